@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "platform/classes/Component.h"
+
+namespace {
+
+// Records what it is told of other components' removal.
+class TWatcher : public TComponent {
+    TL_CLASS(TWatcher, TComponent)
+    using TComponent::TComponent;
+    std::vector<std::string> removed;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        if (operation == opRemove) removed.push_back(component->GetName());
+    }
+};
+
+} // namespace
+
+TEST(Component, OwnerFreesItsComponentsAndIsToldOfEachRemoval) {
+    auto* owner = new TWatcher(nullptr);
+    auto* first = new TComponent(owner);
+    first->SetName("First");
+    auto* second = new TWatcher(owner);
+    second->SetName("Second");
+    EXPECT_EQ(owner->GetComponentCount(), 2);
+    EXPECT_EQ(owner->FindComponent("SECOND"), second);
+    EXPECT_EQ(second->GetComponentIndex(), 1);
+
+    first->Free();
+    EXPECT_EQ(owner->GetComponentCount(), 1);
+    EXPECT_EQ(owner->removed, std::vector<std::string>{"First"});
+    EXPECT_EQ(second->removed, std::vector<std::string>{"First"});
+    owner->Free();
+}
+
+TEST(Component, FreeNotificationReachesAComponentOfAnotherOwner) {
+    std::unique_ptr<TWatcher, TObjectFree> watcher(new TWatcher(nullptr));
+    auto* watched = new TComponent(nullptr);
+    watched->SetName("Watched");
+    watched->FreeNotification(watcher.get());
+    watched->Free();
+    EXPECT_EQ(watcher->removed, std::vector<std::string>{"Watched"});
+}
+
+TEST(Component, NamesMustBeIdentifiersAndUniqueAmongSiblings) {
+    std::unique_ptr<TComponent, TObjectFree> owner(new TComponent(nullptr));
+    auto* first = new TComponent(owner.get());
+    first->SetName("qryRoster");
+    auto* second = new TComponent(owner.get());
+    EXPECT_THROW(second->SetName("QRYROSTER"), EComponentError);
+    EXPECT_THROW(second->SetName("2nd"), EComponentError);
+    EXPECT_TRUE(second->GetName().empty());
+    second->SetName("qrySlot");
+    EXPECT_EQ(second->GetName(), "qrySlot");
+}
+
+TEST(Component, DestroyingIsSetBeforeAnyDestructorRuns) {
+    struct TProbe : TComponent {
+        using TComponent::TComponent;
+        bool* sawDestroying = nullptr;
+        ~TProbe() override { *sawDestroying = GetComponentState().Contains(csDestroying); }
+    };
+    bool sawDestroying = false;
+    auto* owner = new TComponent(nullptr);
+    auto* probe = new TProbe(owner);
+    probe->sawDestroying = &sawDestroying;
+    owner->Free();
+    EXPECT_TRUE(sawDestroying);
+}
+
+TEST(Component, ClassIdentity) {
+    TWatcher watcher(nullptr);
+    EXPECT_EQ(watcher.ClassName(), "TWatcher");
+    EXPECT_TRUE(watcher.InheritsFrom(TComponent::StaticClass()));
+    EXPECT_FALSE(TComponent::StaticClass()->InheritsFrom(TWatcher::StaticClass()));
+}
