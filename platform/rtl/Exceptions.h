@@ -39,6 +39,8 @@ TL_EXCEPTION(EInvalidOperation, Exception);
 TL_EXCEPTION(EInvalidCast, Exception);
 TL_EXCEPTION(EOutOfMemory, Exception);
 TL_EXCEPTION(EInOutError, Exception);
+TL_EXCEPTION(EMathError, Exception);
+TL_EXCEPTION(EInvalidOp, EMathError);
 TL_EXCEPTION(EStreamError, Exception);
 TL_EXCEPTION(EFilerError, EStreamError);
 TL_EXCEPTION(EReadError, EFilerError);

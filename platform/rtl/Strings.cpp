@@ -1,13 +1,158 @@
-// String routines of the run-time library.
+// String routines of the run-time library. The Ansi routines use Qt's Unicode tables so that
+// case mapping and the locale rule give the same answers on every machine, whatever its locale.
 #include "platform/rtl/Strings.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <QString>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
-char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsIdentStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The three levels of the locale rule for one text: letters without accents or case, letters
+// with accents but without case, and the decomposed text itself for the case level.
+struct CollationKeys {
+    QString base;
+    QString accented;
+    QString decomposed;
+};
+
+CollationKeys KeysOf(std::string_view text) {
+    CollationKeys keys;
+    keys.decomposed = ToQString(text).normalized(QString::NormalizationForm_D);
+    keys.accented = keys.decomposed.toCaseFolded();
+    keys.base.reserve(keys.accented.size());
+    for (QChar c : keys.accented)
+        if (!c.isMark()) keys.base.append(c);
+    return keys;
+}
+
+int CompareUnits(const QString& left, const QString& right) {
+    return Sign(QString::compare(left, right));
+}
+
+// Lower case sorts before upper case at the first position where the case differs.
+int CompareCase(const QString& left, const QString& right) {
+    const qsizetype length = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        if (left[i] == right[i]) continue;
+        if (left[i].isLower() && right[i].isUpper()) return -1;
+        if (left[i].isUpper() && right[i].isLower()) return 1;
+        return left[i] < right[i] ? -1 : 1;
+    }
+    return Sign(static_cast<int>(left.size() - right.size()));
+}
+
+int CompareAsciiLowered(std::string_view left, std::string_view right) {
+    const std::size_t length = std::min(left.size(), right.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto a = static_cast<unsigned char>(LowerAscii(left[i]));
+        const auto b = static_cast<unsigned char>(LowerAscii(right[i]));
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return Sign(static_cast<int>(left.size()) - static_cast<int>(right.size()));
+}
+
+// Levels one and two of the locale rule; AnsiCompareStr adds the case level.
+int CompareWithoutCase(std::string_view left, std::string_view right, const CollationKeys* l,
+                       const CollationKeys* r) {
+    if (!l) return CompareAsciiLowered(left, right);
+    if (int result = CompareUnits(l->base, r->base)) return result;
+    return CompareUnits(l->accented, r->accented);
+}
+
+std::string MapCase(std::string_view text, bool upper) {
+    if (IsAscii(text)) return upper ? UpperCase(text) : LowerCase(text);
+    const QString mapped = upper ? ToQString(text).toUpper() : ToQString(text).toLower();
+    return mapped.toStdString();
+}
+
+std::size_t FindFrom(std::string_view text, std::string_view pattern, std::size_t from, bool ignoreCase) {
+    if (!ignoreCase) return text.find(pattern, from);
+    if (pattern.size() > text.size()) return std::string_view::npos;
+    for (std::size_t i = from; i + pattern.size() <= text.size(); ++i)
+        if (SameText(text.substr(i, pattern.size()), pattern)) return i;
+    return std::string_view::npos;
+}
+
+[[noreturn]] void InvalidInteger(std::string_view text) {
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
 
 } // namespace
+
+std::string TrimLeft(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first]))
+        ++first;
+    return std::string(text.substr(first));
+}
+
+std::string TrimRight(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1]))
+        --end;
+    return std::string(text.substr(0, end));
+}
+
+std::string Trim(std::string_view text) {
+    return TrimLeft(TrimRight(text));
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        c = FoldAscii(c);
+    return result;
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        c = LowerAscii(c);
+    return result;
+}
+
+std::string AnsiUpperCase(std::string_view text) {
+    return MapCase(text, true);
+}
+std::string AnsiLowerCase(std::string_view text) {
+    return MapCase(text, false);
+}
+
+int CompareStr(std::string_view left, std::string_view right) {
+    return Sign(left.compare(right));
+}
+bool SameStr(std::string_view left, std::string_view right) {
+    return left == right;
+}
 
 int CompareText(std::string_view left, std::string_view right) {
     const std::size_t length = std::min(left.size(), right.size());
@@ -21,6 +166,178 @@ int CompareText(std::string_view left, std::string_view right) {
 
 bool SameText(std::string_view left, std::string_view right) {
     return left.size() == right.size() && CompareText(left, right) == 0;
+}
+
+int AnsiCompareText(std::string_view left, std::string_view right) {
+    if (IsAscii(left) && IsAscii(right)) return CompareWithoutCase(left, right, nullptr, nullptr);
+    const CollationKeys l = KeysOf(left), r = KeysOf(right);
+    return CompareWithoutCase(left, right, &l, &r);
+}
+
+int AnsiCompareStr(std::string_view left, std::string_view right) {
+    if (IsAscii(left) && IsAscii(right)) {
+        if (int result = CompareAsciiLowered(left, right)) return result;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (left[i] == right[i]) continue;
+            return left[i] > right[i] ? -1 : 1; // same letter: the lower case one ('a' > 'A') first
+        }
+        return 0;
+    }
+    const CollationKeys l = KeysOf(left), r = KeysOf(right);
+    if (int result = CompareWithoutCase(left, right, &l, &r)) return result;
+    if (int result = CompareCase(l.decomposed, r.decomposed)) return result;
+    return CompareStr(left, right);
+}
+
+bool AnsiSameText(std::string_view left, std::string_view right) {
+    return AnsiCompareText(left, right) == 0;
+}
+
+int Pos(std::string_view substr, std::string_view text) {
+    if (substr.empty()) return 0;
+    const std::size_t at = text.find(substr);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string Copy(std::string_view text, int index, int count) {
+    if (index < 1) index = 1;
+    const auto start = static_cast<std::size_t>(index - 1);
+    if (count <= 0 || start >= text.size()) return {};
+    return std::string(text.substr(start, static_cast<std::size_t>(count)));
+}
+
+std::string StringReplace(std::string_view text, std::string_view oldPattern, std::string_view newPattern,
+                          TReplaceFlags flags) {
+    if (oldPattern.empty()) return std::string(text);
+    const bool ignoreCase = flags.Contains(rfIgnoreCase);
+    std::string result;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = FindFrom(text, oldPattern, from, ignoreCase);
+        if (at == std::string_view::npos) break;
+        result.append(text.substr(from, at - from)).append(newPattern);
+        from = at + oldPattern.size();
+        if (!flags.Contains(rfReplaceAll)) break;
+    }
+    result.append(text.substr(from));
+    return result;
+}
+
+std::string QuotedStr(std::string_view text) {
+    std::string result = "'";
+    for (char c : text) {
+        if (c == '\'') result += '\'';
+        result += c;
+    }
+    return result + "'";
+}
+
+std::string AdjustLineBreaks(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            result += c;
+            continue;
+        }
+        result += "\r\n";
+        // The other half of a two-character break belongs to this one.
+        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c) ++i;
+    }
+    return result;
+}
+
+std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}
+
+std::string rtl_detail::HexDigits(std::uint64_t bits, int digits) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string result;
+    do {
+        result.insert(result.begin(), hex[bits & 0xF]);
+        bits >>= 4;
+    } while (bits);
+    if (static_cast<int>(result.size()) < digits)
+        result.insert(0, static_cast<std::size_t>(digits) - result.size(), '0');
+    return result;
+}
+
+bool TryStrToInt64(std::string_view text, std::int64_t& value) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    std::size_t end = text.size();
+    while (end > i && text[end - 1] == ' ')
+        --end;
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    unsigned base = 10;
+    if (i < end && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < end && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= end) return false;
+    // Hexadecimal may fill all 64 bits (as the class library's $FFFFFFFFFFFFFFFF = -1); decimal may not.
+    const std::uint64_t limit =
+        base == 16
+            ? std::numeric_limits<std::uint64_t>::max()
+            : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    std::uint64_t magnitude = 0;
+    for (; i < end; ++i) {
+        const char c = text[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
+        if (magnitude > (limit - digit) / base) return false;
+        magnitude = magnitude * base + digit;
+    }
+    value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+    return true;
+}
+
+bool TryStrToInt(std::string_view text, int& value) {
+    std::int64_t wide = 0;
+    if (!TryStrToInt64(text, wide)) return false;
+    // Hexadecimal fills 32 bits: $FFFFFFFF is -1.
+    const bool hex = text.find_first_of("$xX") != std::string_view::npos;
+    if (hex && wide >= 0 && wide <= 0xFFFFFFFFLL)
+        wide = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide));
+    if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) return false;
+    value = static_cast<int>(wide);
+    return true;
+}
+
+int StrToInt(std::string_view text) {
+    int value = 0;
+    if (!TryStrToInt(text, value)) InvalidInteger(text);
+    return value;
+}
+
+int StrToIntDef(std::string_view text, int defaultValue) {
+    int value = defaultValue;
+    return TryStrToInt(text, value) ? value : defaultValue;
+}
+
+std::int64_t StrToInt64(std::string_view text) {
+    std::int64_t value = 0;
+    if (!TryStrToInt64(text, value)) InvalidInteger(text);
+    return value;
+}
+
+std::int64_t StrToInt64Def(std::string_view text, std::int64_t defaultValue) {
+    std::int64_t value = defaultValue;
+    return TryStrToInt64(text, value) ? value : defaultValue;
 }
 
 bool IsValidIdent(std::string_view ident) {

@@ -1,0 +1,203 @@
+// Streams over files, memory and strings. Positions are 64-bit; a file stream owns its
+// descriptor and closes it with the stream.
+#include "platform/rtl/Streams.h"
+
+#include "platform/rtl/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The position a seek asks for, refusing one before the start.
+std::int64_t Target(std::int64_t position, std::int64_t size, std::int64_t offset, TSeekOrigin origin) {
+    const std::int64_t base = origin == soFromBeginning ? 0 : origin == soFromCurrent ? position : size;
+    const std::int64_t target = base + offset;
+    if (target < 0) throw EStreamError("Stream seek error");
+    return target;
+}
+
+// Reads from a byte container at position, moving it on.
+template <typename Container>
+std::int64_t ReadFrom(const Container& data, std::int64_t& position, void* buffer, std::int64_t count) {
+    const auto size = static_cast<std::int64_t>(data.size());
+    if (count <= 0 || position >= size) return 0;
+    const std::int64_t moved = std::min(count, size - position);
+    std::memcpy(buffer, data.data() + position, static_cast<std::size_t>(moved));
+    position += moved;
+    return moved;
+}
+
+// Writes into a byte container at position (filling a gap after a seek past the end with zeros).
+template <typename Container>
+std::int64_t WriteTo(Container& data, std::int64_t& position, const void* buffer, std::int64_t count) {
+    if (count <= 0) return 0;
+    const auto end = static_cast<std::size_t>(position + count);
+    if (end > data.size()) data.resize(end);
+    std::memcpy(data.data() + position, buffer, static_cast<std::size_t>(count));
+    position += count;
+    return count;
+}
+
+} // namespace
+
+void TStream::ReadBuffer(void* buffer, std::int64_t count) {
+    if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
+    if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+std::int64_t TStream::CopyFrom(TStream* source, std::int64_t count) {
+    if (count == 0) {
+        source->SetPosition(0);
+        count = source->GetSize();
+    }
+    const std::int64_t total = count;
+    char buffer[65536];
+    while (count > 0) {
+        const std::int64_t chunk = std::min<std::int64_t>(count, sizeof buffer);
+        source->ReadBuffer(buffer, chunk);
+        WriteBuffer(buffer, chunk);
+        count -= chunk;
+    }
+    return total;
+}
+
+std::int64_t TStream::GetSize() {
+    const std::int64_t position = Seek(0, soFromCurrent);
+    const std::int64_t size = Seek(0, soFromEnd);
+    Seek(position, soFromBeginning);
+    return size;
+}
+
+void TStream::SetSize(std::int64_t) {}
+
+TFileStream::TFileStream(const std::string& fileName, unsigned short mode) : fileName_(fileName) {
+    if (mode == fmCreate) {
+        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) throw EFCreateError("Cannot create file " + fileName);
+        return;
+    }
+    const int access = mode & 0x0003;
+    const int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+    fd_ = DirectoryExists(fileName) ? -1 : ::open(fileName.c_str(), flags | O_CLOEXEC);
+    if (fd_ < 0) throw EFOpenError("Cannot open file " + fileName);
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+    auto* bytes = static_cast<char*>(buffer);
+    std::int64_t total = 0;
+    while (total < count) {
+        const ssize_t moved = ::read(fd_, bytes + total, static_cast<std::size_t>(count - total));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) break;
+        total += moved;
+    }
+    return total;
+}
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::int64_t total = 0;
+    while (total < count) {
+        const ssize_t moved = ::write(fd_, bytes + total, static_cast<std::size_t>(count - total));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) break;
+        total += moved;
+    }
+    return total;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    const int whence = origin == soFromBeginning ? SEEK_SET : origin == soFromCurrent ? SEEK_CUR : SEEK_END;
+    const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (result < 0) throw EStreamError("Stream seek error");
+    return result;
+}
+
+void TFileStream::SetSize(std::int64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw EWriteError("Stream write error");
+    if (GetPosition() > size) SetPosition(size);
+}
+
+std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
+    return ReadFrom(data_, position_, buffer, count);
+}
+
+std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
+    return WriteTo(data_, position_, buffer, count);
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    position_ = Target(position_, GetSize(), offset, origin);
+    return position_;
+}
+
+void TMemoryStream::SetSize(std::int64_t size) {
+    data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+    position_ = std::min(position_, GetSize());
+}
+
+void TMemoryStream::Clear() {
+    data_.clear();
+    position_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream* stream) {
+    stream->SetPosition(0);
+    std::vector<char> loaded(static_cast<std::size_t>(stream->GetSize()));
+    stream->ReadBuffer(loaded.data(), static_cast<std::int64_t>(loaded.size()));
+    data_ = std::move(loaded);
+    position_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&file);
+}
+
+void TMemoryStream::SaveToStream(TStream* stream) {
+    stream->WriteBuffer(data_.data(), GetSize());
+}
+
+void TMemoryStream::SaveToFile(const std::string& fileName) {
+    ReplaceFile(fileName, std::string_view(data_.data(), data_.size()));
+}
+
+std::int64_t TStringStream::Read(void* buffer, std::int64_t count) {
+    return ReadFrom(data_, position_, buffer, count);
+}
+
+std::int64_t TStringStream::Write(const void* buffer, std::int64_t count) {
+    return WriteTo(data_, position_, buffer, count);
+}
+
+std::int64_t TStringStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    position_ = Target(position_, GetSize(), offset, origin);
+    return position_;
+}
+
+void TStringStream::SetSize(std::int64_t size) {
+    data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+    position_ = std::min(position_, GetSize());
+}
+
+std::string TStringStream::ReadString(std::int64_t count) {
+    std::string result(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, GetSize())), '\0');
+    result.resize(static_cast<std::size_t>(Read(result.data(), static_cast<std::int64_t>(result.size()))));
+    return result;
+}
+
+void TStringStream::WriteString(std::string_view text) {
+    Write(text.data(), static_cast<std::int64_t>(text.size()));
+}

@@ -1,0 +1,246 @@
+#include "platform/rtl/Files.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class RtlFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = GetTempDir() + "rtl-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern + "/";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(dir + "readonly", std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(dir, ignored);
+    }
+    void Write(const std::string& name, const std::string& contents) const {
+        std::ofstream(dir + name) << contents;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir + name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string dir;
+};
+
+} // namespace
+
+TEST(RtlPaths, PiecesOfAFileName) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* dir;
+        const char* file;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"/a/b/c.txt", "/a/b/", "/a/b", "c.txt", ".txt"},
+        {"c.tar.gz", "", "", "c.tar.gz", ".gz"},
+        {"/a.b/c", "/a.b/", "/a.b", "c", ""},
+        {"/x", "/", "/", "x", ""},
+        {"/a/b/", "/a/b/", "/a/b", "", ""},
+        {".profile", "", "", ".profile", ".profile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExtractFilePath(c.name), c.path);
+        EXPECT_EQ(ExtractFileDir(c.name), c.dir);
+        EXPECT_EQ(ExtractFileName(c.name), c.file);
+        EXPECT_EQ(ExtractFileExt(c.name), c.ext);
+    }
+    EXPECT_EQ(ChangeFileExt("/a/b.db", ".log"), "/a/b.log");
+    EXPECT_EQ(ChangeFileExt("/a.d/b", ".txt"), "/a.d/b.txt");
+    EXPECT_EQ(ChangeFileExt("b.db", ""), "b");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/a/"), "/a");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+    EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
+    EXPECT_EQ(ExpandFileName("/a/b/"), "/a/b/");
+    EXPECT_EQ(ExpandFileName("/.."), "/");
+    EXPECT_EQ(ExpandFileName("x"),
+              IncludeTrailingPathDelimiter(std::filesystem::current_path().string()) + "x");
+    EXPECT_EQ(PathDelim, '/');
+}
+
+TEST(RtlPaths, WellKnownFolders) {
+    EXPECT_TRUE(DirectoryExists(GetProgramDir()));
+    EXPECT_EQ(GetProgramDir().back(), '/');
+    EXPECT_TRUE(FileExists(GetProgramFileName()));
+    EXPECT_EQ(GetTempDir().back(), '/');
+    EXPECT_EQ(GetUserConfigDir().back(), '/');
+}
+
+TEST_F(RtlFiles, CreateRenameCopyDelete) {
+    EXPECT_TRUE(ForceDirectories(dir + "x/y/z"));
+    EXPECT_TRUE(DirectoryExists(dir + "x/y/z"));
+    EXPECT_TRUE(ForceDirectories(dir + "x/y/z/"));
+    EXPECT_FALSE(FileExists(dir + "x"));
+    Write("a.txt", "alpha");
+    EXPECT_TRUE(FileExists(dir + "a.txt"));
+    EXPECT_FALSE(DirectoryExists(dir + "a.txt"));
+    EXPECT_FALSE(ForceDirectories(dir + "a.txt/sub"));
+
+    EXPECT_TRUE(CopyFile(dir + "a.txt", dir + "b.txt", true));
+    EXPECT_EQ(Read("b.txt"), "alpha");
+    Write("c.txt", "gamma");
+    EXPECT_FALSE(CopyFile(dir + "c.txt", dir + "b.txt", true));
+    EXPECT_EQ(Read("b.txt"), "alpha");
+    EXPECT_TRUE(CopyFile(dir + "c.txt", dir + "b.txt", false));
+    EXPECT_EQ(Read("b.txt"), "gamma");
+    EXPECT_FALSE(CopyFile(dir + "missing", dir + "d.txt", false));
+    EXPECT_FALSE(FileExists(dir + "d.txt"));
+
+    EXPECT_FALSE(RenameFile(dir + "a.txt", dir + "b.txt")); // the target exists
+    EXPECT_TRUE(RenameFile(dir + "a.txt", dir + "d.txt"));
+    EXPECT_FALSE(FileExists(dir + "a.txt"));
+    EXPECT_TRUE(DeleteFile(dir + "d.txt"));
+    EXPECT_FALSE(DeleteFile(dir + "d.txt"));
+    EXPECT_FALSE(DeleteFile(dir + "x"));
+    // Nothing but the files themselves is left behind (no temporary files).
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"b.txt", "c.txt", "x"}));
+}
+
+TEST_F(RtlFiles, ReplaceFileKeepsTheOldContentsOnFailure) {
+    Write("settings.ini", "old");
+    ReplaceFile(dir + "settings.ini", "new contents");
+    EXPECT_EQ(Read("settings.ini"), "new contents");
+    // A target that cannot be replaced: the folder is left as it was, with no temporary file.
+    ASSERT_TRUE(ForceDirectories(dir + "folder/inside"));
+    EXPECT_THROW(ReplaceFile(dir + "folder", "text"), EWriteError);
+    EXPECT_TRUE(DirectoryExists(dir + "folder/inside"));
+    EXPECT_THROW(ReplaceFile(dir + "nowhere/file", "text"), EFCreateError);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+
+    ASSERT_TRUE(ForceDirectories(dir + "readonly"));
+    Write("readonly/kept.ini", "kept");
+    ::chmod((dir + "readonly").c_str(), 0555);
+    if (::access((dir + "readonly").c_str(), W_OK) == 0) return; // privileges that ignore permissions
+    EXPECT_THROW(ReplaceFile(dir + "readonly/kept.ini", "lost?"), EFCreateError);
+    EXPECT_EQ(Read("readonly/kept.ini"), "kept");
+    EXPECT_FALSE(CopyFile(dir + "settings.ini", dir + "readonly/kept.ini", false));
+    EXPECT_EQ(Read("readonly/kept.ini"), "kept");
+}
+
+TEST_F(RtlFiles, AttributesAndAge) {
+    Write("f.txt", "x");
+    EXPECT_EQ(FileGetAttr(dir + "f.txt") & faReadOnly, 0);
+    EXPECT_EQ(FileSetAttr(dir + "f.txt", faReadOnly), 0);
+    EXPECT_NE(FileGetAttr(dir + "f.txt") & faReadOnly, 0);
+    EXPECT_EQ(FileSetAttr(dir + "f.txt", 0), 0);
+    EXPECT_EQ(FileGetAttr(dir + "f.txt") & faReadOnly, 0);
+    EXPECT_NE(FileGetAttr(dir) & faDirectory, 0);
+    EXPECT_EQ(FileGetAttr(dir + "missing"), -1);
+    EXPECT_NE(FileSetAttr(dir + "missing", 0), 0);
+    EXPECT_EQ(FileAge(dir + "missing"), -1);
+    EXPECT_GT(FileDateToDateTime(FileAge(dir + "f.txt")), EncodeDate(2020, 1, 1));
+    const TDateTime stamp = EncodeDate(2026, 3, 2) + EncodeTime(14, 5, 8, 0);
+    EXPECT_EQ(FileDateToDateTime(DateTimeToFileDate(stamp)), stamp);
+}
+
+TEST_F(RtlFiles, FindFirstAndNext) {
+    Write("a.txt", "1");
+    Write("b.txt", "22");
+    Write("c.log", "333");
+    Write(".hidden.txt", "4");
+    ForceDirectories(dir + "sub.txt");
+    auto find = [&](const std::string& pattern, int attr) {
+        std::set<std::string> found;
+        TSearchRec rec;
+        for (int result = FindFirst(dir + pattern, attr, rec); result == 0; result = FindNext(rec))
+            found.insert(rec.Name);
+        FindClose(rec);
+        return found;
+    };
+    using Names = std::set<std::string>;
+    EXPECT_EQ(find("*.txt", faAnyFile & ~faDirectory & ~faHidden), (Names{"a.txt", "b.txt"}));
+    EXPECT_EQ(find("*.txt", faAnyFile), (Names{"a.txt", "b.txt", ".hidden.txt", "sub.txt"}));
+    EXPECT_EQ(find("*.*", 0), (Names{"a.txt", "b.txt", "c.log"}));
+    EXPECT_EQ(find("?.log", 0), (Names{"c.log"}));
+    EXPECT_EQ(find("*.none", faAnyFile), Names{});
+    TSearchRec rec;
+    ASSERT_EQ(FindFirst(dir + "c.log", 0, rec), 0);
+    EXPECT_EQ(rec.Size, 3);
+    EXPECT_EQ(rec.Attr & faDirectory, 0);
+    EXPECT_EQ(FindNext(rec), 18);
+    FindClose(rec);
+    EXPECT_EQ(FindFirst(dir + "nowhere/*", faAnyFile, rec), 2);
+}
+
+TEST_F(RtlFiles, FileStream) {
+    {
+        TFileStream out(dir + "s.bin", fmCreate);
+        out.WriteBuffer("hello world", 11);
+        EXPECT_EQ(out.GetSize(), 11);
+        out.SetPosition(6);
+        out.WriteBuffer("WORLD", 5);
+    }
+    TFileStream in(dir + "s.bin", fmOpenRead | fmShareDenyWrite);
+    char buffer[16] = {};
+    EXPECT_EQ(in.Read(buffer, 16), 11);
+    EXPECT_STREQ(buffer, "hello WORLD");
+    in.Seek(-5, soFromEnd);
+    in.ReadBuffer(buffer, 5);
+    EXPECT_EQ(std::string(buffer, 5), "WORLD");
+    EXPECT_THROW(in.ReadBuffer(buffer, 1), EReadError);
+    EXPECT_THROW(in.WriteBuffer("x", 1), EWriteError);
+    EXPECT_THROW(TFileStream(dir + "missing", fmOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(dir + "no/such/dir", fmCreate), EFCreateError);
+    try {
+        TFileStream(dir + "missing", fmOpenRead);
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.GetMessage(), "Cannot open file " + dir + "missing");
+    }
+}
+
+TEST_F(RtlFiles, MemoryAndStringStreams) {
+    TMemoryStream memory;
+    memory.WriteBuffer("abc", 3);
+    memory.Seek(5, soFromBeginning);
+    memory.WriteBuffer("z", 1);
+    EXPECT_EQ(memory.GetSize(), 6);
+    EXPECT_EQ(std::string(static_cast<const char*>(memory.GetMemory()), 6), std::string("abc\0\0z", 6));
+    EXPECT_THROW(memory.Seek(-1, soFromBeginning), EStreamError);
+    memory.SaveToFile(dir + "m.bin");
+    TMemoryStream loaded;
+    loaded.LoadFromFile(dir + "m.bin");
+    EXPECT_EQ(loaded.GetSize(), 6);
+    EXPECT_EQ(loaded.GetPosition(), 0);
+
+    TStringStream text("0123456789");
+    text.Seek(2, soFromBeginning);
+    EXPECT_EQ(text.ReadString(3), "234");
+    text.Seek(-3, soFromCurrent);
+    text.WriteString("XY");
+    EXPECT_EQ(text.GetDataString(), "01XY456789");
+    EXPECT_EQ(text.ReadString(100), "456789");
+    EXPECT_EQ(text.Read(nullptr, 0), 0);
+
+    TStringStream copy;
+    text.Seek(2, soFromBeginning);
+    EXPECT_EQ(copy.CopyFrom(&text, 2), 2);
+    EXPECT_EQ(copy.GetDataString(), "XY");
+    EXPECT_EQ(copy.CopyFrom(&text, 0), 10);
+    EXPECT_EQ(copy.GetDataString(), "XY01XY456789");
+    text.Seek(8, soFromBeginning);
+    EXPECT_THROW(copy.CopyFrom(&text, 5), EReadError);
+    copy.SetSize(2);
+    EXPECT_EQ(copy.GetDataString(), "XY");
+    EXPECT_EQ(copy.GetPosition(), 2);
+}

@@ -1,0 +1,150 @@
+#include "platform/rtl/Strings.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+TEST(RtlStrings, TrimAndCase) {
+    EXPECT_EQ(Trim(" \t ab c \r\n"), "ab c");
+    EXPECT_EQ(TrimLeft("  ab "), "ab ");
+    EXPECT_EQ(TrimRight("  ab "), "  ab");
+    EXPECT_EQ(Trim("   "), "");
+    EXPECT_EQ(UpperCase("abz Ä1"), "ABZ Ä1");
+    EXPECT_EQ(LowerCase("ABZ Ä1"), "abz Ä1");
+    EXPECT_EQ(AnsiUpperCase("straße äöü"), "STRASSE ÄÖÜ");
+    EXPECT_EQ(AnsiLowerCase("ÄÖÜ ABC"), "äöü abc");
+}
+
+TEST(RtlStrings, ComparisonsGiveTheirDocumentedOrder) {
+    struct Case {
+        const char* left;
+        const char* right;
+        int str, text, ansiStr, ansiText;
+    };
+    const Case cases[] = {
+        {"abc", "abc", 0, 0, 0, 0},    {"abc", "ABC", 1, 0, -1, 0},     {"a", "B", 1, -1, -1, -1},
+        {"ab", "abc", -1, -1, -1, -1}, {"", "a", -1, -1, -1, -1},       {"é", "e", 1, 1, 1, 1},
+        {"é", "f", 1, 1, -1, -1},      {"Éa", "éa", -1, -1, 1, 0},      {"ä", "Ä", 1, 1, -1, 0},
+        {"a_", "aB", 1, 1, -1, -1},    {"Zeta", "äther", -1, -1, 1, 1},
+    };
+    auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " vs " + c.right);
+        EXPECT_EQ(sign(CompareStr(c.left, c.right)), c.str);
+        EXPECT_EQ(sign(CompareText(c.left, c.right)), c.text);
+        EXPECT_EQ(sign(AnsiCompareStr(c.left, c.right)), c.ansiStr);
+        EXPECT_EQ(sign(AnsiCompareText(c.left, c.right)), c.ansiText);
+        // Every order is antisymmetric.
+        EXPECT_EQ(sign(AnsiCompareStr(c.right, c.left)), -c.ansiStr);
+        EXPECT_EQ(sign(AnsiCompareText(c.right, c.left)), -c.ansiText);
+    }
+    EXPECT_TRUE(SameText("Hello", "hELLO"));
+    EXPECT_FALSE(SameText("Hello", "Hell"));
+    EXPECT_TRUE(AnsiSameText("Ärger", "äRGER"));
+}
+
+TEST(RtlStrings, PosAndCopyCountFromOne) {
+    EXPECT_EQ(Pos("lo", "hello"), 4);
+    EXPECT_EQ(Pos("x", "hello"), 0);
+    EXPECT_EQ(Pos("", "hello"), 0);
+    EXPECT_EQ(Copy("hello", 2, 3), "ell");
+    EXPECT_EQ(Copy("hello", 4, 100), "lo");
+    EXPECT_EQ(Copy("hello", 0, 2), "he");
+    EXPECT_EQ(Copy("hello", 6, 1), "");
+    EXPECT_EQ(Copy("hello", 2, -1), "");
+}
+
+TEST(RtlStrings, StringReplace) {
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        TReplaceFlags flags;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a-b-c", "-", "+", {}, "a+b-c"},
+        {"a-b-c", "-", "+", {rfReplaceAll}, "a+b+c"},
+        {"aXbxc", "x", "", {rfReplaceAll}, "aXbc"},
+        {"aXbxc", "x", "_", {rfReplaceAll, rfIgnoreCase}, "a_b_c"},
+        {"aaa", "aa", "a", {rfReplaceAll}, "aa"},
+        {"abc", "", "x", {rfReplaceAll}, "abc"},
+        {"abc", "abc", "abcabc", {rfReplaceAll}, "abcabc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.from);
+        EXPECT_EQ(StringReplace(c.text, c.from, c.to, c.flags), c.expected);
+    }
+}
+
+TEST(RtlStrings, QuotedStrAndLineBreaks) {
+    EXPECT_EQ(QuotedStr("O'Neil"), "'O''Neil'");
+    EXPECT_EQ(QuotedStr(""), "''");
+    EXPECT_EQ(AdjustLineBreaks("a\nb\rc\r\nd\n\re\n\nf"), "a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf");
+    EXPECT_EQ(AdjustLineBreaks("\r\r"), "\r\n\r\n");
+}
+
+TEST(RtlStrings, IntegerText) {
+    EXPECT_EQ(IntToStr(-42), "-42");
+    EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
+    EXPECT_EQ(IntToHex(255, 4), "00FF");
+    EXPECT_EQ(IntToHex(0x1ABCD, 2), "1ABCD");
+    EXPECT_EQ(IntToHex(-1, 1), "FFFFFFFF");
+    EXPECT_EQ(IntToHex(std::int64_t{-1}, 1), "FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(IntToHex(std::size_t{0xABC}, 6), "000ABC");
+}
+
+TEST(RtlStrings, StrToIntAcceptsNumbersAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"-17", true, -17},
+        {"+8", true, 8},
+        {" 12 ", true, 12},
+        {"$ff", true, 255},
+        {"0x10", true, 16},
+        {"$FFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"", false, 0},
+        {"12a", false, 0},
+        {"1 2", false, 0},
+        {"-", false, 0},
+        {"1.0", false, 0},
+        {"$", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.valid) {
+            EXPECT_EQ(StrToInt(c.text), c.value);
+        } else {
+            EXPECT_THROW(StrToInt(c.text), EConvertError);
+            EXPECT_EQ(StrToIntDef(c.text, 99), 99);
+        }
+    }
+    try {
+        StrToInt("abc");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    }
+    EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
+    EXPECT_THROW(StrToInt64("9223372036854775808"), EConvertError);
+    EXPECT_EQ(StrToInt64Def("x", -5), -5);
+    int untouched = 7;
+    EXPECT_FALSE(TryStrToInt("nope", untouched));
+    EXPECT_EQ(untouched, 7);
+}
+
+TEST(RtlStrings, IsValidIdent) {
+    EXPECT_TRUE(IsValidIdent("_a1"));
+    EXPECT_FALSE(IsValidIdent("1a"));
+    EXPECT_FALSE(IsValidIdent("a-b"));
+    EXPECT_FALSE(IsValidIdent(""));
+}
