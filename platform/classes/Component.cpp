@@ -4,7 +4,18 @@
 
 #include <algorithm>
 
+#include "platform/classes/Filer.h"
+#include "platform/classes/Properties.h"
 #include "platform/rtl/Strings.h"
+
+namespace {
+
+const TPublished<TComponent> componentProperties{
+    {"Name", &TComponent::GetName, &TComponent::SetName},
+    {"Tag", &TComponent::GetTag, &TComponent::SetTag},
+};
+
+} // namespace
 
 void TPersistent::Assign(TPersistent* source) {
     if (source) {
@@ -165,6 +176,10 @@ void TComponent::EndLoading() {
 }
 
 void TComponent::Loaded() {}
+
+void TComponent::ReadState(TReader* reader) { reader->ReadProperties(this); }
+
+void TComponent::WriteState(TWriter* writer) { writer->WriteProperties(this); }
 
 void TComponent::SetComponentStateFlag(TComponentStateFlag flag, bool on) {
     if (on)

@@ -12,6 +12,8 @@
 
 class TFiler;
 class TComponent;
+class TReader;
+class TWriter;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
@@ -37,12 +39,13 @@ class TPersistent : public TObject {
     // Copies source into this object; raises EConvertError when neither side knows the other.
     virtual void Assign(TPersistent* source);
     virtual std::string GetNamePath() const;
+    // The object this one belongs to (a component's owner, an item's collection), or nullptr.
+    virtual TPersistent* GetOwner() const { return nullptr; }
 
 protected:
     virtual void AssignTo(TPersistent* destination);
     // Declares the properties streamed by hand (list properties of stored layouts).
     virtual void DefineProperties(TFiler* filer) {}
-    virtual TPersistent* GetOwner() const { return nullptr; }
 
 private:
     [[noreturn]] void AssignError(TPersistent* source);
@@ -88,6 +91,12 @@ class TComponent : public TPersistent {
     void BeginLoading();
     void EndLoading();
 
+    // Read and write this component's properties through the filer (TReader::ReadComponent,
+    // TWriter::WriteComponent). A component that dropped or renamed a property overrides
+    // ReadState to set the reader's OnError before reading.
+    virtual void ReadState(TReader* reader);
+    virtual void WriteState(TWriter* writer);
+
     std::string GetNamePath() const override { return name_; }
 
 protected:
@@ -99,6 +108,7 @@ protected:
     void BeforeDestruction() override { Destroying(); }
 
 private:
+    friend class TReader;
     void Insert(TComponent* component);
     void Remove(TComponent* component);
     void RemoveNotification(TComponent* component);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/classes/Component.h"
+#include "platform/classes/Properties.h"
 
 namespace {
 
@@ -76,4 +77,40 @@ TEST(Component, ClassIdentity) {
     EXPECT_EQ(watcher.ClassName(), "TWatcher");
     EXPECT_TRUE(watcher.InheritsFrom(TComponent::StaticClass()));
     EXPECT_FALSE(TComponent::StaticClass()->InheritsFrom(TWatcher::StaticClass()));
+}
+
+namespace {
+
+// Records the property values it sees when Loaded runs.
+class TLayoutProbe : public TComponent {
+    TL_CLASS(TLayoutProbe, TComponent)
+    using TComponent::TComponent;
+    std::vector<std::string>* log = nullptr;
+
+protected:
+    void Loaded() override {
+        TComponent::Loaded();
+        log->push_back(GetName() + " loaded with tag " + std::to_string(GetTag()) +
+                       (GetComponentState().Contains(csLoading) ? " while loading" : ""));
+    }
+};
+
+} // namespace
+
+TEST(Component, StoredLayoutSetsPropertiesBeforeLoadedRunsOwnedFirst) {
+    std::vector<std::string> log;
+    std::unique_ptr<TLayoutProbe, TObjectFree> form(new TLayoutProbe(nullptr));
+    form->log = &log;
+    form->SetName("MRosterEdit");
+    form->BeginLoading();
+    auto* panel = new TLayoutProbe(form.get());
+    panel->log = &log;
+    panel->BeginLoading();
+    SetPropText(form.get(), "Tag", "1");
+    panel->SetName("pnlLeft");
+    SetPropText(form.get(), "pnlLeft.Tag", "2");
+    EXPECT_TRUE(panel->GetComponentState().Contains(csLoading));
+    form->EndLoading();
+    EXPECT_EQ(log, (std::vector<std::string>{"pnlLeft loaded with tag 2", "MRosterEdit loaded with tag 1"}));
+    EXPECT_EQ(panel->GetNamePath(), "pnlLeft");
 }
