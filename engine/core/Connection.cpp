@@ -1,0 +1,1161 @@
+// Connections and statements of the engine: one SQLite handle per connection, in WAL mode so that a
+// reader sees committed data while another connection writes. Every statement runs inside a savepoint,
+// so it is applied whole or not at all; SQLite's failures become the engine's native errors here.
+#include "engine/core/Ast.h"
+#include "engine/core/Catalog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Lexer.h"
+#include "engine/core/Schema.h"
+#include "engine/core/Sqlite.h"
+#include "engine/core/Transfer.h"
+#include "engine/core/Translator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <sqlite3.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace vemra {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* UtilityDatabase = "utility_db";
+
+// File names in engine statements may use '\' as the folder separator, as the application writes them.
+std::string NativePath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// ---- functions the translator's SQL calls
+
+void ResultDays(sqlite3_context* context, double days, bool wholeDays) {
+    if (wholeDays)
+        sqlite3_result_int64(context, static_cast<sqlite3_int64>(std::floor(days)));
+    else
+        sqlite3_result_double(context, days);
+}
+
+void ConversionError(sqlite3_context* context, const unsigned char* text, const char* type) {
+    const std::string message = schema::EncodedError(
+        native::Conversion, "22007",
+        "Cannot convert '" + std::string(reinterpret_cast<const char*>(text)) + "' to a " + type);
+    sqlite3_result_error(context, message.c_str(), -1);
+}
+
+// vemra_to_date(x), vemra_to_time(x), vemra_to_timestamp(x): the type's day number.
+template <SqlType type> void ToDateTime(sqlite3_context* context, int, sqlite3_value** argv) {
+    sqlite3_value* value = argv[0];
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        sqlite3_result_null(context);
+        return;
+    case SQLITE_TEXT: {
+        const unsigned char* text = sqlite3_value_text(value);
+        const auto days = ParseDateTimeText(reinterpret_cast<const char*>(text), type);
+        if (!days) {
+            ConversionError(context, text,
+                            type == SqlType::TypeDate   ? "date"
+                            : type == SqlType::TypeTime ? "time"
+                                                        : "timestamp");
+            return;
+        }
+        ResultDays(context, *days, type == SqlType::TypeDate);
+        return;
+    }
+    default: {
+        const double days = sqlite3_value_double(value);
+        if constexpr (type == SqlType::TypeTime) {
+            const double rounded = std::round(days * 86'400'000.0) / 86'400'000.0;
+            sqlite3_result_double(context, rounded - std::floor(rounded));
+        } else {
+            ResultDays(context, days, type == SqlType::TypeDate);
+        }
+    }
+    }
+}
+
+std::string NumberText(double value) {
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<std::int64_t>(value));
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+// vemra_to_text(x, category): the text of a value as the engine shows it.
+void ToText(sqlite3_context* context, int, sqlite3_value** argv) {
+    sqlite3_value* value = argv[0];
+    const auto category = static_cast<Category>(sqlite3_value_int(argv[1]));
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    std::string text;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        text.assign(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+    } else if (category == Category::Date) {
+        text = FormatDate(sqlite3_value_double(value));
+    } else if (category == Category::Time) {
+        text = FormatTime(sqlite3_value_double(value));
+    } else if (category == Category::Timestamp) {
+        text = FormatTimestamp(sqlite3_value_double(value));
+    } else if (type == SQLITE_INTEGER) {
+        text = std::to_string(sqlite3_value_int64(value));
+    } else {
+        text = NumberText(sqlite3_value_double(value));
+    }
+    sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// vemra_str(number, length, decimals): the number rounded and right-aligned in `length` characters,
+// all '*' when it does not fit.
+void Str(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const int length = std::clamp(sqlite3_value_int(argv[1]), 1, 255);
+    const int decimals = std::clamp(sqlite3_value_int(argv[2]), 0, 16);
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, sqlite3_value_double(argv[0]));
+    std::string text = buffer;
+    if (text == "-0") text = "0";
+    if (static_cast<int>(text.size()) > length)
+        text.assign(static_cast<std::size_t>(length), '*');
+    else
+        text.insert(0, static_cast<std::size_t>(length) - text.size(), ' ');
+    sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void Now(sqlite3_context* context, int, sqlite3_value**) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const DateTimeParts parts{local.tm_year + 1900,
+                              local.tm_mon + 1,
+                              local.tm_mday,
+                              local.tm_hour,
+                              local.tm_min,
+                              local.tm_sec,
+                              static_cast<std::uint32_t>(now.tv_nsec)};
+    sqlite3_result_double(context, EncodeDateTime(parts));
+}
+
+// vemra_units(days, perDay): whole units (minutes, hours, days) since the day numbers' origin.
+void Units(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    double days = sqlite3_value_double(argv[0]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const auto parsed = ParseDateTimeText(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                              SqlType::TypeTimestamp);
+        if (!parsed) {
+            ConversionError(context, sqlite3_value_text(argv[0]), "timestamp");
+            return;
+        }
+        days = *parsed;
+    }
+    // Whole milliseconds first, so that 08:30 is exactly 510 minutes; doubles hold them exactly.
+    const double millisecondsPerUnit = 86'400'000.0 / static_cast<double>(sqlite3_value_int64(argv[1]));
+    const double units = std::floor(std::round(days * 86'400'000.0) / millisecondsPerUnit);
+    if (!std::isfinite(units) || std::fabs(units) > 9e15) {
+        const std::string message = schema::EncodedError(native::Conversion, "22003", "Value out of range");
+        sqlite3_result_error(context, message.c_str(), -1);
+        return;
+    }
+    sqlite3_result_int64(context, static_cast<sqlite3_int64>(units));
+}
+
+void RegisterFunctions(sqlite3* db) {
+    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    struct Definition {
+        const char* name;
+        int arguments;
+        void (*function)(sqlite3_context*, int, sqlite3_value**);
+        int flags;
+    };
+    const Definition definitions[] = {
+        {"vemra_to_date", 1, ToDateTime<SqlType::TypeDate>, pure},
+        {"vemra_to_time", 1, ToDateTime<SqlType::TypeTime>, pure},
+        {"vemra_to_timestamp", 1, ToDateTime<SqlType::TypeTimestamp>, pure},
+        {"vemra_to_text", 2, ToText, pure},
+        {"vemra_str", 3, Str, pure},
+        {"vemra_units", 2, Units, pure},
+        {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS},
+    };
+    for (const Definition& d : definitions)
+        sqlite::Check(db, sqlite3_create_function_v2(db, d.name, d.arguments, d.flags, nullptr, d.function,
+                                                     nullptr, nullptr, nullptr));
+}
+
+// ---- SQLite failures as the engine's errors
+
+std::vector<std::string> SplitColumns(std::string_view list) {
+    std::vector<std::string> result;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(", ");
+        result.emplace_back(list.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 2);
+    }
+    return result;
+}
+
+Error MapMessage(const sqlite::SqliteFailure& failure, const std::string& message, const Catalog& catalog) {
+    // Errors raised by the engine's own triggers and functions carry their code.
+    const std::size_t encoded = message.find("vemra:");
+    if (encoded != std::string::npos) {
+        const std::string rest = message.substr(encoded + 6);
+        const std::size_t first = rest.find(':');
+        const std::size_t second = first == std::string::npos ? first : rest.find(':', first + 1);
+        if (second != std::string::npos)
+            return Error(rest.substr(first + 1, second - first - 1), std::stoi(rest.substr(0, first)),
+                         rest.substr(second + 1));
+    }
+    const int extended = failure.extendedCode;
+    auto afterColon = [&](std::string_view prefix) -> std::string {
+        return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : std::string();
+    };
+    if (extended == SQLITE_CONSTRAINT_NOTNULL) {
+        const std::string where = afterColon("NOT NULL constraint failed: ");
+        const std::size_t dot = where.find('.');
+        std::string table = where.substr(0, dot),
+                    column = dot == std::string::npos ? where : where.substr(dot + 1);
+        if (const TableDef* def = catalog.FindTable(table)) {
+            table = def->name;
+            if (const ColumnDef* col = def->FindColumn(column)) column = col->name;
+        }
+        return Error("23000", native::NotNull,
+                     "Column '" + column + "' in table '" + table + "' cannot be NULL");
+    }
+    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        std::string table;
+        std::vector<std::string> columns;
+        for (const std::string& item : SplitColumns(afterColon("UNIQUE constraint failed: "))) {
+            const std::size_t dot = item.find('.');
+            table = item.substr(0, dot);
+            columns.push_back(dot == std::string::npos ? item : item.substr(dot + 1));
+        }
+        std::string index = table + " UNIQUE (" + [&] {
+            std::string list;
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                list += (i ? ", " : "") + columns[i];
+            return list;
+        }() + ")";
+        if (const IndexDef* def = catalog.FindUniqueIndex(table, columns)) {
+            index = def->name;
+            table = def->table;
+        }
+        return Error("23000", native::NotUnique,
+                     "Index '" + index + "' for table '" + table + "' would not be unique");
+    }
+    if (extended == SQLITE_CONSTRAINT_CHECK && message.find("vemra_length:") != std::string::npos)
+        return Error("22001", -638, "Right truncation of string data");
+    switch (failure.code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Error("40001", -210, "The database is locked by another connection; try again later");
+    case SQLITE_READONLY:
+        return Error("HY000", native::ReadOnly, "Modifications not permitted for read-only database");
+    case SQLITE_INTERRUPT:
+        return Error("57014", -299, "Statement interrupted by user");
+    case SQLITE_FULL:
+        return Error("HY000", native::General, "The disk is full: " + message);
+    case SQLITE_IOERR:
+        return Error("HY000", native::General, "I/O error: " + message);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Error("08001", native::NotADatabase, "The database file is damaged: " + message);
+    case SQLITE_TOOBIG:
+        return Error("22001", -638, "Right truncation of string data");
+    case SQLITE_CONSTRAINT:
+        return Error("23000", native::General, message);
+    case SQLITE_ERROR:
+        if (message.rfind("misuse of aggregate", 0) == 0)
+            return Error("42000", -150, "Invalid use of an aggregate function");
+        return Error("HY000", native::General, message);
+    default:
+        return Error("HY000", native::General, message);
+    }
+}
+
+// A failure's text may carry a second line saying where (a line of a loaded file); it follows the message.
+Error MapFailure(const sqlite::SqliteFailure& failure, const Catalog& catalog) {
+    const std::string text = failure.what();
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string::npos) return MapMessage(failure, text, catalog);
+    const Error error = MapMessage(failure, text.substr(0, newline), catalog);
+    return Error(error.SqlState(), error.NativeCode(),
+                 error.Message() + " (" + text.substr(newline + 1) + ")");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+struct Connection::Impl {
+    sqlite::Database db;
+    Catalog catalog;
+    std::string user;
+    std::string file;
+    bool utility = false;
+    bool readOnly = false;
+    bool autoCommit = true;
+    int isolation = 2;
+
+    sqlite3* Handle() const { return db.Handle(); }
+
+    void RequireOpen() const {
+        if (!db && !utility) throw Error("08003", native::General, "Not connected to a database");
+    }
+
+    // Kept prepared: the versions are read before every statement.
+    std::unique_ptr<sqlite::Stmt> schemaVersion, dataVersion;
+
+    void RefreshCatalog() {
+        if (!schemaVersion) {
+            schemaVersion = std::make_unique<sqlite::Stmt>(Handle(), "PRAGMA schema_version");
+            dataVersion = std::make_unique<sqlite::Stmt>(Handle(), "PRAGMA data_version");
+        }
+        schemaVersion->Step();
+        dataVersion->Step();
+        const long long schema = schemaVersion->Integer(0), data = dataVersion->Integer(0);
+        schemaVersion->Reset();
+        dataVersion->Reset();
+        catalog.Refresh(Handle(), schema, data);
+    }
+
+    Principal CurrentPrincipal() {
+        RefreshCatalog();
+        Principal principal;
+        principal.name = user;
+        if (const UserDef* def = catalog.FindUser(user)) {
+            principal.name = def->name;
+            principal.dba = def->dba;
+            principal.resource = def->resource;
+        }
+        return principal;
+    }
+
+    void Exec(const char* sql) {
+        try {
+            db.Exec(sql);
+        } catch (const sqlite::SqliteFailure& failure) {
+            throw MapFailure(failure, catalog);
+        }
+    }
+
+    // In manual-commit mode a transaction is open from the first statement to Commit or Rollback.
+    void BeginIfManual() {
+        if (!autoCommit && sqlite3_get_autocommit(Handle())) Exec("BEGIN");
+    }
+};
+
+namespace {
+
+// Makes one statement atomic: everything it did is undone when it fails.
+class StatementSavepoint {
+public:
+    explicit StatementSavepoint(Connection::Impl& connection) : connection_(connection) {
+        connection_.BeginIfManual();
+        connection_.Exec("SAVEPOINT vemra_statement");
+    }
+    ~StatementSavepoint() {
+        if (released_) return;
+        sqlite3* db = connection_.Handle();
+        sqlite3_exec(db, "ROLLBACK TO vemra_statement", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE vemra_statement", nullptr, nullptr, nullptr);
+    }
+    StatementSavepoint(const StatementSavepoint&) = delete;
+    StatementSavepoint& operator=(const StatementSavepoint&) = delete;
+    void Release() {
+        connection_.Exec("RELEASE vemra_statement");
+        released_ = true;
+    }
+
+private:
+    Connection::Impl& connection_;
+    bool released_ = false;
+};
+
+Value ConvertForParameter(const Value& value, const ParameterInfo& parameter) {
+    if (value.IsNull()) return value;
+    const Category category = CategoryOf(parameter.type, parameter.decimalDigits);
+    auto dateTime = [&](SqlType type) -> double {
+        if (value.GetKind() == Value::Text) {
+            const auto days = ParseDateTimeText(value.AsText(), type);
+            if (!days)
+                throw Error("22007", native::Conversion,
+                            "Cannot convert '" + value.AsText() + "' to a " + parameter.typeName);
+            return *days;
+        }
+        return value.AsDouble();
+    };
+    switch (category) {
+    case Category::Integer:
+        if (value.GetKind() == Value::Double) {
+            const double number = value.AsDouble();
+            return number == std::floor(number) ? Value::FromInteger(static_cast<std::int64_t>(number))
+                                                : value;
+        }
+        if (value.GetKind() == Value::Text) {
+            const double number = value.AsDouble();
+            return number == std::floor(number) && std::fabs(number) < 9e18
+                       ? Value::FromInteger(static_cast<std::int64_t>(number))
+                       : Value::FromDouble(number);
+        }
+        return value.GetKind() == Value::Integer ? value : Value::FromInteger(value.AsInteger());
+    case Category::Double:
+        return Value::FromDouble(value.AsDouble());
+    case Category::Text:
+        return value.GetKind() == Value::Text ? value : Value::FromText(value.AsText());
+    case Category::Date:
+        return Value::FromDate(dateTime(SqlType::TypeDate));
+    case Category::Time: {
+        if (value.GetKind() == Value::Date) return Value::FromTime(0);
+        return Value::FromTime(dateTime(SqlType::TypeTime));
+    }
+    case Category::Timestamp:
+        return Value::FromTimestamp(dateTime(SqlType::TypeTimestamp));
+    default:
+        return value;
+    }
+}
+
+void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& value) {
+    int rc = SQLITE_OK;
+    switch (value.GetKind()) {
+    case Value::Null:
+        rc = sqlite3_bind_null(stmt, position);
+        break;
+    case Value::Integer:
+        rc = sqlite3_bind_int64(stmt, position, value.AsInteger());
+        break;
+    case Value::Date:
+        rc = sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(value.AsDouble()));
+        break;
+    case Value::Double:
+    case Value::Time:
+    case Value::Timestamp:
+        rc = sqlite3_bind_double(stmt, position, value.AsDouble());
+        break;
+    case Value::Text:
+        rc = sqlite3_bind_text(stmt, position, value.Bytes().data(), static_cast<int>(value.Bytes().size()),
+                               SQLITE_TRANSIENT);
+        break;
+    case Value::Blob:
+        rc = sqlite3_bind_blob(stmt, position, value.Bytes().data(), static_cast<int>(value.Bytes().size()),
+                               SQLITE_TRANSIENT);
+        break;
+    }
+    sqlite::Check(db, rc);
+}
+
+double RoundToMillisecond(double days) {
+    return std::round(days * 86'400'000.0) / 86'400'000.0;
+}
+
+Value ReadColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info) {
+    const int type = sqlite3_column_type(stmt, index);
+    if (type == SQLITE_NULL) return {};
+    auto text = [&] {
+        const auto* data = sqlite3_column_text(stmt, index);
+        return std::string(reinterpret_cast<const char*>(data),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
+    };
+    const Category category = CategoryOf(info);
+    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    switch (category) {
+    case Category::Integer:
+    case Category::Boolean:
+        if (type == SQLITE_INTEGER) return Value::FromInteger(sqlite3_column_int64(stmt, index));
+        if (type == SQLITE_FLOAT) {
+            const double d = sqlite3_column_double(stmt, index);
+            if (d == std::floor(d) && std::fabs(d) < 9e18)
+                return Value::FromInteger(static_cast<std::int64_t>(d));
+            return Value::FromDouble(d);
+        }
+        break;
+    case Category::Double:
+        if (number) return Value::FromDouble(sqlite3_column_double(stmt, index));
+        break;
+    case Category::Date:
+        if (number) return Value::FromDate(sqlite3_column_double(stmt, index));
+        break;
+    // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
+    case Category::Time:
+        if (number) return Value::FromTime(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+        break;
+    case Category::Timestamp:
+        if (number) return Value::FromTimestamp(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+        break;
+    case Category::Text:
+        return Value::FromText(text());
+    case Category::Blob:
+    case Category::Unknown:
+        break;
+    }
+    switch (type) {
+    case SQLITE_INTEGER:
+        return Value::FromInteger(sqlite3_column_int64(stmt, index));
+    case SQLITE_FLOAT:
+        return Value::FromDouble(sqlite3_column_double(stmt, index));
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+        return Value::FromBlob(
+            std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
+    }
+    default:
+        return Value::FromText(text());
+    }
+}
+
+bool MatchesPattern(std::string_view text, std::string_view pattern) {
+    if (pattern.empty()) return true;
+    // '%' any run, '_' one character; compared without case.
+    std::size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '_' || upper(pattern[p]) == upper(text[t]))) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '%') {
+            starP = p++;
+            starT = t;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '%')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+struct Statement::Impl {
+    Connection::Impl& connection;
+    std::string text;
+    ast::Script script;
+    std::vector<ParameterInfo> parameters;
+    std::vector<Value> bound;
+    std::vector<ColumnInfo> columns;
+    std::optional<Translation> translation; // of a single query or data change
+    std::uint64_t translatedGeneration = 0;
+    std::unique_ptr<sqlite::Stmt> prepared; // the SQLite form of a single query or data change
+    bool cursorOpen = false;
+    bool cursorOnRow = false;
+    std::int64_t rowsAffected = -1;
+
+    Impl(Connection::Impl& connection, std::string_view sql) : connection(connection), text(sql) {}
+
+    bool IsQueryOrChange(const ast::Statement& statement) const {
+        return std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body) ||
+               std::holds_alternative<ast::Insert>(statement.body) ||
+               std::holds_alternative<ast::Update>(statement.body) ||
+               std::holds_alternative<ast::Delete>(statement.body);
+    }
+
+    void Translate(const Principal& principal) {
+        const ast::Statement& statement = script.statements.front();
+        translation =
+            TranslateStatement(statement, text, connection.catalog, principal, script.parameterCount);
+        translatedGeneration = connection.catalog.Generation();
+        columns = translation->columns;
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            if (translation->parameterTyped[i]) parameters[i] = translation->parameters[i];
+    }
+
+    // Binds the values to the SQLite form; markers are written ?N, N counted from 1 over the whole text.
+    void BindAll(sqlite::Stmt& stmt) const {
+        const int count = sqlite3_bind_parameter_count(stmt.Handle());
+        for (int position = 1; position <= count; ++position) {
+            const char* name = sqlite3_bind_parameter_name(stmt.Handle(), position);
+            const std::size_t index = name ? static_cast<std::size_t>(std::atoi(name + 1) - 1)
+                                           : static_cast<std::size_t>(position - 1);
+            if (index < bound.size())
+                BindToSqlite(connection.Handle(), stmt.Handle(), position, bound[index]);
+        }
+    }
+
+    std::unique_ptr<sqlite::Stmt> PrepareSqlite(const Translation& t) const {
+        auto stmt = std::make_unique<sqlite::Stmt>(connection.Handle(), t.sql);
+        BindAll(*stmt);
+        return stmt;
+    }
+
+    // Runs a data change to its end. One SQLite statement, its triggers included, is atomic by itself,
+    // so it needs no savepoint of ours.
+    void RunChange(sqlite::Stmt& stmt) {
+        connection.BeginIfManual();
+        try {
+            stmt.Step();
+        } catch (...) {
+            sqlite3_reset(stmt.Handle());
+            throw;
+        }
+        AddRows(sqlite3_changes64(connection.Handle()));
+        sqlite3_reset(stmt.Handle());
+    }
+
+    void Run(const ast::Statement& statement, bool keepCursor) {
+        Connection::Impl& c = connection;
+        if (c.utility) {
+            const auto* create = std::get_if<ast::CreateDatabase>(&statement.body);
+            if (!create)
+                throw Error("42000", native::PermissionDenied,
+                            "Permission denied: the utility database accepts only CREATE DATABASE");
+            CreateDatabaseFile(NativePath(create->file));
+            return;
+        }
+        const Principal principal = c.CurrentPrincipal();
+        if (IsQueryOrChange(statement)) {
+            const bool query = std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body);
+            if (!keepCursor) {
+                // A statement of a batch: translated against the schema its predecessors left.
+                const Translation local =
+                    TranslateStatement(statement, text, c.catalog, principal, script.parameterCount);
+                auto stmt = PrepareSqlite(local);
+                if (!query) {
+                    RunChange(*stmt);
+                    return;
+                }
+                c.BeginIfManual();
+                while (stmt->Step()) {}
+                return;
+            }
+            // A single statement keeps its translation and SQLite statement until the schema changes.
+            if (!translation || translatedGeneration != c.catalog.Generation()) {
+                prepared.reset();
+                Translate(principal);
+            }
+            if (!prepared)
+                prepared = std::make_unique<sqlite::Stmt>(c.Handle(), translation->sql);
+            else
+                prepared->Reset();
+            BindAll(*prepared);
+            if (!query) {
+                RunChange(*prepared);
+                return;
+            }
+            c.BeginIfManual();
+            cursorOpen = true;
+            return;
+        }
+        if (const auto* backup = std::get_if<ast::BackupDatabase>(&statement.body)) {
+            if (!principal.dba)
+                throw Error("42000", native::PermissionDenied,
+                            "Permission denied: you do not have DBA authority");
+            Backup(NativePath(backup->folder));
+            return;
+        }
+        if (std::holds_alternative<ast::CreateDatabase>(statement.body))
+            throw Error("42000", native::PermissionDenied,
+                        "Permission denied: CREATE DATABASE runs on the utility database");
+        if (c.readOnly && !std::get_if<ast::TableTransfer>(&statement.body))
+            throw Error("HY000", native::ReadOnly, "Modifications not permitted for read-only database");
+
+        StatementSavepoint savepoint(c);
+        sqlite3* db = c.Handle();
+        std::visit(
+            [&](const auto& body) {
+                using T = std::decay_t<decltype(body)>;
+                if constexpr (std::is_same_v<T, ast::CreateTable>) {
+                    schema::CreateTable(db, c.catalog, principal, body);
+                } else if constexpr (std::is_same_v<T, ast::AlterTable>) {
+                    schema::AlterTable(db, c.catalog, principal, body);
+                } else if constexpr (std::is_same_v<T, ast::CreateIndex>) {
+                    schema::CreateIndex(db, c.catalog, principal, body);
+                } else if constexpr (std::is_same_v<T, ast::CreateView>) {
+                    schema::CreateView(db, c.catalog, principal, body, text);
+                } else if constexpr (std::is_same_v<T, ast::Drop>) {
+                    schema::Drop(db, c.catalog, principal, body);
+                } else if constexpr (std::is_same_v<T, ast::Grant>) {
+                    schema::Grant(db, c.catalog, principal, body);
+                    c.catalog.Invalidate();
+                } else if constexpr (std::is_same_v<T, ast::AddLogin>) {
+                    schema::AddLogin(db, c.catalog, principal, LoginArgument(*body.user),
+                                     LoginArgument(*body.password));
+                    c.catalog.Invalidate();
+                } else if constexpr (std::is_same_v<T, ast::TableTransfer>) {
+                    const TableDef& table = ResolveTable(body.table, c.catalog, principal);
+                    if (table.kind != TableKind::Table)
+                        throw Error("42S02", native::TableNotFound,
+                                    "Table '" + body.table.name + "' not found");
+                    if (body.load) {
+                        if (c.readOnly)
+                            throw Error("HY000", native::ReadOnly,
+                                        "Modifications not permitted for read-only database");
+                        AddRows(transfer::Load(db, table, NativePath(body.file), body.options));
+                    } else {
+                        AddRows(transfer::Unload(db, c.catalog, table, NativePath(body.file), body.options));
+                    }
+                } else if constexpr (std::is_same_v<T, ast::IfExists>) {
+                    Translation condition =
+                        TranslateQuery(*body.condition, text, c.catalog, principal, script.parameterCount);
+                    bool exists = false;
+                    {
+                        auto stmt = PrepareSqlite(condition);
+                        exists = stmt->Step();
+                    }
+                    for (const ast::Statement& inner :
+                         exists != body.negated ? body.thenBranch : body.elseBranch)
+                        Run(inner, false);
+                } else {
+                    throw Error("HY000", native::General, "Statement not supported here");
+                }
+            },
+            statement.body);
+        savepoint.Release();
+    }
+
+    std::string LoginArgument(const ast::Expr& expr) const {
+        if (expr.kind == ast::ExprKind::Parameter) {
+            const auto index = static_cast<std::size_t>(expr.parameterIndex);
+            return index < bound.size() ? bound[index].AsText() : std::string();
+        }
+        return expr.literal.AsText();
+    }
+
+    void AddRows(std::int64_t rows) { rowsAffected = rowsAffected < 0 ? rows : rowsAffected + rows; }
+
+    void CreateDatabaseFile(const std::string& file) {
+        std::error_code error;
+        if (fs::exists(file, error))
+            throw Error("42S01", native::ItemExists, "Item '" + file + "' already exists");
+        // A journal left beside a file that is gone belongs to no database; SQLite would replay it into
+        // the new one.
+        fs::remove(file + "-wal", error);
+        fs::remove(file + "-shm", error);
+        // Built beside its final name and renamed into place, so a failure leaves no half database.
+        const std::string temporary = file + ".creating";
+        fs::remove(temporary, error);
+        try {
+            sqlite::Database created(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            created.Exec("PRAGMA journal_mode=WAL");
+            created.Exec("BEGIN");
+            Catalog::Initialise(created.Handle());
+            created.Exec("COMMIT");
+        } catch (const sqlite::SqliteFailure& failure) {
+            fs::remove(temporary, error);
+            fs::remove(temporary + "-wal", error);
+            fs::remove(temporary + "-shm", error);
+            throw Error("08001", native::General, "Cannot create database '" + file + "': " + failure.what());
+        }
+        fs::rename(temporary, file, error);
+        if (error) {
+            fs::remove(temporary, error);
+            throw Error("08001", native::General,
+                        "Cannot create database '" + file + "': " + error.message());
+        }
+    }
+
+    // A copy of what is committed, read through a connection of its own so that this connection's
+    // open transaction stays out of it.
+    void Backup(const std::string& folder) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            throw Error("HY000", native::General,
+                        "Cannot create folder '" + folder + "': " + error.message());
+        const fs::path target = fs::path(folder) / fs::path(connection.file).filename();
+        if (fs::weakly_canonical(target, error) == fs::weakly_canonical(connection.file, error))
+            throw Error("HY000", native::General, "The backup cannot overwrite the database itself");
+        const std::string temporary = target.string() + ".backup";
+        fs::remove(temporary, error);
+        try {
+            sqlite::Database source(connection.file, SQLITE_OPEN_READONLY);
+            sqlite3_busy_timeout(source.Handle(), 5000);
+            {
+                sqlite::Database destination(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                sqlite3_backup* backup =
+                    sqlite3_backup_init(destination.Handle(), "main", source.Handle(), "main");
+                if (!backup) sqlite::Raise(destination.Handle(), sqlite3_errcode(destination.Handle()));
+                sqlite3_backup_step(backup, -1);
+                const int rc = sqlite3_backup_finish(backup);
+                if (rc != SQLITE_OK) sqlite::Raise(destination.Handle(), rc);
+                // The copy is one self-contained file.
+                destination.Exec("PRAGMA journal_mode=DELETE");
+            }
+        } catch (const sqlite::SqliteFailure& failure) {
+            fs::remove(temporary, error);
+            throw Error("HY000", native::General, "Backup failed: " + std::string(failure.what()));
+        }
+        fs::rename(temporary, target, error);
+        if (error) {
+            fs::remove(temporary, error);
+            throw Error("HY000", native::General, "Backup failed: " + error.message());
+        }
+    }
+};
+
+Statement::Statement(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Statement::~Statement() = default;
+
+const std::vector<ParameterInfo>& Statement::Parameters() const {
+    return d->parameters;
+}
+
+void Statement::Bind(std::size_t index, const Value& value) {
+    if (index >= d->parameters.size())
+        throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
+    d->bound[index] = ConvertForParameter(value, d->parameters[index]);
+}
+
+void Statement::ClearBindings() {
+    std::fill(d->bound.begin(), d->bound.end(), Value());
+}
+
+void Statement::Execute() {
+    CloseCursor();
+    d->rowsAffected = -1;
+    Connection::Impl& c = d->connection;
+    c.RequireOpen();
+    const bool single = d->script.statements.size() == 1;
+    try {
+        if (single) {
+            d->Run(d->script.statements.front(), true);
+        } else {
+            // A batch is applied whole or not at all, within the caller's transaction.
+            StatementSavepoint batch(c);
+            for (const ast::Statement& statement : d->script.statements)
+                d->Run(statement, false);
+            batch.Release();
+        }
+    } catch (const sqlite::SqliteFailure& failure) {
+        CloseCursor();
+        throw MapFailure(failure, c.catalog);
+    } catch (const Error&) {
+        CloseCursor();
+        throw;
+    } catch (const std::bad_alloc&) {
+        CloseCursor();
+        throw;
+    } catch (const std::exception& e) {
+        CloseCursor();
+        throw Error("HY000", native::General, e.what());
+    }
+}
+
+const std::vector<ColumnInfo>& Statement::Columns() const {
+    return d->columns;
+}
+
+bool Statement::Step() {
+    if (!d->cursorOpen) return false;
+    try {
+        d->cursorOnRow = d->prepared->Step();
+    } catch (const sqlite::SqliteFailure& failure) {
+        CloseCursor();
+        throw MapFailure(failure, d->connection.catalog);
+    }
+    if (!d->cursorOnRow) CloseCursor();
+    return d->cursorOnRow;
+}
+
+Value Statement::Column(std::size_t index) const {
+    if (!d->cursorOpen || !d->cursorOnRow)
+        throw Error("24000", native::General, "Invalid cursor state: no current row");
+    if (index >= d->columns.size())
+        throw Error("07009", native::General, "Invalid column number " + std::to_string(index + 1));
+    return ReadColumn(d->prepared->Handle(), static_cast<int>(index), d->columns[index]);
+}
+
+std::int64_t Statement::RowsAffected() const {
+    return d->rowsAffected;
+}
+
+void Statement::CloseCursor() {
+    if (d->prepared) sqlite3_reset(d->prepared->Handle());
+    d->cursorOpen = false;
+    d->cursorOnRow = false;
+}
+
+std::string Statement::TranslatedText() const {
+    return d->translation ? d->translation->sql : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Connection::Connection() : d(std::make_unique<Impl>()) {}
+
+Connection::~Connection() {
+    Close();
+}
+
+void Connection::Open(const ConnectOptions& options) {
+    Close();
+    if (options.database.empty()) {
+        if (!EqualsNoCase(options.dbn, UtilityDatabase))
+            throw Error("08001", native::DatabaseNotFound, "Specified database not found");
+        // The utility database has the one login of a new database and no file.
+        if (!EqualsNoCase(options.uid, "DBA") || !EqualsNoCase(options.pwd, "WQZ"))
+            throw Error("28000", native::InvalidLogin, "Invalid user ID or password");
+        d->utility = true;
+        d->user = "DBA";
+        return;
+    }
+    const std::string file = NativePath(options.database);
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        throw Error("08001", native::DatabaseNotFound, "Specified database not found");
+
+    sqlite::Database db;
+    bool readOnly = false;
+    try {
+        try {
+            db = sqlite::Database(file, SQLITE_OPEN_READWRITE);
+        } catch (const sqlite::SqliteFailure& failure) {
+            if (failure.code != SQLITE_CANTOPEN && failure.code != SQLITE_READONLY &&
+                failure.code != SQLITE_PERM)
+                throw;
+            db = sqlite::Database(file, SQLITE_OPEN_READONLY);
+            readOnly = true;
+        }
+        sqlite3* handle = db.Handle();
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+        sqlite3_busy_timeout(handle, 5000);
+        // Reading the schema is the first access to the file: a damaged or foreign file fails here.
+        if (!Catalog::IsEngineDatabase(handle))
+            throw Error("08001", native::NotADatabase,
+                        "Unable to start specified database: '" + file +
+                            "' is not a database of this engine");
+        if (!readOnly && access(file.c_str(), W_OK) != 0) readOnly = true;
+        if (!readOnly) {
+            db.Exec("PRAGMA journal_mode=WAL");
+            db.Exec("PRAGMA synchronous=FULL");
+        }
+        db.Exec("PRAGMA foreign_keys=OFF");
+        RegisterFunctions(handle);
+    } catch (const sqlite::SqliteFailure& failure) {
+        if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)
+            throw Error("08001", native::NotADatabase,
+                        "Unable to start specified database: '" + file + "' is not a valid database file");
+        throw Error("08001", native::General,
+                    "Unable to start specified database: " + std::string(failure.what()));
+    }
+
+    // The login, read from the file itself so that a login added by another connection is seen.
+    try {
+        sqlite::Stmt query(db.Handle(),
+                           "SELECT name, password FROM vemra_sys_user WHERE name = ?1 COLLATE NOCASE");
+        query.Bind(1, options.uid);
+        if (!query.Step() || query.Text(1) != Catalog::PasswordDigest(options.pwd))
+            throw Error("28000", native::InvalidLogin, "Invalid user ID or password");
+        d->user = query.Text(0);
+    } catch (const sqlite::SqliteFailure& failure) {
+        throw Error("08001", native::General,
+                    "Unable to start specified database: " + std::string(failure.what()));
+    }
+    d->db = std::move(db);
+    d->file = file;
+    d->readOnly = readOnly;
+    d->utility = false;
+    d->catalog.Invalidate();
+}
+
+void Connection::Close() {
+    if (d->db && !sqlite3_get_autocommit(d->db.Handle()))
+        sqlite3_exec(d->db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    d->schemaVersion.reset();
+    d->dataVersion.reset();
+    d->db = sqlite::Database();
+    d->utility = false;
+    d->user.clear();
+    d->file.clear();
+    d->readOnly = false;
+    d->autoCommit = true;
+}
+
+bool Connection::IsOpen() const {
+    return d->utility || static_cast<bool>(d->db);
+}
+bool Connection::IsUtility() const {
+    return d->utility;
+}
+const std::string& Connection::UserName() const {
+    return d->user;
+}
+const std::string& Connection::DatabaseFile() const {
+    return d->file;
+}
+bool Connection::IsReadOnly() const {
+    return d->readOnly;
+}
+
+std::string Connection::DatabaseName() const {
+    if (d->utility) return UtilityDatabase;
+    return fs::path(d->file).stem().string();
+}
+
+std::unique_ptr<Statement> Connection::Prepare(std::string_view sql) {
+    d->RequireOpen();
+    auto impl = std::make_unique<Statement::Impl>(*d, sql);
+    impl->script = ast::Parse(sql);
+    impl->parameters.resize(static_cast<std::size_t>(impl->script.parameterCount));
+    impl->bound.resize(impl->parameters.size());
+    if (!d->utility && impl->script.statements.size() == 1 &&
+        impl->IsQueryOrChange(impl->script.statements.front())) {
+        try {
+            impl->Translate(d->CurrentPrincipal());
+        } catch (const sqlite::SqliteFailure& failure) {
+            throw MapFailure(failure, d->catalog);
+        }
+    }
+    return std::unique_ptr<Statement>(new Statement(std::move(impl)));
+}
+
+std::unique_ptr<Statement> Connection::ExecuteDirect(std::string_view sql) {
+    auto statement = Prepare(sql);
+    statement->Execute();
+    return statement;
+}
+
+void Connection::SetAutoCommit(bool on) {
+    if (on && !d->autoCommit) Commit();
+    d->autoCommit = on;
+}
+
+bool Connection::GetAutoCommit() const {
+    return d->autoCommit;
+}
+
+bool Connection::InTransaction() const {
+    return d->db && !sqlite3_get_autocommit(d->db.Handle());
+}
+
+void Connection::Commit() {
+    if (InTransaction()) d->Exec("COMMIT");
+}
+
+void Connection::Rollback() {
+    if (InTransaction()) d->Exec("ROLLBACK");
+    d->catalog.Invalidate();
+}
+
+void Connection::SetIsolation(int level) {
+    if (level != 1 && level != 2 && level != 4 && level != 8)
+        throw Error("HY024", native::General, "Invalid isolation level " + std::to_string(level));
+    d->isolation = level;
+}
+
+int Connection::GetIsolation() const {
+    return d->isolation;
+}
+
+void Connection::Interrupt() {
+    if (d->db) sqlite3_interrupt(d->db.Handle());
+}
+
+// ---- catalog answers
+
+std::vector<TableEntry> Connection::Tables(std::string_view ownerPattern, std::string_view namePattern,
+                                           bool tables, bool views) const {
+    std::vector<TableEntry> result;
+    if (!d->db) return result;
+    const Principal principal = d->CurrentPrincipal();
+    for (const auto& [key, table] : d->catalog.Tables()) {
+        if (table.kind == TableKind::Table ? !tables : !views) continue;
+        if (!MatchesPattern(table.owner, ownerPattern) || !MatchesPattern(table.name, namePattern)) continue;
+        if (!principal.dba && !EqualsNoCase(table.owner, principal.name)) continue;
+        result.push_back({table.owner, table.name, table.kind});
+    }
+    std::sort(result.begin(), result.end(), [](const TableEntry& a, const TableEntry& b) {
+        if (a.kind != b.kind) return a.kind == TableKind::Table;
+        if (!EqualsNoCase(a.owner, b.owner)) return ToUpper(a.owner) < ToUpper(b.owner);
+        return ToUpper(a.name) < ToUpper(b.name);
+    });
+    return result;
+}
+
+std::vector<ColumnEntry> Connection::Columns(std::string_view ownerPattern, std::string_view tablePattern,
+                                             std::string_view columnPattern) const {
+    std::vector<ColumnEntry> result;
+    for (const TableEntry& entry : Tables(ownerPattern, tablePattern)) {
+        const TableDef* table = d->catalog.FindTable(entry.name);
+        for (const ColumnDef& column : table->columns) {
+            if (!MatchesPattern(column.name, columnPattern)) continue;
+            result.push_back({table->owner, table->name, column.info, column.ordinal, column.defaultText});
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> Connection::PrimaryKey(std::string_view owner, std::string_view table) const {
+    for (const TableEntry& entry : Tables(owner, table, true, false))
+        if (EqualsNoCase(entry.name, table))
+            if (const IndexDef* index = d->catalog.PrimaryKeyOf(entry.name)) return index->columns;
+    return {};
+}
+
+std::vector<IndexEntry> Connection::Indexes(std::string_view owner, std::string_view table,
+                                            bool uniqueOnly) const {
+    std::vector<IndexEntry> result;
+    for (const TableEntry& entry : Tables(owner, table, true, false)) {
+        if (!EqualsNoCase(entry.name, table)) continue;
+        for (const IndexDef* index : d->catalog.IndexesOf(entry.name)) {
+            if (uniqueOnly && !index->unique) continue;
+            result.push_back(
+                {entry.owner, entry.name, index->name, index->unique, index->primary, index->columns});
+        }
+    }
+    return result;
+}
+
+std::vector<ForeignKeyEntry> Connection::ForeignKeys(std::string_view referencedOwner,
+                                                     std::string_view referencedTable, std::string_view owner,
+                                                     std::string_view table) const {
+    std::vector<ForeignKeyEntry> result;
+    if (!d->db) return result;
+    const Principal principal = d->CurrentPrincipal();
+    for (const ForeignKeyDef& key : d->catalog.ForeignKeys()) {
+        const TableDef* child = d->catalog.FindTable(key.table);
+        const TableDef* parent = d->catalog.FindTable(key.referencedTable);
+        if (!child || !parent) continue;
+        if (!referencedTable.empty() && !EqualsNoCase(parent->name, referencedTable)) continue;
+        if (!referencedOwner.empty() && !EqualsNoCase(parent->owner, referencedOwner)) continue;
+        if (!table.empty() && !EqualsNoCase(child->name, table)) continue;
+        if (!owner.empty() && !EqualsNoCase(child->owner, owner)) continue;
+        if (!principal.dba && !EqualsNoCase(child->owner, principal.name)) continue;
+        result.push_back({key.name, child->owner, child->name, key.columns, parent->owner, parent->name,
+                          key.referencedColumns, key.onUpdate, key.onDelete});
+    }
+    return result;
+}
+
+const std::vector<TypeInfoEntry>& Connection::TypeInfo() {
+    static const std::vector<TypeInfoEntry> types = {
+        {"long binary", SqlType::LongVarBinary, 2147483647, "0x", "", "", false, false, 0, 0},
+        {"long varchar", SqlType::LongVarChar, 2147483647, "'", "'", "", false, false, 0, 0},
+        {"char", SqlType::Char, 32767, "'", "'", "max length", false, false, 0, 0},
+        {"numeric", SqlType::Numeric, 127, "", "", "precision,scale", false, false, 0, 127},
+        {"integer", SqlType::Integer, 10, "", "", "", false, false, 0, 0},
+        {"double", SqlType::Double, 15, "", "", "", false, false, 0, 0},
+        {"varchar", SqlType::VarChar, 32767, "'", "'", "max length", false, false, 0, 0},
+        {"date", SqlType::TypeDate, 10, "'", "'", "", false, false, 0, 0},
+        {"time", SqlType::TypeTime, 8, "'", "'", "", false, false, 0, 0},
+        {"timestamp", SqlType::TypeTimestamp, 23, "'", "'", "", false, false, 3, 3},
+    };
+    return types;
+}
+
+} // namespace vemra

@@ -1,0 +1,307 @@
+// The SQL engine behind the "Vemra ASA 6.0" ODBC driver: one database is one SQLite file.
+// This header is the whole contract between the engine and the driver; it needs neither SQLite nor ODBC
+// headers. Statement text is parsed and typed by the engine itself, so result columns and parameters are
+// described at prepare time, never from the data.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemra {
+
+// ---------------------------------------------------------------------------------------------------
+// Errors
+
+// Every failure of the engine. The message carries no bracketed prefixes: the driver adds its own.
+class Error : public std::runtime_error {
+public:
+    Error(std::string sqlState, int nativeCode, const std::string& message);
+    const std::string& SqlState() const { return sqlState_; } // five characters, e.g. "23000"
+    int NativeCode() const { return nativeCode_; }            // e.g. -141
+    std::string Message() const { return what(); }
+
+private:
+    std::string sqlState_;
+    int nativeCode_;
+};
+
+// The native codes the application reads.
+namespace native {
+inline constexpr int DatabaseNotFound = -83;  // "08001"
+inline constexpr int NotADatabase = -82;      // "08001": damaged or foreign file
+inline constexpr int InvalidLogin = -103;     // "28000"
+inline constexpr int ItemExists = -110;       // "42S01"
+inline constexpr int PermissionDenied = -121; // "42000"
+inline constexpr int SyntaxError = -131;      // "42000"
+inline constexpr int TableNotFound = -141;    // "42S02"
+inline constexpr int ColumnNotFound = -143;   // "42S22"
+inline constexpr int ForeignKeyOrphan = -194; // "23000"
+inline constexpr int NotNull = -195;          // "23000"
+inline constexpr int NotUnique = -196;        // "23000"
+inline constexpr int Referenced = -198;       // "23000"
+inline constexpr int ReadOnly = -757;         // "HY000": the file cannot be written
+inline constexpr int Conversion = -157;       // "07006": a value that does not convert to the type
+inline constexpr int General = -1;            // "HY000": I/O and other failures, message says which
+} // namespace native
+
+// ---------------------------------------------------------------------------------------------------
+// Types and values
+
+// ODBC SQL data type codes (the values of sql.h/sqlext.h, repeated so this header needs no ODBC).
+enum class SqlType : short {
+    Unknown = 0,
+    Char = 1,
+    Numeric = 2,
+    Integer = 4,
+    Double = 8,
+    VarChar = 12,
+    TypeDate = 91,
+    TypeTime = 92,
+    TypeTimestamp = 93,
+    LongVarChar = -1,
+    LongVarBinary = -4,
+};
+
+// Dates and times are numbers of days since 30 Dec 1899, as TDateTime: a DATE is a whole number of
+// days, a TIME the fraction of a day in [0, 1), a TIMESTAMP both. Stored that way in the file, so that
+// date + time, date + 1 and timestamp - timestamp are plain arithmetic.
+struct DateTimeParts {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0;
+    std::uint32_t nanosecond = 0;
+};
+// Days since 30 Dec 1899 for the parts; the time is rounded to the millisecond.
+double EncodeDateTime(const DateTimeParts& parts);
+double EncodeDate(int year, int month, int day);
+double EncodeTime(int hour, int minute, int second, std::uint32_t nanosecond = 0);
+// Parts of a number of days (rounded to the millisecond).
+DateTimeParts DecodeDateTime(double days);
+// ISO text: "YYYY-MM-DD", "HH:MM:SS[.fff]", "YYYY-MM-DD HH:MM:SS[.fff]".
+std::string FormatDate(double days);
+std::string FormatTime(double days);
+std::string FormatTimestamp(double days);
+// Reads a date, a time or a timestamp written in ISO form (also "YYYY/MM/DD", "T" between date and time,
+// and times without seconds). Empty when the text is not one.
+std::optional<double> ParseDateTimeText(std::string_view text, SqlType as);
+
+class Value {
+public:
+    enum Kind { Null, Integer, Double, Text, Blob, Date, Time, Timestamp };
+
+    Value() = default; // NULL
+    static Value FromInteger(std::int64_t value);
+    static Value FromDouble(double value);
+    static Value FromText(std::string text);
+    static Value FromBlob(std::string bytes);
+    static Value FromDate(double days); // whole days
+    static Value FromTime(double dayFraction);
+    static Value FromTimestamp(double days);
+
+    Kind GetKind() const { return kind_; }
+    bool IsNull() const { return kind_ == Null; }
+    // Conversions as the engine does them: text of numbers with '.', dates and times as ISO text.
+    std::int64_t AsInteger() const;
+    double AsDouble() const; // numbers, and dates/times as days
+    std::string AsText() const;
+    const std::string& Bytes() const { return text_; } // Text and Blob
+
+private:
+    Kind kind_ = Null;
+    std::int64_t integer_ = 0;
+    double number_ = 0; // Double, Date, Time, Timestamp
+    std::string text_;  // Text, Blob
+};
+
+// A result column as the statement's analysis gives it.
+struct ColumnInfo {
+    std::string name;  // as written in the select list or the table (alias if any)
+    std::string label; // same as name unless the engine knows better
+    SqlType type = SqlType::Unknown;
+    std::string typeName;         // "numeric", "char", "varchar", "integer", "double", "date", "time", ...
+    std::int64_t size = 0;        // column size: characters of char/varchar, precision of numeric, ...
+    std::int64_t octetLength = 0; // bytes a value may take (UTF-8 text: size)
+    int decimalDigits = 0;
+    bool nullable = true;
+    std::string baseOwner, baseTable, baseColumn; // empty for expressions
+    bool updatable = false;
+};
+
+// A '?' marker as the analysis types it: from the column it is compared with or assigned to.
+struct ParameterInfo {
+    SqlType type = SqlType::VarChar;
+    std::string typeName;
+    std::int64_t size = 255;
+    int decimalDigits = 0;
+    bool nullable = true;
+    std::string name; // the column it belongs to, if any
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Statements
+
+class Connection;
+
+// One prepared statement text: a single statement, or a batch of several ended by ';'.
+// Parameters and columns are numbered from 0. A statement must not outlive its connection.
+class Statement {
+public:
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    const std::vector<ParameterInfo>& Parameters() const;
+    // Converts to the parameter's type: a timestamp into a DATE keeps its date, into a TIME its time;
+    // text is read as the type's ISO/number form. A value that does not convert raises -157.
+    void Bind(std::size_t index, const Value& value);
+    void ClearBindings();
+
+    // Runs the statement (all of a batch, in order, stopping at the first error; a failing batch leaves
+    // nothing behind). A single query leaves a forward-only cursor before its first row. Closes an open
+    // cursor first.
+    void Execute();
+    // Result columns of the statement; fixed at prepare time. Empty for statements without rows.
+    const std::vector<ColumnInfo>& Columns() const;
+    bool HasResultSet() const { return !Columns().empty(); }
+    // Moves to the next row; false at the end (and then the cursor is closed).
+    bool Step();
+    Value Column(std::size_t index) const;
+    // Rows inserted, updated or deleted by the last Execute (the sum over a batch); -1 for others.
+    std::int64_t RowsAffected() const;
+    void CloseCursor();
+    // The SQL actually given to SQLite (for diagnostics and SQLNativeSql); empty for engine statements.
+    std::string TranslatedText() const;
+
+private:
+    friend class Connection;
+    struct Impl;
+    explicit Statement(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Catalog answers for the driver's catalog functions. Patterns use '%' and '_' and ignore case;
+// an empty pattern matches everything.
+
+enum class TableKind { Table, View };
+
+struct TableEntry {
+    std::string owner, name;
+    TableKind kind = TableKind::Table;
+};
+
+struct ColumnEntry {
+    std::string owner, table;
+    ColumnInfo column; // name, type, size, digits, nullable
+    int ordinal = 0;   // from 1
+    std::optional<std::string> defaultValue;
+};
+
+struct IndexEntry {
+    std::string owner, table;
+    std::string name; // "<table> PRIMARY KEY (<cols>)" / "<table> UNIQUE (<cols>)" for unnamed ones
+    bool unique = false;
+    bool primaryKey = false;
+    std::vector<std::string> columns;
+};
+
+enum class ReferentialAction { Restrict, Cascade, SetNull };
+
+struct ForeignKeyEntry {
+    std::string name;
+    std::string owner, table; // the referring table
+    std::vector<std::string> columns;
+    std::string referencedOwner, referencedTable;
+    std::vector<std::string> referencedColumns; // its primary key columns
+    ReferentialAction onUpdate = ReferentialAction::Restrict;
+    ReferentialAction onDelete = ReferentialAction::Restrict;
+};
+
+// One row of SQLGetTypeInfo.
+struct TypeInfoEntry {
+    std::string typeName;
+    SqlType type = SqlType::Unknown;
+    std::int64_t columnSize = 0;
+    std::string literalPrefix, literalSuffix, createParams;
+    bool caseSensitive = false;
+    bool unsignedAttribute = false;
+    int minimumScale = 0, maximumScale = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Connections
+
+// The items of a connection string that the engine reads (keys already matched without case, braces
+// removed by the driver).
+struct ConnectOptions {
+    std::string database; // DATABASE=: the file
+    std::string uid, pwd;
+    std::string dbn;   // DBN=: "utility_db" without a file opens the utility database
+    std::string start; // Start=: accepted, not used
+};
+
+// A connection and its statements are used by one thread at a time; Interrupt may come from any thread.
+class Connection {
+public:
+    Connection();
+    ~Connection(); // rolls back an open transaction
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file (never creates one) and checks the login.
+    // Raises 08001/-83 for a missing file, 08001/-82 for a file that is not a database of this engine,
+    // 28000/-103 for a wrong user or password.
+    void Open(const ConnectOptions& options);
+    void Close();
+    bool IsOpen() const;
+    bool IsUtility() const;              // the utility database: only CREATE DATABASE
+    const std::string& UserName() const; // as stored in the catalog
+    const std::string& DatabaseFile() const;
+    std::string DatabaseName() const; // file name without folder and extension, or "utility_db"
+    bool IsReadOnly() const;
+
+    std::unique_ptr<Statement> Prepare(std::string_view sql);
+    // Prepare and Execute in one call, for statements without parameters.
+    std::unique_ptr<Statement> ExecuteDirect(std::string_view sql);
+
+    // Transactions. Every statement is atomic; in manual-commit mode the changes wait for Commit.
+    void SetAutoCommit(bool on); // switching on commits an open transaction
+    bool GetAutoCommit() const;
+    bool InTransaction() const;
+    void Commit();
+    void Rollback();
+    // ODBC isolation levels (1, 2, 4, 8) are accepted and read back; SQLite gives read committed or better.
+    void SetIsolation(int level);
+    int GetIsolation() const;
+    // Asks a running statement of this connection to stop (from another thread): it fails with -299.
+    void Interrupt();
+
+    // Catalog answers; they see only what the current user may read, and never the engine's own tables.
+    std::vector<TableEntry> Tables(std::string_view ownerPattern, std::string_view namePattern,
+                                   bool tables = true, bool views = true) const;
+    std::vector<ColumnEntry> Columns(std::string_view ownerPattern, std::string_view tablePattern,
+                                     std::string_view columnPattern) const;
+    // Primary key columns in key order (empty when the table has none).
+    std::vector<std::string> PrimaryKey(std::string_view owner, std::string_view table) const;
+    std::vector<IndexEntry> Indexes(std::string_view owner, std::string_view table, bool uniqueOnly) const;
+    // Keys referring to `referencedTable` and/or keys of `table` (either may be empty, not both).
+    std::vector<ForeignKeyEntry> ForeignKeys(std::string_view referencedOwner,
+                                             std::string_view referencedTable, std::string_view owner,
+                                             std::string_view table) const;
+    static const std::vector<TypeInfoEntry>& TypeInfo();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// Version reported to SQLGetInfo.
+inline constexpr const char* DbmsName = "Adaptive Server Anywhere";
+inline constexpr const char* DbmsVersion = "06.00.0000";
+
+} // namespace vemra

@@ -1,0 +1,104 @@
+// The one place where SQLite result codes become exceptions, and where handles are released.
+#include "engine/core/Sqlite.h"
+
+namespace vemra::sqlite {
+
+void Raise(sqlite3* db, int rc) {
+    const int extended = db ? sqlite3_extended_errcode(db) : rc;
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw SqliteFailure(rc & 0xff, extended, message);
+}
+
+Database::Database(const std::string& path, int flags) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const SqliteFailure failure(rc, rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw failure;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+}
+
+Database::~Database() {
+    sqlite3_close_v2(db_);
+}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close_v2(db_);
+        db_ = other.db_;
+        other.db_ = nullptr;
+    }
+    return *this;
+}
+
+void Database::Exec(std::string_view sql) {
+    const std::string text(sql);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) Raise(db_, rc);
+}
+
+Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
+    Check(db_, sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr));
+}
+
+bool Stmt::Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Raise(db_, rc);
+}
+
+void Stmt::Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+Stmt& Stmt::Bind(int index, std::int64_t value) {
+    Check(db_, sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+Stmt& Stmt::Bind(int index, double value) {
+    Check(db_, sqlite3_bind_double(stmt_, index, value));
+    return *this;
+}
+
+Stmt& Stmt::Bind(int index, std::string_view text) {
+    Check(db_, sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Stmt& Stmt::BindNull(int index) {
+    Check(db_, sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+std::string Stmt::Text(int column) const {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, column))
+                : std::string();
+}
+
+std::string Quote(std::string_view identifier) {
+    std::string result = "\"";
+    for (char c : identifier) {
+        if (c == '"') result += '"';
+        result += c;
+    }
+    return result + '"';
+}
+
+std::string QuoteText(std::string_view text) {
+    std::string result = "'";
+    for (char c : text) {
+        if (c == '\'') result += '\'';
+        result += c;
+    }
+    return result + '\'';
+}
+
+} // namespace vemra::sqlite

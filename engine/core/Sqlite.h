@@ -1,0 +1,77 @@
+// Owners of SQLite handles for the engine (private to engine/core).
+// Every result code is checked here and turned into a SqliteFailure, which the connection maps to the
+// engine's native errors with the help of its catalog.
+#pragma once
+
+#include <cstdint>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vemra::sqlite {
+
+struct SqliteFailure : std::runtime_error {
+    SqliteFailure(int code, int extendedCode, const std::string& message)
+        : std::runtime_error(message), code(code), extendedCode(extendedCode) {}
+    int code;
+    int extendedCode;
+};
+
+[[noreturn]] void Raise(sqlite3* db, int rc);
+inline void Check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK) Raise(db, rc);
+}
+
+// One open database handle.
+class Database {
+public:
+    Database() = default;
+    Database(const std::string& path, int flags);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    Database(Database&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+    Database& operator=(Database&& other) noexcept;
+
+    sqlite3* Handle() const { return db_; }
+    explicit operator bool() const { return db_ != nullptr; }
+    // Runs SQL without results (several statements allowed): only for the engine's own texts.
+    void Exec(std::string_view sql);
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// One prepared SQLite statement.
+class Stmt {
+public:
+    Stmt(sqlite3* db, std::string_view sql);
+    ~Stmt() { sqlite3_finalize(stmt_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    sqlite3_stmt* Handle() const { return stmt_; }
+    // True while a row is there.
+    bool Step();
+    void Reset();
+    Stmt& Bind(int index, std::int64_t value);
+    Stmt& Bind(int index, double value);
+    Stmt& Bind(int index, std::string_view text);
+    Stmt& BindNull(int index);
+    std::int64_t Integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    double Real(int column) const { return sqlite3_column_double(stmt_, column); }
+    std::string Text(int column) const;
+    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Quotes an identifier for SQLite: "name" with inner quotes doubled.
+std::string Quote(std::string_view identifier);
+// Quotes a text literal for SQLite.
+std::string QuoteText(std::string_view text);
+
+} // namespace vemra::sqlite

@@ -1,0 +1,398 @@
+// UNLOAD TABLE / LOAD TABLE in the engine's ASCII delimited format (docs/engine.md).
+// UNLOAD writes beside the target and renames it into place; LOAD runs inside the statement's savepoint,
+// so a bad line leaves the table as it was.
+#include "engine/core/Transfer.h"
+
+#include "engine/core/Lexer.h"
+#include "engine/core/Sqlite.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vemra::transfer {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void FileError(const std::string& what, const std::string& file) {
+    throw Error("HY000", native::General, what + " '" + file + "'");
+}
+
+void CheckOptions(const ast::TransferOptions& options) {
+    const std::string& delimiter = options.delimiter;
+    const bool bad =
+        delimiter.empty() || delimiter.find_first_of("\r\n") != std::string::npos ||
+        (options.quotes && delimiter.find('\'') != std::string::npos) ||
+        (options.escapes && delimiter.find(options.escapeCharacter) != std::string::npos) ||
+        (options.escapes && (options.escapeCharacter == '\'' || options.escapeCharacter == '\n'));
+    if (bad)
+        throw Error("42000", native::SyntaxError,
+                    "Syntax error near 'DELIMITED BY': the delimiter cannot be used with these options");
+}
+
+std::string NumberText(double value) {
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<std::int64_t>(value));
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+// The text of a text value under the options; empty optional when it cannot be written so that it
+// reads back (line breaks or the delimiter with neither quotes nor escapes).
+std::optional<std::string> EncodeText(const std::string& text, const ast::TransferOptions& options) {
+    std::string out;
+    const char e = options.escapeCharacter;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (options.escapes) {
+            if (c == static_cast<unsigned char>(e)) {
+                out += e;
+                out += e;
+                continue;
+            }
+            if (c == '\n') {
+                out += e;
+                out += 'n';
+                continue;
+            }
+            if (c < 0x20 || c == 0x7f ||
+                (!options.quotes && text.compare(i, options.delimiter.size(), options.delimiter) == 0)) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "%cx%02X", e, c);
+                out += buffer;
+                continue;
+            }
+        } else if (!options.quotes && (c == '\n' || c == '\r' ||
+                                       text.compare(i, options.delimiter.size(), options.delimiter) == 0)) {
+            return std::nullopt;
+        }
+        if (c == '\'' && options.quotes) out += '\'';
+        out += static_cast<char>(c);
+    }
+    if (options.quotes) return "'" + out + "'";
+    return out;
+}
+
+std::string HexText(const void* data, int size) {
+    std::string out = "0x";
+    char buffer[4];
+    for (int i = 0; i < size; ++i) {
+        std::snprintf(buffer, sizeof buffer, "%02x", static_cast<const unsigned char*>(data)[i]);
+        out += buffer;
+    }
+    return out;
+}
+
+struct Field {
+    std::string text;
+    bool quoted = false;
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads one record from `pos`; false at the end of the data. Raises a message (without the line) when
+// the record is malformed.
+class Reader {
+public:
+    Reader(const std::string& data, const ast::TransferOptions& options) : data_(data), options_(options) {}
+
+    bool Next(std::vector<Field>& fields) {
+        fields.clear();
+        if (pos_ >= data_.size()) return false;
+        ++line_;
+        recordLine_ = line_;
+        for (;;) {
+            Field field;
+            ReadField(field);
+            fields.push_back(std::move(field));
+            if (pos_ >= data_.size()) return true;
+            if (data_[pos_] == '\n') {
+                ++pos_;
+                return true;
+            }
+            if (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') {
+                pos_ += 2;
+                return true;
+            }
+            if (data_.compare(pos_, options_.delimiter.size(), options_.delimiter) == 0) {
+                pos_ += options_.delimiter.size();
+                continue;
+            }
+            throw std::runtime_error("unexpected text after a field");
+        }
+    }
+    int RecordLine() const { return recordLine_; }
+
+private:
+    const std::string& data_;
+    const ast::TransferOptions& options_;
+    std::size_t pos_ = 0;
+    int line_ = 0, recordLine_ = 0;
+
+    bool AtFieldEnd() const {
+        return pos_ >= data_.size() || data_[pos_] == '\n' ||
+               (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') ||
+               data_.compare(pos_, options_.delimiter.size(), options_.delimiter) == 0;
+    }
+
+    void ReadEscape(std::string& out) {
+        ++pos_; // the escape character
+        if (pos_ >= data_.size()) throw std::runtime_error("escape character at the end of the file");
+        const char c = data_[pos_++];
+        if (c == 'n') {
+            out += '\n';
+        } else if (c == 'x' || c == 'X') {
+            if (pos_ + 1 >= data_.size() || HexDigit(data_[pos_]) < 0 || HexDigit(data_[pos_ + 1]) < 0)
+                throw std::runtime_error("bad escape sequence");
+            out += static_cast<char>(HexDigit(data_[pos_]) * 16 + HexDigit(data_[pos_ + 1]));
+            pos_ += 2;
+        } else {
+            out += c;
+        }
+    }
+
+    void ReadField(Field& field) {
+        if (options_.quotes && pos_ < data_.size() && data_[pos_] == '\'') {
+            field.quoted = true;
+            ++pos_;
+            for (;;) {
+                if (pos_ >= data_.size()) throw std::runtime_error("missing closing quote");
+                const char c = data_[pos_];
+                if (c == '\'') {
+                    if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '\'') {
+                        field.text += '\'';
+                        pos_ += 2;
+                        continue;
+                    }
+                    ++pos_;
+                    break;
+                }
+                if (options_.escapes && c == options_.escapeCharacter) {
+                    ReadEscape(field.text);
+                    continue;
+                }
+                if (c == '\n') ++line_;
+                field.text += c;
+                ++pos_;
+            }
+            if (!AtFieldEnd()) throw std::runtime_error("unexpected text after a closing quote");
+            return;
+        }
+        while (!AtFieldEnd()) {
+            if (options_.escapes && data_[pos_] == options_.escapeCharacter) {
+                ReadEscape(field.text);
+                continue;
+            }
+            field.text += data_[pos_++];
+        }
+    }
+};
+
+} // namespace
+
+std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, const std::string& file,
+                    const ast::TransferOptions& options) {
+    CheckOptions(options);
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        sql += (i ? ", " : "") + sqlite::Quote(table.columns[i].name);
+    sql += " FROM " + sqlite::Quote(table.name);
+    if (options.order) {
+        if (const IndexDef* key = catalog.PrimaryKeyOf(table.name)) {
+            sql += " ORDER BY ";
+            for (std::size_t i = 0; i < key->columns.size(); ++i)
+                sql += (i ? ", " : "") + sqlite::Quote(key->columns[i]);
+        }
+    }
+    const std::string temporary = file + ".unloading";
+    std::int64_t rows = 0;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) FileError("Cannot write file", file);
+        sqlite::Stmt query(db, sql);
+        std::string line;
+        while (query.Step()) {
+            line.clear();
+            for (std::size_t i = 0; i < table.columns.size(); ++i) {
+                if (i) line += options.delimiter;
+                const int column = static_cast<int>(i);
+                if (query.IsNull(column)) continue;
+                const ColumnDef& def = table.columns[i];
+                sqlite3_stmt* stmt = query.Handle();
+                switch (CategoryOf(def.info)) {
+                case Category::Date:
+                    line += FormatDate(query.Real(column));
+                    break;
+                case Category::Time:
+                    line += FormatTime(query.Real(column));
+                    break;
+                case Category::Timestamp:
+                    line += FormatTimestamp(query.Real(column));
+                    break;
+                case Category::Blob:
+                    line += HexText(sqlite3_column_blob(stmt, column), sqlite3_column_bytes(stmt, column));
+                    break;
+                case Category::Integer:
+                case Category::Double:
+                    if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
+                        line += std::to_string(query.Integer(column));
+                        break;
+                    }
+                    if (sqlite3_column_type(stmt, column) == SQLITE_FLOAT) {
+                        line += NumberText(query.Real(column));
+                        break;
+                    }
+                    [[fallthrough]];
+                default: {
+                    const auto encoded = EncodeText(query.Text(column), options);
+                    if (!encoded) {
+                        out.close();
+                        std::error_code ignored;
+                        fs::remove(temporary, ignored);
+                        throw Error(
+                            "HY000", native::General,
+                            "Cannot unload column '" + def.name + "' of table '" + table.name +
+                                "' without quotes or escapes: a value holds the delimiter or a line break");
+                    }
+                    line += *encoded;
+                }
+                }
+            }
+            line += '\n';
+            out << line;
+            ++rows;
+        }
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            FileError("Cannot write file", file);
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, file, error);
+    if (error) {
+        fs::remove(temporary, error);
+        FileError("Cannot write file", file);
+    }
+    return rows;
+}
+
+std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file,
+                  const ast::TransferOptions& options) {
+    CheckOptions(options);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) FileError("Cannot open file", file);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    const std::string data = buffer.str();
+
+    std::string sql = "INSERT INTO " + sqlite::Quote(table.name) + " (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        sql += (i ? ", " : "") + sqlite::Quote(table.columns[i].name);
+    sql += ") VALUES (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        sql += (i ? ", ?" : "?") + std::to_string(i + 1);
+    sql += ")";
+    sqlite::Stmt insert(db, sql);
+
+    Reader reader(data, options);
+    std::vector<Field> fields;
+    std::int64_t rows = 0;
+    auto lineError = [&](const std::string& what) -> Error {
+        return Error("HY000", native::General,
+                     "Error in line " + std::to_string(reader.RecordLine()) + " of file '" + file +
+                         "': " + what);
+    };
+    for (;;) {
+        try {
+            if (!reader.Next(fields)) break;
+        } catch (const std::runtime_error& e) {
+            throw lineError(e.what());
+        }
+        if (fields.size() != table.columns.size())
+            throw lineError(std::to_string(fields.size()) + " fields for " +
+                            std::to_string(table.columns.size()) + " columns");
+        insert.Reset();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Field& field = fields[i];
+            const int position = static_cast<int>(i + 1);
+            const ColumnDef& column = table.columns[i];
+            const Category category = CategoryOf(column.info);
+            if (field.text.empty() && !field.quoted) {
+                insert.BindNull(position);
+                continue;
+            }
+            auto bad = [&]() -> Error {
+                return lineError("cannot convert '" + field.text + "' for column '" + column.name + "'");
+            };
+            switch (category) {
+            case Category::Integer:
+            case Category::Double: {
+                try {
+                    std::size_t used = 0;
+                    const double number = std::stod(field.text, &used);
+                    if (used != field.text.size()) throw bad();
+                    if (category == Category::Integer && number == std::floor(number) &&
+                        std::fabs(number) < 9e18)
+                        insert.Bind(position, static_cast<std::int64_t>(number));
+                    else
+                        insert.Bind(position, number);
+                } catch (const std::logic_error&) {
+                    throw bad();
+                }
+                break;
+            }
+            case Category::Date:
+            case Category::Time:
+            case Category::Timestamp: {
+                const auto days = ParseDateTimeText(field.text, column.info.type);
+                if (!days) throw bad();
+                if (category == Category::Date)
+                    insert.Bind(position, static_cast<std::int64_t>(*days));
+                else
+                    insert.Bind(position, *days);
+                break;
+            }
+            case Category::Blob: {
+                if (field.text.size() % 2 != 0 || field.text.rfind("0x", 0) != 0) throw bad();
+                std::string bytes;
+                for (std::size_t b = 2; b < field.text.size(); b += 2) {
+                    const int high = HexDigit(field.text[b]), low = HexDigit(field.text[b + 1]);
+                    if (high < 0 || low < 0) throw bad();
+                    bytes += static_cast<char>(high * 16 + low);
+                }
+                sqlite::Check(db, sqlite3_bind_blob(insert.Handle(), position, bytes.data(),
+                                                    static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+                break;
+            }
+            default:
+                insert.Bind(position, field.text);
+                break;
+            }
+        }
+        try {
+            insert.Step();
+        } catch (sqlite::SqliteFailure& failure) {
+            // Keeps SQLite's text, which the connection maps to the native error, and adds the line.
+            throw sqlite::SqliteFailure(failure.code, failure.extendedCode,
+                                        std::string(failure.what()) + "\nline " +
+                                            std::to_string(reader.RecordLine()) + " of file '" + file + "'");
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+} // namespace vemra::transfer

@@ -1,0 +1,372 @@
+// Connections, logins, permissions, transactions, constraint errors and backups of the engine, on real
+// files in a temporary folder.
+#include "tests/engine/core/EngineFixture.h"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vemra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(EngineOpen, RefusesMissingFilesWrongLoginsAndForeignFiles) {
+    TempFolder folder;
+    const fs::path file = folder.Path() / "a.db";
+    CreateDatabase(file);
+    std::ofstream(folder.Path() / "text.db") << "this is not a database, and stays as it is";
+
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::string uid, pwd;
+        std::string sqlState;
+        int nativeCode;
+    };
+    const Case cases[] = {
+        {"missing file", folder.Path() / "missing.db", "DBA", "WQZ", "08001", -83},
+        {"wrong password", file, "DBA", "nope", "28000", -103},
+        {"unknown user", file, "nobody", "WQZ", "28000", -103},
+        {"foreign file", folder.Path() / "text.db", "DBA", "WQZ", "08001", -82},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection;
+        try {
+            connection.Open(ConnectOptions{c.file.string(), c.uid, c.pwd, "", ""});
+            ADD_FAILURE() << "connected";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.SqlState(), c.sqlState);
+            EXPECT_EQ(error.NativeCode(), c.nativeCode);
+        }
+        EXPECT_FALSE(connection.IsOpen());
+    }
+    EXPECT_FALSE(fs::exists(folder.Path() / "missing.db"));
+    EXPECT_EQ(ReadFile(folder.Path() / "text.db"), "this is not a database, and stays as it is");
+    EXPECT_EQ(Connect(file, "dba", "wqz")->UserName(), "DBA");
+}
+
+TEST(EngineOpen, UtilityDatabaseOnlyCreatesDatabases) {
+    TempFolder folder;
+    Connection utility;
+    utility.Open(ConnectOptions{"", "dba", "wqz", "UTILITY_DB", ""});
+    EXPECT_TRUE(utility.IsUtility());
+    EXPECT_EQ(ExecuteFailure(utility, "SELECT 1").nativeCode, -121);
+    const fs::path file = folder.Path() / "new.db";
+    Execute(utility, "CREATE DATABASE '" + file.string() + "' COLLATION '850' JAVA OFF JCONNECT OFF");
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(ExecuteFailure(utility, "CREATE DATABASE '" + file.string() + "'").nativeCode, -110);
+    EXPECT_TRUE(Connect(file)->IsOpen());
+}
+
+constexpr const char* Schema = R"sql(
+CREATE TABLE TableId (TableName char(30) not null, NextTableId numeric(10) not null, primary key (TableName));
+CREATE TABLE Asset (idAsset numeric(10) not null, Name char(30), Identifier char(15), DateAcquisition date,
+  DateDisposal date, primary key (idAsset));
+CREATE UNIQUE INDEX uqAssetName ON Asset (Name ASC);
+CREATE UNIQUE INDEX uqIdentifier ON Asset (Identifier ASC);
+CREATE TABLE ResourceType (idResourceType numeric(10) not null, Name char(30) not null, Description char(120),
+  primary key (idResourceType), unique (Name));
+CREATE TABLE RosterResource (idRosterResource numeric(10) not null, idResourceType numeric(10),
+  idAsset numeric(10), Rate double, RateScale integer, primary key (idRosterResource));
+CREATE TABLE Roster (idRoster numeric(10) not null, DateBegin date not null, TimeBegin time not null,
+  DateEnd date not null, TimeEnd time not null, primary key (idRoster));
+CREATE TABLE ResourceConstraint (idResourceConstraint numeric(10) not null, idRosterResource numeric(10) not null);
+ALTER TABLE RosterResource ADD FOREIGN KEY fkResource_ResourceType (idResourceType) REFERENCES ResourceType
+  ON UPDATE RESTRICT ON DELETE SET NULL;
+ALTER TABLE RosterResource ADD FOREIGN KEY fkResource_Asset (idAsset) REFERENCES Asset (idAsset)
+  ON UPDATE RESTRICT ON DELETE CASCADE;
+ALTER TABLE ResourceConstraint ADD FOREIGN KEY fkRC_RosterResource (idRosterResource) REFERENCES RosterResource
+  ON UPDATE RESTRICT ON DELETE RESTRICT;
+)sql";
+
+class EngineSchemaTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Execute(*db, Schema);
+        Execute(*db, "INSERT INTO ResourceType VALUES (1, 'Ops', 'Operations')");
+        Execute(*db, "INSERT INTO Asset (idAsset, Name, Identifier) VALUES (1, 'Crane', 'C1')");
+        Execute(*db, "INSERT INTO Asset (idAsset, Name, Identifier) VALUES (2, 'Truck', NULL)");
+        Execute(*db,
+                "INSERT INTO RosterResource (idRosterResource, idResourceType, idAsset) VALUES (10, 1, 1)");
+        Execute(*db,
+                "INSERT INTO RosterResource (idRosterResource, idResourceType, idAsset) VALUES (11, 1, 2)");
+        Execute(*db, "INSERT INTO ResourceConstraint VALUES (100, 11)");
+    }
+};
+
+TEST_F(EngineSchemaTest, ConstraintViolationsGiveTheNativeCodesAndNames) {
+    struct Case {
+        const char* sql;
+        int nativeCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"INSERT INTO ResourceType (idResourceType, Name) VALUES (2, 'ops')", -196,
+         "Index 'ResourceType UNIQUE (Name)' for table 'ResourceType' would not be unique"},
+        {"INSERT INTO ResourceType (idResourceType, Name) VALUES (1, 'Other')", -196,
+         "Index 'ResourceType PRIMARY KEY (idResourceType)' for table 'ResourceType' would not be unique"},
+        {"INSERT INTO Asset (idAsset, Name) VALUES (3, 'CRANE')", -196,
+         "Index 'uqAssetName' for table 'Asset' would not be unique"},
+        {"INSERT INTO ResourceType (idResourceType) VALUES (3)", -195,
+         "Column 'Name' in table 'ResourceType' cannot be NULL"},
+        {"INSERT INTO Asset (Name) VALUES ('Barge')", -195,
+         "Column 'idAsset' in table 'Asset' cannot be NULL"},
+        {"INSERT INTO RosterResource (idRosterResource, idAsset) VALUES (12, 99)", -194,
+         "No primary key value for foreign key 'fkResource_Asset' in table 'RosterResource'"},
+        {"UPDATE RosterResource SET idResourceType = 7 WHERE idRosterResource = 10", -194,
+         "No primary key value for foreign key 'fkResource_ResourceType' in table 'RosterResource'"},
+        {"DELETE FROM RosterResource WHERE idRosterResource = 11", -198,
+         "Primary key for row in table 'RosterResource' is referenced in another table"},
+        {"UPDATE ResourceType SET idResourceType = 5", -198,
+         "Primary key for row in table 'ResourceType' is referenced in another table"},
+        {"DELETE FROM Asset", -198,
+         "Primary key for row in table 'RosterResource' is referenced in another table"},
+        {"SELECT * FROM Nowhere", -141, "Table 'Nowhere' not found"},
+        {"SELECT Nothing FROM Asset", -143, "Column 'Nothing' not found"},
+        {"SELECT Name FROM Asset WHERE", -131, "Syntax error near end of statement"},
+        {"SELECT Name FROM Asset; PRAGMA writable_schema=1", -131, "Syntax error near 'PRAGMA'"},
+        {"ATTACH DATABASE 'x.db' AS x", -131, "Syntax error near 'ATTACH'"},
+        {"SELECT load_extension('x') FROM Asset", -265, "Procedure 'LOAD_EXTENSION' not found"},
+        {"SELECT * FROM vemra_sys_user", -141, "Table 'vemra_sys_user' not found"},
+        {"SELECT * FROM sqlite_schema", -141, "Table 'sqlite_schema' not found"},
+        {"SELECT Name FROM Asset WHERE COUNT(*) > 1", -150, "Invalid use of an aggregate function"},
+        {"SELECT Name + 1 FROM Asset", -157, "Cannot convert between the operand types of '+'"},
+        {"SELECT MINUTES(idAsset * 1e300) FROM Asset", -157, "Value out of range"},
+        {"CREATE TABLE Asset (x integer)", -110, "Item 'Asset' already exists"},
+        {"CREATE TABLE vemra_sys_user (x integer)", -110, "Item 'vemra_sys_user' already exists"},
+        {"CREATE INDEX uqAssetName ON Asset (Identifier)", -110, "Item 'uqAssetName' already exists"},
+        {"INSERT INTO Asset (idAsset, Name) VALUES (5, 'a name much longer than thirty characters')", -638,
+         "Right truncation of string data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Failure failure = ExecuteFailure(*db, c.sql);
+        EXPECT_EQ(failure.nativeCode, c.nativeCode);
+        EXPECT_EQ(failure.message, c.message);
+    }
+    // Nothing of a failed statement stays, and the index name may repeat on another table.
+    EXPECT_EQ(Query(*db, "SELECT count(*) FROM Asset"), (Rows{{"2"}}));
+    Execute(*db, "CREATE TABLE Person (idPerson numeric(10) not null primary key, Identifier char(15))");
+    Execute(*db, "CREATE UNIQUE INDEX uqIdentifier ON Person (Identifier)");
+    Execute(*db, "INSERT INTO Person VALUES (1, 'C1')");
+}
+
+TEST_F(EngineSchemaTest, ForeignKeyActionsCascadeAndSetNull) {
+    Execute(*db, "DELETE FROM ResourceConstraint");
+    Execute(*db, "DELETE FROM ResourceType WHERE idResourceType = 1");
+    EXPECT_EQ(Query(*db, "SELECT idRosterResource, idResourceType FROM RosterResource ORDER BY 1"),
+              (Rows{{"10", "NULL"}, {"11", "NULL"}}));
+    Execute(*db, "DELETE FROM Asset WHERE idAsset = 1");
+    EXPECT_EQ(Query(*db, "SELECT idRosterResource FROM RosterResource"), (Rows{{"11"}}));
+}
+
+TEST_F(EngineTest, OwnersAndPermissions) {
+    Execute(*db, "sp_addlogin ?, ?", {Value::FromText("tavrolink"), Value::FromText("quillnest")});
+    auto user = Connect(file, "TAVROLINK", "QUILLNEST");
+    EXPECT_EQ(ExecuteFailure(*user, "CREATE TABLE T (a integer)").nativeCode, -121);
+    Execute(*db, "GRANT RESOURCE TO tavrolink");
+    Execute(*user, "CREATE TABLE SysVar (SchemaVersion CHAR(15))");
+    Execute(*user, "INSERT INTO SysVar (SchemaVersion) VALUES ('1.3')");
+    Execute(*db, "CREATE TABLE Secret (a integer)");
+    EXPECT_EQ(ExecuteFailure(*user, "SELECT * FROM Secret").nativeCode, -121);
+    EXPECT_EQ(ExecuteFailure(*user, "sp_addlogin 'x', 'y'").nativeCode, -121);
+    EXPECT_EQ(ExecuteFailure(*user, "BACKUP DATABASE DIRECTORY 'b'").nativeCode, -121);
+    EXPECT_EQ(Query(*db, "SELECT SchemaVersion FROM SysVar"), (Rows{{"1.3"}}));
+
+    const auto tables = db->Tables("tavrolink", "%");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].owner, "tavrolink");
+    EXPECT_EQ(tables[0].name, "SysVar");
+    EXPECT_EQ(user->Tables("", "%").size(), 1u);
+    EXPECT_EQ(db->Tables("", "%").size(), 2u);
+    EXPECT_EQ(ExecuteFailure(*db, "sp_addlogin 'TAVROLINK', 'x'").nativeCode, -110);
+}
+
+TEST_F(EngineTest, ManualCommitRollsBackDataAndSchema) {
+    Execute(*db, "CREATE TABLE Kept (a integer)");
+    db->SetAutoCommit(false);
+    Execute(*db, "INSERT INTO Kept VALUES (1)");
+    Execute(*db, "CREATE TABLE Dropped (a integer)");
+    EXPECT_TRUE(db->InTransaction());
+    db->Rollback();
+    EXPECT_EQ(Query(*db, "SELECT count(*) FROM Kept"), (Rows{{"0"}}));
+    EXPECT_EQ(ExecuteFailure(*db, "SELECT * FROM Dropped").nativeCode, -141);
+    Execute(*db, "INSERT INTO Kept VALUES (2)");
+    db->Commit();
+    EXPECT_EQ(Query(*Connect(file), "SELECT a FROM Kept"), (Rows{{"2"}}));
+}
+
+TEST_F(EngineTest, ReaderSeesCommittedDataWhileAWriterHoldsItsTransaction) {
+    Execute(*db, "CREATE TABLE T (a integer)");
+    Execute(*db, "INSERT INTO T VALUES (1)");
+    db->SetAutoCommit(false);
+    Execute(*db, "INSERT INTO T VALUES (2)");
+
+    auto reader = Connect(file, "dba", "wqz");
+    EXPECT_EQ(Query(*reader, "SELECT a FROM T"), (Rows{{"1"}}));
+    Execute(*reader, "BACKUP DATABASE DIRECTORY '" + (folder.Path() / "backup").string() + "'");
+    auto copy = Connect(folder.Path() / "backup" / "roster.db");
+    EXPECT_EQ(Query(*copy, "SELECT a FROM T"), (Rows{{"1"}}));
+
+    db->Commit();
+    EXPECT_EQ(Query(*reader, "SELECT a FROM T ORDER BY a"), (Rows{{"1"}, {"2"}}));
+}
+
+TEST_F(EngineTest, BatchRunsInOrderAndFailsWhole) {
+    Execute(*db, "CREATE TABLE A (x integer);\r\n"
+                 "INSERT INTO A VALUES (1);\r\n"
+                 "INSERT INTO A VALUES (2);\n");
+    EXPECT_EQ(Query(*db, "SELECT x FROM A ORDER BY x"), (Rows{{"1"}, {"2"}}));
+
+    db->SetAutoCommit(false);
+    Execute(*db, "INSERT INTO A VALUES (3)");
+    const Failure failure = ExecuteFailure(*db, "CREATE TABLE B (x integer);\r\n"
+                                                "INSERT INTO A VALUES (4);\r\n"
+                                                "INSERT INTO Missing VALUES (5);\r\n"
+                                                "INSERT INTO A VALUES (6);\r\n");
+    EXPECT_EQ(failure.nativeCode, -141);
+    // The batch left nothing; what the transaction did before it stays until the caller decides.
+    EXPECT_EQ(Query(*db, "SELECT x FROM A ORDER BY x"), (Rows{{"1"}, {"2"}, {"3"}}));
+    EXPECT_EQ(ExecuteFailure(*db, "SELECT * FROM B").nativeCode, -141);
+    db->Commit();
+}
+
+TEST_F(EngineTest, ConditionalDropOfAView) {
+    Execute(*db, "CREATE TABLE T (a integer)");
+    const char* drop =
+        "if exists(select 1 from sys.systable where table_name='vwT' and table_type='VIEW') then\r\n"
+        "  drop view vwT\r\n"
+        "end if;\r\n";
+    Execute(*db, drop); // no view yet: nothing happens
+    Execute(*db, "CREATE VIEW vwT AS SELECT a FROM T");
+    Execute(*db, drop);
+    EXPECT_EQ(ExecuteFailure(*db, "SELECT * FROM vwT").nativeCode, -141);
+}
+
+TEST_F(EngineTest, ReadOnlyFileReadsButRefusesWrites) {
+    Execute(*db, "CREATE TABLE T (a integer)");
+    Execute(*db, "INSERT INTO T VALUES (1)");
+    db.reset();
+    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+    auto reader = Connect(file);
+    EXPECT_TRUE(reader->IsReadOnly());
+    EXPECT_EQ(Query(*reader, "SELECT a FROM T"), (Rows{{"1"}}));
+    EXPECT_EQ(ExecuteFailure(*reader, "INSERT INTO T VALUES (2)").nativeCode, -757);
+}
+
+// A process killed inside a write transaction leaves the committed rows and none of the others.
+TEST_F(EngineTest, KilledWriterLosesOnlyItsOpenTransaction) {
+    Execute(*db, "CREATE TABLE T (a integer)");
+    db.reset();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto writer = Connect(file);
+        Execute(*writer, "INSERT INTO T VALUES (1)");
+        writer->SetAutoCommit(false);
+        for (int i = 2; i < 500; ++i)
+            Execute(*writer, "INSERT INTO T VALUES (?)", {Value::FromInteger(i)});
+        const char signal = 'x';
+        (void)!write(ready[1], &signal, 1);
+        pause();
+        _exit(0);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+    auto reopened = Connect(file);
+    EXPECT_EQ(Query(*reopened, "SELECT a FROM T"), (Rows{{"1"}}));
+    Execute(*reopened, "INSERT INTO T VALUES (2)");
+}
+
+// A disk that fills up in the middle of a transaction (here: a file size limit) fails that transaction
+// with a clear error and leaves the committed rows readable.
+TEST_F(EngineTest, FullDiskFailsTheTransactionAndKeepsTheFile) {
+    Execute(*db, "CREATE TABLE T (a integer, b varchar(2000))");
+    Execute(*db, "INSERT INTO T VALUES (1, 'committed')");
+    db.reset();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 1;
+        try {
+            auto writer = Connect(file);
+            writer->SetAutoCommit(false);
+            const std::string big(1500, 'x');
+            for (int i = 0; i < 2000; ++i)
+                Execute(*writer, "INSERT INTO T VALUES (?, ?)",
+                        {Value::FromInteger(i + 2), Value::FromText(big)});
+            writer->Commit();
+        } catch (const Error& error) {
+            // The limit shows as an I/O error (EFBIG), a full disk as "disk is full": both are -1.
+            code = error.NativeCode() == -1 && error.Message().find("I/O error") != std::string::npos ? 0 : 2;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto reopened = Connect(file);
+    EXPECT_EQ(Query(*reopened, "SELECT a, b FROM T"), (Rows{{"1", "committed"}}));
+}
+
+TEST_F(EngineSchemaTest, CatalogAnswers) {
+    const auto columns = db->Columns("", "Asset", "%");
+    ASSERT_EQ(columns.size(), 5u);
+    EXPECT_EQ(columns[0].column.name, "idAsset");
+    EXPECT_EQ(columns[0].column.type, SqlType::Numeric);
+    EXPECT_EQ(columns[0].column.size, 10);
+    EXPECT_FALSE(columns[0].column.nullable);
+    EXPECT_EQ(columns[1].column.type, SqlType::Char);
+    EXPECT_EQ(columns[1].column.size, 30);
+    EXPECT_EQ(columns[3].column.type, SqlType::TypeDate);
+    EXPECT_EQ(columns[4].ordinal, 5);
+
+    EXPECT_EQ(db->PrimaryKey("", "ResourceType"), (std::vector<std::string>{"idResourceType"}));
+    const auto indexes = db->Indexes("", "Asset", true);
+    std::vector<std::string> names;
+    for (const IndexEntry& index : indexes)
+        names.push_back(index.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Asset PRIMARY KEY (idAsset)", "uqAssetName", "uqIdentifier"}));
+
+    const auto keys = db->ForeignKeys("", "", "", "RosterResource");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].name, "fkResource_ResourceType");
+    EXPECT_EQ(keys[0].referencedTable, "ResourceType");
+    EXPECT_EQ(keys[0].referencedColumns, (std::vector<std::string>{"idResourceType"}));
+    EXPECT_EQ(keys[0].onDelete, ReferentialAction::SetNull);
+    EXPECT_EQ(db->ForeignKeys("", "RosterResource", "", "").size(), 1u);
+
+    Execute(*db, "CREATE VIEW vwAsset AS SELECT idAsset, Name FROM Asset");
+    const auto views = db->Tables("", "%", false, true);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].name, "vwAsset");
+    EXPECT_EQ(db->Tables("", "vw%", true, true).size(), 1u);
+}
+
+} // namespace
+} // namespace vemra::test
