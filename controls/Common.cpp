@@ -1,0 +1,84 @@
+// Small routines the roster chart and the application share. Dates go through the run-time
+// library's time stamps, so a date and its time of day always come from the same rounding.
+#include "controls/Common.h"
+
+#include "platform/classes/StringList.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Fields.h"
+#include "platform/rtl/Math.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr TDateTime halfSecond = 0.5 / SecsPerDay;
+
+} // namespace
+
+std::string ExtractBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
+    std::size_t start = startMarker.empty() ? std::string_view::npos : text.find(startMarker);
+    if (start == std::string_view::npos) return {};
+    std::string_view rest = text.substr(start + startMarker.size());
+    std::size_t end = endMarker.empty() ? std::string_view::npos : rest.find(endMarker);
+    return std::string(end == std::string_view::npos ? rest : rest.substr(0, end));
+}
+
+std::string FieldNameToCaption(std::string_view fieldName) {
+    std::size_t first = 0;
+    while (first < fieldName.size() && fieldName[first] >= 'a' && fieldName[first] <= 'z')
+        ++first;
+    std::string caption;
+    for (char c : fieldName.substr(first)) {
+        if (c >= 'A' && c <= 'Z') caption += ' ';
+        caption += c == '_' ? ' ' : c;
+    }
+    std::size_t begin = caption.find_first_not_of(' ');
+    if (begin == std::string::npos) return {};
+    return caption.substr(begin, caption.find_last_not_of(' ') - begin + 1);
+}
+
+TDateTime DateOfRounded(TDateTime value) {
+    return static_cast<TDateTime>(Trunc(value + halfSecond));
+}
+
+TDateTime TimeOfRounded(TDateTime value) {
+    return Frac(value + halfSecond);
+}
+
+TDateTime TruncSeconds(TDateTime value) {
+    // One time stamp gives both the date and the minute: a time that rounds up to midnight to the
+    // millisecond is midnight of the next day, not of its own.
+    TTimeStamp stamp = DateTimeToTimeStamp(value);
+    stamp.Time -= stamp.Time % 60000;
+    return TimeStampToDateTime(stamp);
+}
+
+void NormalizeRect(TRect& rect) {
+    if (rect.Right < rect.Left) std::swap(rect.Left, rect.Right);
+    if (rect.Bottom < rect.Top) std::swap(rect.Top, rect.Bottom);
+}
+
+bool RectsIntersect(const TRect& a, const TRect& b) {
+    return b.Bottom >= a.Top && a.Bottom >= b.Top && !(b.Right < a.Left) && !(a.Right < b.Left);
+}
+
+std::string DurationToText(TDateTime duration) {
+    if (duration < 0) return "-" + DurationToText(-duration);
+    std::int64_t days = Round(DateOfRounded(duration));
+    std::int64_t weeks = days / 7;
+    std::string text;
+    if (weeks > 0) text += std::to_string(weeks) + "w, ";
+    if (days - 7 * weeks > 0) text += std::to_string(days - 7 * weeks) + "d, ";
+    return text + FormatDateTime("h:nn", TimeOfRounded(duration));
+}
+
+void LoadStringsFromDataSet(TStrings* list, TDataSet* dataSet, const std::string& idFieldName,
+                            const std::string& textFieldName) {
+    list->Clear();
+    dataSet->First();
+    while (!dataSet->GetEof()) {
+        list->AddObject(dataSet->FieldByName(textFieldName)->GetAsString(),
+                        IdToObject(dataSet->FieldByName(idFieldName)->GetAsInteger()));
+        dataSet->Next();
+    }
+}
