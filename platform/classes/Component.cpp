@@ -8,6 +8,13 @@
 #include "platform/classes/Properties.h"
 #include "platform/rtl/Strings.h"
 
+std::function<void(TObject* sender)> ApplicationHandleException;
+
+const TEnumInfo& EnumInfoOf(TAlignment) {
+    static const TEnumInfo info("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
+    return info;
+}
+
 namespace {
 
 const TPublished<TComponent> componentProperties{

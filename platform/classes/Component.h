@@ -19,6 +19,14 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 
 enum TOperation { opInsert, opRemove };
 
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+class TEnumInfo;
+const TEnumInfo& EnumInfoOf(TAlignment);
+
+// Where exceptions raised inside event handling of non-visual components go (the application
+// sets it to its HandleException); while unset, the exception goes on to the caller.
+extern std::function<void(TObject* sender)> ApplicationHandleException;
+
 enum TComponentStateFlag {
     csLoading,
     csReading,

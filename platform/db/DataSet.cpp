@@ -45,8 +45,6 @@ void DatabaseError(const std::string& message, TComponent* component) {
     throw EDatabaseError(message);
 }
 
-std::function<void(TObject* sender)> ApplicationHandleException;
-
 void DatabaseErrorFmt(std::string_view pattern, std::initializer_list<TFormatArg> args,
                       TComponent* component) {
     DatabaseError(Format(pattern, args), component);

@@ -83,10 +83,6 @@ using TDataSetNotifyEvent = std::function<void(TDataSet* dataSet)>;
 using TDataSetErrorEvent = std::function<void(TDataSet* dataSet, EDatabaseError* error, TDataAction& action)>;
 using TFilterRecordEvent = std::function<void(TDataSet* dataSet, bool& accept)>;
 
-// Where exceptions raised inside the framework's event handling go (the application's handler
-// sets it); while unset, InternalHandleException lets the exception go on.
-extern std::function<void(TObject* sender)> ApplicationHandleException;
-
 // Raises EDatabaseError; a named component prefixes the message with its name and ": ".
 [[noreturn]] void DatabaseError(const std::string& message, TComponent* component = nullptr);
 // The message is a pattern of %s placeholders, one per argument, in order.

@@ -77,8 +77,6 @@ const char* FieldTypeName(TFieldType type);
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 
 using TBlobType = TFieldType;

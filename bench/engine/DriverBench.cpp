@@ -1,0 +1,283 @@
+// The driver against two references on the same 100,000 rows (numeric id, char(30), date, time,
+// double): a prepared parameterised insert in one transaction, then a full fetch with bound columns
+// (forward-only and static) and with SQLGetData. The references are Debian's SQLite ODBC driver
+// through the same driver manager and the SQLite C API itself.
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int rowCount = 100000;
+constexpr const char* referenceDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+void Check(SQLRETURN result, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
+    if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA) return;
+    SQLCHAR state[6] = {}, message[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
+    throw std::runtime_error(std::string(what) + ": " + reinterpret_cast<char*>(state) + " " +
+                             reinterpret_cast<char*>(message));
+}
+
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vemra-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        path = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+// One ODBC connection (environment included) to either driver.
+class Odbc {
+public:
+    explicit Odbc(const std::string& connectionString) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+        SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
+        Check(SQLDriverConnect(connection, nullptr,
+                               reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())),
+                               SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, connection, "connect");
+    }
+    ~Odbc() {
+        SQLDisconnect(connection);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection);
+        SQLFreeHandle(SQL_HANDLE_ENV, environment);
+    }
+    void Run(const char* sql) {
+        SQLHSTMT statement;
+        SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
+        Check(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS),
+              SQL_HANDLE_STMT, statement, sql);
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    }
+    SQLHENV environment = SQL_NULL_HENV;
+    SQLHDBC connection = SQL_NULL_HDBC;
+};
+
+enum Contender { vemraDriver, sqliteDriver };
+
+std::string ConnectionString(Contender contender, const std::filesystem::path& file) {
+    if (contender == vemraDriver)
+        return "DRIVER={Vemra ASA 6.0};UID=DBA;PWD=WQZ;DATABASE={" + file.string() + "}";
+    return std::string("DRIVER=") + referenceDriver + ";Database=" + file.string() + ";";
+}
+
+// A database file holding the table, empty or filled, for one contender.
+std::unique_ptr<Folder> MakeDatabase(Contender contender, std::filesystem::path& file) {
+    auto folder = std::make_unique<Folder>();
+    file = folder->path / "bench.db";
+    if (contender == vemraDriver) {
+        Odbc utility("DRIVER={Vemra ASA 6.0};UID=DBA;PWD=WQZ;DBN=utility_db");
+        utility.Run(("CREATE DATABASE '" + file.string() + "'").c_str());
+    }
+    Odbc odbc(ConnectionString(contender, file));
+    odbc.Run(
+        "CREATE TABLE Bench (id numeric(10) PRIMARY KEY, name char(30), day date, at time, rate double)");
+    return folder;
+}
+
+void InsertRows(Odbc& odbc) {
+    SQLSetConnectAttr(odbc.connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                      0);
+    SQLHSTMT statement;
+    SQLAllocHandle(SQL_HANDLE_STMT, odbc.connection, &statement);
+    const char* sql = "INSERT INTO Bench (id, name, day, at, rate) VALUES (?, ?, ?, ?, ?)";
+    Check(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS), SQL_HANDLE_STMT,
+          statement, "prepare");
+    SQLINTEGER id = 0;
+    char name[31];
+    SQL_DATE_STRUCT day{2024, 1, 1};
+    SQL_TIME_STRUCT at{8, 0, 0};
+    double rate = 0;
+    SQLLEN fixed = 0, text = SQL_NTS;
+    SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed);
+    SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 30, 0, name, sizeof name, &text);
+    SQLBindParameter(statement, 3, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &day, 0, &fixed);
+    SQLBindParameter(statement, 4, SQL_PARAM_INPUT, SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, &at, 0, &fixed);
+    SQLBindParameter(statement, 5, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &rate, 0, &fixed);
+    for (id = 1; id <= rowCount; ++id) {
+        std::snprintf(name, sizeof name, "resource number %d", id);
+        day.day = static_cast<SQLUSMALLINT>(1 + id % 28);
+        at.minute = static_cast<SQLUSMALLINT>(id % 60);
+        rate = id * 0.25;
+        Check(SQLExecute(statement), SQL_HANDLE_STMT, statement, "insert");
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    Check(SQLEndTran(SQL_HANDLE_DBC, odbc.connection, SQL_COMMIT), SQL_HANDLE_DBC, odbc.connection, "commit");
+}
+
+void OdbcInsert(benchmark::State& state, Contender contender) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::path file;
+        auto folder = MakeDatabase(contender, file);
+        state.ResumeTiming();
+        Odbc odbc(ConnectionString(contender, file));
+        InsertRows(odbc);
+    }
+}
+
+enum FetchKind { boundForwardOnly, boundStatic, getData };
+
+void OdbcFetch(benchmark::State& state, Contender contender, FetchKind kind) {
+    std::filesystem::path file;
+    auto folder = MakeDatabase(contender, file);
+    {
+        Odbc filling(ConnectionString(contender, file));
+        InsertRows(filling);
+    }
+    Odbc odbc(ConnectionString(contender, file));
+    for (auto _ : state) {
+        SQLHSTMT statement;
+        SQLAllocHandle(SQL_HANDLE_STMT, odbc.connection, &statement);
+        if (kind == boundStatic)
+            SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC),
+                           0);
+        SQLINTEGER id = 0;
+        char name[31];
+        SQL_DATE_STRUCT day{};
+        SQL_TIME_STRUCT at{};
+        double rate = 0;
+        SQLLEN lengths[5] = {};
+        if (kind != getData) {
+            SQLBindCol(statement, 1, SQL_C_SLONG, &id, 0, &lengths[0]);
+            SQLBindCol(statement, 2, SQL_C_CHAR, name, sizeof name, &lengths[1]);
+            SQLBindCol(statement, 3, SQL_C_TYPE_DATE, &day, 0, &lengths[2]);
+            SQLBindCol(statement, 4, SQL_C_TYPE_TIME, &at, 0, &lengths[3]);
+            SQLBindCol(statement, 5, SQL_C_DOUBLE, &rate, 0, &lengths[4]);
+        }
+        const char* sql = "SELECT id, name, day, at, rate FROM Bench";
+        Check(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS),
+              SQL_HANDLE_STMT, statement, "select");
+        long rows = 0;
+        double sum = 0;
+        while (SQL_SUCCEEDED(SQLFetch(statement))) {
+            if (kind == getData) {
+                SQLGetData(statement, 1, SQL_C_SLONG, &id, 0, &lengths[0]);
+                SQLGetData(statement, 2, SQL_C_CHAR, name, sizeof name, &lengths[1]);
+                SQLGetData(statement, 3, SQL_C_TYPE_DATE, &day, 0, &lengths[2]);
+                SQLGetData(statement, 4, SQL_C_TYPE_TIME, &at, 0, &lengths[3]);
+                SQLGetData(statement, 5, SQL_C_DOUBLE, &rate, 0, &lengths[4]);
+            }
+            sum += rate + id + day.day + at.minute;
+            ++rows;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        if (rows != rowCount) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The SQLite C API with the engine's own storage: dates and times as days since 30 Dec 1899.
+void CheckSqlite(int code, sqlite3* db) {
+    if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+void SqliteInsertRows(sqlite3* db) {
+    CheckSqlite(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* statement = nullptr;
+    CheckSqlite(sqlite3_prepare_v2(db, "INSERT INTO Bench (id, name, day, at, rate) VALUES (?, ?, ?, ?, ?)",
+                                   -1, &statement, nullptr),
+                db);
+    char name[31];
+    for (int id = 1; id <= rowCount; ++id) {
+        std::snprintf(name, sizeof name, "resource number %d", id);
+        sqlite3_bind_int64(statement, 1, id);
+        sqlite3_bind_text(statement, 2, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(statement, 3, 45292.0 + id % 28);
+        sqlite3_bind_double(statement, 4, (8 * 60 + id % 60) / 1440.0);
+        sqlite3_bind_double(statement, 5, id * 0.25);
+        CheckSqlite(sqlite3_step(statement), db);
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    CheckSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
+
+sqlite3* SqliteDatabase(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    CheckSqlite(sqlite3_exec(db,
+                             "CREATE TABLE IF NOT EXISTS Bench (id INTEGER PRIMARY KEY, name TEXT, day REAL, "
+                             "at REAL, rate REAL)",
+                             nullptr, nullptr, nullptr),
+                db);
+    return db;
+}
+
+void SqliteInsert(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder folder;
+        state.ResumeTiming();
+        sqlite3* db = SqliteDatabase(folder.path / "bench.db");
+        SqliteInsertRows(db);
+        sqlite3_close(db);
+    }
+}
+
+void SqliteFetch(benchmark::State& state) {
+    Folder folder;
+    sqlite3* db = SqliteDatabase(folder.path / "bench.db");
+    SqliteInsertRows(db);
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, name, day, at, rate FROM Bench", -1, &statement, nullptr);
+        long rows = 0;
+        double sum = 0;
+        char name[31];
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto id = sqlite3_column_int64(statement, 0);
+            std::snprintf(name, sizeof name, "%s",
+                          reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+            sum += sqlite3_column_double(statement, 4) + static_cast<double>(id) +
+                   sqlite3_column_double(statement, 2) + sqlite3_column_double(statement, 3);
+            ++rows;
+        }
+        sqlite3_finalize(statement);
+        if (rows != rowCount) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_close(db);
+}
+
+struct DriverList {
+    DriverList() {
+        setenv("ODBCSYSINI", VEMRA_ODBC_FOLDER, 0);
+        setenv("ODBCINSTINI", "odbcinst.ini", 0);
+    }
+} driverList;
+
+} // namespace
+
+BENCHMARK_CAPTURE(OdbcInsert, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(OdbcInsert, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(OdbcFetch, vemra_bound_forward, vemraDriver, boundForwardOnly)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OdbcFetch, sqliteodbc_bound_forward, sqliteDriver, boundForwardOnly)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OdbcFetch, vemra_bound_static, vemraDriver, boundStatic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OdbcFetch, sqliteodbc_bound_static, sqliteDriver, boundStatic)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OdbcFetch, vemra_getdata, vemraDriver, getData)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OdbcFetch, sqliteodbc_getdata, sqliteDriver, getData)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteFetch)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,587 @@
+// Conversions between engine values and the C types of ODBC buffers. Character and binary values may
+// be handed out in pieces; every cut is reported (01004) with the full remaining length.
+// Dates and times travel as the engine's days since 30 Dec 1899 and are split into records here.
+
+#include "engine/driver/Conversions.h"
+
+#include "engine/driver/Diagnostics.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace vemra::driver {
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+[[noreturn]] void InvalidCharacter(std::string_view text) {
+    throw DriverError("22018", "Invalid character value for cast specification: '" + std::string(text) + "'");
+}
+
+[[noreturn]] void OutOfRange() {
+    throw DriverError("22003", "Numeric value out of range");
+}
+
+[[noreturn]] void Restricted() {
+    throw DriverError("07006", "Restricted data type attribute violation");
+}
+
+double TextToDouble(std::string_view text) {
+    const std::string trimmed(TrimBlanks(text));
+    if (trimmed.empty()) InvalidCharacter(text);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(trimmed.c_str(), &end);
+    if (end != trimmed.c_str() + trimmed.size()) InvalidCharacter(text);
+    if (errno == ERANGE && std::isinf(value)) OutOfRange();
+    return value;
+}
+
+double ToDouble(const vemra::Value& value) {
+    switch (value.GetKind()) {
+    case vemra::Value::Text:
+        return TextToDouble(value.Bytes());
+    case vemra::Value::Blob:
+        Restricted();
+    default:
+        return value.AsDouble();
+    }
+}
+
+// Whole numbers: the value and whether a fraction was dropped.
+std::int64_t ToInteger(const vemra::Value& value, bool* fraction) {
+    *fraction = false;
+    if (value.GetKind() == vemra::Value::Integer) return value.AsInteger();
+    if (value.GetKind() == vemra::Value::Text) {
+        const std::string_view text = TrimBlanks(value.Bytes());
+        std::int64_t whole = 0;
+        const auto [end, error] = std::from_chars(text.data() + (!text.empty() && text[0] == '+'),
+                                                  text.data() + text.size(), whole);
+        if (error == std::errc() && end == text.data() + text.size() && !text.empty()) return whole;
+        if (error == std::errc::result_out_of_range) OutOfRange();
+    }
+    if (value.GetKind() == vemra::Value::Date || value.GetKind() == vemra::Value::Time ||
+        value.GetKind() == vemra::Value::Timestamp)
+        Restricted();
+    const double number = ToDouble(value);
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) OutOfRange();
+    const double truncated = std::trunc(number);
+    *fraction = truncated != number;
+    return static_cast<std::int64_t>(truncated);
+}
+
+template <class T> PutOutcome PutWhole(const vemra::Value& value, SQLPOINTER target, SQLLEN* indicator) {
+    bool fraction = false;
+    const std::int64_t whole = ToInteger(value, &fraction);
+    if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
+        if (whole < 0) OutOfRange();
+    } else {
+        if (whole < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+            whole > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+            OutOfRange();
+    }
+    const T result = static_cast<T>(whole);
+    if (target) std::memcpy(target, &result, sizeof result);
+    if (indicator) *indicator = sizeof result;
+    return fraction ? putFraction : putDone;
+}
+
+// Days since 30 Dec 1899 of a value that is to become a date, time or timestamp.
+double ToDays(const vemra::Value& value, vemra::SqlType as) {
+    switch (value.GetKind()) {
+    case vemra::Value::Text: {
+        const std::string_view text = TrimBlanks(value.Bytes());
+        if (auto days = vemra::ParseDateTimeText(text, as)) return *days;
+        // A timestamp text read as a date or time, or a date read as a timestamp.
+        for (auto other : {vemra::SqlType::TypeTimestamp, vemra::SqlType::TypeDate, vemra::SqlType::TypeTime})
+            if (auto days = vemra::ParseDateTimeText(text, other)) return *days;
+        throw DriverError("22007", "Invalid datetime format: '" + std::string(text) + "'");
+    }
+    case vemra::Value::Blob:
+        Restricted();
+    default:
+        return value.AsDouble();
+    }
+}
+
+// Hands out bytes from *offset on, as SQLGetData does with character and binary data.
+PutOutcome PutBytes(std::string_view bytes, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                    size_t* offset, size_t terminatorSize) {
+    size_t start = offset ? *offset : 0;
+    if (start > 0 && start >= bytes.size()) return putNoMoreData;
+    const size_t remaining = bytes.size() - start;
+    if (indicator) *indicator = static_cast<SQLLEN>(remaining);
+    size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 0;
+    room = room >= terminatorSize ? room - terminatorSize : 0;
+    if (terminatorSize == 2) room &= ~size_t(1); // never split a UTF-16 unit
+    const size_t count = remaining < room ? remaining : room;
+    if (target && capacity > 0) {
+        std::memcpy(target, bytes.data() + start, count);
+        if (terminatorSize && static_cast<size_t>(capacity) >= count + terminatorSize)
+            std::memset(static_cast<char*>(target) + count, 0, terminatorSize);
+    }
+    if (offset) *offset = start + (target ? count : 0);
+    if (count < remaining) return putTruncated;
+    if (offset && remaining == 0) *offset = 1; // an empty value: the next call finds no more data
+    return putDone;
+}
+
+// The bytes of a text or blob as the value holds them (no copy); other values as text in scratch.
+std::string_view BytesOf(const vemra::Value& value, std::string& scratch) {
+    if (value.GetKind() == vemra::Value::Text || value.GetKind() == vemra::Value::Blob) return value.Bytes();
+    scratch = value.AsText();
+    return scratch;
+}
+
+SQL_DATE_STRUCT DateRecord(const vemra::DateTimeParts& parts) {
+    SQL_DATE_STRUCT record{};
+    record.year = static_cast<SQLSMALLINT>(parts.year);
+    record.month = static_cast<SQLUSMALLINT>(parts.month);
+    record.day = static_cast<SQLUSMALLINT>(parts.day);
+    return record;
+}
+
+SQL_TIME_STRUCT TimeRecord(const vemra::DateTimeParts& parts) {
+    SQL_TIME_STRUCT record{};
+    record.hour = static_cast<SQLUSMALLINT>(parts.hour);
+    record.minute = static_cast<SQLUSMALLINT>(parts.minute);
+    record.second = static_cast<SQLUSMALLINT>(parts.second);
+    return record;
+}
+
+void CheckDate(int year, int month, int day) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1 || year > 9999)
+        throw DriverError("22008", "Datetime field overflow");
+}
+
+void CheckTime(int hour, int minute, int second) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 61)
+        throw DriverError("22008", "Datetime field overflow");
+}
+
+double NumericStructToDouble(const SQL_NUMERIC_STRUCT& number) {
+    double mantissa = 0;
+    for (int byte = SQL_MAX_NUMERIC_LEN - 1; byte >= 0; --byte)
+        mantissa = mantissa * 256 + number.val[byte];
+    const double value = mantissa / std::pow(10.0, number.scale);
+    return number.sign ? value : -value;
+}
+
+} // namespace
+
+SQLSMALLINT SqlTypeCode(vemra::SqlType type) {
+    return type == vemra::SqlType::Unknown ? SQL_VARCHAR : static_cast<SQLSMALLINT>(type);
+}
+
+SQLSMALLINT DefaultCType(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+    case SQL_INTEGER:
+        return SQL_C_SLONG;
+    case SQL_SMALLINT:
+        return SQL_C_SSHORT;
+    case SQL_TINYINT:
+        return SQL_C_STINYINT;
+    case SQL_BIGINT:
+        return SQL_C_SBIGINT;
+    case SQL_BIT:
+        return SQL_C_BIT;
+    case SQL_REAL:
+        return SQL_C_FLOAT;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return SQL_C_DOUBLE;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return SQL_C_TYPE_DATE;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return SQL_C_TYPE_TIME;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        return SQL_C_TYPE_TIMESTAMP;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return SQL_C_BINARY;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return SQL_C_WCHAR;
+    default:
+        return SQL_C_CHAR; // CHAR, VARCHAR, LONGVARCHAR, NUMERIC, DECIMAL
+    }
+}
+
+SQLLEN FixedCTypeSize(SQLSMALLINT cType) {
+    switch (cType) {
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
+        return 4;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+        return 2;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+    case SQL_C_BIT:
+        return 1;
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
+        return 8;
+    case SQL_C_FLOAT:
+        return sizeof(SQLREAL);
+    case SQL_C_DOUBLE:
+        return sizeof(SQLDOUBLE);
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+        return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME:
+        return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
+        return sizeof(SQL_TIMESTAMP_STRUCT);
+    case SQL_C_NUMERIC:
+        return sizeof(SQL_NUMERIC_STRUCT);
+    default:
+        return 0;
+    }
+}
+
+bool IsKnownCType(SQLSMALLINT cType) {
+    return cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY || cType == SQL_C_DEFAULT ||
+           FixedCTypeSize(cType) != 0;
+}
+
+PutOutcome PutValue(const vemra::Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
+                    SQLLEN capacity, SQLLEN* indicator, size_t* offset) {
+    if (cType == SQL_C_DEFAULT) cType = DefaultCType(sqlType);
+    if (value.IsNull()) {
+        if (offset && *offset > 0) return putNoMoreData;
+        if (!indicator) throw DriverError("22002", "Indicator variable required but not supplied");
+        *indicator = SQL_NULL_DATA;
+        if (offset) *offset = 1;
+        return putDone;
+    }
+    // Fixed-size values are handed out once; a second SQLGetData finds no more data.
+    const bool fixed = cType != SQL_C_CHAR && cType != SQL_C_WCHAR && cType != SQL_C_BINARY;
+    if (fixed && offset) {
+        if (*offset > 0) return putNoMoreData;
+        *offset = 1;
+    }
+    switch (cType) {
+    case SQL_C_CHAR: {
+        std::string scratch;
+        return PutBytes(BytesOf(value, scratch), target, capacity, indicator, offset, 1);
+    }
+    case SQL_C_WCHAR: {
+        const std::u16string wide = Utf8ToUtf16(value.AsText());
+        const std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+        return PutBytes(bytes, target, capacity, indicator, offset, 2);
+    }
+    case SQL_C_BINARY: {
+        std::string scratch;
+        return PutBytes(BytesOf(value, scratch), target, capacity, indicator, offset, 0);
+    }
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        return PutWhole<SQLINTEGER>(value, target, indicator);
+    case SQL_C_ULONG:
+        return PutWhole<SQLUINTEGER>(value, target, indicator);
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        return PutWhole<SQLSMALLINT>(value, target, indicator);
+    case SQL_C_USHORT:
+        return PutWhole<SQLUSMALLINT>(value, target, indicator);
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        return PutWhole<SQLSCHAR>(value, target, indicator);
+    case SQL_C_UTINYINT:
+        return PutWhole<SQLCHAR>(value, target, indicator);
+    case SQL_C_SBIGINT:
+        return PutWhole<SQLBIGINT>(value, target, indicator);
+    case SQL_C_UBIGINT:
+        return PutWhole<SQLUBIGINT>(value, target, indicator);
+    case SQL_C_BIT: {
+        bool fraction = false;
+        const double number =
+            value.GetKind() == vemra::Value::Integer ? double(value.AsInteger()) : ToDouble(value);
+        if (number < 0 || number >= 2) OutOfRange();
+        const SQLCHAR bit = number >= 1 ? 1 : 0;
+        fraction = number != bit;
+        if (target) std::memcpy(target, &bit, 1);
+        if (indicator) *indicator = 1;
+        return fraction ? putFraction : putDone;
+    }
+    case SQL_C_DOUBLE: {
+        const SQLDOUBLE number = ToDouble(value);
+        if (target) std::memcpy(target, &number, sizeof number);
+        if (indicator) *indicator = sizeof number;
+        return putDone;
+    }
+    case SQL_C_FLOAT: {
+        const double wide = ToDouble(value);
+        if (std::isfinite(wide) && std::fabs(wide) > std::numeric_limits<float>::max()) OutOfRange();
+        const SQLREAL number = static_cast<SQLREAL>(wide);
+        if (target) std::memcpy(target, &number, sizeof number);
+        if (indicator) *indicator = sizeof number;
+        return putDone;
+    }
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE: {
+        const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
+        const SQL_DATE_STRUCT record = DateRecord(parts);
+        if (target) std::memcpy(target, &record, sizeof record);
+        if (indicator) *indicator = sizeof record;
+        const bool timeLost = parts.hour || parts.minute || parts.second || parts.nanosecond;
+        return timeLost && value.GetKind() == vemra::Value::Timestamp ? putFraction : putDone;
+    }
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME: {
+        const double days = ToDays(value, vemra::SqlType::TypeTime);
+        const SQL_TIME_STRUCT record = TimeRecord(vemra::DecodeDateTime(days - std::floor(days)));
+        if (target) std::memcpy(target, &record, sizeof record);
+        if (indicator) *indicator = sizeof record;
+        return putDone;
+    }
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP: {
+        const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeTimestamp));
+        SQL_TIMESTAMP_STRUCT record{};
+        record.year = static_cast<SQLSMALLINT>(parts.year);
+        record.month = static_cast<SQLUSMALLINT>(parts.month);
+        record.day = static_cast<SQLUSMALLINT>(parts.day);
+        record.hour = static_cast<SQLUSMALLINT>(parts.hour);
+        record.minute = static_cast<SQLUSMALLINT>(parts.minute);
+        record.second = static_cast<SQLUSMALLINT>(parts.second);
+        record.fraction = parts.nanosecond;
+        if (target) std::memcpy(target, &record, sizeof record);
+        if (indicator) *indicator = sizeof record;
+        return putDone;
+    }
+    default:
+        throw DriverError("HY003", "Program type out of range");
+    }
+}
+
+vemra::Value ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length) {
+    if (cType == SQL_C_DEFAULT) cType = DefaultCType(sqlType);
+    const auto* bytes = static_cast<const char*>(data);
+    auto load = [&](auto sample) {
+        decltype(sample) value;
+        std::memcpy(&value, data, sizeof value);
+        return value;
+    };
+    switch (cType) {
+    case SQL_C_CHAR:
+        return vemra::Value::FromText(std::string(bytes, static_cast<size_t>(length)));
+    case SQL_C_WCHAR:
+        return vemra::Value::FromText(
+            Utf16ToUtf8(static_cast<const SQLWCHAR*>(data), static_cast<size_t>(length) / sizeof(SQLWCHAR)));
+    case SQL_C_BINARY:
+        return vemra::Value::FromBlob(std::string(bytes, static_cast<size_t>(length)));
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        return vemra::Value::FromInteger(load(SQLINTEGER{}));
+    case SQL_C_ULONG:
+        return vemra::Value::FromInteger(load(SQLUINTEGER{}));
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        return vemra::Value::FromInteger(load(SQLSMALLINT{}));
+    case SQL_C_USHORT:
+        return vemra::Value::FromInteger(load(SQLUSMALLINT{}));
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        return vemra::Value::FromInteger(load(SQLSCHAR{}));
+    case SQL_C_UTINYINT:
+        return vemra::Value::FromInteger(load(SQLCHAR{}));
+    case SQL_C_BIT:
+        return vemra::Value::FromInteger(load(SQLCHAR{}) ? 1 : 0);
+    case SQL_C_SBIGINT:
+        return vemra::Value::FromInteger(load(SQLBIGINT{}));
+    case SQL_C_UBIGINT: {
+        const SQLUBIGINT value = load(SQLUBIGINT{});
+        if (value > static_cast<SQLUBIGINT>(std::numeric_limits<std::int64_t>::max())) OutOfRange();
+        return vemra::Value::FromInteger(static_cast<std::int64_t>(value));
+    }
+    case SQL_C_DOUBLE:
+        return vemra::Value::FromDouble(load(SQLDOUBLE{}));
+    case SQL_C_FLOAT:
+        return vemra::Value::FromDouble(load(SQLREAL{}));
+    case SQL_C_NUMERIC: {
+        const double value = NumericStructToDouble(load(SQL_NUMERIC_STRUCT{}));
+        if (value == std::trunc(value) && std::fabs(value) < 9.0e15)
+            return vemra::Value::FromInteger(static_cast<std::int64_t>(value));
+        return vemra::Value::FromDouble(value);
+    }
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE: {
+        const auto record = load(SQL_DATE_STRUCT{});
+        CheckDate(record.year, record.month, record.day);
+        return vemra::Value::FromDate(vemra::EncodeDate(record.year, record.month, record.day));
+    }
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME: {
+        const auto record = load(SQL_TIME_STRUCT{});
+        CheckTime(record.hour, record.minute, record.second);
+        return vemra::Value::FromTime(vemra::EncodeTime(record.hour, record.minute, record.second));
+    }
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP: {
+        const auto record = load(SQL_TIMESTAMP_STRUCT{});
+        CheckDate(record.year, record.month, record.day);
+        CheckTime(record.hour, record.minute, record.second);
+        if (record.fraction >= 1000000000u) throw DriverError("22008", "Datetime field overflow");
+        vemra::DateTimeParts parts;
+        parts.year = record.year;
+        parts.month = record.month;
+        parts.day = record.day;
+        parts.hour = record.hour;
+        parts.minute = record.minute;
+        parts.second = record.second;
+        parts.nanosecond = record.fraction;
+        return vemra::Value::FromTimestamp(vemra::EncodeDateTime(parts));
+    }
+    default:
+        throw DriverError("HY003", "Program type out of range");
+    }
+}
+
+std::string Utf16ToUtf8(const SQLWCHAR* text, size_t units) {
+    std::string result;
+    result.reserve(units);
+    for (size_t at = 0; at < units; ++at) {
+        char32_t code = text[at];
+        if (code >= 0xD800 && code < 0xDC00 && at + 1 < units && text[at + 1] >= 0xDC00 &&
+            text[at + 1] < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+            ++at;
+        }
+        if (code < 0x80) {
+            result += static_cast<char>(code);
+        } else if (code < 0x800) {
+            result += static_cast<char>(0xC0 | (code >> 6));
+            result += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            result += static_cast<char>(0xE0 | (code >> 12));
+            result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            result += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            result += static_cast<char>(0xF0 | (code >> 18));
+            result += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            result += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return result;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string result;
+    result.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        char32_t code = lead;
+        size_t extra = 0;
+        if (lead >= 0xF0)
+            code = lead & 0x07, extra = 3;
+        else if (lead >= 0xE0)
+            code = lead & 0x0F, extra = 2;
+        else if (lead >= 0xC0)
+            code = lead & 0x1F, extra = 1;
+        ++at;
+        for (size_t i = 0; i < extra && at < text.size(); ++i, ++at)
+            code = (code << 6) | (static_cast<unsigned char>(text[at]) & 0x3F);
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            result += static_cast<char16_t>(0xD800 + (code >> 10));
+            result += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            result += static_cast<char16_t>(code);
+        }
+    }
+    return result;
+}
+
+SQLULEN ColumnSize(const vemra::ColumnInfo& column) {
+    if (column.size > 0) return static_cast<SQLULEN>(column.size);
+    switch (SqlTypeCode(column.type)) {
+    case SQL_INTEGER:
+        return 10;
+    case SQL_SMALLINT:
+        return 5;
+    case SQL_DOUBLE:
+        return 15;
+    case SQL_TYPE_DATE:
+        return 10;
+    case SQL_TYPE_TIME:
+        return 8;
+    case SQL_TYPE_TIMESTAMP:
+        return 23;
+    case SQL_LONGVARCHAR:
+    case SQL_LONGVARBINARY:
+        return 2147483647;
+    default:
+        return 255;
+    }
+}
+
+SQLSMALLINT DecimalDigits(const vemra::ColumnInfo& column) {
+    return static_cast<SQLSMALLINT>(column.decimalDigits);
+}
+
+SQLLEN DisplaySize(const vemra::ColumnInfo& column) {
+    const auto size = static_cast<SQLLEN>(ColumnSize(column));
+    switch (SqlTypeCode(column.type)) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return size + 2;
+    case SQL_INTEGER:
+        return 11;
+    case SQL_SMALLINT:
+        return 6;
+    case SQL_DOUBLE:
+        return 24;
+    case SQL_LONGVARBINARY:
+        return size;
+    default:
+        return size;
+    }
+}
+
+SQLLEN OctetLength(const vemra::ColumnInfo& column) {
+    switch (SqlTypeCode(column.type)) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return static_cast<SQLLEN>(ColumnSize(column)) + 2;
+    case SQL_INTEGER:
+        return 4;
+    case SQL_SMALLINT:
+        return 2;
+    case SQL_DOUBLE:
+        return 8;
+    case SQL_TYPE_DATE:
+        return sizeof(SQL_DATE_STRUCT);
+    case SQL_TYPE_TIME:
+        return sizeof(SQL_TIME_STRUCT);
+    case SQL_TYPE_TIMESTAMP:
+        return sizeof(SQL_TIMESTAMP_STRUCT);
+    default:
+        return column.octetLength > 0 ? static_cast<SQLLEN>(column.octetLength)
+                                      : static_cast<SQLLEN>(ColumnSize(column));
+    }
+}
+
+} // namespace vemra::driver

@@ -1,0 +1,71 @@
+// Handle identity checks and the ownership links between environments, connections and statements.
+
+#include "engine/driver/Handles.h"
+
+namespace vemra::driver {
+namespace {
+
+template <class T> T* Check(SQLHANDLE handle, HandleTag tag) {
+    if (!handle) return nullptr;
+    auto* base = static_cast<HandleBase*>(handle);
+    return base->tag == tag ? static_cast<T*>(base) : nullptr;
+}
+
+} // namespace
+
+vemra::Connection& ConnectionHandle::Engine() {
+    if (!Connected()) throw DriverError("08003", "Connection not open");
+    return *engine;
+}
+
+StatementHandle::StatementHandle(ConnectionHandle* owner) : HandleBase(tagStatement), connection(owner) {
+    columns.resize(1); // column 0: the bookmark
+}
+
+StatementHandle::~StatementHandle() {
+    // The cursor may point at the prepared statement: it goes first.
+    cursor.reset();
+    prepared.reset();
+}
+
+void StatementHandle::CloseCursor() {
+    cursor.reset();
+    if (prepared) prepared->CloseCursor();
+    ResetGetData();
+}
+
+void StatementHandle::ResetGetData() {
+    getDataColumn = 0;
+    getDataOffset = 0;
+    getDataDone = false;
+}
+
+EnvironmentHandle* AsEnvironment(SQLHANDLE handle) {
+    return Check<EnvironmentHandle>(handle, tagEnvironment);
+}
+ConnectionHandle* AsConnection(SQLHANDLE handle) {
+    return Check<ConnectionHandle>(handle, tagConnection);
+}
+StatementHandle* AsStatement(SQLHANDLE handle) {
+    return Check<StatementHandle>(handle, tagStatement);
+}
+DescriptorHandle* AsDescriptor(SQLHANDLE handle) {
+    return Check<DescriptorHandle>(handle, tagDescriptor);
+}
+
+HandleBase* AsAnyHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
+    switch (handleType) {
+    case SQL_HANDLE_ENV:
+        return AsEnvironment(handle);
+    case SQL_HANDLE_DBC:
+        return AsConnection(handle);
+    case SQL_HANDLE_STMT:
+        return AsStatement(handle);
+    case SQL_HANDLE_DESC:
+        return AsDescriptor(handle);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace vemra::driver

@@ -1,0 +1,26 @@
+#pragma once
+// SQLGetInfo and SQLGetFunctions answers.
+
+#include "engine/driver/Diagnostics.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <string>
+
+namespace vemra::driver {
+
+// What the answers need from the connection.
+struct InfoContext {
+    std::string dataSource;
+    std::string databaseName;
+    std::string userName;
+    bool readOnly = false;
+};
+
+// Raises DriverError HY096 for an information type the driver does not know.
+SQLRETURN GetInfo(Diagnostics& diagnostics, const InfoContext& context, SQLUSMALLINT type, SQLPOINTER value,
+                  SQLSMALLINT capacity, SQLSMALLINT* length);
+SQLRETURN GetFunctions(SQLUSMALLINT function, SQLUSMALLINT* supported);
+bool FunctionSupported(SQLUSMALLINT function);
+
+} // namespace vemra::driver

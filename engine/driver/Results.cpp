@@ -1,0 +1,445 @@
+// Result columns and fetching: descriptions fixed at prepare time, bound columns filled row- or
+// column-wise for a whole rowset, bookmarks (column 0: the row's number in the static cursor, 4 bytes),
+// SQLGetData in pieces, and positioning inside the rowset.
+
+#include "engine/driver/Buffers.h"
+#include "engine/driver/Conversions.h"
+#include "engine/driver/Operations.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vemra::driver {
+namespace {
+
+constexpr SQLLEN bookmarkLength = sizeof(SQLUINTEGER);
+
+const std::vector<vemra::ColumnInfo>& Columns(const StatementHandle& statement) {
+    if (const auto* columns = ResultColumns(statement)) return *columns;
+    throw DriverError("HY010", "Function sequence error: no statement prepared");
+}
+
+const vemra::ColumnInfo& Column(const StatementHandle& statement, SQLUSMALLINT number) {
+    const auto& columns = Columns(statement);
+    if (number < 1 || number > columns.size()) throw DriverError("07009", "Invalid descriptor index");
+    return columns[number - 1];
+}
+
+Cursor& OpenedCursor(StatementHandle& statement) {
+    if (!statement.cursor) throw DriverError("24000", "Invalid cursor state: no cursor is open");
+    return *statement.cursor;
+}
+
+SQLSMALLINT ColumnSqlType(const vemra::ColumnInfo& column) {
+    return SqlTypeCode(column.type);
+}
+
+// The type an application sees: ODBC 2 applications know dates and times by their old codes.
+SQLSMALLINT ReportedType(const StatementHandle& statement, SQLSMALLINT type) {
+    if (statement.connection->environment->odbcVersion != SQL_OV_ODBC2) return type;
+    switch (type) {
+    case SQL_TYPE_DATE:
+        return SQL_DATE;
+    case SQL_TYPE_TIME:
+        return SQL_TIME;
+    case SQL_TYPE_TIMESTAMP:
+        return SQL_TIMESTAMP;
+    default:
+        return type;
+    }
+}
+
+SQLLEN ElementSize(const Binding& binding, SQLSMALLINT sqlType) {
+    const SQLSMALLINT cType = binding.cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : binding.cType;
+    const SQLLEN fixed = FixedCTypeSize(cType);
+    return fixed ? fixed : binding.bufferLength;
+}
+
+template <class T> T* RowElement(const StatementHandle& statement, T* base, size_t row, SQLLEN elementSize) {
+    if (!base) return nullptr;
+    char* address = reinterpret_cast<char*>(base);
+    if (statement.rowBindType == SQL_BIND_BY_COLUMN)
+        address += row * static_cast<size_t>(elementSize);
+    else
+        address += row * statement.rowBindType;
+    if (statement.rowBindOffset) address += *statement.rowBindOffset;
+    return reinterpret_cast<T*>(address);
+}
+
+vemra::Value BookmarkValue(const Cursor& cursor, size_t row) {
+    return vemra::Value::FromInteger(cursor.RowsetStart() + static_cast<std::int64_t>(row));
+}
+
+// Writes the bookmark of a row (its number, 4 bytes) into a column 0 buffer of any bookmark type.
+PutOutcome PutBookmark(const Cursor& cursor, size_t row, SQLSMALLINT cType, SQLPOINTER target,
+                       SQLLEN capacity, SQLLEN* indicator, size_t* offset) {
+    const auto number = static_cast<SQLUINTEGER>(cursor.RowsetStart() + static_cast<std::int64_t>(row));
+    if (cType == SQL_C_VARBOOKMARK || cType == SQL_C_BINARY) {
+        if (offset && *offset > 0) return putNoMoreData;
+        if (indicator) *indicator = bookmarkLength;
+        if (target && capacity < bookmarkLength) throw DriverError("22003", "Bookmark buffer too small");
+        if (target) std::memcpy(target, &number, sizeof number);
+        if (offset) *offset = 1;
+        return putDone;
+    }
+    return PutValue(BookmarkValue(cursor, row), SQL_INTEGER, cType, target, capacity, indicator, offset);
+}
+
+// Fills the bound columns of one row of the rowset; the row's status follows from the outcomes.
+SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) {
+    Cursor& cursor = *statement.cursor;
+    const vemra::Value* values = cursor.RowOf(row);
+    const auto& columns = cursor.Columns();
+    SQLUSMALLINT status = SQL_ROW_SUCCESS;
+    for (size_t number = 0; number < statement.columns.size(); ++number) {
+        const Binding& binding = statement.columns[number];
+        if (!binding.data && !binding.lengthOrIndicator) continue;
+        if (number > columns.size()) continue;
+        try {
+            PutOutcome outcome;
+            SQLLEN* indicator = RowElement(statement, binding.lengthOrIndicator, row, sizeof(SQLLEN));
+            if (number == 0) {
+                outcome = PutBookmark(
+                    cursor, row, binding.cType,
+                    RowElement(statement, static_cast<char*>(binding.data), row, binding.bufferLength),
+                    binding.bufferLength, indicator, nullptr);
+            } else {
+                const SQLSMALLINT sqlType = ColumnSqlType(columns[number - 1]);
+                void* target = RowElement(statement, static_cast<char*>(binding.data), row,
+                                          ElementSize(binding, sqlType));
+                outcome = PutValue(values[number - 1], sqlType, binding.cType, target, binding.bufferLength,
+                                   indicator, nullptr);
+            }
+            if (outcome == putTruncated) {
+                statement.diagnostics.Add(originDriver, "01004", 0, "String data, right truncated");
+                status = SQL_ROW_SUCCESS_WITH_INFO;
+            } else if (outcome == putFraction) {
+                statement.diagnostics.Add(originDriver, "01S07", 0, "Fractional truncation");
+                status = SQL_ROW_SUCCESS_WITH_INFO;
+            }
+        } catch (const DriverError& error) {
+            if (cursor.RowsetCount() == 1 && statement.rowArraySize <= 1) throw;
+            statement.diagnostics.Add(originDriver, error.SqlState(), 0, error.what());
+            status = SQL_ROW_ERROR;
+        }
+    }
+    if (status != SQL_ROW_SUCCESS) result = SQL_SUCCESS_WITH_INFO;
+    return status;
+}
+
+// Moves the cursor and fills the rowset: the common part of SQLFetch, SQLFetchScroll and SQLExtendedFetch.
+SQLRETURN FetchRowset(StatementHandle& statement, SQLSMALLINT orientation, SQLLEN offset, SQLULEN rowsetSize,
+                      SQLULEN* rowsFetched, SQLUSMALLINT* rowStatus) {
+    if (statement.needData) throw DriverError("HY010", "Function sequence error: data at execution pending");
+    Cursor& cursor = OpenedCursor(statement);
+    if (!cursor.Scrollable() && orientation != SQL_FETCH_NEXT)
+        throw DriverError("HY106", "Fetch type out of range: the cursor is forward-only");
+    if (orientation == SQL_FETCH_BOOKMARK && statement.useBookmarks == SQL_UB_OFF)
+        throw DriverError("HY106", "Fetch type out of range: bookmarks are off");
+    statement.ResetGetData();
+    statement.getDataRow = 0;
+    bool cut = false;
+    const auto outcome = cursor.Fetch(orientation, offset, rowsetSize, &cut);
+    const size_t count = outcome == Cursor::fetchedRows ? cursor.RowsetCount() : 0;
+    if (rowsFetched) *rowsFetched = count;
+    SQLRETURN result = SQL_SUCCESS;
+    for (size_t row = 0; row < rowsetSize; ++row) {
+        const SQLUSMALLINT status = row < count ? FillRow(statement, row, result) : SQL_ROW_NOROW;
+        if (rowStatus) rowStatus[row] = status;
+    }
+    if (outcome == Cursor::noData) return SQL_NO_DATA;
+    if (cut) {
+        statement.diagnostics.Add(originDriver, "01S06", 0,
+                                  "Attempt to fetch before the result set returned the first rowset");
+        result = SQL_SUCCESS_WITH_INFO;
+    }
+    return result;
+}
+
+} // namespace
+
+const std::vector<vemra::ColumnInfo>* ResultColumns(const StatementHandle& statement) {
+    if (statement.cursor) return &statement.cursor->Columns();
+    if (statement.prepared) return &statement.prepared->Columns();
+    return nullptr;
+}
+
+void OpenCursor(StatementHandle& statement) {
+    const bool scrollable = statement.cursorType != SQL_CURSOR_FORWARD_ONLY;
+    statement.cursor = std::make_unique<Cursor>(*statement.prepared, scrollable, statement.maxRows);
+    statement.getDataRow = 0;
+    statement.ResetGetData();
+}
+
+SQLRETURN NumResultCols(StatementHandle& statement, SQLSMALLINT* count) {
+    const auto* columns = ResultColumns(statement);
+    if (!columns) throw DriverError("HY010", "Function sequence error: no statement prepared");
+    if (count) *count = static_cast<SQLSMALLINT>(columns->size());
+    return SQL_SUCCESS;
+}
+
+SQLRETURN DescribeCol(StatementHandle& statement, SQLUSMALLINT number, SQLCHAR* name, SQLSMALLINT capacity,
+                      SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                      SQLSMALLINT* nullable) {
+    if (number == 0) {
+        if (statement.useBookmarks == SQL_UB_OFF) throw DriverError("07009", "Invalid descriptor index");
+        PutText("", name, capacity, nameLength);
+        if (type) *type = statement.useBookmarks == SQL_UB_VARIABLE ? SQL_BINARY : SQL_INTEGER;
+        if (size) *size = bookmarkLength;
+        if (digits) *digits = 0;
+        if (nullable) *nullable = SQL_NO_NULLS;
+        return SQL_SUCCESS;
+    }
+    const vemra::ColumnInfo& column = Column(statement, number);
+    const bool cut = PutText(column.name, name, capacity, nameLength);
+    if (type) *type = ReportedType(statement, ColumnSqlType(column));
+    if (size) *size = ColumnSize(column);
+    if (digits) *digits = DecimalDigits(column);
+    if (nullable) *nullable = column.nullable ? SQL_NULLABLE : SQL_NO_NULLS;
+    if (cut) {
+        statement.diagnostics.AddWarning("01004", "String data, right truncated");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ColAttribute(StatementHandle& statement, SQLUSMALLINT number, SQLUSMALLINT field, SQLPOINTER text,
+                       SQLSMALLINT capacity, SQLSMALLINT* length, SQLLEN* numeric) {
+    const auto& columns = Columns(statement);
+    auto answerText = [&](const std::string& value) {
+        if (PutText(value, text, capacity, length)) {
+            statement.diagnostics.AddWarning("01004", "String data, right truncated");
+            return SQL_SUCCESS_WITH_INFO;
+        }
+        return SQL_SUCCESS;
+    };
+    auto answerNumber = [&](SQLLEN value) {
+        if (numeric) *numeric = value;
+        return SQL_SUCCESS;
+    };
+    if (field == SQL_DESC_COUNT || field == SQL_COLUMN_COUNT)
+        return answerNumber(static_cast<SQLLEN>(columns.size()));
+    if (number == 0) {
+        if (statement.useBookmarks == SQL_UB_OFF) throw DriverError("07009", "Invalid descriptor index");
+        const bool variable = statement.useBookmarks == SQL_UB_VARIABLE;
+        switch (field) {
+        case SQL_DESC_TYPE:
+        case SQL_DESC_CONCISE_TYPE:
+            return answerNumber(variable ? SQL_BINARY : SQL_INTEGER);
+        case SQL_DESC_OCTET_LENGTH:
+        case SQL_DESC_LENGTH:
+        case SQL_COLUMN_LENGTH:
+        case SQL_DESC_DISPLAY_SIZE:
+            return answerNumber(bookmarkLength);
+        case SQL_DESC_NULLABLE:
+            return answerNumber(SQL_NO_NULLS);
+        case SQL_DESC_UPDATABLE:
+            return answerNumber(SQL_ATTR_READONLY);
+        case SQL_DESC_UNSIGNED:
+            return answerNumber(SQL_TRUE);
+        case SQL_DESC_NAME:
+        case SQL_DESC_LABEL:
+        case SQL_DESC_BASE_COLUMN_NAME:
+        case SQL_DESC_BASE_TABLE_NAME:
+        case SQL_DESC_TABLE_NAME:
+        case SQL_DESC_SCHEMA_NAME:
+        case SQL_DESC_CATALOG_NAME:
+        case SQL_DESC_TYPE_NAME:
+            return answerText("");
+        default:
+            return answerNumber(0);
+        }
+    }
+    const vemra::ColumnInfo& column = Column(statement, number);
+    const SQLSMALLINT sqlType = ColumnSqlType(column);
+    const bool character = sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_LONGVARCHAR;
+    const bool numericType = sqlType == SQL_NUMERIC || sqlType == SQL_INTEGER || sqlType == SQL_DOUBLE ||
+                             sqlType == SQL_SMALLINT || sqlType == SQL_DECIMAL;
+    switch (field) {
+    case SQL_DESC_NAME:
+    case SQL_COLUMN_NAME:
+        return answerText(column.name);
+    case SQL_DESC_LABEL:
+        return answerText(column.label.empty() ? column.name : column.label);
+    case SQL_DESC_BASE_COLUMN_NAME:
+        return answerText(column.baseColumn);
+    case SQL_DESC_BASE_TABLE_NAME:
+    case SQL_DESC_TABLE_NAME:
+        return answerText(column.baseTable);
+    case SQL_DESC_SCHEMA_NAME:
+        return answerText(column.baseOwner);
+    case SQL_DESC_CATALOG_NAME:
+        return answerText("");
+    case SQL_DESC_TYPE_NAME:
+    case SQL_DESC_LOCAL_TYPE_NAME:
+        return answerText(column.typeName);
+    case SQL_DESC_LITERAL_PREFIX:
+    case SQL_DESC_LITERAL_SUFFIX:
+        return answerText(character ? "'" : "");
+    case SQL_DESC_UNNAMED:
+        return answerNumber(column.name.empty() ? SQL_UNNAMED : SQL_NAMED);
+    case SQL_DESC_TYPE:
+        // The verbose type of dates and times is SQL_DATETIME; the concise one says which.
+        if (sqlType == SQL_TYPE_DATE || sqlType == SQL_TYPE_TIME || sqlType == SQL_TYPE_TIMESTAMP)
+            return answerNumber(SQL_DATETIME);
+        return answerNumber(sqlType);
+    case SQL_DESC_CONCISE_TYPE:
+        return answerNumber(ReportedType(statement, sqlType));
+    case SQL_DESC_DATETIME_INTERVAL_CODE:
+        if (sqlType == SQL_TYPE_DATE) return answerNumber(SQL_CODE_DATE);
+        if (sqlType == SQL_TYPE_TIME) return answerNumber(SQL_CODE_TIME);
+        if (sqlType == SQL_TYPE_TIMESTAMP) return answerNumber(SQL_CODE_TIMESTAMP);
+        return answerNumber(0);
+    case SQL_DESC_LENGTH:
+    case SQL_COLUMN_LENGTH:
+        return answerNumber(static_cast<SQLLEN>(ColumnSize(column)));
+    case SQL_DESC_OCTET_LENGTH:
+        return answerNumber(OctetLength(column));
+    case SQL_DESC_DISPLAY_SIZE:
+        return answerNumber(DisplaySize(column));
+    case SQL_DESC_PRECISION:
+    case SQL_COLUMN_PRECISION:
+        if (sqlType == SQL_TYPE_TIMESTAMP || sqlType == SQL_TYPE_TIME)
+            return answerNumber(DecimalDigits(column));
+        return answerNumber(static_cast<SQLLEN>(ColumnSize(column)));
+    case SQL_DESC_SCALE:
+    case SQL_COLUMN_SCALE:
+        return answerNumber(DecimalDigits(column));
+    case SQL_DESC_NUM_PREC_RADIX:
+        return answerNumber(numericType ? 10 : 0);
+    case SQL_DESC_NULLABLE:
+    case SQL_COLUMN_NULLABLE:
+        return answerNumber(column.nullable ? SQL_NULLABLE : SQL_NO_NULLS);
+    case SQL_DESC_UPDATABLE:
+        return answerNumber(column.updatable ? SQL_ATTR_WRITE : SQL_ATTR_READONLY);
+    case SQL_DESC_UNSIGNED:
+        return answerNumber(numericType ? SQL_FALSE : SQL_TRUE);
+    case SQL_DESC_AUTO_UNIQUE_VALUE:
+        return answerNumber(SQL_FALSE);
+    case SQL_DESC_CASE_SENSITIVE:
+        return answerNumber(SQL_FALSE); // text compares without case
+    case SQL_DESC_SEARCHABLE:
+        return answerNumber(sqlType == SQL_LONGVARCHAR || sqlType == SQL_LONGVARBINARY ? SQL_PRED_CHAR
+                                                                                       : SQL_PRED_SEARCHABLE);
+    case SQL_DESC_FIXED_PREC_SCALE:
+        return answerNumber(SQL_FALSE);
+    default:
+        throw DriverError("HY091", "Invalid descriptor field identifier");
+    }
+}
+
+SQLRETURN BindCol(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT cType, SQLPOINTER data,
+                  SQLLEN bufferLength, SQLLEN* indicator) {
+    if (number == 0 && statement.useBookmarks == SQL_UB_OFF)
+        throw DriverError("07009", "Invalid descriptor index: bookmarks are off");
+    if (bufferLength < 0) throw DriverError("HY090", "Invalid string or buffer length");
+    if (data && !IsKnownCType(cType) && cType != SQL_C_VARBOOKMARK)
+        throw DriverError("HY003", "Program type out of range");
+    if (statement.columns.size() <= number) statement.columns.resize(number + 1);
+    Binding& binding = statement.columns[number];
+    binding.cType = cType;
+    binding.data = data;
+    binding.bufferLength = bufferLength;
+    binding.lengthOrIndicator = indicator;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN FetchScroll(StatementHandle& statement, SQLSMALLINT orientation, SQLLEN offset) {
+    if (orientation == SQL_FETCH_BOOKMARK) {
+        if (!statement.fetchBookmark) throw DriverError("HY111", "Invalid bookmark value: no bookmark given");
+        SQLUINTEGER bookmark = 0;
+        std::memcpy(&bookmark, statement.fetchBookmark, sizeof bookmark);
+        offset += static_cast<SQLLEN>(bookmark);
+    }
+    return FetchRowset(statement, orientation, offset, statement.rowArraySize, statement.rowsFetched,
+                       statement.rowStatus);
+}
+
+SQLRETURN ExtendedFetch(StatementHandle& statement, SQLUSMALLINT orientation, SQLLEN offset,
+                        SQLULEN* rowCount, SQLUSMALLINT* rowStatus) {
+    // SQLExtendedFetch passes the bookmark itself as the offset.
+    return FetchRowset(statement, static_cast<SQLSMALLINT>(orientation), offset, statement.rowsetSize,
+                       rowCount, rowStatus);
+}
+
+SQLRETURN GetData(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT cType, SQLPOINTER target,
+                  SQLLEN capacity, SQLLEN* indicator) {
+    Cursor& cursor = OpenedCursor(statement);
+    if (cursor.RowsetCount() == 0) throw DriverError("24000", "Invalid cursor state: no current row");
+    if (number == 0 && statement.useBookmarks == SQL_UB_OFF)
+        throw DriverError("07009", "Invalid descriptor index: bookmarks are off");
+    if (number > cursor.Columns().size()) throw DriverError("07009", "Invalid descriptor index");
+    if (!IsKnownCType(cType) && cType != SQL_C_VARBOOKMARK && cType != SQL_ARD_TYPE)
+        throw DriverError("HY003", "Program type out of range");
+    if (capacity < 0) throw DriverError("HY090", "Invalid string or buffer length");
+    if (cType == SQL_ARD_TYPE)
+        cType = number < statement.columns.size() ? statement.columns[number].cType : SQL_C_DEFAULT;
+    if (number != statement.getDataColumn) {
+        statement.ResetGetData();
+        statement.getDataColumn = number;
+    }
+    const size_t row = statement.getDataRow;
+    PutOutcome outcome;
+    if (number == 0) {
+        outcome = PutBookmark(cursor, row, cType, target, capacity, indicator, &statement.getDataOffset);
+    } else {
+        const vemra::ColumnInfo& column = cursor.Columns()[number - 1];
+        outcome = PutValue(cursor.RowOf(row)[number - 1], ColumnSqlType(column), cType, target, capacity,
+                           indicator, &statement.getDataOffset);
+    }
+    switch (outcome) {
+    case putNoMoreData:
+        return SQL_NO_DATA;
+    case putTruncated:
+        statement.diagnostics.AddWarning("01004", "String data, right truncated");
+        break;
+    case putFraction:
+        statement.diagnostics.AddWarning("01S07", "Fractional truncation");
+        break;
+    case putDone:
+        break;
+    }
+    return statement.diagnostics.Success();
+}
+
+SQLRETURN SetPos(StatementHandle& statement, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lock) {
+    Cursor& cursor = OpenedCursor(statement);
+    if (lock != SQL_LOCK_NO_CHANGE && lock != SQL_LOCK_EXCLUSIVE && lock != SQL_LOCK_UNLOCK)
+        throw DriverError("HY092", "Invalid attribute/option identifier");
+    if (row > cursor.RowsetCount()) throw DriverError("HY107", "Row value out of range");
+    switch (operation) {
+    case SQL_POSITION:
+        if (row == 0) throw DriverError("HY109", "Invalid cursor position");
+        statement.ResetGetData();
+        statement.getDataRow = row - 1;
+        return SQL_SUCCESS;
+    case SQL_REFRESH: {
+        // The rowset is read again from the database: the statement runs again with the values its
+        // parameters had, and the rows at the same positions replace the ones held.
+        const size_t first = row == 0 ? 0 : row - 1;
+        const size_t last = row == 0 ? cursor.RowsetCount() : row;
+        if (statement.prepared && statement.executed && cursor.Scrollable()) {
+            statement.prepared->Execute();
+            Cursor fresh(*statement.prepared, true, statement.maxRows);
+            const std::int64_t start = cursor.RowsetStart();
+            if (fresh.Fetch(SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(start), cursor.RowsetCount()) ==
+                Cursor::fetchedRows) {
+                for (size_t index = first; index < last && index < fresh.RowsetCount(); ++index)
+                    std::copy_n(fresh.RowOf(index), cursor.Columns().size(), cursor.MutableRowOf(index));
+            }
+        }
+        SQLRETURN result = SQL_SUCCESS;
+        for (size_t index = first; index < last; ++index) {
+            const SQLUSMALLINT status = FillRow(statement, index, result);
+            if (statement.rowStatus) statement.rowStatus[index] = status;
+        }
+        statement.ResetGetData();
+        statement.getDataRow = first;
+        return result;
+    }
+    default:
+        throw DriverError("HYC00", "Optional feature not implemented: positioned writes");
+    }
+}
+
+} // namespace vemra::driver

@@ -1,0 +1,352 @@
+// Preparing and executing statements: parameter bindings read at execution (arrays of parameter sets
+// included), data at execution in pieces, row counts. The engine types every marker, so SQLDescribeParam
+// answers from the statement's analysis.
+
+#include "engine/driver/Buffers.h"
+#include "engine/driver/Conversions.h"
+#include "engine/driver/Operations.h"
+
+#include <cstring>
+#include <limits>
+
+namespace vemra::driver {
+namespace {
+
+vemra::Statement& Prepared(StatementHandle& statement) {
+    if (!statement.prepared) throw DriverError("HY010", "Function sequence error: no statement prepared");
+    return *statement.prepared;
+}
+
+void CheckNotNeedingData(const StatementHandle& statement) {
+    if (statement.needData) throw DriverError("HY010", "Function sequence error: data at execution pending");
+}
+
+// Address of element `row` of a parameter's buffer under column- or row-wise binding.
+template <class T>
+T* ParameterElement(const StatementHandle& statement, T* base, size_t row, SQLLEN elementSize) {
+    if (!base) return nullptr;
+    char* address = reinterpret_cast<char*>(base);
+    if (statement.paramBindType == SQL_PARAM_BIND_BY_COLUMN)
+        address += row * static_cast<size_t>(elementSize);
+    else
+        address += row * statement.paramBindType;
+    if (statement.paramBindOffset) address += *statement.paramBindOffset;
+    return reinterpret_cast<T*>(address);
+}
+
+bool IsDataAtExecution(SQLLEN indicator) {
+    return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+}
+
+SQLSMALLINT ResolvedCType(const ParameterBinding& binding) {
+    return binding.cType == SQL_C_DEFAULT ? DefaultCType(binding.sqlType) : binding.cType;
+}
+
+SQLLEN ElementSize(const ParameterBinding& binding) {
+    const SQLLEN fixed = FixedCTypeSize(ResolvedCType(binding));
+    return fixed ? fixed : binding.bufferLength;
+}
+
+// The length of a parameter's value from its indicator (SQL_NULL_DATA stays negative).
+SQLLEN ValueLength(const ParameterBinding& binding, const void* data, SQLLEN indicator) {
+    const SQLSMALLINT cType = ResolvedCType(binding);
+    if (indicator == SQL_NULL_DATA) return SQL_NULL_DATA;
+    if (cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY) {
+        if (indicator == SQL_NTS || (!binding.lengthOrIndicator && !binding.indicator)) {
+            // A terminated text never reads past the buffer the application declared.
+            if (cType == SQL_C_CHAR)
+                return static_cast<SQLLEN>(
+                    binding.bufferLength > 0
+                        ? strnlen(static_cast<const char*>(data), static_cast<size_t>(binding.bufferLength))
+                        : std::strlen(static_cast<const char*>(data)));
+            if (cType == SQL_C_WCHAR) {
+                const auto* wide = static_cast<const SQLWCHAR*>(data);
+                SQLLEN units = 0;
+                const SQLLEN limit = binding.bufferLength > 0
+                                         ? binding.bufferLength / static_cast<SQLLEN>(sizeof(SQLWCHAR))
+                                         : std::numeric_limits<SQLLEN>::max();
+                while (units < limit && wide[units])
+                    ++units;
+                return units * static_cast<SQLLEN>(sizeof(SQLWCHAR));
+            }
+            return binding.bufferLength;
+        }
+        if (indicator < 0) throw DriverError("HY090", "Invalid string or buffer length");
+        return indicator;
+    }
+    return FixedCTypeSize(cType);
+}
+
+// Reads the value of one parameter for parameter set `row` (0-based).
+vemra::Value ParameterValue(const StatementHandle& statement, size_t index, size_t row) {
+    const ParameterBinding& binding = statement.parameters[index];
+    // A value sent at execution time is taken from what SQLPutData collected.
+    if (index < statement.pending.received.size() && statement.pending.received[index]) {
+        const auto& bytes = statement.pending.bytes[index];
+        if (!bytes) return vemra::Value();
+        return ReadValue(ResolvedCType(binding), binding.sqlType, bytes->data(),
+                         static_cast<SQLLEN>(bytes->size()));
+    }
+    SQLLEN* indicatorPointer = binding.indicator ? binding.indicator : binding.lengthOrIndicator;
+    const SQLLEN* indicator = ParameterElement(statement, indicatorPointer, row, sizeof(SQLLEN));
+    const SQLLEN indicatorValue = indicator ? *indicator : SQL_NTS;
+    if (indicatorValue == SQL_NULL_DATA || !binding.data) return vemra::Value();
+    const void* data =
+        ParameterElement(statement, static_cast<char*>(binding.data), row, ElementSize(binding));
+    const SQLLEN length = ValueLength(binding, data, indicatorValue);
+    if (length == SQL_NULL_DATA) return vemra::Value();
+    return ReadValue(ResolvedCType(binding), binding.sqlType, data, length);
+}
+
+// Runs the prepared statement once per parameter set, with every value bound first.
+SQLRETURN Run(StatementHandle& statement) {
+    vemra::Statement& prepared = Prepared(statement);
+    const size_t needed = prepared.Parameters().size();
+    if (statement.parameters.size() < needed)
+        throw DriverError("07002", "COUNT field incorrect: not every parameter is bound");
+    for (size_t index = 0; index < needed; ++index)
+        if (!statement.parameters[index].bound())
+            throw DriverError("07002", "COUNT field incorrect: parameter " + std::to_string(index + 1) +
+                                           " is not bound");
+
+    const size_t sets = statement.paramsetSize ? statement.paramsetSize : 1;
+    std::int64_t total = -1;
+    if (statement.paramsProcessed) *statement.paramsProcessed = 0;
+    for (size_t set = 0; set < sets; ++set) {
+        if (statement.paramOperation && statement.paramOperation[set] == SQL_PARAM_IGNORE) {
+            if (statement.paramStatus) statement.paramStatus[set] = SQL_PARAM_UNUSED;
+            continue;
+        }
+        try {
+            prepared.ClearBindings();
+            for (size_t index = 0; index < needed; ++index)
+                prepared.Bind(index, ParameterValue(statement, index, set));
+            prepared.Execute();
+        } catch (...) {
+            if (statement.paramStatus) statement.paramStatus[set] = SQL_PARAM_ERROR;
+            if (statement.paramsProcessed) *statement.paramsProcessed = set + 1;
+            throw;
+        }
+        if (statement.paramStatus) statement.paramStatus[set] = SQL_PARAM_SUCCESS;
+        if (statement.paramsProcessed) *statement.paramsProcessed = set + 1;
+        const std::int64_t affected = prepared.RowsAffected();
+        if (affected >= 0) total = (total < 0 ? 0 : total) + affected;
+        // Only the last set's rows can be read; earlier result sets are closed by the next Execute.
+    }
+    statement.executed = true;
+    statement.rowsAffected = total;
+    statement.pending = PendingData();
+    statement.needData = false;
+    if (prepared.HasResultSet()) OpenCursor(statement);
+    statement.diagnostics.rowCount = static_cast<SQLLEN>(statement.rowsAffected);
+    return statement.diagnostics.Success();
+}
+
+} // namespace
+
+OptionalText OptionalArgument(const SQLCHAR* text, SQLSMALLINT length) {
+    if (!text) return std::nullopt;
+    return TextArgument(text, length);
+}
+
+SQLRETURN Prepare(StatementHandle& statement, const std::string& sql) {
+    CheckNotNeedingData(statement);
+    statement.CloseCursor();
+    statement.prepared.reset();
+    statement.executed = false;
+    statement.rowsAffected = -1;
+    statement.sql = sql;
+    statement.prepared = statement.Engine().Prepare(sql);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN Execute(StatementHandle& statement) {
+    CheckNotNeedingData(statement);
+    vemra::Statement& prepared = Prepared(statement);
+    statement.CloseCursor();
+    statement.executed = false;
+    statement.pending = PendingData();
+
+    // Parameters whose values come at execution are asked for one by one through SQLParamData.
+    const size_t count = std::min(prepared.Parameters().size(), statement.parameters.size());
+    for (size_t index = 0; index < count; ++index) {
+        const ParameterBinding& binding = statement.parameters[index];
+        const SQLLEN* indicator = binding.indicator ? binding.indicator : binding.lengthOrIndicator;
+        if (indicator && IsDataAtExecution(*indicator))
+            statement.pending.parameters.push_back(static_cast<SQLUSMALLINT>(index + 1));
+    }
+    if (!statement.pending.parameters.empty()) {
+        if (statement.paramsetSize > 1)
+            throw DriverError("HYC00", "Data at execution is not supported with arrays of parameters");
+        statement.pending.bytes.assign(count, std::nullopt);
+        statement.pending.received.assign(count, false);
+        statement.pending.current = statement.pending.parameters.size();
+        statement.needData = true;
+        return SQL_NEED_DATA;
+    }
+    return Run(statement);
+}
+
+SQLRETURN ExecDirect(StatementHandle& statement, const std::string& sql) {
+    Prepare(statement, sql);
+    return Execute(statement);
+}
+
+SQLRETURN ParamData(StatementHandle& statement, SQLPOINTER* value) {
+    if (!statement.needData)
+        throw DriverError("HY010", "Function sequence error: no data at execution pending");
+    PendingData& pending = statement.pending;
+    // The first call asks for the first parameter; each later call ends the previous one, which is
+    // NULL when no data was sent for it.
+    if (pending.current < pending.parameters.size()) {
+        const size_t index = pending.parameters[pending.current] - 1;
+        if (!pending.received[index]) {
+            pending.bytes[index] = std::nullopt;
+            pending.received[index] = true;
+        }
+    }
+    const size_t next = pending.current == pending.parameters.size() ? 0 : pending.current + 1;
+    if (next < pending.parameters.size()) {
+        pending.current = next;
+        pending.started = false;
+        const ParameterBinding& binding = statement.parameters[pending.parameters[next] - 1];
+        if (value) *value = binding.data;
+        return SQL_NEED_DATA;
+    }
+    try {
+        return Run(statement);
+    } catch (...) {
+        statement.needData = false;
+        statement.pending = PendingData();
+        throw;
+    }
+}
+
+SQLRETURN PutData(StatementHandle& statement, SQLPOINTER data, SQLLEN length) {
+    PendingData& pending = statement.pending;
+    if (!statement.needData || pending.current >= pending.parameters.size())
+        throw DriverError("HY010", "Function sequence error: SQLParamData has not asked for a value");
+    const size_t index = pending.parameters[pending.current] - 1;
+    const ParameterBinding& binding = statement.parameters[index];
+    const SQLSMALLINT cType = ResolvedCType(binding);
+    const bool pieces = cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
+    if (length == SQL_NULL_DATA) {
+        if (pending.started) throw DriverError("HY011", "A NULL cannot follow data already sent");
+        pending.bytes[index] = std::nullopt;
+        pending.received[index] = true;
+        pending.started = true;
+        return SQL_SUCCESS;
+    }
+    if (pending.started && !pieces)
+        throw DriverError("22003", "A value of this type cannot be sent in pieces");
+    if (!data && length != 0) throw DriverError("HY009", "Invalid use of null pointer");
+    SQLLEN size = length;
+    if (length == SQL_NTS) {
+        if (cType == SQL_C_WCHAR) {
+            size = 0;
+            while (static_cast<const SQLWCHAR*>(data)[size])
+                ++size;
+            size *= static_cast<SQLLEN>(sizeof(SQLWCHAR));
+        } else {
+            size = static_cast<SQLLEN>(std::strlen(static_cast<const char*>(data)));
+        }
+    } else if (!pieces) {
+        size = FixedCTypeSize(cType);
+    } else if (length < 0) {
+        throw DriverError("HY090", "Invalid string or buffer length");
+    }
+    if (!pending.started || !pending.bytes[index]) pending.bytes[index] = std::string();
+    pending.bytes[index]->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    pending.received[index] = true;
+    pending.started = true;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN NumParams(StatementHandle& statement, SQLSMALLINT* count) {
+    if (count) *count = static_cast<SQLSMALLINT>(Prepared(statement).Parameters().size());
+    return SQL_SUCCESS;
+}
+
+SQLRETURN DescribeParam(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT* type, SQLULEN* size,
+                        SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+    const auto& parameters = Prepared(statement).Parameters();
+    if (number < 1 || number > parameters.size()) throw DriverError("07009", "Invalid descriptor index");
+    const vemra::ParameterInfo& parameter = parameters[number - 1];
+    if (type) *type = SqlTypeCode(parameter.type);
+    if (size) *size = static_cast<SQLULEN>(parameter.size);
+    if (digits) *digits = static_cast<SQLSMALLINT>(parameter.decimalDigits);
+    if (nullable) *nullable = parameter.nullable ? SQL_NULLABLE : SQL_NO_NULLS;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN BindParameter(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT ioType,
+                        SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits,
+                        SQLPOINTER data, SQLLEN bufferLength, SQLLEN* indicator) {
+    CheckNotNeedingData(statement);
+    if (number < 1) throw DriverError("07009", "Invalid descriptor index");
+    if (!IsKnownCType(cType)) throw DriverError("HY003", "Program type out of range");
+    if (ioType != SQL_PARAM_INPUT)
+        throw DriverError("HY105", "Invalid parameter type: the engine has input parameters only");
+    if (statement.parameters.size() < number) statement.parameters.resize(number);
+    ParameterBinding& binding = statement.parameters[number - 1];
+    binding.ioType = ioType;
+    binding.cType = cType;
+    binding.sqlType = sqlType;
+    binding.columnSize = size;
+    binding.decimalDigits = digits;
+    binding.data = data;
+    binding.bufferLength = bufferLength;
+    binding.lengthOrIndicator = indicator;
+    binding.indicator = nullptr;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN RowCount(StatementHandle& statement, SQLLEN* count) {
+    if (!statement.executed && !statement.cursor)
+        throw DriverError("HY010", "Function sequence error: nothing executed");
+    SQLLEN rows = static_cast<SQLLEN>(statement.rowsAffected);
+    if (statement.cursor) rows = static_cast<SQLLEN>(statement.cursor->KnownRowCount());
+    if (count) *count = rows;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN MoreResults(StatementHandle& statement) {
+    CheckNotNeedingData(statement);
+    statement.CloseCursor();
+    return SQL_NO_DATA;
+}
+
+SQLRETURN Cancel(StatementHandle& statement) {
+    if (statement.needData) {
+        statement.needData = false;
+        statement.pending = PendingData();
+        return SQL_SUCCESS;
+    }
+    if (statement.connection->Connected()) statement.connection->engine->Interrupt();
+    return SQL_SUCCESS;
+}
+
+SQLRETURN CloseCursor(StatementHandle& statement) {
+    if (!statement.cursor) throw DriverError("24000", "Invalid cursor state: no cursor is open");
+    statement.CloseCursor();
+    return SQL_SUCCESS;
+}
+
+SQLRETURN FreeStmt(StatementHandle& statement, SQLUSMALLINT option) {
+    switch (option) {
+    case SQL_CLOSE:
+        statement.CloseCursor();
+        break;
+    case SQL_UNBIND:
+        statement.columns.assign(1, Binding());
+        break;
+    case SQL_RESET_PARAMS:
+        statement.parameters.clear();
+        break;
+    default:
+        throw DriverError("HY092", "Invalid attribute/option identifier");
+    }
+    return SQL_SUCCESS;
+}
+
+} // namespace vemra::driver

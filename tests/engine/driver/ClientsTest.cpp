@@ -1,0 +1,74 @@
+// Two real clients that nobody here wrote: unixODBC's isql and Debian's python3 with pyodbc. They run
+// as child processes with the test's environment, so they find the driver through the project's own
+// driver list. With the sanitizers on, the uninstrumented programs get the runtime preloaded.
+
+#include "tests/engine/driver/OdbcSession.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace vemra::test {
+namespace {
+
+// Runs a shell command, feeding it the input; its standard output and error together.
+std::string RunProgram(const std::string& command, const std::string& input,
+                       const std::filesystem::path& folder) {
+    const auto inputFile = folder / "input.txt";
+    {
+        std::ofstream out(inputFile);
+        out << input;
+    }
+    std::string preload = VEMRA_CLIENT_PRELOAD;
+    std::string environment =
+        preload.empty() ? "" : "LD_PRELOAD='" + preload + "' ASAN_OPTIONS=detect_leaks=0 ";
+    const std::string full = environment + command + " < '" + inputFile.string() + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(full.c_str(), "r")) {
+        char buffer[4096];
+        size_t count;
+        while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, count);
+        pclose(pipe);
+    }
+    return output;
+}
+
+class ClientsTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        // The clients open the file themselves.
+        connection.Close();
+    }
+};
+
+TEST_F(ClientsTest, IsqlCreatesInsertsSelectsAndSeesAnError) {
+    const std::string command = "isql -v -b -k \"" + ConnectionString(database, "dba", "wqz") + "\"";
+    const std::string output = RunProgram(command,
+                                          "CREATE TABLE Unit (id numeric(10) PRIMARY KEY, name varchar(20))\n"
+                                          "INSERT INTO Unit VALUES (1, 'Operations')\n"
+                                          "INSERT INTO Unit VALUES (2, 'Stores')\n"
+                                          "SELECT name FROM Unit ORDER BY id\n"
+                                          "SELECT * FROM Missing\n",
+                                          folder.Path());
+    EXPECT_NE(output.find("Operations"), std::string::npos) << output;
+    EXPECT_NE(output.find("Stores"), std::string::npos) << output;
+    EXPECT_NE(output.find("2 rows fetched"), std::string::npos) << output;
+    EXPECT_NE(output.find("[Vemra][ODBC Driver][Engine]"), std::string::npos) << output;
+    EXPECT_NE(output.find("Missing"), std::string::npos) << output;
+    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+}
+
+TEST_F(ClientsTest, PyodbcExecutesFetchesCommitsAndRollsBack) {
+    const std::string command =
+        "/usr/bin/python3 '" + std::string(VEMRA_PYODBC_SCRIPT) + "' '" + ConnectionString(database) + "'";
+    const std::string output = RunProgram(command, "", folder.Path());
+    EXPECT_NE(output.find("row 1 Ann 1970-05-17 1.5\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("row 2 Bo\xc3\xa9 None 2.25\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Gone"), std::string::npos) << output;
+    EXPECT_NE(output.find("error 42S02"), std::string::npos) << output;
+    EXPECT_NE(output.find("done\n"), std::string::npos) << output;
+}
+
+} // namespace
+} // namespace vemra::test

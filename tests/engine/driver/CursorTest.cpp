@@ -1,0 +1,340 @@
+// Cursors: static scrolling in every direction, bookmarks, row arrays bound row- and column-wise with
+// status and rows fetched, SQLExtendedFetch, SQLSetPos, column descriptions and forward-only reading.
+
+#include "tests/engine/driver/OdbcSession.h"
+
+#include <cstring>
+
+namespace vemra::test {
+namespace {
+
+class CursorTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE Item (id numeric(10) PRIMARY KEY, name varchar(20))"));
+        for (int id = 1; id <= 10; ++id)
+            ASSERT_NO_FATAL_FAILURE(Run("INSERT INTO Item VALUES (" + std::to_string(id) + ", 'item" +
+                                        std::to_string(id) + "')"));
+    }
+
+    // A static cursor with bookmarks over the ten rows, ids bound as integers.
+    void OpenStatic(Statement& statement, SQLULEN rowsetSize) {
+        SQLHSTMT handle = statement.Handle();
+        ODBC_OK(
+            SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+        ODBC_OK(
+            SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_USE_BOOKMARKS, reinterpret_cast<SQLPOINTER>(SQL_UB_VARIABLE), 0));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowsetSize), 0));
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_ROW_STATUS_PTR, status, 0));
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, ids, 0, idIndicators));
+        ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id, name FROM Item ORDER BY id"));
+    }
+
+    SQLINTEGER ids[10] = {};
+    SQLLEN idIndicators[10] = {};
+    SQLUSMALLINT status[10] = {};
+    SQLULEN fetched = 0;
+};
+
+TEST_F(CursorTest, StaticCursorScrollsEveryWay) {
+    Statement statement(connection);
+    ASSERT_NO_FATAL_FAILURE(OpenStatic(statement, 3));
+    struct Case {
+        SQLSMALLINT orientation;
+        SQLLEN offset;
+        SQLRETURN result;
+        SQLINTEGER firstId; // of the rowset
+        SQLULEN rows;
+    };
+    const Case cases[] = {
+        {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 1, 3},
+        {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 4, 3},
+        {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 1, 3},
+        {SQL_FETCH_LAST, 0, SQL_SUCCESS, 8, 3},
+        {SQL_FETCH_NEXT, 0, SQL_NO_DATA, 0, 0},
+        {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 8, 3},
+        {SQL_FETCH_ABSOLUTE, 9, SQL_SUCCESS, 9, 2},
+        {SQL_FETCH_ABSOLUTE, -2, SQL_SUCCESS, 9, 2},
+        {SQL_FETCH_RELATIVE, -3, SQL_SUCCESS, 6, 3},
+        {SQL_FETCH_RELATIVE, 0, SQL_SUCCESS, 6, 3},
+        {SQL_FETCH_FIRST, 0, SQL_SUCCESS, 1, 3},
+        {SQL_FETCH_PRIOR, 0, SQL_NO_DATA, 0, 0},
+        {SQL_FETCH_ABSOLUTE, 11, SQL_NO_DATA, 0, 0},
+        {SQL_FETCH_ABSOLUTE, 2, SQL_SUCCESS, 2, 3},
+        {SQL_FETCH_PRIOR, 0, SQL_SUCCESS_WITH_INFO, 1, 3}, // a cut rowset: 01S06
+    };
+    int step = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(++step);
+        EXPECT_EQ(SQLFetchScroll(statement.Handle(), c.orientation, c.offset), c.result)
+            << DescribeDiagnostics(SQL_HANDLE_STMT, statement.Handle());
+        EXPECT_EQ(fetched, c.rows);
+        if (c.rows) {
+            EXPECT_EQ(ids[0], c.firstId);
+        }
+        for (SQLULEN row = 0; row < 3; ++row)
+            EXPECT_EQ(status[row], row < c.rows ? SQL_ROW_SUCCESS : SQL_ROW_NOROW);
+    }
+}
+
+TEST_F(CursorTest, BookmarksFindTheirRowsAgain) {
+    Statement statement(connection);
+    ASSERT_NO_FATAL_FAILURE(OpenStatic(statement, 1));
+    SQLHSTMT handle = statement.Handle();
+    // The bookmark column's length, as the layer reads it.
+    SQLLEN length = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLColAttribute(handle, 0, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &length));
+    ASSERT_EQ(length, 4);
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_ABSOLUTE, 7));
+    // Read the bookmark by position and SQLGetData of column 0, as the layer does without bound bookmarks.
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetPos(handle, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    unsigned char bookmark[4];
+    SQLLEN indicator = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLGetData(handle, 0, SQL_C_BINARY, bookmark, sizeof bookmark, &indicator));
+    EXPECT_EQ(indicator, 4);
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_FIRST, 0));
+    EXPECT_EQ(ids[0], 1);
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_FETCH_BOOKMARK_PTR, bookmark, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_BOOKMARK, 0));
+    EXPECT_EQ(ids[0], 7);
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_BOOKMARK, 2));
+    EXPECT_EQ(ids[0], 9);
+}
+
+TEST_F(CursorTest, BoundBookmarksAndRowWiseBinding) {
+    struct Row {
+        unsigned char bookmark[4];
+        SQLLEN bookmarkLength;
+        SQLINTEGER id;
+        SQLLEN idIndicator;
+        char name[21];
+        SQLLEN nameLength;
+    };
+    Row rows[4] = {};
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_USE_BOOKMARKS, reinterpret_cast<SQLPOINTER>(SQL_UB_VARIABLE), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(4), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindCol(handle, 0, SQL_C_VARBOOKMARK, rows[0].bookmark, 4, &rows[0].bookmarkLength));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindCol(handle, 1, SQL_C_SLONG, &rows[0].id, 0, &rows[0].idIndicator));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindCol(handle, 2, SQL_C_CHAR, rows[0].name, sizeof rows[0].name, &rows[0].nameLength));
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id, name FROM Item ORDER BY id DESC"));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_ABSOLUTE, 3));
+    ASSERT_EQ(fetched, 4u);
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rows[row].id, 8 - row);
+        EXPECT_EQ(std::string(rows[row].name), "item" + std::to_string(8 - row));
+        EXPECT_EQ(rows[row].nameLength, static_cast<SQLLEN>(std::strlen(rows[row].name)));
+        EXPECT_EQ(rows[row].bookmarkLength, 4);
+    }
+    unsigned char third[4];
+    std::memcpy(third, rows[2].bookmark, 4);
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_LAST, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_FETCH_BOOKMARK_PTR, third, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_BOOKMARK, 0));
+    EXPECT_EQ(rows[0].id, 6);
+}
+
+TEST_F(CursorTest, ColumnWiseRowsetReadsNameByPosition) {
+    Statement statement(connection);
+    ASSERT_NO_FATAL_FAILURE(OpenStatic(statement, 4));
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_NEXT, 0));
+    EXPECT_EQ(std::vector<SQLINTEGER>(ids, ids + 4), (std::vector<SQLINTEGER>{1, 2, 3, 4}));
+    // SQLGetData on the third row of the rowset after positioning there.
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetPos(handle, 3, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    char name[21];
+    SQLLEN length = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLGetData(handle, 2, SQL_C_CHAR, name, sizeof name, &length));
+    EXPECT_STREQ(name, "item3");
+    EXPECT_EQ(SQLSetPos(handle, 5, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_ERROR);
+    EXPECT_EQ(statement.Errors().at(0).state, "HY107");
+}
+
+TEST_F(CursorTest, RefreshReadsTheRowAgain) {
+    Statement statement(connection);
+    ASSERT_NO_FATAL_FAILURE(OpenStatic(statement, 1));
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_ABSOLUTE, 2));
+    Run("UPDATE Item SET name = 'renamed' WHERE id = 2");
+    char name[21];
+    SQLLEN length = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLGetData(handle, 2, SQL_C_CHAR, name, sizeof name, &length));
+    EXPECT_STREQ(name, "item2"); // a static cursor keeps what it read
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetPos(handle, 1, SQL_REFRESH, SQL_LOCK_NO_CHANGE));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLGetData(handle, 2, SQL_C_CHAR, name, sizeof name, &length));
+    EXPECT_STREQ(name, "renamed");
+}
+
+TEST_F(CursorTest, ExtendedFetchUsesItsOwnArrays) {
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ROWSET_SIZE, reinterpret_cast<SQLPOINTER>(2), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, ids, 0, idIndicators));
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id FROM Item ORDER BY id"));
+    SQLULEN rows = 0;
+    SQLUSMALLINT rowStatus[2] = {};
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLExtendedFetch(handle, SQL_FETCH_LAST, 0, &rows, rowStatus));
+    EXPECT_EQ(rows, 2u);
+    EXPECT_EQ(ids[0], 9);
+    EXPECT_EQ(ids[1], 10);
+    EXPECT_EQ(rowStatus[1], SQL_ROW_SUCCESS);
+}
+
+TEST_F(CursorTest, ForwardOnlyReadsOnceAndRefusesToScroll) {
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(4), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_ROW_STATUS_PTR, status, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, ids, 0, idIndicators));
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id FROM Item ORDER BY id"));
+    std::vector<SQLULEN> sizes;
+    SQLRETURN result;
+    while ((result = SQLFetch(handle)) == SQL_SUCCESS)
+        sizes.push_back(fetched);
+    EXPECT_EQ(result, SQL_NO_DATA);
+    EXPECT_EQ(sizes, (std::vector<SQLULEN>{4, 4, 2}));
+    EXPECT_EQ(SQLFetchScroll(handle, SQL_FETCH_FIRST, 0), SQL_ERROR);
+    EXPECT_EQ(statement.Errors().at(0).state, "HY106");
+    // The cursor row count is not known for a forward-only cursor; a static one knows it.
+    SQLLEN count = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLCloseCursor(handle));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id FROM Item WHERE id > 3"));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLGetDiagField(SQL_HANDLE_STMT, handle, 0, SQL_DIAG_CURSOR_ROW_COUNT, &count, 0, nullptr));
+    EXPECT_EQ(count, 7);
+}
+
+TEST_F(CursorTest, ColumnsAreDescribedFromTheStatement) {
+    Run("CREATE TABLE Typed (id numeric(10) PRIMARY KEY, code char(8), day date, at time)");
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLPrepare(handle,
+                       reinterpret_cast<SQLCHAR*>(const_cast<char*>(
+                           "SELECT id, code AS Label, day, at, COALESCE(id, id) FROM Typed")),
+                       SQL_NTS));
+    SQLSMALLINT count = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLNumResultCols(handle, &count));
+    ASSERT_EQ(count, 5);
+    struct Case {
+        SQLUSMALLINT column;
+        const char* name;
+        SQLSMALLINT type;
+        SQLULEN size;
+        SQLSMALLINT digits;
+        const char* baseTable;
+    };
+    const Case cases[] = {{1, "id", SQL_NUMERIC, 10, 0, "Typed"},
+                          {2, "Label", SQL_CHAR, 8, 0, "Typed"},
+                          {3, "day", SQL_TYPE_DATE, 10, 0, "Typed"},
+                          {4, "at", SQL_TYPE_TIME, 8, 0, "Typed"},
+                          {5, nullptr, SQL_NUMERIC, 10, 0, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        char name[64] = {};
+        SQLSMALLINT nameLength = 0, type = 0, digits = -1, nullable = -1;
+        SQLULEN size = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLDescribeCol(handle, c.column, reinterpret_cast<SQLCHAR*>(name), sizeof name, &nameLength,
+                               &type, &size, &digits, &nullable));
+        if (c.name) {
+            EXPECT_STREQ(name, c.name);
+        }
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(digits, c.digits);
+        char table[64] = {};
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLColAttribute(handle, c.column, SQL_DESC_BASE_TABLE_NAME, table, sizeof table, nullptr,
+                                nullptr));
+        EXPECT_STREQ(table, c.baseTable);
+        SQLLEN concise = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLColAttribute(handle, c.column, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &concise));
+        EXPECT_EQ(concise, c.type);
+    }
+    SQLLEN columns = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLColAttribute(handle, 0, SQL_DESC_COUNT, nullptr, 0, nullptr, &columns));
+    EXPECT_EQ(columns, 5);
+}
+
+TEST_F(CursorTest, ColumnAttributesTheLayerReads) {
+    Run("CREATE TABLE Typed (id numeric(10) PRIMARY KEY, code char(8) NOT NULL)");
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT code AS Label, id + 1 FROM Typed"));
+    struct NumberCase {
+        SQLUSMALLINT column, field;
+        SQLLEN expected;
+    };
+    const NumberCase numbers[] = {
+        {1, SQL_DESC_TYPE, SQL_CHAR},
+        {1, SQL_DESC_LENGTH, 8},
+        {1, SQL_DESC_PRECISION, 8},
+        {1, SQL_DESC_SCALE, 0},
+        {1, SQL_DESC_NULLABLE, SQL_NO_NULLS},
+        {1, SQL_DESC_UPDATABLE, SQL_ATTR_WRITE},
+        {2, SQL_DESC_UPDATABLE, SQL_ATTR_READONLY},
+        {1, SQL_DESC_UNSIGNED, SQL_TRUE},
+        {2, SQL_DESC_UNSIGNED, SQL_FALSE},
+    };
+    for (const auto& c : numbers) {
+        SCOPED_TRACE(std::to_string(c.column) + "/" + std::to_string(c.field));
+        SQLLEN value = -99;
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLColAttribute(handle, c.column, c.field, nullptr, 0, nullptr, &value));
+        EXPECT_EQ(value, c.expected);
+    }
+    struct TextCase {
+        SQLUSMALLINT field;
+        const char* expected;
+    };
+    const TextCase texts[] = {{SQL_DESC_TABLE_NAME, "Typed"},
+                              {SQL_DESC_BASE_TABLE_NAME, "Typed"},
+                              {SQL_DESC_BASE_COLUMN_NAME, "code"},
+                              {SQL_DESC_LABEL, "Label"},
+                              {SQL_DESC_NAME, "Label"}};
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.field);
+        char value[64] = {};
+        SQLSMALLINT length = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLColAttribute(handle, 1, c.field, value, sizeof value, &length, nullptr));
+        EXPECT_STREQ(value, c.expected);
+        EXPECT_EQ(length, static_cast<SQLSMALLINT>(std::strlen(c.expected)));
+    }
+    // Column 0 needs bookmarks switched on.
+    SQLLEN value = 0;
+    EXPECT_EQ(SQLColAttribute(handle, 0, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &value), SQL_ERROR);
+    EXPECT_EQ(statement.Errors().at(0).state, "07009");
+}
+
+} // namespace
+} // namespace vemra::test

@@ -1,0 +1,428 @@
+// Statements through the driver: parameters of every C type the layer binds, described from the
+// statement's analysis; values read back in every C type; data at execution; errors and truncation.
+
+#include "tests/engine/driver/OdbcSession.h"
+
+#include <cstring>
+
+namespace vemra::test {
+namespace {
+
+class StatementTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE Slot (id numeric(10) PRIMARY KEY, name char(30) NOT NULL, "
+                                    "note varchar(10), day date, at time, stamp timestamp, rate double, "
+                                    "count integer, memo long varchar)"));
+    }
+
+    // Prepares a text on a new statement that the test owns.
+    std::unique_ptr<Statement> Prepared(const std::string& sql) {
+        auto statement = std::make_unique<Statement>(connection);
+        const SQLRETURN result = SQLPrepare(
+            statement->Handle(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+        EXPECT_TRUE(SQL_SUCCEEDED(result))
+            << sql << ": " << DescribeDiagnostics(SQL_HANDLE_STMT, statement->Handle());
+        return statement;
+    }
+};
+
+TEST_F(StatementTest, DescribeParamAnswersTheColumnsTypes) {
+    auto statement = Prepared(
+        "INSERT INTO Slot (id, name, note, day, at, stamp, rate, count) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    struct Case {
+        SQLUSMALLINT number;
+        SQLSMALLINT type;
+        SQLULEN size;
+    };
+    const Case cases[] = {{1, SQL_NUMERIC, 10},  {2, SQL_CHAR, 30},     {3, SQL_VARCHAR, 10},
+                          {4, SQL_TYPE_DATE, 0}, {5, SQL_TYPE_TIME, 0}, {6, SQL_TYPE_TIMESTAMP, 0},
+                          {7, SQL_DOUBLE, 0},    {8, SQL_INTEGER, 0}};
+    SQLSMALLINT count = 0;
+    ODBC_OK(SQL_HANDLE_STMT, statement->Handle(), SQLNumParams(statement->Handle(), &count));
+    EXPECT_EQ(count, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        SQLSMALLINT type = 0, digits = -1, nullable = -1;
+        SQLULEN size = 0;
+        ODBC_OK(SQL_HANDLE_STMT, statement->Handle(),
+                SQLDescribeParam(statement->Handle(), c.number, &type, &size, &digits, &nullable));
+        EXPECT_EQ(type, c.type);
+        if (c.size) {
+            EXPECT_EQ(size, c.size);
+        }
+    }
+    auto compared = Prepared("SELECT name FROM Slot WHERE day = ? AND id > ?");
+    SQLSMALLINT type = 0;
+    ODBC_OK(SQL_HANDLE_STMT, compared->Handle(),
+            SQLDescribeParam(compared->Handle(), 1, &type, nullptr, nullptr, nullptr));
+    EXPECT_EQ(type, SQL_TYPE_DATE);
+    ODBC_OK(SQL_HANDLE_STMT, compared->Handle(),
+            SQLDescribeParam(compared->Handle(), 2, &type, nullptr, nullptr, nullptr));
+    EXPECT_EQ(type, SQL_NUMERIC);
+}
+
+TEST_F(StatementTest, ParametersOfEveryCTypeArriveAsWritten) {
+    auto statement = Prepared(
+        "INSERT INTO Slot (id, name, note, day, at, stamp, rate, count) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLHSTMT handle = statement->Handle();
+    SQLINTEGER id = 7;
+    char name[] = "Ops";
+    SQLWCHAR note[] = {u'n', u'\u00f6', u't', u'e', 0}; // a UTF-16 text, as pyodbc sends it
+    SQL_DATE_STRUCT day{2004, 3, 7};
+    SQL_TIMESTAMP_STRUCT at{1899, 12, 30, 9, 5, 30, 0}; // a timestamp into a TIME column keeps its time
+    SQL_TIMESTAMP_STRUCT stamp{2004, 3, 7, 9, 5, 0, 250000000};
+    double rate = 1.5;
+    SQLSMALLINT count = -12;
+    SQLLEN nts = SQL_NTS, noteLength = 4 * sizeof(SQLWCHAR), fixed = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed));
+    ODBC_OK(
+        SQL_HANDLE_STMT, handle,
+        SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 30, 0, name, sizeof name, &nts));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 3, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, note, sizeof note,
+                             &noteLength));
+    ODBC_OK(
+        SQL_HANDLE_STMT, handle,
+        SQLBindParameter(handle, 4, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &day, 0, &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 5, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIME, 8, 0, &at, 0,
+                             &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 6, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
+                             &stamp, 0, &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 7, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &rate, 0, &fixed));
+    ODBC_OK(
+        SQL_HANDLE_STMT, handle,
+        SQLBindParameter(handle, 8, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_INTEGER, 10, 0, &count, 0, &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+    SQLLEN rows = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLRowCount(handle, &rows));
+    EXPECT_EQ(rows, 1);
+
+    // The same statement again with other values, and a NULL.
+    id = 8;
+    SQLLEN null = SQL_NULL_DATA;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 3, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, note, sizeof note,
+                             &null));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+
+    EXPECT_EQ(
+        Query("SELECT id, name, note, day, at, stamp, rate, count FROM Slot ORDER BY id"),
+        (std::vector<std::vector<std::string>>{
+            {"7", "Ops", "n\xc3\xb6te", "2004-03-07", "09:05:30", "2004-03-07 09:05:00.250", "1.5", "-12"},
+            {"8", "Ops", "<null>", "2004-03-07", "09:05:30", "2004-03-07 09:05:00.250", "1.5", "-12"}}));
+}
+
+TEST_F(StatementTest, TimestampIntoDateKeepsTheDate) {
+    auto statement = Prepared("INSERT INTO Slot (id, name, day) VALUES (1, 'x', ?)");
+    SQL_TIMESTAMP_STRUCT stamp{2010, 12, 31, 23, 59, 0, 0};
+    SQLLEN fixed = 0;
+    ODBC_OK(SQL_HANDLE_STMT, statement->Handle(),
+            SQLBindParameter(statement->Handle(), 1, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_DATE, 10,
+                             0, &stamp, 0, &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, statement->Handle(), SQLExecute(statement->Handle()));
+    EXPECT_EQ(Query("SELECT day FROM Slot"), (std::vector<std::vector<std::string>>{{"2010-12-31"}}));
+}
+
+TEST_F(StatementTest, ValuesComeOutInEveryCType) {
+    Run("INSERT INTO Slot (id, name, day, at, stamp, rate, count) VALUES (42, 'Ops', '2004-03-07', "
+        "'09:05:30', "
+        "'2004-03-07 09:05:00', 2.5, 300)");
+    // Reads one column of the row into a buffer of a C type; a fixed-size value is handed out once per
+    // row, so each case reads its row afresh.
+    auto read = [&](SQLUSMALLINT column, SQLSMALLINT cType, void* target, SQLLEN capacity) {
+        Statement statement(connection);
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                statement.ExecDirect("SELECT id, name, day, at, stamp, rate, count FROM Slot"));
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), SQLFetch(statement.Handle()));
+        SQLLEN indicator = 0;
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                SQLGetData(statement.Handle(), column, cType, target, capacity, &indicator));
+        EXPECT_EQ(SQLGetData(statement.Handle(), column, cType, target, capacity, &indicator), SQL_NO_DATA);
+    };
+    SQLBIGINT big = 0;
+    read(1, SQL_C_SBIGINT, &big, 0);
+    EXPECT_EQ(big, 42);
+    SQLINTEGER whole = 0;
+    read(7, SQL_C_LONG, &whole, 0);
+    EXPECT_EQ(whole, 300);
+    SQLSMALLINT small = 0;
+    read(1, SQL_C_SHORT, &small, 0);
+    EXPECT_EQ(small, 42);
+    double number = 0;
+    read(6, SQL_C_DOUBLE, &number, 0);
+    EXPECT_EQ(number, 2.5);
+    float single = 0;
+    read(6, SQL_C_FLOAT, &single, 0);
+    EXPECT_EQ(single, 2.5f);
+    // A date as a double is its days since 30 Dec 1899.
+    read(3, SQL_C_DOUBLE, &number, 0);
+    EXPECT_EQ(number, 38053.0);
+    SQL_DATE_STRUCT day{};
+    read(3, SQL_C_TYPE_DATE, &day, 0);
+    EXPECT_EQ(day.year, 2004);
+    EXPECT_EQ(day.month, 3);
+    EXPECT_EQ(day.day, 7);
+    SQL_TIME_STRUCT time{};
+    read(4, SQL_C_TYPE_TIME, &time, 0);
+    EXPECT_EQ(time.hour, 9);
+    EXPECT_EQ(time.minute, 5);
+    EXPECT_EQ(time.second, 30);
+    SQL_TIMESTAMP_STRUCT stamp{};
+    read(5, SQL_C_TYPE_TIMESTAMP, &stamp, 0);
+    EXPECT_EQ(stamp.year, 2004);
+    EXPECT_EQ(stamp.hour, 9);
+    EXPECT_EQ(stamp.minute, 5);
+    // SQL_C_DEFAULT follows the column: a date column gives a date record.
+    SQL_DATE_STRUCT defaultDay{};
+    read(3, SQL_C_DEFAULT, &defaultDay, sizeof defaultDay);
+    EXPECT_EQ(defaultDay.day, 7);
+    char text[8] = {};
+    read(2, SQL_C_BINARY, text, sizeof text);
+    EXPECT_EQ(std::string(text, 3), "Ops");
+}
+
+TEST_F(StatementTest, OutOfRangeConversionIsAnError) {
+    Run("INSERT INTO Slot (id, name, count) VALUES (1, 'x', 70000)");
+    Statement statement(connection);
+    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), statement.ExecDirect("SELECT count FROM Slot"));
+    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), SQLFetch(statement.Handle()));
+    SQLSMALLINT small = 0;
+    SQLLEN indicator = 0;
+    EXPECT_EQ(SQLGetData(statement.Handle(), 1, SQL_C_SSHORT, &small, 0, &indicator), SQL_ERROR);
+    EXPECT_EQ(statement.Errors().at(0).state, "22003");
+}
+
+TEST_F(StatementTest, ParameterThatDoesNotConvertIsRefused) {
+    auto statement = Prepared("INSERT INTO Slot (id, name, day) VALUES (1, 'x', ?)");
+    char text[] = "not a date";
+    SQLLEN nts = SQL_NTS;
+    ODBC_OK(SQL_HANDLE_STMT, statement->Handle(),
+            SQLBindParameter(statement->Handle(), 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 20, 0, text, 0,
+                             &nts));
+    EXPECT_EQ(SQLExecute(statement->Handle()), SQL_ERROR);
+    const auto errors = statement->Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].native, -157) << errors[0].message;
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Slot"), (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
+TEST_F(StatementTest, UnboundParameterIsAnError) {
+    auto statement = Prepared("INSERT INTO Slot (id, name) VALUES (?, ?)");
+    SQLINTEGER id = 1;
+    SQLLEN fixed = 0;
+    ODBC_OK(SQL_HANDLE_STMT, statement->Handle(),
+            SQLBindParameter(statement->Handle(), 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0,
+                             &fixed));
+    EXPECT_EQ(SQLExecute(statement->Handle()), SQL_ERROR);
+    EXPECT_EQ(statement->Errors().at(0).state, "07002");
+}
+
+TEST_F(StatementTest, DataAtExecutionArrivesInPieces) {
+    auto statement = Prepared("INSERT INTO Slot (id, name, memo) VALUES (?, ?, ?)");
+    SQLHSTMT handle = statement->Handle();
+    SQLINTEGER id = 1;
+    SQLLEN fixed = 0, atExecution = SQL_LEN_DATA_AT_EXEC(100000);
+    SQLPOINTER memoToken = reinterpret_cast<SQLPOINTER>(3);
+    char name[] = "blob";
+    SQLLEN nts = SQL_NTS;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 30, 0, name, 0, &nts));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 100000, 0, memoToken, 0,
+                             &atExecution));
+    ASSERT_EQ(SQLExecute(handle), SQL_NEED_DATA);
+    SQLPOINTER token = nullptr;
+    ASSERT_EQ(SQLParamData(handle, &token), SQL_NEED_DATA);
+    EXPECT_EQ(token, memoToken);
+    const std::string piece(40000, 'a');
+    std::string sent;
+    for (int count = 0; count < 2; ++count) {
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLPutData(handle, const_cast<char*>(piece.data()), static_cast<SQLLEN>(piece.size())));
+        sent += piece;
+    }
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLPutData(handle, const_cast<char*>("tail"), 4));
+    sent += "tail";
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLParamData(handle, &token));
+
+    // Read back in pieces: each call says how much is still to come, never SQL_NO_TOTAL.
+    Statement reading(connection);
+    ODBC_OK(SQL_HANDLE_STMT, reading.Handle(), reading.ExecDirect("SELECT memo FROM Slot"));
+    ODBC_OK(SQL_HANDLE_STMT, reading.Handle(), SQLFetch(reading.Handle()));
+    std::string received;
+    char buffer[32769];
+    SQLLEN indicator = 0;
+    SQLRETURN result;
+    std::vector<SQLLEN> remaining;
+    while ((result = SQLGetData(reading.Handle(), 1, SQL_C_CHAR, buffer, sizeof buffer, &indicator)) !=
+           SQL_NO_DATA) {
+        ASSERT_TRUE(SQL_SUCCEEDED(result));
+        remaining.push_back(indicator);
+        received += buffer;
+        if (result == SQL_SUCCESS_WITH_INFO) {
+            EXPECT_EQ(reading.Errors().at(0).state, "01004");
+        }
+    }
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(remaining, (std::vector<SQLLEN>{80004, 80004 - 32768, 80004 - 65536}));
+}
+
+TEST_F(StatementTest, BoundTextTooLongIsCutAndReported) {
+    Run("INSERT INTO Slot (id, name) VALUES (1, 'abcdefghij')");
+    Statement statement(connection);
+    char name[5];
+    SQLLEN indicator = 0;
+    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+            SQLBindCol(statement.Handle(), 1, SQL_C_CHAR, name, sizeof name, &indicator));
+    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), statement.ExecDirect("SELECT name FROM Slot"));
+    EXPECT_EQ(SQLFetch(statement.Handle()), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(statement.Errors().at(0).state, "01004");
+    EXPECT_STREQ(name, "abcd");
+    EXPECT_EQ(indicator, 10);
+}
+
+TEST_F(StatementTest, EngineErrorsCarryStateNativeAndPrefix) {
+    Run("INSERT INTO Slot (id, name) VALUES (1, 'Ops')");
+    struct Case {
+        const char* sql;
+        const char* state;
+        int native;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM Missing", "42S02", -141, "Missing"},
+        {"SELECT nothing FROM Slot", "42S22", -143, "nothing"},
+        {"SELEKT 1", "42000", -131, "SELEKT"},
+        {"INSERT INTO Slot (id) VALUES (2)", "23000", -195, "Column 'name' in table 'Slot' cannot be NULL"},
+        {"INSERT INTO Slot (id, name) VALUES (1, 'again')", "23000", -196,
+         "Index 'Slot PRIMARY KEY (id)' for table 'Slot' would not be unique"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Statement statement(connection);
+        EXPECT_EQ(statement.ExecDirect(c.sql), SQL_ERROR);
+        const auto errors = statement.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0].state, c.state);
+        EXPECT_EQ(errors[0].native, c.native);
+        EXPECT_EQ(errors[0].message.rfind("[Vemra][ODBC Driver][Engine]", 0), 0u) << errors[0].message;
+        EXPECT_NE(errors[0].message.find(c.text), std::string::npos) << errors[0].message;
+    }
+}
+
+TEST_F(StatementTest, ParameterArraysRunOncePerSet) {
+    auto statement = Prepared("INSERT INTO Slot (id, name) VALUES (?, ?)");
+    SQLHSTMT handle = statement->Handle();
+    SQLINTEGER ids[3] = {1, 2, 3};
+    char names[3][8] = {"a", "b", "c"};
+    SQLLEN idLengths[3] = {0, 0, 0}, nameLengths[3] = {SQL_NTS, SQL_NTS, SQL_NTS};
+    SQLUSMALLINT status[3] = {};
+    SQLULEN processed = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(3), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_PARAM_STATUS_PTR, status, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, ids, 0, idLengths));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 7, 0, names, 8, nameLengths));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+    EXPECT_EQ(processed, 3u);
+    SQLLEN rows = 0;
+    SQLRowCount(handle, &rows);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(Query("SELECT id, name FROM Slot ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"1", "a"}, {"2", "b"}, {"3", "c"}}));
+}
+
+TEST_F(StatementTest, BatchRunsEveryStatementInOrder) {
+    Run("INSERT INTO Slot (id, name) VALUES (1, 'a');\r\nINSERT INTO Slot (id, name) VALUES (2, 'b');\n"
+        "UPDATE Slot SET name = 'c' WHERE id = 1;");
+    EXPECT_EQ(Query("SELECT id, name FROM Slot ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"1", "c"}, {"2", "b"}}));
+}
+
+TEST_F(StatementTest, FreeStmtOptionsMoreResultsAndCancel) {
+    Run("INSERT INTO Slot (id, name) VALUES (1, 'a')");
+    auto statement = Prepared("SELECT name FROM Slot WHERE id = ?");
+    SQLHSTMT handle = statement->Handle();
+    SQLINTEGER id = 1;
+    SQLLEN fixed = 0, length = 0;
+    char name[31] = {};
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_CHAR, name, sizeof name, &length));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
+        EXPECT_STREQ(name, "a");
+        EXPECT_EQ(SQLMoreResults(handle), SQL_NO_DATA); // one result set; the cursor is closed
+        EXPECT_EQ(SQLFetch(handle), SQL_ERROR);  // the driver manager already knows: no cursor
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLFreeStmt(handle, SQL_CLOSE));
+    }
+    // Unbound columns are left alone by a fetch; reset parameters must be bound again.
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFreeStmt(handle, SQL_UNBIND));
+    std::strcpy(name, "untouched");
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
+    EXPECT_STREQ(name, "untouched");
+    EXPECT_EQ(SQLCloseCursor(handle), SQL_SUCCESS);
+    EXPECT_EQ(SQLCloseCursor(handle), SQL_ERROR); // no cursor open any more
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFreeStmt(handle, SQL_RESET_PARAMS));
+    EXPECT_EQ(SQLExecute(handle), SQL_ERROR);
+    EXPECT_EQ(statement->Errors().at(0).state, "07002");
+    EXPECT_EQ(SQLCancel(handle), SQL_SUCCESS);
+}
+
+TEST_F(StatementTest, DiagnosticFieldsOfARecord) {
+    Statement statement(connection);
+    ASSERT_EQ(statement.ExecDirect("SELECT * FROM Missing"), SQL_ERROR);
+    SQLINTEGER number = 0, native = 0;
+    char state[6] = {}, message[256] = {}, origin[32] = {};
+    SQLSMALLINT length = 0;
+    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+            SQLGetDiagField(SQL_HANDLE_STMT, statement.Handle(), 0, SQL_DIAG_NUMBER, &number, 0, nullptr));
+    EXPECT_EQ(number, 1);
+    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+            SQLGetDiagField(SQL_HANDLE_STMT, statement.Handle(), 1, SQL_DIAG_SQLSTATE, state, sizeof state,
+                            &length));
+    EXPECT_STREQ(state, "42S02");
+    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+            SQLGetDiagField(SQL_HANDLE_STMT, statement.Handle(), 1, SQL_DIAG_NATIVE, &native, 0, nullptr));
+    EXPECT_EQ(native, -141);
+    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+            SQLGetDiagField(SQL_HANDLE_STMT, statement.Handle(), 1, SQL_DIAG_MESSAGE_TEXT, message,
+                            sizeof message, &length));
+    EXPECT_EQ(std::string(message).rfind("[Vemra][ODBC Driver][Engine]", 0), 0u) << message;
+    EXPECT_EQ(length, static_cast<SQLSMALLINT>(std::strlen(message)));
+    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+            SQLGetDiagField(SQL_HANDLE_STMT, statement.Handle(), 1, SQL_DIAG_SUBCLASS_ORIGIN, origin,
+                            sizeof origin, &length));
+    EXPECT_STREQ(origin, "ODBC 3.0");
+    EXPECT_EQ(SQLGetDiagField(SQL_HANDLE_STMT, statement.Handle(), 2, SQL_DIAG_SQLSTATE, state, sizeof state,
+                              &length),
+              SQL_NO_DATA);
+}
+
+TEST_F(StatementTest, NativeSqlIsTheTextItself) {
+    const char text[] = "SELECT id FROM Slot WHERE id = ?";
+    char out[64];
+    SQLINTEGER length = 0;
+    ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+            SQLNativeSql(connection.Handle(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS,
+                         reinterpret_cast<SQLCHAR*>(out), sizeof out, &length));
+    EXPECT_STREQ(out, text);
+    EXPECT_EQ(length, static_cast<SQLINTEGER>(std::strlen(text)));
+}
+
+} // namespace
+} // namespace vemra::test
