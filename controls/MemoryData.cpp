@@ -68,22 +68,6 @@ int FieldDataLength(TFieldType type, int size) {
     case ftString:
     case ftFixedChar:
         return size + 1;
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean:
-        return 2;
-    case ftInteger:
-    case ftDate:
-    case ftTime:
-    case ftAutoInc:
-        return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftDateTime:
-    case ftLargeint:
-        return 8;
-    case ftBCD:
-        return 34;
     case ftBytes:
         return size;
     case ftVarBytes:
@@ -95,7 +79,7 @@ int FieldDataLength(TFieldType type, int size) {
     case ftGuid:
         return 39;
     default:
-        return 0;
+        return FixedDataSize(type);
     }
 }
 
@@ -458,20 +442,14 @@ void TqmMemoryData::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) {
 bool TqmMemoryData::AcceptsCurrent() {
     if (!GetOnFilterRecord()) return true;
     if (currentIndex_ < 0 || currentIndex_ >= StoredCount()) return false;
-    const TDataSetState saved = SetTempState(dsFilter);
+    TTempState filtering(this, dsFilter);
     bool accept = true;
     try {
         LoadBuffer(records_[static_cast<std::size_t>(currentIndex_)], TempBuffer());
         GetOnFilterRecord()(this, accept);
     } catch (...) {
-        try {
-            InternalHandleException();
-        } catch (...) {
-            RestoreState(saved);
-            throw;
-        }
+        InternalHandleException();
     }
-    RestoreState(saved);
     return accept;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -186,6 +188,10 @@ void TRosterSlot::SetRow(int row) {
 
 void TRosterSlot::Invalidate() {
     chart_->InvalidateSlotShape(this);
+}
+
+void TRosterSlot::MakeVisible() {
+    chart_->MakeSlotVisible(this);
 }
 
 TRosterSlots::TRosterSlots(TRosterModel* chart)
@@ -385,6 +391,14 @@ void TRosterModel::UpdateUnits() {
     InvalidateAreas({raRuler}, rpLater);
 }
 
+TRosterUpdateLock::TRosterUpdateLock(TRosterModel& chart) : chart_(chart) {
+    chart_.BeginUpdate();
+}
+
+TRosterUpdateLock::~TRosterUpdateLock() {
+    chart_.EndUpdate();
+}
+
 void TRosterModel::BeginUpdate() {
     ++updateCount_;
 }
@@ -410,14 +424,19 @@ void TRosterModel::CalcValidity() {
     const int count = slots_->GetCount();
     for (int i = 0; i < count; ++i)
         slots_->GetItem(i)->markedValid_ = true;
-    // Slots of one row must not overlap by more than a second.
-    for (int i = 0; i < count; ++i) {
-        TRosterSlot* a = slots_->GetItem(i);
-        for (int j = i + 1; j < count; ++j) {
-            TRosterSlot* b = slots_->GetItem(j);
-            if (a->row_ == b->row_ && a->dtBegin_ + oneSecond < b->dtEnd_ &&
-                b->dtBegin_ + oneSecond < a->dtEnd_)
-                a->markedValid_ = b->markedValid_ = false;
+    // Slots of one row must not overlap by more than a second. Only slots of the same row are
+    // compared, so a large roster costs the sum of its rows' squares, not the square of all.
+    std::map<int, std::vector<TRosterSlot*>> rows;
+    for (int i = 0; i < count; ++i)
+        rows[slots_->GetItem(i)->row_].push_back(slots_->GetItem(i));
+    for (const auto& [row, slots] : rows) {
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            TRosterSlot* a = slots[i];
+            for (std::size_t j = i + 1; j < slots.size(); ++j) {
+                TRosterSlot* b = slots[j];
+                if (a->dtBegin_ + oneSecond < b->dtEnd_ && b->dtBegin_ + oneSecond < a->dtEnd_)
+                    a->markedValid_ = b->markedValid_ = false;
+            }
         }
     }
     for (int i = 0; i < count; ++i) {

@@ -19,6 +19,7 @@
 #include <string>
 
 class TStringList;
+class TStrings;
 class TRosterModel;
 class TRosterSlot;
 
@@ -144,6 +145,16 @@ class TRosterSlot : public TCollectionItem {
 
     // Repaints the slot's shape.
     void Invalidate();
+    // Scrolls the chart vertically so that the slot's row is in view.
+    void MakeVisible();
+
+    // The slot's nine lines of clipboard text: begin, end, rostered id and name, status, type,
+    // alternate id and name, reason.
+    void WriteToStrings(TStrings* list) const;
+    // Reads the lines of one slot from position on (which moves past them), through the
+    // writers; ids the chart does not know become none. Raises EConvertError for a line that is
+    // not a date and time or a number, having changed nothing.
+    void ReadFromStrings(const TStrings* list, int& position);
 
 private:
     friend class TRosterModel;
@@ -251,6 +262,18 @@ class TRosterUnits : public TCollection {
 
 private:
     TRosterModel* chart_;
+};
+
+// Holds a chart's update lock for a scope: shapes are placed once, when the last lock goes.
+class TRosterUpdateLock {
+public:
+    explicit TRosterUpdateLock(TRosterModel& chart);
+    ~TRosterUpdateLock();
+    TRosterUpdateLock(const TRosterUpdateLock&) = delete;
+    TRosterUpdateLock& operator=(const TRosterUpdateLock&) = delete;
+
+private:
+    TRosterModel& chart_;
 };
 
 class TRosterModel {
@@ -385,6 +408,7 @@ protected:
     virtual void OrderSlotShape(TRosterSlot* slot, TRosterShapeOrder order) {}
     virtual void TakeFocus() {}
     virtual void UpdateVertScrollBar() {}
+    virtual void MakeSlotVisible(TRosterSlot* slot) {}
 
 private:
     friend class TRosterSlot;

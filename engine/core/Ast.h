@@ -38,6 +38,7 @@ enum class ExprKind {
     Subquery, // select (one value)
     TypeName, // first argument of CONVERT: typeSpec
     Keyword,  // first argument of DATEDIFF/DATEADD: name upper case
+    Case,     // args: [operand] then WHEN, THEN pairs then [ELSE]; hasOperand, hasElse
 };
 
 struct Expr {
@@ -49,9 +50,10 @@ struct Expr {
     std::vector<std::unique_ptr<Expr>> args;
     std::unique_ptr<Select> select;
     TypeSpec typeSpec;
-    bool negated = false;  // NOT BETWEEN / NOT IN / NOT LIKE / IS NOT NULL / NOT EXISTS
-    bool distinct = false; // COUNT(DISTINCT x)
-    bool star = false;     // COUNT(*), NOW(*)
+    bool negated = false;                     // NOT BETWEEN / NOT IN / NOT LIKE / IS NOT NULL / NOT EXISTS
+    bool distinct = false;                    // COUNT(DISTINCT x)
+    bool star = false;                        // COUNT(*), NOW(*)
+    bool hasOperand = false, hasElse = false; // CASE
     int parameterIndex = -1;
     int height = 1; // of the tree below, subqueries included
 };

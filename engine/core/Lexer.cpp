@@ -55,6 +55,8 @@ void RaiseSyntaxError(std::string_view near) {
 
 std::vector<Token> Tokenize(std::string_view sql) {
     std::vector<Token> tokens;
+    // About one token per four characters; growing the vector would move every token again.
+    tokens.reserve(sql.size() / 4 + 8);
     std::size_t i = 0;
     const std::size_t n = sql.size();
     auto add = [&](TokenKind kind, std::string text, std::size_t start) {
@@ -178,12 +180,14 @@ std::vector<Token> Tokenize(std::string_view sql) {
         }
         static const std::string_view twoCharacter[] = {"<=", ">=", "<>", "!=", "||", "=*", "*=", "!<", "!>"};
         bool matched = false;
-        for (std::string_view symbol : twoCharacter) {
-            if (sql.substr(i, 2) == symbol) {
-                i += 2;
-                add(TokenKind::Symbol, std::string(symbol), start);
-                matched = true;
-                break;
+        if (i + 1 < n && std::string_view("<>!|=*").find(c) != std::string_view::npos) {
+            for (std::string_view symbol : twoCharacter) {
+                if (symbol[0] == c && symbol[1] == sql[i + 1]) {
+                    i += 2;
+                    add(TokenKind::Symbol, std::string(symbol), start);
+                    matched = true;
+                    break;
+                }
             }
         }
         if (matched) continue;

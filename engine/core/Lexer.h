@@ -18,7 +18,10 @@ struct Token {
 
     // A keyword is an unquoted identifier compared without case.
     bool Is(std::string_view keyword) const;
-    bool IsSymbol(std::string_view symbol) const { return kind == TokenKind::Symbol && text == symbol; }
+    bool IsSymbol(std::string_view symbol) const {
+        return kind == TokenKind::Symbol && text.size() == symbol.size() && text[0] == symbol[0] &&
+               (symbol.size() == 1 || text == symbol);
+    }
     bool IsName() const { return kind == TokenKind::Identifier || kind == TokenKind::QuotedIdentifier; }
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace vemra::ast {
 
@@ -13,15 +14,21 @@ namespace {
 
 // Words that end an expression or a clause, so they are never taken for an alias.
 bool IsReserved(const Token& token) {
-    static constexpr std::string_view words[] = {
-        "select", "from", "where", "group", "having",   "order",   "union", "and",     "or",    "not",
-        "on",     "join", "inner", "left",  "right",    "outer",   "cross", "as",      "by",    "into",
-        "values", "set",  "is",    "null",  "like",     "between", "in",    "exists",  "desc",  "asc",
-        "then",   "else", "end",   "if",    "distinct", "all",     "full",  "natural", "limit", "escape"};
-    if (token.kind != TokenKind::Identifier || token.text.size() > 8) return false;
-    for (std::string_view word : words)
-        if (EqualsNoCase(token.text, word)) return true;
-    return false;
+    static const std::unordered_set<std::string_view> words = {
+        "select", "from",    "where",  "group",  "having", "order", "union", "and",      "or",
+        "not",    "on",      "join",   "inner",  "left",   "right", "outer", "cross",    "as",
+        "by",     "into",    "values", "set",    "is",     "null",  "like",  "between",  "in",
+        "exists", "desc",    "asc",    "then",   "else",   "end",   "if",    "distinct", "all",
+        "full",   "natural", "limit",  "escape", "case",   "when",  "endif"};
+    // Called for every name the parser meets: lower-case it once and look it up.
+    const std::size_t size = token.text.size();
+    if (token.kind != TokenKind::Identifier || size < 2 || size > 8) return false;
+    char lower[8];
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = token.text[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return words.count(std::string_view(lower, size)) != 0;
 }
 
 class Parser {
@@ -522,6 +529,8 @@ private:
             Next();
             return Finish(MakeExpr(ExprKind::Literal, begin));
         }
+        if (token.Is("case")) return ParseCase(begin);
+        if (token.Is("if")) return ParseIfExpression(begin);
         if (IsReserved(token)) Fail();
         std::string name = Next().text;
         if (token.kind == TokenKind::Identifier && Peek().IsSymbol("("))
@@ -532,6 +541,43 @@ private:
             expr->qualifier = expr->name;
             expr->name = ExpectName();
         }
+        return Finish(std::move(expr));
+    }
+
+    // CASE [operand] WHEN x THEN y ... [ELSE z] END
+    ExprPtr ParseCase(std::size_t begin) {
+        Next();
+        auto expr = MakeExpr(ExprKind::Case, begin);
+        if (!Peek().Is("when")) {
+            expr->hasOperand = true;
+            expr->args.push_back(ParseExpression());
+        }
+        Expect("when");
+        do {
+            expr->args.push_back(ParseExpression());
+            Expect("then");
+            expr->args.push_back(ParseExpression());
+        } while (Accept("when"));
+        if (Accept("else")) {
+            expr->hasElse = true;
+            expr->args.push_back(ParseExpression());
+        }
+        Expect("end");
+        return Finish(std::move(expr));
+    }
+
+    // The engine's own conditional value, IF x THEN y [ELSE z] ENDIF: a CASE with one WHEN.
+    ExprPtr ParseIfExpression(std::size_t begin) {
+        Next();
+        auto expr = MakeExpr(ExprKind::Case, begin);
+        expr->args.push_back(ParseExpression());
+        Expect("then");
+        expr->args.push_back(ParseExpression());
+        if (Accept("else")) {
+            expr->hasElse = true;
+            expr->args.push_back(ParseExpression());
+        }
+        Expect("endif");
         return Finish(std::move(expr));
     }
 

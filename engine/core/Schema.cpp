@@ -266,6 +266,11 @@ void AddForeignKey(sqlite3* db, const Catalog& catalog, const Principal& princip
         break;
     }
     }
+    // Every key gets an index on its columns, as in the original engine: the checks of the referenced
+    // table and the joins along the key (the roster validation's) then need no scan. It is SQLite's own and
+    // goes with the table; the catalog does not list it.
+    sql += "CREATE INDEX " + Quote(prefix + "index") + " ON " + child + " (" +
+           JoinNames(childColumns, ", ", true) + ");\n";
     sqlite::Check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
 
     sqlite::Stmt insert(db, "INSERT INTO vemra_sys_fkey VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");

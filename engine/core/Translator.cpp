@@ -6,6 +6,7 @@
 #include "engine/core/Lexer.h"
 #include "engine/core/Sqlite.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -32,7 +33,7 @@ struct Typed {
     bool isColumn = false;
 };
 
-ColumnInfo InfoOf(Category category) {
+ColumnInfo DescribeCategory(Category category) {
     switch (category) {
     case Category::Integer:
         return DescribeType({"integer", 10, 0});
@@ -54,6 +55,17 @@ ColumnInfo InfoOf(Category category) {
         break;
     }
     return DescribeType({"varchar", 255, 0});
+}
+
+// Every operator and literal asks for one of these; they are described once.
+const ColumnInfo& InfoOf(Category category) {
+    static const std::array<ColumnInfo, 9> infos = [] {
+        std::array<ColumnInfo, 9> described;
+        for (std::size_t c = 0; c < described.size(); ++c)
+            described[c] = DescribeCategory(static_cast<Category>(c));
+        return described;
+    }();
+    return infos.at(static_cast<std::size_t>(category));
 }
 
 Typed Make(std::string sql, Category category) {
@@ -348,7 +360,8 @@ private:
             case ast::JoinKind::First:
             case ast::JoinKind::Comma:
             case ast::JoinKind::Cross:
-                from += " CROSS JOIN " + term;
+                // A plain JOIN, not SQLite's CROSS JOIN, so that the planner may choose the order.
+                from += " JOIN " + term;
                 break;
             case ast::JoinKind::Inner:
                 from += " JOIN " + term + " ON " + Condition(*item.on, scope);
@@ -676,11 +689,85 @@ private:
             typed.category = CategoryOf(typed.info);
             return typed;
         }
+        case ExprKind::Case:
+            return CaseExpr(expr, scope, hint);
         case ExprKind::TypeName:
         case ExprKind::Keyword:
             SyntaxErrorAt(expr);
         }
         SyntaxErrorAt(expr);
+    }
+
+    // The result takes the type of the first branch that has one of its own (as in a UNION, a NULL, a marker
+    // or a literal yields to a typed branch); texts take the longest branch.
+    Typed CaseExpr(const Expr& expr, const Scope& scope, const ColumnInfo* hint) {
+        std::size_t next = 0;
+        std::string sql = "CASE";
+        Typed operand;
+        if (expr.hasOperand) {
+            operand = Translate(*expr.args[next++], scope, nullptr);
+            sql += " " + operand.sql + (operand.category == Category::Text ? " COLLATE NOCASE" : "");
+        }
+        const std::size_t whenEnd = expr.args.size() - (expr.hasElse ? 1 : 0);
+        std::vector<const Expr*> results;
+        std::vector<std::string> conditions;
+        for (; next < whenEnd; next += 2) {
+            const Expr& when = *expr.args[next];
+            if (expr.hasOperand) {
+                const ColumnInfo* whenHint = operand.category == Category::Unknown ? nullptr : &operand.info;
+                conditions.push_back(Translate(when, scope, whenHint).sql);
+            } else {
+                conditions.push_back(Condition(when, scope));
+            }
+            results.push_back(expr.args[next + 1].get());
+        }
+        if (expr.hasElse) results.push_back(expr.args.back().get());
+        // Typed branches first, so that NULLs and markers among the others take their type.
+        std::vector<Typed> values(results.size());
+        ColumnInfo info;
+        Category category = Category::Unknown;
+        bool fromLiteral = true;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            if (IsOpen(*results[i])) continue;
+            values[i] = Translate(*results[i], scope, hint);
+            const bool literal = values[i].isLiteral;
+            if (category == Category::Unknown || (fromLiteral && !literal)) {
+                info = values[i].info;
+                category = values[i].category;
+                fromLiteral = literal;
+            } else if (category == Category::Text && values[i].category == Category::Text) {
+                info.size = info.octetLength = std::max(info.size, values[i].info.size);
+            }
+        }
+        const ColumnInfo* openHint = category == Category::Unknown ? hint : &info;
+        bool nullable = !expr.hasElse;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            if (IsOpen(*results[i])) {
+                values[i] = Translate(*results[i], scope, openHint);
+                if (category == Category::Unknown && !values[i].isNull) {
+                    info = values[i].info;
+                    category = values[i].category;
+                } else if (category == Category::Text && values[i].category == Category::Text) {
+                    info.size = info.octetLength = std::max(info.size, values[i].info.size);
+                }
+            }
+            nullable = nullable || values[i].isNull || values[i].info.nullable;
+        }
+        for (std::size_t i = 0; i < conditions.size(); ++i)
+            sql += " WHEN " + conditions[i] + " THEN " + values[i].sql;
+        if (expr.hasElse) sql += " ELSE " + values.back().sql;
+        Typed typed = Make(sql + " END", category);
+        if (category != Category::Unknown) typed.info = info;
+        if (category == Category::Text && fromLiteral) {
+            typed.info.type = SqlType::VarChar;
+            typed.info.typeName = "varchar";
+        }
+        typed.info.nullable = nullable;
+        typed.info.baseOwner.clear();
+        typed.info.baseTable.clear();
+        typed.info.baseColumn.clear();
+        typed.info.updatable = false;
+        return typed;
     }
 
     Typed BinaryExpr(const Expr& expr, const Scope& scope) {
@@ -736,6 +823,21 @@ private:
         if (op == "/") return Make("(CAST(" + left.sql + " AS REAL) / " + right.sql + ")", Category::Double);
         const bool integer = (a == Category::Integer || a == Category::Boolean) &&
                              (b == Category::Integer || b == Category::Boolean || b == Category::Unknown);
+        // NUMERIC with an integer or another NUMERIC stays NUMERIC (NextTableId + 1), one digit wider.
+        const bool numeric = left.info.type == SqlType::Numeric || right.info.type == SqlType::Numeric;
+        const bool exact = left.info.type != SqlType::Double && right.info.type != SqlType::Double &&
+                           (a == Category::Integer || a == Category::Double) &&
+                           (b == Category::Integer || b == Category::Double || b == Category::Unknown);
+        if (numeric && exact && op != "%") {
+            auto digits = [](const Typed& value) {
+                return value.info.type == SqlType::Numeric ? value.info.size : std::int64_t(10);
+            };
+            const int scale = std::max(left.info.decimalDigits, right.info.decimalDigits);
+            Typed typed = Make(sql, scale == 0 ? Category::Integer : Category::Double);
+            typed.info = DescribeType(
+                {"numeric", std::min<std::int64_t>(30, std::max(digits(left), digits(right)) + 1), scale});
+            return typed;
+        }
         return Make(sql, integer ? Category::Integer : Category::Double);
     }
 

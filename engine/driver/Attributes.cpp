@@ -28,6 +28,32 @@ void CheckNoCursor(const StatementHandle& statement) {
     if (statement.cursor) throw DriverError("24000", "Invalid cursor state: a cursor is open");
 }
 
+// Statement attributes the driver keeps without acting on them: any number is stored as given and
+// read back as stored.
+struct KeptAttribute {
+    SQLINTEGER attribute;
+    SQLULEN StatementHandle::*member;
+};
+constexpr KeptAttribute keptAttributes[] = {
+    {SQL_ATTR_ROW_BIND_TYPE, &StatementHandle::rowBindType},
+    {SQL_ATTR_MAX_ROWS, &StatementHandle::maxRows},
+    {SQL_ATTR_MAX_LENGTH, &StatementHandle::maxLength},
+    {SQL_ATTR_QUERY_TIMEOUT, &StatementHandle::queryTimeout},
+    {SQL_ATTR_NOSCAN, &StatementHandle::noScan},
+    {SQL_ATTR_RETRIEVE_DATA, &StatementHandle::retrieveData},
+    {SQL_ATTR_KEYSET_SIZE, &StatementHandle::keysetSize},
+    {SQL_ATTR_SIMULATE_CURSOR, &StatementHandle::simulateCursor},
+    {SQL_ATTR_METADATA_ID, &StatementHandle::metadataId},
+    {SQL_ATTR_ENABLE_AUTO_IPD, &StatementHandle::enableAutoIpd},
+    {SQL_ATTR_PARAM_BIND_TYPE, &StatementHandle::paramBindType},
+};
+
+SQLULEN* KeptAttributeOf(StatementHandle& statement, SQLINTEGER attribute) {
+    for (const KeptAttribute& kept : keptAttributes)
+        if (kept.attribute == attribute) return &(statement.*kept.member);
+    return nullptr;
+}
+
 } // namespace
 
 SQLRETURN SetEnvAttr(EnvironmentHandle& environment, SQLINTEGER attribute, SQLPOINTER value) {
@@ -190,6 +216,10 @@ SQLRETURN GetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, SQL
 
 SQLRETURN SetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
     const SQLULEN number = Number(value);
+    if (SQLULEN* kept = KeptAttributeOf(statement, attribute)) {
+        *kept = number;
+        return SQL_SUCCESS;
+    }
     switch (attribute) {
     case SQL_ATTR_CURSOR_TYPE:
         CheckNoCursor(statement);
@@ -234,9 +264,6 @@ SQLRETURN SetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINT
     case SQL_ATTR_ROWS_FETCHED_PTR:
         statement.rowsFetched = static_cast<SQLULEN*>(value);
         return SQL_SUCCESS;
-    case SQL_ATTR_ROW_BIND_TYPE:
-        statement.rowBindType = number;
-        return SQL_SUCCESS;
     case SQL_ATTR_ROW_BIND_OFFSET_PTR:
         statement.rowBindOffset = static_cast<SQLLEN*>(value);
         return SQL_SUCCESS;
@@ -251,42 +278,12 @@ SQLRETURN SetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINT
     case SQL_ATTR_FETCH_BOOKMARK_PTR:
         statement.fetchBookmark = value;
         return SQL_SUCCESS;
-    case SQL_ATTR_MAX_ROWS:
-        statement.maxRows = number;
-        return SQL_SUCCESS;
-    case SQL_ATTR_MAX_LENGTH:
-        statement.maxLength = number;
-        return SQL_SUCCESS;
-    case SQL_ATTR_QUERY_TIMEOUT:
-        statement.queryTimeout = number;
-        return SQL_SUCCESS;
-    case SQL_ATTR_NOSCAN:
-        statement.noScan = number;
-        return SQL_SUCCESS;
-    case SQL_ATTR_RETRIEVE_DATA:
-        statement.retrieveData = number;
-        return SQL_SUCCESS;
-    case SQL_ATTR_KEYSET_SIZE:
-        statement.keysetSize = number;
-        return SQL_SUCCESS;
-    case SQL_ATTR_SIMULATE_CURSOR:
-        statement.simulateCursor = number;
-        return SQL_SUCCESS;
-    case SQL_ATTR_METADATA_ID:
-        statement.metadataId = number;
-        return SQL_SUCCESS;
-    case SQL_ATTR_ENABLE_AUTO_IPD:
-        statement.enableAutoIpd = number;
-        return SQL_SUCCESS;
     case SQL_ATTR_ASYNC_ENABLE:
         if (number == SQL_ASYNC_ENABLE_OFF) return SQL_SUCCESS;
         return Changed(statement.diagnostics, "asynchronous execution is not supported");
     case SQL_ATTR_PARAMSET_SIZE:
         // The ODBC layer sets the largest array it bound, 0 when it bound none: one set.
         statement.paramsetSize = number ? number : 1;
-        return SQL_SUCCESS;
-    case SQL_ATTR_PARAM_BIND_TYPE:
-        statement.paramBindType = number;
         return SQL_SUCCESS;
     case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
         statement.paramBindOffset = static_cast<SQLLEN*>(value);
@@ -319,6 +316,10 @@ SQLRETURN SetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINT
 SQLRETURN GetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER capacity,
                       SQLINTEGER* length) {
     (void)capacity;
+    if (SQLULEN* kept = KeptAttributeOf(statement, attribute)) {
+        PutValue<SQLULEN>(*kept, value, length);
+        return SQL_SUCCESS;
+    }
     switch (attribute) {
     case SQL_ATTR_CURSOR_TYPE:
         PutValue<SQLULEN>(statement.cursorType, value, length);
@@ -346,9 +347,6 @@ SQLRETURN GetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINT
     case SQL_ATTR_ROWS_FETCHED_PTR:
         PutValue<SQLPOINTER>(statement.rowsFetched, value, length);
         break;
-    case SQL_ATTR_ROW_BIND_TYPE:
-        PutValue<SQLULEN>(statement.rowBindType, value, length);
-        break;
     case SQL_ATTR_ROW_BIND_OFFSET_PTR:
         PutValue<SQLPOINTER>(statement.rowBindOffset, value, length);
         break;
@@ -361,41 +359,11 @@ SQLRETURN GetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINT
     case SQL_ATTR_FETCH_BOOKMARK_PTR:
         PutValue<SQLPOINTER>(statement.fetchBookmark, value, length);
         break;
-    case SQL_ATTR_MAX_ROWS:
-        PutValue<SQLULEN>(statement.maxRows, value, length);
-        break;
-    case SQL_ATTR_MAX_LENGTH:
-        PutValue<SQLULEN>(statement.maxLength, value, length);
-        break;
-    case SQL_ATTR_QUERY_TIMEOUT:
-        PutValue<SQLULEN>(statement.queryTimeout, value, length);
-        break;
-    case SQL_ATTR_NOSCAN:
-        PutValue<SQLULEN>(statement.noScan, value, length);
-        break;
-    case SQL_ATTR_RETRIEVE_DATA:
-        PutValue<SQLULEN>(statement.retrieveData, value, length);
-        break;
-    case SQL_ATTR_KEYSET_SIZE:
-        PutValue<SQLULEN>(statement.keysetSize, value, length);
-        break;
-    case SQL_ATTR_SIMULATE_CURSOR:
-        PutValue<SQLULEN>(statement.simulateCursor, value, length);
-        break;
-    case SQL_ATTR_METADATA_ID:
-        PutValue<SQLULEN>(statement.metadataId, value, length);
-        break;
-    case SQL_ATTR_ENABLE_AUTO_IPD:
-        PutValue<SQLULEN>(statement.enableAutoIpd, value, length);
-        break;
     case SQL_ATTR_ASYNC_ENABLE:
         PutValue<SQLULEN>(SQL_ASYNC_ENABLE_OFF, value, length);
         break;
     case SQL_ATTR_PARAMSET_SIZE:
         PutValue<SQLULEN>(statement.paramsetSize, value, length);
-        break;
-    case SQL_ATTR_PARAM_BIND_TYPE:
-        PutValue<SQLULEN>(statement.paramBindType, value, length);
         break;
     case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
         PutValue<SQLPOINTER>(statement.paramBindOffset, value, length);

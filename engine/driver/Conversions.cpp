@@ -25,7 +25,7 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 [[noreturn]] void InvalidCharacter(std::string_view text) {
-    throw DriverError("22018", "Invalid character value for cast specification: '" + std::string(text) + "'");
+    throw DriverError("22018", "Invalid character value for cast: '" + std::string(text) + "'");
 }
 
 [[noreturn]] void OutOfRange() {

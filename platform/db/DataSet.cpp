@@ -7,6 +7,7 @@
 #include "platform/classes/StringList.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/NameLists.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -14,20 +15,6 @@
 #include <memory>
 
 namespace {
-
-// Splits "a;b;c" into trimmed names, skipping empty pieces.
-std::vector<std::string> SplitFieldNames(const std::string& fieldNames) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= fieldNames.size()) {
-        std::size_t end = fieldNames.find(';', start);
-        if (end == std::string::npos) end = fieldNames.size();
-        std::string name = Trim(fieldNames.substr(start, end - start));
-        if (!name.empty()) names.push_back(name);
-        start = end + 1;
-    }
-    return names;
-}
 
 const TPublished<TDataSet> dataSetProperties{
     {"Active", &TDataSet::GetActive, &TDataSet::SetActive},
@@ -181,7 +168,7 @@ TField* TDataSet::FieldByName(const std::string& fieldName) const {
 }
 
 void TDataSet::GetFieldList(std::vector<TField*>& list, const std::string& fieldNames) const {
-    for (const std::string& name : SplitFieldNames(fieldNames))
+    for (const std::string& name : tl_db::SplitNames(fieldNames))
         list.push_back(FieldByName(name));
 }
 
@@ -201,22 +188,13 @@ void TDataSet::GetFieldNames(TStrings* list) const {
 Variant TDataSet::GetFieldValues(const std::string& fieldNames) const {
     std::vector<TField*> fields;
     GetFieldList(fields, fieldNames);
-    if (fields.size() == 1) return fields.front()->GetAsVariant();
-    std::vector<Variant> values;
-    for (TField* field : fields)
-        values.push_back(field->GetAsVariant());
-    return Variant::ArrayOf(values);
+    return tl_db::ValuesOf(fields);
 }
 
 void TDataSet::SetFieldValues(const std::string& fieldNames, const Variant& value) {
     std::vector<TField*> fields;
     GetFieldList(fields, fieldNames);
-    if (fields.size() == 1) {
-        fields.front()->SetAsVariant(value);
-        return;
-    }
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        fields[i]->SetAsVariant(value[value.LowBound() + static_cast<int>(i)]);
+    tl_db::AssignValues(fields, value);
 }
 
 void TDataSet::CreateFields() {
@@ -827,14 +805,8 @@ void TDataSet::UpdateCalcFieldsAfterChange() {
 
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {
     if (calcFieldsSize_ == 0 && !hasCalcFields_) return;
-    const TDataSetState saved = SetTempState(dsCalcFields);
-    try {
-        CalculateFields(buffer);
-    } catch (...) {
-        RestoreState(saved);
-        throw;
-    }
-    RestoreState(saved);
+    TTempState calculating(this, dsCalcFields);
+    CalculateFields(buffer);
 }
 
 void TDataSet::CalculateFields(TRecordBuffer buffer) {

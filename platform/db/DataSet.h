@@ -283,6 +283,19 @@ protected:
     // Changes the state without notifying (filter and calculation states while a record is read).
     TDataSetState SetTempState(TDataSetState value);
     void RestoreState(TDataSetState value) { state_ = value; }
+    // A temporary state for a scope: the previous state comes back on every path out.
+    class TTempState {
+    public:
+        TTempState(TDataSet* dataSet, TDataSetState state)
+            : dataSet_(dataSet), saved_(dataSet->SetTempState(state)) {}
+        ~TTempState() { dataSet_->RestoreState(saved_); }
+        TTempState(const TTempState&) = delete;
+        TTempState& operator=(const TTempState&) = delete;
+
+    private:
+        TDataSet* dataSet_;
+        TDataSetState saved_;
+    };
     void SetModified(bool value) { modified_ = value; }
     void SetFound(bool value) { found_ = value; }
     void GetCalcFields(TRecordBuffer buffer);

@@ -40,6 +40,60 @@ const char* FieldTypeName(TFieldType type) {
     return index < std::size(FieldTypeNames) ? FieldTypeNames[index] : "Unknown";
 }
 
+int FixedDataSize(TFieldType type) {
+    switch (type) {
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean:
+        return 2;
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime:
+        return 4;
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+    case ftLargeint:
+        return 8;
+    case ftBCD:
+        return 34;
+    default:
+        return 0;
+    }
+}
+
+TDateTime NativeToDateTime(TFieldType type, const void* buffer) {
+    auto load = [buffer](auto value) {
+        std::memcpy(&value, buffer, sizeof value);
+        return value;
+    };
+    switch (type) {
+    case ftDate:
+        return static_cast<TDateTime>(load(std::int32_t{}) - DateDelta);
+    case ftTime:
+        return static_cast<TDateTime>(load(std::int32_t{})) / MSecsPerDay;
+    default:
+        return TimeStampToDateTime(MSecsToTimeStamp(static_cast<std::int64_t>(load(double{}))));
+    }
+}
+
+void DateTimeToNative(TFieldType type, TDateTime value, void* buffer) {
+    auto store = [buffer](auto native) { std::memcpy(buffer, &native, sizeof native); };
+    const TTimeStamp stamp = DateTimeToTimeStamp(value);
+    switch (type) {
+    case ftDate:
+        store(static_cast<std::int32_t>(stamp.Date));
+        break;
+    case ftTime:
+        store(static_cast<std::int32_t>(stamp.Time));
+        break;
+    default:
+        store(static_cast<double>(TimeStampToMSecs(stamp)));
+        break;
+    }
+}
+
 TFieldFactory FieldClassFactory(TFieldType type) {
     switch (type) {
     case ftString:
@@ -327,39 +381,30 @@ void TField::SetSize(int size) {
 }
 
 void TField::SetReadOnly(bool value) {
-    if (readOnly_ == value) return;
-    readOnly_ = value;
-    if (dataSet_) dataSet_->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(readOnly_, value);
 }
 
 void TField::SetVisible(bool value) {
-    if (visible_ == value) return;
-    visible_ = value;
-    if (dataSet_) dataSet_->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(visible_, value);
 }
 
 void TField::SetDisplayLabel(const std::string& value) {
-    const std::string stored = value == fieldName_ ? std::string() : value;
-    if (stored == displayLabel_) return;
-    displayLabel_ = stored;
-    if (dataSet_) dataSet_->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(displayLabel_, value == fieldName_ ? std::string() : value);
 }
 
 void TField::SetDisplayWidth(int value) {
-    if (displayWidth_ == value) return;
-    displayWidth_ = value;
-    if (dataSet_) dataSet_->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(displayWidth_, value);
 }
 
 void TField::SetAlignment(TAlignment value) {
-    if (alignment_ == value) return;
-    alignment_ = value;
-    if (dataSet_) dataSet_->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(alignment_, value);
 }
 
 void TField::SetEditMask(const std::string& value) {
-    if (editMask_ == value) return;
-    editMask_ = value;
+    SetLayoutValue(editMask_, value);
+}
+
+void TField::LayoutChanged() {
     if (dataSet_) dataSet_->DataEvent(deLayoutChange, 0);
 }
 
@@ -538,15 +583,8 @@ void TField::SetText(const std::string& value) {
 
 Variant TField::ValueInState(int state) const {
     if (!dataSet_) return Variant::Null();
-    const TDataSetState saved = dataSet_->SetTempState(static_cast<TDataSetState>(state));
-    try {
-        Variant value = GetAsVariant();
-        dataSet_->RestoreState(saved);
-        return value;
-    } catch (...) {
-        dataSet_->RestoreState(saved);
-        throw;
-    }
+    TDataSet::TTempState inState(dataSet_, static_cast<TDataSetState>(state));
+    return GetAsVariant();
 }
 
 Variant TField::GetOldValue() const {
@@ -561,14 +599,8 @@ Variant TField::GetCurValue() const {
 
 void TField::SetNewValue(const Variant& value) {
     if (!dataSet_) return;
-    const TDataSetState saved = dataSet_->SetTempState(dsNewValue);
-    try {
-        SetAsVariant(value);
-    } catch (...) {
-        dataSet_->RestoreState(saved);
-        throw;
-    }
-    dataSet_->RestoreState(saved);
+    TDataSet::TTempState writingNewValue(dataSet_, dsNewValue);
+    SetAsVariant(value);
 }
 
 void TField::CalcLookupValue() {
@@ -663,15 +695,32 @@ TNumericField::TNumericField(TComponent* owner) : TField(owner) {
 }
 
 void TNumericField::SetDisplayFormat(const std::string& value) {
-    if (displayFormat_ == value) return;
-    displayFormat_ = value;
-    if (GetDataSet()) GetDataSet()->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(displayFormat_, value);
 }
 
 void TNumericField::SetEditFormat(const std::string& value) {
-    if (editFormat_ == value) return;
-    editFormat_ = value;
-    if (GetDataSet()) GetDataSet()->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(editFormat_, value);
+}
+
+const std::string& TNumericField::TextFormat(bool displayText) const {
+    return displayText || editFormat_.empty() ? displayFormat_ : editFormat_;
+}
+
+int TNumericField::GetAsInteger() const {
+    return static_cast<int>(Round(GetAsFloat()));
+}
+void TNumericField::SetAsInteger(int value) {
+    SetAsFloat(value);
+}
+
+void TNumericField::SetAsString(const std::string& value) {
+    if (Trim(value).empty()) {
+        Clear();
+        return;
+    }
+    double number = 0;
+    if (!TryStrToFloat(value, number)) DatabaseErrorFmt(SInvalidFloatValue, {value, GetDisplayName()});
+    SetAsFloat(number);
 }
 
 TIntegerField::TIntegerField(TComponent* owner)
@@ -781,7 +830,7 @@ void TIntegerField::SetAsString(const std::string& value) {
 void TIntegerField::FormatText(std::string& text, bool displayText) const {
     std::int64_t value = 0;
     if (!ReadInteger(value)) return;
-    const std::string& format = displayText || GetEditFormat().empty() ? GetDisplayFormat() : GetEditFormat();
+    const std::string& format = TextFormat(displayText);
     text = format.empty() ? IntToStr(value) : FormatFloat(format, static_cast<double>(value));
 }
 
@@ -812,16 +861,11 @@ TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner, ftCurrenc
 }
 
 void TFloatField::SetPrecision(int value) {
-    value = std::clamp(value < 2 ? 15 : value, 2, 15);
-    if (precision_ == value) return;
-    precision_ = value;
-    if (GetDataSet()) GetDataSet()->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(precision_, std::clamp(value < 2 ? 15 : value, 2, 15));
 }
 
 void TFloatField::SetCurrency(bool value) {
-    if (currency_ == value) return;
-    currency_ = value;
-    if (GetDataSet()) GetDataSet()->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(currency_, value);
 }
 
 double TFloatField::GetAsFloat() const {
@@ -835,38 +879,15 @@ void TFloatField::SetAsFloat(double value) {
     SetData(&value);
 }
 
-int TFloatField::GetAsInteger() const {
-    return static_cast<int>(Round(GetAsFloat()));
-}
-void TFloatField::SetAsInteger(int value) {
-    SetAsFloat(value);
-}
-Currency TFloatField::GetAsCurrency() const {
-    return Currency::FromDouble(GetAsFloat());
-}
-void TFloatField::SetAsCurrency(Currency value) {
-    SetAsFloat(value.ToDouble());
-}
-
 std::string TFloatField::GetAsString() const {
     double value = 0;
     return GetData(&value) ? FloatToStr(value) : std::string();
 }
 
-void TFloatField::SetAsString(const std::string& value) {
-    if (Trim(value).empty()) {
-        Clear();
-        return;
-    }
-    double number = 0;
-    if (!TryStrToFloat(value, number)) DatabaseErrorFmt(SInvalidFloatValue, {value, GetDisplayName()});
-    SetAsFloat(number);
-}
-
 void TFloatField::FormatText(std::string& text, bool displayText) const {
     double value = 0;
     if (!GetData(&value)) return;
-    const std::string& format = displayText || GetEditFormat().empty() ? GetDisplayFormat() : GetEditFormat();
+    const std::string& format = TextFormat(displayText);
     if (!format.empty())
         text = FormatFloat(format, value);
     else if (currency_)
@@ -913,29 +934,13 @@ double TBCDField::GetAsFloat() const {
 void TBCDField::SetAsFloat(double value) {
     SetAsCurrency(Currency::FromScaled(CurrencyToScaled(value)));
 }
-int TBCDField::GetAsInteger() const {
-    return static_cast<int>(Round(GetAsFloat()));
-}
-void TBCDField::SetAsInteger(int value) {
-    SetAsFloat(value);
-}
 std::string TBCDField::GetAsString() const {
     return IsNull() ? std::string() : FloatToStr(GetAsFloat());
 }
 
-void TBCDField::SetAsString(const std::string& value) {
-    if (Trim(value).empty()) {
-        Clear();
-        return;
-    }
-    double number = 0;
-    if (!TryStrToFloat(value, number)) DatabaseErrorFmt(SInvalidFloatValue, {value, GetDisplayName()});
-    SetAsFloat(number);
-}
-
 void TBCDField::FormatText(std::string& text, bool displayText) const {
     if (IsNull()) return;
-    const std::string& format = displayText || GetEditFormat().empty() ? GetDisplayFormat() : GetEditFormat();
+    const std::string& format = TextFormat(displayText);
     text = format.empty() ? FloatToStr(GetAsFloat()) : FormatFloat(format, GetAsFloat());
 }
 
@@ -963,7 +968,7 @@ void TBooleanField::SetDisplayValues(const std::string& value) {
     displayValues_ = value;
     trueText_ = trueText;
     falseText_ = falseText;
-    if (GetDataSet()) GetDataSet()->DataEvent(deLayoutChange, 0);
+    LayoutChanged();
 }
 
 bool TBooleanField::GetAsBoolean() const {
@@ -1021,48 +1026,18 @@ TDateField::TDateField(TComponent* owner) : TDateTimeField(owner, ftDate) {}
 TTimeField::TTimeField(TComponent* owner) : TDateTimeField(owner, ftTime) {}
 
 void TDateTimeField::SetDisplayFormat(const std::string& value) {
-    if (displayFormat_ == value) return;
-    displayFormat_ = value;
-    if (GetDataSet()) GetDataSet()->DataEvent(deLayoutChange, 0);
+    SetLayoutValue(displayFormat_, value);
 }
 
 TDateTime TDateTimeField::GetAsDateTime() const {
-    switch (GetDataType()) {
-    case ftDate: {
-        std::int32_t day = 0;
-        return GetData(&day) ? static_cast<TDateTime>(day - DateDelta) : 0.0;
-    }
-    case ftTime: {
-        std::int32_t milliseconds = 0;
-        return GetData(&milliseconds) ? static_cast<TDateTime>(milliseconds) / MSecsPerDay : 0.0;
-    }
-    default: {
-        double milliseconds = 0;
-        if (!GetData(&milliseconds)) return 0.0;
-        return TimeStampToDateTime(MSecsToTimeStamp(static_cast<std::int64_t>(milliseconds)));
-    }
-    }
+    char buffer[8] = {};
+    return GetData(buffer) ? NativeToDateTime(GetDataType(), buffer) : 0.0;
 }
 
 void TDateTimeField::SetAsDateTime(TDateTime value) {
-    const TTimeStamp stamp = DateTimeToTimeStamp(value);
-    switch (GetDataType()) {
-    case ftDate: {
-        const std::int32_t day = stamp.Date;
-        SetData(&day);
-        break;
-    }
-    case ftTime: {
-        const std::int32_t milliseconds = stamp.Time;
-        SetData(&milliseconds);
-        break;
-    }
-    default: {
-        const auto milliseconds = static_cast<double>(TimeStampToMSecs(stamp));
-        SetData(&milliseconds);
-        break;
-    }
-    }
+    char buffer[8] = {};
+    DateTimeToNative(GetDataType(), value, buffer);
+    SetData(buffer);
 }
 
 double TDateTimeField::GetAsFloat() const {

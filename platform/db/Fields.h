@@ -75,6 +75,15 @@ enum TFieldType {
 // The type's name as messages show it ("Integer", "String", ...).
 const char* FieldTypeName(TFieldType type);
 
+// Bytes of the native buffer of a type whose size does not vary (numbers, Boolean, dates and
+// times); 0 for the others.
+int FixedDataSize(TFieldType type);
+
+// Dates and times in the native buffer formats of ftDate, ftTime and ftDateTime (any other type
+// counts as ftDateTime); a buffer holds FixedDataSize(type) bytes.
+TDateTime NativeToDateTime(TFieldType type, const void* buffer);
+void DateTimeToNative(TFieldType type, TDateTime value, void* buffer);
+
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
 
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
@@ -309,6 +318,13 @@ protected:
     [[noreturn]] void AccessError(const char* typeName) const;
     [[noreturn]] void RangeError(const std::string& value, const std::string& minimum,
                                  const std::string& maximum) const;
+    // Stores a value that changes how the field is shown; the dataset's controls lay out again.
+    template <typename T> void SetLayoutValue(T& member, const T& value) {
+        if (member == value) return;
+        member = value;
+        LayoutChanged();
+    }
+    void LayoutChanged();
     void CalcLookupValue();
     // Drops what the field holds for the record being edited; the dataset calls it when an
     // edit ends.
@@ -394,6 +410,14 @@ class TNumericField : public TField {
     void SetDisplayFormat(const std::string& value);
     const std::string& GetEditFormat() const { return editFormat_; }
     void SetEditFormat(const std::string& value);
+    // Through the float value: integers round, text parses as a float ("" makes the field null).
+    int GetAsInteger() const override;
+    void SetAsInteger(int value) override;
+    void SetAsString(const std::string& value) override;
+
+protected:
+    // The edit format while editing when there is one, else the display format.
+    const std::string& TextFormat(bool displayText) const;
 
 private:
     std::string displayFormat_;
@@ -470,13 +494,8 @@ class TFloatField : public TNumericField {
     bool GetCurrency() const { return currency_; }
     void SetCurrency(bool value);
     std::string GetAsString() const override;
-    void SetAsString(const std::string& value) override;
-    int GetAsInteger() const override;
-    void SetAsInteger(int value) override;
     double GetAsFloat() const override;
     void SetAsFloat(double value) override;
-    Currency GetAsCurrency() const override;
-    void SetAsCurrency(Currency value) override;
     // Digits, signs, the exponent letter and the decimal separator.
     bool IsValidChar(char ch) const override;
 
@@ -504,9 +523,6 @@ class TBCDField : public TNumericField {
     explicit TBCDField(TComponent* owner);
     int GetDataSize() const override { return 34; }
     std::string GetAsString() const override;
-    void SetAsString(const std::string& value) override;
-    int GetAsInteger() const override;
-    void SetAsInteger(int value) override;
     double GetAsFloat() const override;
     void SetAsFloat(double value) override;
     Currency GetAsCurrency() const override;

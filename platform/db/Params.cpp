@@ -4,25 +4,13 @@
 
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/NameLists.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-std::vector<std::string> SplitNames(const std::string& names) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while (start <= names.size()) {
-        std::size_t end = names.find(';', start);
-        if (end == std::string::npos) end = names.size();
-        std::string name = Trim(names.substr(start, end - start));
-        if (!name.empty()) result.push_back(name);
-        start = end + 1;
-    }
-    return result;
-}
 
 TFieldType FieldTypeOfVariant(const Variant& value) {
     switch (VarType(value) & varTypeMask) {
@@ -137,69 +125,61 @@ TDateTime TParam::GetAsDateTime() const {
     return IsNull() ? 0.0 : value_.AsDateTime();
 }
 
+void TParam::SetTypedValue(TFieldType type, const Variant& value) {
+    dataType_ = type;
+    SetValue(value);
+}
+
 void TParam::SetAsString(const std::string& value) {
-    dataType_ = ftString;
-    SetValue(Variant(value));
+    SetTypedValue(ftString, Variant(value));
 }
 
 void TParam::SetAsInteger(int value) {
-    dataType_ = ftInteger;
-    SetValue(Variant(value));
+    SetTypedValue(ftInteger, Variant(value));
 }
 
 void TParam::SetAsSmallInt(int value) {
-    dataType_ = ftSmallint;
-    SetValue(Variant(value));
+    SetTypedValue(ftSmallint, Variant(value));
 }
 
 void TParam::SetAsWord(int value) {
-    dataType_ = ftWord;
-    SetValue(Variant(value));
+    SetTypedValue(ftWord, Variant(value));
 }
 
 void TParam::SetAsFloat(double value) {
-    dataType_ = ftFloat;
-    SetValue(Variant(value));
+    SetTypedValue(ftFloat, Variant(value));
 }
 
 void TParam::SetAsCurrency(Currency value) {
-    dataType_ = ftCurrency;
-    SetValue(Variant(value));
+    SetTypedValue(ftCurrency, Variant(value));
 }
 
 void TParam::SetAsBCD(Currency value) {
-    dataType_ = ftBCD;
-    SetValue(Variant(value));
+    SetTypedValue(ftBCD, Variant(value));
 }
 
 void TParam::SetAsBoolean(bool value) {
-    dataType_ = ftBoolean;
-    SetValue(Variant(value));
+    SetTypedValue(ftBoolean, Variant(value));
 }
 
 void TParam::SetAsDate(TDateTime value) {
-    dataType_ = ftDate;
-    SetValue(Variant::FromDateTime(value));
+    SetTypedValue(ftDate, Variant::FromDateTime(value));
 }
 
 void TParam::SetAsTime(TDateTime value) {
-    dataType_ = ftTime;
-    SetValue(Variant::FromDateTime(value));
+    SetTypedValue(ftTime, Variant::FromDateTime(value));
 }
 
 void TParam::SetAsDateTime(TDateTime value) {
-    dataType_ = ftDateTime;
-    SetValue(Variant::FromDateTime(value));
+    SetTypedValue(ftDateTime, Variant::FromDateTime(value));
 }
 
 void TParam::SetAsBlob(const std::string& value) {
-    dataType_ = ftBlob;
-    SetValue(Variant(value));
+    SetTypedValue(ftBlob, Variant(value));
 }
 
 void TParam::SetAsMemo(const std::string& value) {
-    dataType_ = ftMemo;
-    SetValue(Variant(value));
+    SetTypedValue(ftMemo, Variant(value));
 }
 
 void TParam::Assign(TPersistent* source) {
@@ -255,22 +235,6 @@ int TParam::GetDataSize() const {
     case ftMemo:
     case ftFmtMemo:
         return static_cast<int>(GetAsString().size()) + 1;
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean:
-        return 2;
-    case ftInteger:
-    case ftAutoInc:
-    case ftDate:
-    case ftTime:
-        return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftDateTime:
-    case ftLargeint:
-        return 8;
-    case ftBCD:
-        return 34;
     case ftBytes:
     case ftVarBytes:
     case ftBlob:
@@ -278,7 +242,7 @@ int TParam::GetDataSize() const {
     case ftTypedBinary:
         return static_cast<int>(GetAsString().size());
     default:
-        return 0;
+        return FixedDataSize(dataType_);
     }
 }
 
@@ -320,13 +284,9 @@ void TParam::GetData(void* buffer) const {
         break;
     }
     case ftDate:
-        put(static_cast<std::int32_t>(DateTimeToTimeStamp(GetAsDateTime()).Date));
-        break;
     case ftTime:
-        put(static_cast<std::int32_t>(DateTimeToTimeStamp(GetAsDateTime()).Time));
-        break;
     case ftDateTime:
-        put(static_cast<double>(TimeStampToMSecs(DateTimeToTimeStamp(GetAsDateTime()))));
+        DateTimeToNative(dataType_, GetAsDateTime(), bytes);
         break;
     case ftBytes:
     case ftVarBytes:
@@ -384,14 +344,9 @@ void TParam::SetData(const void* buffer) {
         SetValue(Variant(Currency::FromScaled(get(std::int64_t{}))));
         break;
     case ftDate:
-        SetValue(Variant::FromDateTime(static_cast<TDateTime>(get(std::int32_t{}) - DateDelta)));
-        break;
     case ftTime:
-        SetValue(Variant::FromDateTime(static_cast<TDateTime>(get(std::int32_t{})) / MSecsPerDay));
-        break;
     case ftDateTime:
-        SetValue(Variant::FromDateTime(
-            TimeStampToDateTime(MSecsToTimeStamp(static_cast<std::int64_t>(get(double{}))))));
+        SetValue(Variant::FromDateTime(NativeToDateTime(type, bytes)));
         break;
     default:
         break;
@@ -400,10 +355,9 @@ void TParam::SetData(const void* buffer) {
 }
 
 void TParam::SetBlobData(const void* buffer, int size) {
-    const TFieldType type = dataType_ == ftUnknown ? ftBlob : dataType_;
-    SetValue(
+    SetTypedValue(
+        dataType_ == ftUnknown ? ftBlob : dataType_,
         Variant(std::string(static_cast<const char*>(buffer), static_cast<std::size_t>(std::max(size, 0)))));
-    dataType_ = type;
 }
 
 // ---- TParams -------------------------------------------------------------------------------
@@ -442,7 +396,7 @@ TParam* TParams::ParamByName(const std::string& name) const {
 }
 
 void TParams::GetParamList(std::vector<TParam*>& list, const std::string& paramNames) const {
-    for (const std::string& name : SplitNames(paramNames))
+    for (const std::string& name : tl_db::SplitNames(paramNames))
         list.push_back(ParamByName(name));
 }
 
@@ -471,22 +425,13 @@ bool TParams::IsEqual(TParams* value) const {
 Variant TParams::GetParamValues(const std::string& paramNames) const {
     std::vector<TParam*> list;
     GetParamList(list, paramNames);
-    if (list.size() == 1) return list.front()->GetValue();
-    std::vector<Variant> values;
-    for (TParam* param : list)
-        values.push_back(param->GetValue());
-    return Variant::ArrayOf(values);
+    return tl_db::ValuesOf(list);
 }
 
 void TParams::SetParamValues(const std::string& paramNames, const Variant& value) {
     std::vector<TParam*> list;
     GetParamList(list, paramNames);
-    if (list.size() == 1) {
-        list.front()->SetValue(value);
-        return;
-    }
-    for (std::size_t i = 0; i < list.size(); ++i)
-        list[i]->SetValue(value[value.LowBound() + static_cast<int>(i)]);
+    tl_db::AssignValues(list, value);
 }
 
 std::string TParams::ParseSQL(const std::string& sql, bool doCreate) {

@@ -91,6 +91,9 @@ class TParam : public TCollectionItem {
     }
 
 private:
+    // The writers' common step: the type first, so SetValue keeps it.
+    void SetTypedValue(TFieldType type, const Variant& value);
+
     std::string name_;
     TFieldType dataType_ = ftUnknown;
     TParamType paramType_ = ptUnknown;

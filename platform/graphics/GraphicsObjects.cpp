@@ -150,7 +150,9 @@ TFontCache& TFont::Cache() const {
         font.setStrikeOut(style_.Contains(fsStrikeOut));
         font.setKerning(false);
         font.setHintingPreference(QFont::PreferFullHinting);
-        font.setStyleStrategy(QFont::NoFontMerging);
+        // No shaping where the script does not need it: ligatures would turn "ff" into one glyph,
+        // so printed and searched text would no longer read as typed.
+        font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferNoShaping));
         cache->metrics.emplace(font);
         static unsigned serials = 0;
         cache->serial = ++serials;

@@ -43,6 +43,25 @@ std::int64_t WriteTo(Container& data, std::int64_t& position, const void* buffer
     return count;
 }
 
+// Resizes a byte container, keeping the position inside it.
+template <typename Container> void Resize(Container& data, std::int64_t& position, std::int64_t size) {
+    data.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+    position = std::min(position, static_cast<std::int64_t>(data.size()));
+}
+
+// Repeats a read or write of the bytes not moved yet until all are moved, the end is reached or
+// an error other than an interruption occurs; the bytes moved.
+template <typename Move> std::int64_t MoveAll(std::int64_t count, Move&& move) {
+    std::int64_t total = 0;
+    while (total < count) {
+        const ssize_t moved = move(total, static_cast<std::size_t>(count - total));
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) break;
+        total += moved;
+    }
+    return total;
+}
+
 } // namespace
 
 void TStream::ReadBuffer(void* buffer, std::int64_t count) {
@@ -96,26 +115,14 @@ TFileStream::~TFileStream() {
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     auto* bytes = static_cast<char*>(buffer);
-    std::int64_t total = 0;
-    while (total < count) {
-        const ssize_t moved = ::read(fd_, bytes + total, static_cast<std::size_t>(count - total));
-        if (moved < 0 && errno == EINTR) continue;
-        if (moved <= 0) break;
-        total += moved;
-    }
-    return total;
+    return MoveAll(count,
+                   [&](std::int64_t done, std::size_t left) { return ::read(fd_, bytes + done, left); });
 }
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     const auto* bytes = static_cast<const char*>(buffer);
-    std::int64_t total = 0;
-    while (total < count) {
-        const ssize_t moved = ::write(fd_, bytes + total, static_cast<std::size_t>(count - total));
-        if (moved < 0 && errno == EINTR) continue;
-        if (moved <= 0) break;
-        total += moved;
-    }
-    return total;
+    return MoveAll(count,
+                   [&](std::int64_t done, std::size_t left) { return ::write(fd_, bytes + done, left); });
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
@@ -144,8 +151,7 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 void TMemoryStream::SetSize(std::int64_t size) {
-    data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
-    position_ = std::min(position_, GetSize());
+    Resize(data_, position_, size);
 }
 
 void TMemoryStream::Clear() {
@@ -188,8 +194,7 @@ std::int64_t TStringStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 void TStringStream::SetSize(std::int64_t size) {
-    data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
-    position_ = std::min(position_, GetSize());
+    Resize(data_, position_, size);
 }
 
 std::string TStringStream::ReadString(std::int64_t count) {

@@ -1,5 +1,6 @@
 // The application's database: created the way File > New creates it (utility database, login, grant,
 // one schema batch as the application login), then used with the application's own statement forms.
+#include "tests/engine/core/ApplicationSql.h"
 #include "tests/engine/core/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,120 +8,8 @@
 namespace vemra::test {
 namespace {
 
-// Lines ended by CR LF, statements by ';', as the schema steps are sent.
-std::string Batch(std::initializer_list<const char*> statements) {
-    std::string text;
-    for (const char* statement : statements)
-        text += std::string(statement) + ";\r\n";
-    return text;
-}
-
-std::string ReferenceTable(const std::string& name) {
-    return "CREATE TABLE " + name + " (id" + name + " numeric(10) not null, Name char(30) not null, " +
-           "Description char(120), primary key (id" + name + "), unique (Name))";
-}
-
-std::string CreationBatch() {
-    std::vector<std::string> statements = {
-        "CREATE TABLE SysVar(SchemaVersion CHAR(15))",
-        "INSERT INTO SysVar(SchemaVersion) VALUES ('1.3')",
-        "if exists(select 1 from sys.systable where table_name='vwResource' and table_type='VIEW') then\r\n"
-        "  drop view vwResource\r\nend if",
-        "CREATE TABLE TableId (TableName char(30) not null, NextTableId numeric(10) not null, primary key "
-        "(TableName))",
-        "CREATE TABLE Asset (idAsset numeric(10) not null, Name char(30), Identifier char(15), "
-        "DateAcquisition date, "
-        "DateDisposal date, primary key (idAsset))",
-        "CREATE UNIQUE INDEX uqAssetName ON Asset (Name ASC)",
-        "CREATE UNIQUE INDEX uqIdentifier ON Asset (Identifier ASC)",
-        ReferenceTable("BusinessUnitType"),
-        "CREATE TABLE Person (idPerson numeric(10) not null, NameFamily char(30), NameFirstGiven char(30), "
-        "NameSecondGiven char(30), Identifier char(15), DateBeginEmployment date, DateEndEmployment date, "
-        "PhHome char(20), PhWork char(20), PhMobile char(20), FxHome char(20), primary key (idPerson))",
-        "CREATE UNIQUE INDEX uqIdentifier ON Person (Identifier ASC)",
-        "CREATE UNIQUE INDEX uqPersonNames ON Person (NameFirstGiven ASC, NameSecondGiven ASC, NameFamily "
-        "ASC)",
-        ReferenceTable("ResourceAllocationStatus"),
-        ReferenceTable("ResourceAllocationType"),
-        ReferenceTable("ResourceType"),
-        ReferenceTable("RosterStatus"),
-        ReferenceTable("StandInReasonType"),
-        "CREATE TABLE BusinessUnit (idBusinessUnit numeric(10) not null, idBusinessUnitType numeric(10), "
-        "Name char(30) not null, Description char(120), primary key (idBusinessUnit), unique (Name))",
-        "CREATE TABLE RosterType (idRosterType numeric(10) not null, idBusinessUnit numeric(10), Name "
-        "char(30) not null, "
-        "Description char(120), DateBegin date not null, TimeBegin time not null, DateEnd date, TimeEnd "
-        "time, "
-        "DurationRosterSlot integer, SlackBetweenRosters integer, LimitHours char(1), LimitHoursBegin time, "
-        "LimitHoursEnd time, ConstrainResources char(1), primary key (idRosterType), unique (Name))",
-        "CREATE TABLE RosterResource (idRosterResource numeric(10) not null, idResourceType numeric(10), "
-        "idBusinessUnit numeric(10), idAsset numeric(10), idPerson numeric(10), Rate double, RateScale "
-        "integer, "
-        "primary key (idRosterResource))",
-        "CREATE TABLE Roster (idRoster numeric(10) not null, idRosterType numeric(10) not null, "
-        "idRosterStatus numeric(10), DateBegin date not null, TimeBegin time not null, DateEnd date not "
-        "null, "
-        "TimeEnd time not null, LimitHours char(1), LimitHoursBegin time, LimitHoursEnd time, primary key "
-        "(idRoster))",
-        "CREATE TABLE RosterSlot (idRosterSlot numeric(10) not null, idRoster numeric(10) not null, "
-        "idResourceAllocationType numeric(10), idResourceAllocationStatus numeric(10), idStandInReasonType "
-        "numeric(10), "
-        "idResource_Rostered numeric(10), idResource_StandIn numeric(10), DateBegin date not null, "
-        "TimeBegin time not null, DateEnd date not null, TimeEnd time not null, Rosterable char(1), Row "
-        "integer, "
-        "primary key (idRosterSlot))",
-        ReferenceTable("ResourceConstraintType"),
-        "CREATE TABLE ResourceConstraint (idResourceConstraint numeric(10) not null, idRosterResource "
-        "numeric(10) "
-        "not null, idResourceConstraintType numeric(10), DateBegin date not null, TimeBegin time not null, "
-        "DateEnd date not null, TimeEnd time not null)",
-        "CREATE VIEW vwResource (Type, idRosterResource, idResourceType, idBusinessUnit, Name, Identifier, "
-        "DateBegin, "
-        "DateEnd, PhHome, PhWork, PhMobile, FxHome) AS\r\n"
-        "SELECT 'Person', R.idRosterResource, R.idResourceType, R.idBusinessUnit, "
-        "P.NameFamily || ' ' || P.NameFirstGiven || ' ' || P.NameSecondGiven, P.Identifier, "
-        "P.DateBeginEmployment, "
-        "P.DateEndEmployment, P.PhHome, P.PhWork, P.PhMobile, P.FxHome FROM RosterResource R JOIN Person P "
-        "ON P.idPerson = R.idPerson\r\nUNION\r\n"
-        "SELECT 'Asset', R.idRosterResource, R.idResourceType, R.idBusinessUnit, A.Name, A.Identifier, "
-        "A.DateAcquisition, A.DateDisposal, NULL, NULL, NULL, NULL FROM RosterResource R JOIN Asset A "
-        "ON A.idAsset = R.idAsset",
-        "CREATE TABLE Registry (Name varchar(255), Value varchar(255))",
-    };
-    struct Key {
-        const char *name, *table, *column, *referenced, *onDelete;
-    };
-    const Key keys[] = {
-        {"fkGroup_GroupType", "BusinessUnit", "idBusinessUnitType", "BusinessUnitType", "set null"},
-        {"fkRosterType_Group", "RosterType", "idBusinessUnit", "BusinessUnit", "set null"},
-        {"fkResource_Asset", "RosterResource", "idAsset", "Asset", "set null"},
-        {"fkResource_Group", "RosterResource", "idBusinessUnit", "BusinessUnit", "set null"},
-        {"fkResource_Person", "RosterResource", "idPerson", "Person", "set null"},
-        {"fkResource_ResourceType", "RosterResource", "idResourceType", "ResourceType", "set null"},
-        {"fkRoster_RosterStatus", "Roster", "idRosterStatus", "RosterStatus", "set null"},
-        {"fkRoster_RosterType", "Roster", "idRosterType", "RosterType", "cascade"},
-        {"fkRosterSlot_RAllocationStatus", "RosterSlot", "idResourceAllocationStatus",
-         "ResourceAllocationStatus", "set null"},
-        {"fkRosterSlot_RAllocationType", "RosterSlot", "idResourceAllocationType", "ResourceAllocationType",
-         "set null"},
-        {"fkRosterSlot_Roster", "RosterSlot", "idRoster", "Roster", "cascade"},
-        {"fkRosterSlot_Resource_Rostered", "RosterSlot", "idResource_Rostered", "RosterResource", "set null"},
-        {"fkRoster_Resource_StandIn", "RosterSlot", "idResource_StandIn", "RosterResource", "set null"},
-        {"fkRosterSlot_StandInReasonType", "RosterSlot", "idStandInReasonType", "StandInReasonType",
-         "set null"},
-        {"fkRC_RosterResource", "ResourceConstraint", "idRosterResource", "RosterResource", "restrict"},
-        {"fkRC_RRCType", "ResourceConstraint", "idResourceConstraintType", "ResourceConstraintType",
-         "restrict"},
-    };
-    for (const Key& key : keys)
-        statements.push_back(std::string("ALTER TABLE ") + key.table + " ADD FOREIGN KEY " + key.name + " (" +
-                             key.column + ") REFERENCES " + key.referenced + " (id" + key.referenced +
-                             ") ON UPDATE RESTRICT ON DELETE " + key.onDelete);
-    std::string text;
-    for (const std::string& statement : statements)
-        text += statement + ";\r\n";
-    return text;
-}
+using application::Batch;
+using application::CreationBatch;
 
 class ApplicationSchemaTest : public EngineTest {
 protected:
@@ -226,62 +115,6 @@ TEST_F(ApplicationSchemaTest, TheApplicationsStatementsRun) {
     app->Commit();
 }
 
-// The roster validation query, built line by line as the validation window builds it.
-class ValidationQuery {
-public:
-    // One sub-query; `columns` overrides the fixed values of the columns a kind uses.
-    void Add(const std::string& slot, const std::string& column, int type, const char* typeName,
-             const std::vector<std::pair<std::string, std::string>>& columns, const std::string& tables,
-             const std::vector<std::string>& conditions, int roster) {
-        static const char* const names[] = {
-            "ConstraintName",      "ConstraintDateBegin",   "ConstraintTimeBegin", "ConstraintDateEnd",
-            "ConstraintTimeEnd",   "CommitmentRosterType",  "CommitmentDateBegin", "CommitmentTimeBegin",
-            "CommitmentDateEnd",   "CommitmentTimeEnd",     "RosterDateBegin",     "RosterTimeBegin",
-            "RosterDateEnd",       "RosterTimeEnd",         "RosterLimitHours",    "RosterLimitHoursBegin",
-            "RosterLimitHoursEnd", "AvailabilityDateBegin", "AvailabilityDateEnd"};
-        if (!sql_.empty()) sql_ += "UNION\r\n";
-        sql_ += "SELECT\r\n  " + slot + ".idRosterSlot\r\n ," + slot + ".idRoster\r\n ," + slot + "." +
-                column + " AS idResource_Error\r\n ," + slot + ".idResource_Rostered\r\n ," + slot +
-                ".idResource_StandIn\r\n ," + std::to_string(type) + " AS ErrorType\r\n ,'" + typeName +
-                "' AS ErrorTypeName\r\n";
-        for (const char* part : {"DateBegin", "TimeBegin", "DateEnd", "TimeEnd"})
-            sql_ += std::string(" ,DATETIME(") + slot + "." + part + ") AS " + part + "\r\n";
-        for (const char* name : names) {
-            std::string value;
-            for (const auto& [override, expression] : columns)
-                if (override == name) value = expression;
-            if (value.empty()) {
-                const std::string n = name;
-                value = n == "ConstraintName" || n == "CommitmentRosterType"
-                            ? "'" + std::string(30, ' ') + "'"
-                        : n == "RosterLimitHours"                   ? "'N'"
-                        : n.find("LimitHours") != std::string::npos ? "DATETIME(NULL)"
-                                                                    : "NOW(*)";
-            }
-            sql_ += " ," + value + " AS " + name + "\r\n";
-        }
-        sql_ += "FROM " + tables + "\r\nWHERE (" + slot + ".idRoster = " + std::to_string(roster) + ")\r\n";
-        for (const std::string& condition : conditions)
-            sql_ += condition + "\r\n";
-    }
-    std::string Text() const { return sql_ + "ORDER BY 1, 6"; }
-
-private:
-    std::string sql_;
-};
-
-std::string Overlap(const std::string& a, const std::string& b) {
-    const std::string inB = "                " + b + ".DateBegin + " + b + ".TimeBegin AND " + b +
-                            ".DateEnd + " + b + ".TimeEnd)";
-    const std::string inA = "                " + a + ".DateBegin + " + a + ".TimeBegin AND " + a +
-                            ".DateEnd + " + a + ".TimeEnd)";
-    return "  AND (   (" + a + ".DateBegin + " + a + ".TimeBegin + 0.000001 BETWEEN\r\n" + inB +
-           "\r\n       OR ( " + a + ".DateEnd + " + a + ".TimeEnd  - 0.000001 BETWEEN\r\n" + inB +
-           "\r\n       OR ( " + b + ".DateBegin + " + b + ".TimeBegin  + 0.000001 BETWEEN\r\n" + inA +
-           "\r\n       OR ( " + b + ".DateEnd + " + b + ".TimeEnd  - 0.000001 BETWEEN\r\n" + inA +
-           "\r\n      )";
-}
-
 TEST_F(ApplicationSchemaTest, RosterValidationFindsEachKindOfError) {
     const char* data[] = {
         "INSERT INTO RosterType (idRosterType, Name, DateBegin, TimeBegin) VALUES (1, 'Nights', "
@@ -318,73 +151,9 @@ TEST_F(ApplicationSchemaTest, RosterValidationFindsEachKindOfError) {
     for (const char* statement : data)
         Execute(*app, statement);
 
-    ValidationQuery query;
-    const std::string within = "(R.LimitHoursBegin <= R.LimitHoursEnd) AND (MINUTES(S.TimeBegin) BETWEEN "
-                               "MINUTES(R.LimitHoursBegin) - "
-                               "0.000001 AND MINUTES(R.LimitHoursEnd) + 0.000001) AND (MINUTES(S.TimeEnd) "
-                               "BETWEEN MINUTES(R.LimitHoursBegin) "
-                               "- 0.000001 AND MINUTES(R.LimitHoursEnd) + 0.000001)";
-    const std::string across =
-        "(R.LimitHoursBegin > R.LimitHoursEnd) AND NOT (MINUTES(S.TimeBegin) BETWEEN "
-        "MINUTES(R.LimitHoursEnd) + "
-        "0.000001 AND MINUTES(R.LimitHoursBegin) - 0.000001) AND NOT (MINUTES(S.TimeEnd) BETWEEN "
-        "MINUTES(R.LimitHoursEnd) + 0.000001 AND MINUTES(R.LimitHoursBegin) - 0.000001) AND "
-        "((MINUTES(S.TimeEnd) - "
-        "MINUTES(S.TimeBegin)) <= (1.000001 - MINUTES(R.TimeBegin) + MINUTES(R.TimeEnd)))";
-    query.Add("S", "idResource_Rostered", 1, "Boundary Error",
-              {{"RosterDateBegin", "DATETIME(R.DateBegin)"},
-               {"RosterTimeBegin", "DATETIME(R.TimeBegin)"},
-               {"RosterDateEnd", "DATETIME(R.DateEnd)"},
-               {"RosterTimeEnd", "DATETIME(R.TimeEnd)"},
-               {"RosterLimitHours", "R.LimitHours"},
-               {"RosterLimitHoursBegin", "DATETIME(R.LimitHoursBegin)"},
-               {"RosterLimitHoursEnd", "DATETIME(R.LimitHoursEnd)"}},
-              "RosterSlot S, Roster R, RosterType T",
-              {"  AND (S.idRoster = R.idRoster)", "  AND (T.idRosterType = R.idRosterType)",
-               "  AND NOT ((S.DateBegin + S.TimeBegin",
-               "            BETWEEN R.DateBegin + R.TimeBegin - 0.000001",
-               "            AND R.DateEnd + R.TimeEnd + 0.000001)",
-               "       AND ((R.LimitHours <> 'Y') OR (" + within + ") OR (" + across + ")))"},
-              1);
-    query.Add("S", "idResource_Rostered", 2, "Constraint Error",
-              {{"ConstraintName", "T.Name"},
-               {"ConstraintDateBegin", "DATETIME(C.DateBegin)"},
-               {"ConstraintTimeBegin", "DATETIME(C.TimeBegin)"},
-               {"ConstraintDateEnd", "DATETIME(C.DateEnd)"},
-               {"ConstraintTimeEnd", "DATETIME(C.TimeEnd)"}},
-              "RosterSlot S, ResourceConstraint C, ResourceConstraintType T",
-              {"  AND (C.idRosterResource = S.idResource_Rostered)",
-               "  AND (T.idResourceConstraintType =* C.idResourceConstraintType)", Overlap("S", "C")},
-              1);
-    query.Add("S", "idResource_Rostered", 4, "Availability Error",
-              {{"AvailabilityDateBegin", "DATETIME(P.DateBeginEmployment)"},
-               {"AvailabilityDateEnd", "DATETIME(P.DateEndEmployment)"}},
-              "RosterSlot S, RosterResource R, Person P",
-              {"  AND (R.idRosterResource = S.idResource_Rostered)", "  AND (P.idPerson = R.idPerson)",
-               "  AND (   (P.DateBeginEmployment > S.DateBegin + S.TimeBegin + 0.000001)",
-               "       OR (P.DateEndEmployment + 1 < S.DateEnd + S.TimeEnd - 0.000001))"},
-              1);
-    query.Add("S", "idResource_Rostered", 5, "Availability Error",
-              {{"AvailabilityDateBegin", "DATETIME(A.DateAcquisition)"},
-               {"AvailabilityDateEnd", "DATETIME(A.DateDisposal)"}},
-              "RosterSlot S, RosterResource R, Asset A",
-              {"  AND (R.idRosterResource = S.idResource_Rostered)", "  AND (A.idAsset = R.idAsset)",
-               "  AND (   (A.DateAcquisition > S.DateBegin + S.TimeBegin + 0.000001)",
-               "       OR (A.DateDisposal + 1 < S.DateEnd + S.TimeEnd - 0.000001))"},
-              1);
-    query.Add("S1", "idResource_Rostered", 3, "Commitment Error",
-              {{"CommitmentRosterType", "T2.Name"},
-               {"CommitmentDateBegin", "DATETIME(S2.DateBegin)"},
-               {"CommitmentTimeBegin", "DATETIME(S2.TimeBegin)"},
-               {"CommitmentDateEnd", "DATETIME(S2.DateEnd)"},
-               {"CommitmentTimeEnd", "DATETIME(S2.TimeEnd)"}},
-              "RosterSlot S1, RosterSlot S2, Roster R2, RosterType T2",
-              {"  AND (S1.idRosterSlot <> S2.idRosterSlot)", "  AND (R2.idRoster = S2.idRoster)",
-               "  AND (T2.idRosterType = R2.idRosterType)",
-               "  AND (S1.idResource_Rostered = S2.idResource_Rostered)", Overlap("S1", "S2")},
-              1);
-
-    auto statement = app->Prepare(query.Text());
+    application::ValidationChecks checks;
+    checks.standIn = false;
+    auto statement = app->Prepare(application::RosterValidation(1, checks));
     const auto& columns = statement->Columns();
     ASSERT_EQ(columns.size(), 30u);
     EXPECT_EQ(columns[7].name, "DateBegin");

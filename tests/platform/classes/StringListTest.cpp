@@ -16,6 +16,24 @@ std::vector<std::string> Lines(const TStrings& strings) {
 
 using Lines_ = std::vector<std::string>;
 
+// A text read into a list, the lines it gives, and the text the list writes back.
+struct TextCase {
+    const char* text;
+    Lines_ lines;
+    const char* written;
+};
+
+void CheckTextRoundTrips(const std::vector<TextCase>& cases, void (TStrings::*read)(std::string_view),
+                         std::string (TStrings::*write)() const) {
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        TStringList list;
+        (list.*read)(c.text);
+        EXPECT_EQ(Lines(list), c.lines);
+        EXPECT_EQ((list.*write)(), c.written);
+    }
+}
+
 std::string MessageOf(const std::function<void()>& action) {
     try {
         action();
@@ -28,12 +46,7 @@ std::string MessageOf(const std::function<void()>& action) {
 } // namespace
 
 TEST(StringList, TextSplitsAtEveryLineBreakAndWritesCrLf) {
-    struct Case {
-        const char* text;
-        Lines_ lines;
-        const char* written;
-    };
-    const Case cases[] = {
+    const std::vector<TextCase> cases = {
         {"", {}, ""},
         {"a", {"a"}, "a\r\n"},
         {"a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
@@ -43,22 +56,11 @@ TEST(StringList, TextSplitsAtEveryLineBreakAndWritesCrLf) {
         {"a\n\nb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
         {"  x  \r\n", {"  x  "}, "  x  \r\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        TStringList list;
-        list.SetText(c.text);
-        EXPECT_EQ(Lines(list), c.lines);
-        EXPECT_EQ(list.GetText(), c.written);
-    }
+    CheckTextRoundTrips(cases, &TStrings::SetText, &TStrings::GetText);
 }
 
 TEST(StringList, CommaTextReadsQuotesBlanksAndEmptyItems) {
-    struct Case {
-        const char* text;
-        Lines_ lines;
-        const char* written;
-    };
-    const Case cases[] = {
+    const std::vector<TextCase> cases = {
         {"", {}, ""},
         {"a,b,c", {"a", "b", "c"}, "a,b,c"},
         {" a , b ", {"a", "b"}, "a,b"},
@@ -72,13 +74,7 @@ TEST(StringList, CommaTextReadsQuotesBlanksAndEmptyItems) {
         {"\"x,y\"", {"x,y"}, "\"x,y\""},
         {"\"open", {"open"}, "open"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        TStringList list;
-        list.SetCommaText(c.text);
-        EXPECT_EQ(Lines(list), c.lines);
-        EXPECT_EQ(list.GetCommaText(), c.written);
-    }
+    CheckTextRoundTrips(cases, &TStrings::SetCommaText, &TStrings::GetCommaText);
 }
 
 TEST(StringList, DelimitedTextUsesItsOwnDelimiterAndQuote) {

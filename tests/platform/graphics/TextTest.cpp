@@ -56,6 +56,35 @@ TEST_F(TextTest, TheDefaultFontIsFixed) {
     EXPECT_EQ(Width("WAVE"), Width("WA") + Width("VE"));
 }
 
+TEST_F(TextTest, LettersAreNotJoinedIntoLigatures) {
+    // "ff" drawn whole must look like its letters drawn one by one: a ligature glyph would make
+    // printed text read and search as something else than what was typed.
+    for (const char* word : {"Staff", "office"}) {
+        SCOPED_TRACE(word);
+        const std::string text = word;
+        TBitmap pieces;
+        pieces.SetSize(200, 80);
+        pieces.GetCanvas()->GetBrush()->SetColor(clWhite);
+        pieces.GetCanvas()->FillRect(Rect(0, 0, 200, 80));
+        // Clear text background: a letter's box must not cover the overhang of the one before.
+        pieces.GetCanvas()->GetBrush()->SetStyle(bsClear);
+        int x = 4;
+        for (char letter : text) {
+            pieces.GetCanvas()->TextOut(x, 4, std::string(1, letter));
+            x += pieces.GetCanvas()->TextWidth(std::string(1, letter));
+        }
+        Canvas()->FillRect(Rect(0, 0, 200, 80));
+        Canvas()->GetBrush()->SetStyle(bsClear);
+        Canvas()->TextOut(4, 4, text);
+        Canvas()->GetBrush()->SetStyle(bsSolid);
+        int differing = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int px = 0; px < 80; ++px)
+                if (Canvas()->GetPixels(px, y) != pieces.GetCanvas()->GetPixels(px, y)) ++differing;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(TextTest, FontSizeAndHeightFollowEachOther) {
     TFont font;
     int changes = 0;

@@ -4,25 +4,11 @@
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/SettingsFolder.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
 using IniFileTest = SettingsFolder;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 TEST_F(IniFileTest, ReadsValuesAsTheClassLibraryDoes) {
     std::filesystem::path path = Folder() / "grid.ini";

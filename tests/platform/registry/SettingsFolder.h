@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 
 class SettingsFolder : public ::testing::Test {
@@ -25,6 +27,18 @@ protected:
     void UseConfigHome(const std::filesystem::path& path) { ::setenv("XDG_CONFIG_HOME", path.c_str(), 1); }
     std::filesystem::path Folder() const { return folder_; }
     std::filesystem::path StorePath() const { return std::filesystem::path(RegistryStoreFileName()); }
+
+    // Whole files, read and written behind the back of the objects under test.
+    static std::string ReadFile(const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    static void WriteFile(const std::filesystem::path& path, const std::string& text) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
 
 private:
     std::filesystem::path folder_;

@@ -1,0 +1,157 @@
+// Walking 100,000 rows (numeric id, char(30), date, time, double) with First/Next through TOdQuery,
+// cached and uncached, reading every field, against the bare THstmt fetch of the same rows in the
+// same run. Goal: the dataset costs at most twice the bare fetch.
+
+#include "odbc/ODBCComponents.h"
+#include "platform/classes/StringList.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sql.h>
+#include <sqlext.h>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int rowCount = 100000;
+constexpr const char* selectAll = "SELECT ID, NAME, DAY, AT, AMOUNT FROM R";
+
+THdbc* Connect(TComponent* owner, const std::string& attribute) {
+    auto* connection = new THdbc(owner);
+    connection->SetDriver("Vemra ASA 6.0");
+    connection->SetUserName("DBA");
+    connection->SetPassword("WQZ");
+    connection->GetAttributes()->Add(attribute);
+    connection->Connect();
+    return connection;
+}
+
+// A database in a temporary folder filled through the query's own parameters, for the whole run.
+class Rows {
+public:
+    Rows() : owner_(new TComponent(nullptr)) {
+        setenv("ODBCSYSINI", VEMRA_ODBC_FOLDER, 0);
+        setenv("ODBCINSTINI", "odbcinst.ini", 0);
+        std::string pattern = (std::filesystem::temp_directory_path() / "odbc-dataset-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        folder_ = pattern;
+        const std::string database = (folder_ / "bench.db").string();
+        {
+            std::unique_ptr<TComponent, TObjectFree> utilityOwner(new TComponent(nullptr));
+            auto* utility = new TOdQuery(utilityOwner.get());
+            utility->SethDbc(Connect(utilityOwner.get(), "DBN=utility_db"));
+            utility->GetSQL()->SetText("CREATE DATABASE '" + database + "'");
+            utility->SetParamCheck(false);
+            utility->ExecSQL();
+        }
+        connection_ = Connect(owner_.get(), "DATABASE=" + database);
+        auto* query = new TOdQuery(owner_.get());
+        query->GetSQL()->SetText(
+            "CREATE TABLE R (ID numeric(10) PRIMARY KEY, NAME char(30), DAY date, AT time, AMOUNT double)");
+        query->ExecSQL();
+        connection_->StartTransact();
+        query->GetSQL()->SetText("INSERT INTO R VALUES (:ID, :NAME, :DAY, :AT, :AMOUNT)");
+        for (int row = 1; row <= rowCount; ++row) {
+            query->ParamByName("ID")->SetAsFloat(row);
+            query->ParamByName("NAME")->SetAsString("Name " + std::to_string(row));
+            query->ParamByName("DAY")->SetAsDate(EncodeDate(2026, 1 + row % 12, 1 + row % 28));
+            query->ParamByName("AT")->SetAsTime(EncodeTime(row % 24, row % 60, 0, 0));
+            query->ParamByName("AMOUNT")->SetAsFloat(row * 0.25);
+            query->ExecSQL();
+        }
+        connection_->Commit();
+        query->Free();
+    }
+    ~Rows() {
+        owner_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    THdbc* Connection() const { return connection_; }
+
+private:
+    std::unique_ptr<TComponent, TObjectFree> owner_;
+    std::filesystem::path folder_;
+    THdbc* connection_ = nullptr;
+};
+
+Rows& SharedRows() {
+    static Rows rows;
+    return rows;
+}
+
+// Every column of every row through the statement's typed cells.
+void BareFetch(benchmark::State& state, unsigned cursorType) {
+    THdbc* connection = SharedRows().Connection();
+    for (auto _ : state) {
+        std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
+        statement->SethDbc(connection);
+        statement->SetCursorType(cursorType);
+        statement->SetSQL(selectAll);
+        statement->Execute();
+        double sum = 0;
+        std::size_t characters = 0;
+        int rows = 0;
+        for (; statement->FetchNext(); ++rows) {
+            sum += statement->CellDouble(1, 1) + statement->CellDouble(5, 1);
+            characters += statement->CellString(2, 1).size();
+            sum += statement->CellTimestamp(3, 1).Day + statement->CellTimestamp(4, 1).Minute;
+        }
+        if (rows != rowCount) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(characters);
+    }
+    state.SetItemsProcessed(state.iterations() * rowCount);
+}
+
+void BM_HstmtForwardOnly(benchmark::State& state) {
+    BareFetch(state, SQL_CURSOR_FORWARD_ONLY);
+}
+BENCHMARK(BM_HstmtForwardOnly)->Unit(benchmark::kMillisecond);
+
+void BM_HstmtStatic(benchmark::State& state) {
+    BareFetch(state, SQL_CURSOR_STATIC);
+}
+BENCHMARK(BM_HstmtStatic)->Unit(benchmark::kMillisecond);
+
+// Opens the query and walks it with First/Next reading every field.
+void WalkQuery(benchmark::State& state, bool cached) {
+    THdbc* connection = SharedRows().Connection();
+    for (auto _ : state) {
+        std::unique_ptr<TOdQuery, TObjectFree> query(new TOdQuery(nullptr));
+        query->SethDbc(connection);
+        query->SetCached(cached);
+        query->GetSQL()->SetText(selectAll);
+        query->Open();
+        TField* fields[5];
+        for (int i = 0; i < 5; ++i)
+            fields[i] = query->GetFields()->GetFields(i);
+        double sum = 0;
+        std::size_t characters = 0;
+        int rows = 0;
+        for (query->First(); !query->GetEof(); query->Next(), ++rows) {
+            sum += fields[0]->GetAsFloat() + fields[4]->GetAsFloat();
+            characters += fields[1]->GetAsString().size();
+            sum += fields[2]->GetAsDateTime() + fields[3]->GetAsDateTime();
+        }
+        if (rows != rowCount) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(characters);
+    }
+    state.SetItemsProcessed(state.iterations() * rowCount);
+}
+
+void BM_QueryUncached(benchmark::State& state) {
+    WalkQuery(state, false);
+}
+BENCHMARK(BM_QueryUncached)->Unit(benchmark::kMillisecond);
+
+void BM_QueryCached(benchmark::State& state) {
+    WalkQuery(state, true);
+}
+BENCHMARK(BM_QueryCached)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,979 @@
+// The query's statement text and parameters, the update statements and the catalog.
+// Parameter values travel through buffers of their own that are bound once and rebound whenever a
+// buffer is made, replaced or grown, so a value never overruns what the statement was given.
+#include "odbc/ODBCComponents.h"
+
+#include "platform/classes/Filer.h"
+#include "platform/classes/Properties.h"
+#include "platform/classes/StringList.h"
+#include "platform/rtl/Strings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sql.h>
+#include <sqlext.h>
+
+namespace {
+
+const TPublished<TCustomOdQuery> queryProperties{
+    {"SQL", &TCustomOdQuery::GetSQL, &TCustomOdQuery::SetSQL},
+    {"TableName", &TCustomOdQuery::GetTableName, &TCustomOdQuery::SetTable},
+    {"StoredProcName", &TCustomOdQuery::GetStoredProcName, &TCustomOdQuery::SetStoredProc},
+    {"Params", [](TCustomOdQuery& query) { return static_cast<TParams*>(query.GetParams()); },
+     [](TCustomOdQuery& query, TParams* value) { query.SetParams(value); }},
+    {"RequestLive", &TCustomOdQuery::GetRequestLive, &TCustomOdQuery::SetRequestLive},
+    {"UniDirectional", &TCustomOdQuery::GetUniDirectional, &TCustomOdQuery::SetUniDirectional},
+    {"CacheBlobs", &TCustomOdQuery::GetCacheBlobs, &TCustomOdQuery::SetCacheBlobs},
+    {"ParamBindMode", &TCustomOdQuery::GetParamBindMode, &TCustomOdQuery::SetParamBindMode},
+};
+
+const TPublished<TOdUpdateSQL> updateSqlProperties{
+    {"ModifySQL", &TOdUpdateSQL::GetModifySQL, &TOdUpdateSQL::SetModifySQL},
+    {"InsertSQL", &TOdUpdateSQL::GetInsertSQL, &TOdUpdateSQL::SetInsertSQL},
+    {"DeleteSQL", &TOdUpdateSQL::GetDeleteSQL, &TOdUpdateSQL::SetDeleteSQL},
+};
+
+const TPublished<TOdCatalog> catalogProperties{
+    {"hDbc", &TOdCatalog::GethDbc, &TOdCatalog::SethDbc},
+    {"TableOwner", &TOdCatalog::GetTableOwner, &TOdCatalog::SetTableOwner},
+    {"TableName", &TOdCatalog::GetTableName, &TOdCatalog::SetTableName},
+    {"TableType", &TOdCatalog::GetTableType, &TOdCatalog::SetTableType},
+    {"ProcedureOwner", &TOdCatalog::GetProcedureOwner, &TOdCatalog::SetProcedureOwner},
+    {"ProcedureName", &TOdCatalog::GetProcedureName, &TOdCatalog::SetProcedureName},
+};
+
+std::string Key(const std::string& name) {
+    return UpperCase(Trim(name));
+}
+
+} // namespace
+
+const TEnumInfo& EnumInfoOf(TOdParamBindMode) {
+    static const TEnumInfo info("TOdParamBindMode", {"pbByName", "pbByNumber"});
+    return info;
+}
+
+const TEnumInfo& EnumInfoOf(TTableType) {
+    static const TEnumInfo info("TTableType", {"ttTable", "ttView", "ttSystem"});
+    return info;
+}
+
+// ---- TOdParams -----------------------------------------------------------------------------
+
+TOdParams::TOdParams(TCustomOdDataSet* owner) : TParams(owner) {}
+
+TOdParams::~TOdParams() = default;
+
+TOdParams::TParamBuffer* TOdParams::FindBuffer(const std::string& name) const {
+    const std::string key = Key(name);
+    for (const auto& buffer : buffers_)
+        if (Key(buffer->Name) == key) return buffer.get();
+    return nullptr;
+}
+
+int TOdParams::BufferSize(const std::string& name, TFieldType dataType) const {
+    const TParamDescription* description = FindDescription(name);
+    switch (dataType) {
+    case ftUnknown:
+    case ftBlob:
+    case ftMemo:
+        return static_cast<int>(sizeof(void*));
+    case ftString:
+        return description && description->DataType == ftString && description->Size > 0
+                   ? description->Size + 1
+                   : 256;
+    case ftBytes:
+        return description && description->DataType == ftBytes && description->Size > 0 ? description->Size
+                                                                                        : 256;
+    default: {
+        const int size = SqlCTypeSize(FieldTypeToSqlCType(dataType));
+        return size > 0 ? size : 256;
+    }
+    }
+}
+
+TOdParams::TParamBuffer* TOdParams::AddBuffer(const std::string& name, TFieldType dataType) {
+    auto buffer = std::make_unique<TParamBuffer>();
+    buffer->Name = name;
+    buffer->DataType = dataType;
+    buffer->Value.assign(static_cast<std::size_t>(BufferSize(name, dataType)), 0);
+    if (dataType == ftBlob || dataType == ftMemo) buffer->Stream.reset(new TMemoryStream);
+    buffer->Index = static_cast<int>(buffers_.size());
+    buffers_.push_back(std::move(buffer));
+    return buffers_.back().get();
+}
+
+void TOdParams::DeleteBuffer(const std::string& name) {
+    const std::string key = Key(name);
+    buffers_.erase(std::remove_if(buffers_.begin(), buffers_.end(),
+                                  [&](const auto& buffer) { return Key(buffer->Name) == key; }),
+                   buffers_.end());
+    for (std::size_t i = 0; i < buffers_.size(); ++i)
+        buffers_[i]->Index = static_cast<int>(i);
+}
+
+void TOdParams::ClearBuffers() {
+    buffers_.clear();
+}
+
+bool TOdParams::SyncBuffers() {
+    bool unchanged = true;
+    for (const auto& buffer : buffers_)
+        if (!FindParam(buffer->Name)) {
+            buffers_.clear();
+            unchanged = false;
+            break;
+        }
+    for (int i = 0; i < GetCount(); ++i) {
+        TParam* param = GetItems(i);
+        TParamBuffer* buffer = FindBuffer(param->GetName());
+        if (buffer && buffer->DataType == param->GetDataType()) continue;
+        if (buffer) DeleteBuffer(param->GetName());
+        AddBuffer(param->GetName(), param->GetDataType());
+        unchanged = false;
+    }
+    return unchanged;
+}
+
+bool TOdParams::CopyToBuffers() {
+    bool unmoved = true;
+    for (int i = 0; i < GetCount(); ++i) {
+        TParam* param = GetItems(i);
+        TParamBuffer* buffer = FindBuffer(param->GetName());
+        if (!buffer || param->IsNull()) continue;
+        const TFieldType type = param->GetDataType();
+        std::string bytes;
+        switch (type) {
+        case ftDate:
+        case ftTime:
+        case ftDateTime: {
+            const TTimestampRec stamp = DateTimeToTimestamp(param->GetAsDateTime());
+            if (type == ftDate) {
+                const TDateRec date = TimestampToDate(stamp);
+                bytes.assign(reinterpret_cast<const char*>(&date), sizeof date);
+            } else if (type == ftTime) {
+                const TTimeRec time = TimestampToTime(stamp);
+                bytes.assign(reinterpret_cast<const char*>(&time), sizeof time);
+            } else {
+                bytes.assign(reinterpret_cast<const char*>(&stamp), sizeof stamp);
+            }
+            break;
+        }
+        case ftBlob:
+        case ftMemo: {
+            const std::string data = param->GetAsString();
+            const void* before = buffer->Stream->GetMemory();
+            buffer->Stream->SetSize(static_cast<std::int64_t>(data.size()));
+            if (!data.empty()) std::memcpy(buffer->Stream->GetMemory(), data.data(), data.size());
+            if (buffer->Stream->GetMemory() != before) unmoved = false;
+            continue;
+        }
+        default:
+            if (FieldTypeToSqlCType(type) == SQL_C_CHAR) {
+                // Text (and every type sent as text) with its terminator.
+                bytes = param->GetAsString();
+                bytes.push_back('\0');
+            } else if (type == ftBytes) {
+                bytes = param->GetAsString();
+            } else {
+                bytes.assign(static_cast<std::size_t>(std::max(param->GetDataSize(), 0)), '\0');
+                if (!bytes.empty()) param->GetData(bytes.data());
+                // The framework's 16-bit Boolean goes to a one-byte SQL_C_BIT.
+                if (type == ftBoolean) bytes.resize(1);
+            }
+            break;
+        }
+        // A value longer than its block gets a larger block, which has to be bound again.
+        if (bytes.size() > buffer->Value.size()) {
+            buffer->Value.assign(bytes.size(), 0);
+            unmoved = false;
+        }
+        std::memcpy(buffer->Value.data(), bytes.data(), bytes.size());
+    }
+    return unmoved;
+}
+
+void TOdParams::SetLengths(THstmt* statement) const {
+    for (int i = 0; i < GetCount(); ++i) {
+        TParam* param = GetItems(i);
+        const TParamBuffer* buffer = FindBuffer(param->GetName());
+        if (!buffer) continue;
+        const int position = statement->ParamByName(param->GetName());
+        SqlLen length = 0;
+        if (param->IsNull()) {
+            length = SQL_NULL_DATA;
+        } else {
+            switch (param->GetDataType()) {
+            case ftBlob:
+            case ftMemo:
+                length = static_cast<SqlLen>(buffer->Stream->GetSize());
+                break;
+            case ftBytes:
+                length = static_cast<SqlLen>(param->GetAsString().size());
+                break;
+            default:
+                if (FieldTypeToSqlCType(param->GetDataType()) == SQL_C_CHAR)
+                    length = static_cast<SqlLen>(strnlen(buffer->Value.data(), buffer->Value.size()));
+                break;
+            }
+        }
+        statement->SetParamSize(position, length);
+    }
+}
+
+void TOdParams::CopyFromBuffers(THstmt* statement) {
+    for (int i = 0; i < GetCount(); ++i) {
+        TParam* param = GetItems(i);
+        const TParamType paramType = param->GetParamType();
+        if (paramType != ptOutput && paramType != ptInputOutput && paramType != ptResult) continue;
+        const TParamBuffer* buffer = FindBuffer(param->GetName());
+        if (!buffer) continue;
+        const int position = statement->ParamByName(param->GetName());
+        const SqlLen length = statement->GetParamSize(position);
+        if (length == SQL_NULL_DATA) {
+            param->Clear();
+            continue;
+        }
+        const TFieldType type = param->GetDataType();
+        const char* data = buffer->Value.data();
+        switch (type) {
+        case ftDate: {
+            TDateRec date;
+            std::memcpy(&date, data, sizeof date);
+            param->SetAsDate(TimestampToDateTime(DateToTimestamp(date)));
+            break;
+        }
+        case ftTime: {
+            TTimeRec time;
+            std::memcpy(&time, data, sizeof time);
+            param->SetAsTime(TimestampToDateTime(TimeToTimestamp(time)));
+            break;
+        }
+        case ftDateTime: {
+            TTimestampRec stamp;
+            std::memcpy(&stamp, data, sizeof stamp);
+            param->SetAsDateTime(TimestampToDateTime(stamp));
+            break;
+        }
+        case ftBlob:
+        case ftMemo:
+            param->SetAsBlob(std::string(static_cast<const char*>(buffer->Stream->GetMemory()),
+                                         static_cast<std::size_t>(buffer->Stream->GetSize())));
+            break;
+        case ftBoolean:
+            param->SetAsBoolean(data[0] != 0);
+            break;
+        case ftBytes:
+            param->SetBlobData(
+                data, static_cast<int>(std::min<SqlLen>(length, static_cast<SqlLen>(buffer->Value.size()))));
+            break;
+        default:
+            if (FieldTypeToSqlCType(type) == SQL_C_CHAR)
+                param->SetAsString(std::string(data, strnlen(data, buffer->Value.size())));
+            else
+                param->SetData(data);
+            break;
+        }
+    }
+}
+
+TOdParams::TParamDescription* TOdParams::FindDescription(const std::string& name) const {
+    const std::string key = Key(name);
+    for (const auto& description : descriptions_)
+        if (Key(description.Name) == key) return const_cast<TParamDescription*>(&description);
+    return nullptr;
+}
+
+void TOdParams::AddDescription(const std::string& name, bool required, TFieldType dataType, short scale,
+                               int size) {
+    RemoveDescription(name);
+    descriptions_.push_back({name, required, dataType, scale, size, static_cast<int>(descriptions_.size())});
+}
+
+void TOdParams::RemoveDescription(const std::string& name) {
+    const std::string key = Key(name);
+    descriptions_.erase(std::remove_if(descriptions_.begin(), descriptions_.end(),
+                                       [&](const TParamDescription& d) { return Key(d.Name) == key; }),
+                        descriptions_.end());
+}
+
+void TOdParams::ClearDescriptions() {
+    descriptions_.clear();
+}
+
+void TOdParams::ClearAll() {
+    Clear();
+    buffers_.clear();
+}
+
+void TOdParams::ReadParams(TReader* reader) {
+    reader->ReadListBegin();
+    reader->ReadString(); // the marker
+    reader->ReadListBegin();
+    ClearAll();
+    while (!reader->EndOfList()) {
+        auto* param = static_cast<TParam*>(Add());
+        param->SetName(reader->ReadString());
+        param->SetParamType(static_cast<TParamType>(reader->ReadInteger()));
+        const auto dataType = static_cast<TFieldType>(reader->ReadInteger());
+        switch (dataType) {
+        case ftString:
+        case ftMemo:
+            param->SetAsString(reader->ReadString());
+            break;
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+            param->SetAsInteger(reader->ReadInteger());
+            break;
+        case ftLargeint:
+            param->SetValue(Variant(static_cast<long long>(reader->ReadInt64())));
+            break;
+        case ftBoolean:
+            param->SetAsBoolean(reader->ReadBoolean());
+            break;
+        case ftFloat:
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            param->SetAsFloat(reader->ReadFloat());
+            break;
+        case ftCurrency:
+            param->SetAsCurrency(reader->ReadCurrency());
+            break;
+        default:
+            break;
+        }
+        param->SetDataType(dataType);
+        param->SetBound(reader->ReadBoolean());
+        if (reader->ReadBoolean()) param->Clear();
+        reader->ReadInteger();
+    }
+    reader->ReadListEnd();
+    reader->ReadListEnd();
+}
+
+// ---- TCustomOdDataSet: statement text and parameters ---------------------------------------
+
+void TCustomOdDataSet::ClearStatementMarks() {
+    const bool loading = GetComponentState().Contains(csLoading);
+    paramsNeedCreating_ = !loading && (paramCheck_ || GetComponentState().Contains(csDesigning));
+    prepared_ = false;
+    paramsBound_ = false;
+    if (!loading) hStmtOptions_->GetTarget()->Clear();
+}
+
+void TCustomOdDataSet::SetSQL(const std::string& text) {
+    statement_->Terminate();
+    tableName_.clear();
+    storedProcName_.clear();
+    sql_ = text;
+    statement_->SetSQL(text);
+    ClearStatementMarks();
+}
+
+void TCustomOdDataSet::SetTable(const std::string& value) {
+    statement_->Terminate();
+    tableName_ = value;
+    storedProcName_.clear();
+    ClearStatementMarks();
+}
+
+void TCustomOdDataSet::SetStoredProc(const std::string& value) {
+    statement_->Terminate();
+    storedProcName_ = value;
+    tableName_.clear();
+    ClearStatementMarks();
+}
+
+TOdParams* TCustomOdDataSet::GetParams() {
+    CreateParams();
+    return params_.get();
+}
+
+void TCustomOdDataSet::SetParams(TParams* value) {
+    GetParams()->AssignValues(value);
+}
+
+TParam* TCustomOdDataSet::ParamByName(const std::string& name) {
+    return GetParams()->ParamByName(name);
+}
+
+int TCustomOdDataSet::GetParamCount() {
+    return GetParams()->GetCount();
+}
+
+void TCustomOdDataSet::Prepare() {
+    if (prepared_ || GetComponentState().Contains(csLoading)) return;
+    std::string text;
+    if (!tableName_.empty()) {
+        text = "SELECT * FROM " + QuoteName(tableName_);
+    } else if (!storedProcName_.empty()) {
+        CreateParams();
+        text = StoredProcStatement();
+    } else if (!sql_.empty()) {
+        text = sql_;
+    } else {
+        throw EODBCUsage("SQL-, Table- or StoredProc-Property must be set.");
+    }
+    statement_->SetSQL(text);
+    statement_->Prepare();
+    prepared_ = true;
+    paramsBound_ = false;
+}
+
+std::string TCustomOdDataSet::StoredProcStatement() {
+    std::string text = "{";
+    for (int i = 0; i < params_->GetCount(); ++i)
+        if (params_->GetItems(i)->GetParamType() == ptResult) {
+            text += ":" + params_->GetItems(i)->GetName() + " = ";
+            break;
+        }
+    text += "CALL " + storedProcName_ + "(";
+    for (int i = 0; i < params_->GetCount(); ++i)
+        if (params_->GetItems(i)->GetParamType() != ptResult)
+            text += ":" + params_->GetItems(i)->GetName() + ", ";
+    if (text.back() == ' ')
+        text.replace(text.size() - 2, 2, ")}");
+    else if (text.back() == '(')
+        text.back() = '}';
+    return text;
+}
+
+void TCustomOdDataSet::CreateParams() {
+    if (!paramsNeedCreating_ || GetComponentState().Contains(csLoading)) return;
+    if (!tableName_.empty()) {
+        params_->ClearAll();
+        return;
+    }
+    if (!storedProcName_.empty())
+        CreateParamsFromProc();
+    else
+        CreateParamsFromSQL();
+    paramsNeedCreating_ = false;
+    paramsBound_ = false;
+}
+
+void TCustomOdDataSet::CreateParamsFromSQL() {
+    bool describes = false;
+    if (THdbc* connection = statement_->GethDbc()) {
+        try {
+            connection->Connect();
+            describes = !connection->LacksDescribeParam();
+        } catch (const Exception&) {
+            // Without a connection the parameters are made without descriptions.
+        }
+    }
+    const std::vector<std::string> names = statement_->ParamNames();
+    const bool designing = GetComponentState().Contains(csDesigning);
+    auto describe = [&](int position, const std::string& name) {
+        short sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
+        SqlULen size = 0;
+        if (describes) {
+            try {
+                Prepare();
+                statement_->DescribeParam(position, sqlType, size, digits, nullable);
+            } catch (const Exception&) {
+                describes = false;
+                sqlType = 0;
+                size = 0;
+                digits = 0;
+                nullable = SQL_NULLABLE_UNKNOWN;
+            }
+        }
+        const TFieldType type = SqlTypeToFieldType(sqlType, true);
+        params_->AddDescription(name, nullable == SQL_NO_NULLS, type, digits, static_cast<int>(size));
+        params_->CreateParam(type, name, ptInput);
+    };
+    if (!designing) {
+        params_->ClearAll();
+        params_->ClearDescriptions();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            describe(static_cast<int>(i) + 1, names[i]);
+        return;
+    }
+    for (int i = params_->GetCount() - 1; i >= 0; --i) {
+        TParam* param = params_->GetItems(i);
+        if (IndexOfText(param->GetName(), names) >= 0) continue;
+        params_->RemoveDescription(param->GetName());
+        param->Free();
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!params_->FindParam(names[i])) describe(static_cast<int>(i) + 1, names[i]);
+}
+
+void TCustomOdDataSet::CreateParamsFromProc() {
+    THdbc* connection = statement_->GethDbc();
+    if (!connection) return;
+    try {
+        connection->Connect();
+    } catch (const Exception&) {
+        return;
+    }
+    std::unique_ptr<TOdCatalog, TObjectFree> catalog(new TOdCatalog(nullptr));
+    catalog->SethDbc(connection);
+    catalog->Refresh();
+    TCatalogProcedure* procedure = catalog->FindProcedure("", storedProcName_);
+    if (!procedure) return;
+    const bool designing = GetComponentState().Contains(csDesigning);
+    TCatalogColumns* columns = procedure->GetColumns();
+    if (!designing) {
+        params_->ClearAll();
+        params_->ClearDescriptions();
+    }
+    for (int i = 0; i < columns->GetCount(); ++i) {
+        const TCatalogColumn* column = columns->GetItems(i);
+        if (column->ColumnType == SQL_RESULT_COL) continue;
+        if (designing && params_->FindParam(column->ColumnName)) continue;
+        const TFieldType type = SqlTypeToFieldType(column->DataType, true);
+        params_->AddDescription(column->ColumnName, column->Nullable == SQL_NO_NULLS, type, column->Scale,
+                                column->Precision);
+        params_->CreateParam(type, column->ColumnName, SqlParamTypeToParamType(column->ColumnType));
+    }
+}
+
+void TCustomOdDataSet::BindParam(TParam* param) {
+    TOdParams::TParamBuffer* buffer = params_->FindBuffer(param->GetName());
+    const int position = statement_->ParamByName(param->GetName());
+    statement_->SetParamType(ParamTypeToSqlParamType(param->GetParamType()));
+    if (param->GetDataType() == ftBlob || param->GetDataType() == ftMemo) {
+        statement_->BindBlobParam(position, buffer->Stream.get(), param->GetDataType() == ftBlob);
+        return;
+    }
+    const short cType = FieldTypeToSqlCType(param->GetDataType());
+    statement_->BindParam(position, cType, SqlCToSqlType(cType), buffer->Value.data());
+}
+
+void TCustomOdDataSet::BindParams() {
+    if (GetComponentState().Contains(csLoading)) return;
+    if (!paramsBound_) {
+        Prepare();
+        CreateParams();
+    }
+    if (!params_->SyncBuffers()) paramsBound_ = false;
+    if (!params_->CopyToBuffers()) paramsBound_ = false;
+    if (!paramsBound_) {
+        for (int i = 0; i < params_->GetCount(); ++i)
+            BindParam(params_->GetItems(i));
+        paramsBound_ = true;
+    }
+    params_->SetLengths(statement_.get());
+}
+
+void TCustomOdDataSet::ExecSQL() {
+    BindParams();
+    statement_->Execute();
+    params_->CopyFromBuffers(statement_.get());
+}
+
+// ---- TCustomOdQuery ------------------------------------------------------------------------
+
+TCustomOdQuery::TCustomOdQuery(TComponent* owner) : TCustomOdDataSet(owner), sqlLines_(new TStringList) {
+    sqlLines_->OnChange = [this](TObject*) { SQLChanged(); };
+}
+
+TCustomOdQuery::~TCustomOdQuery() {
+    sqlLines_->OnChange = nullptr;
+}
+
+TStrings* TCustomOdQuery::GetSQL() const {
+    return sqlLines_.get();
+}
+
+void TCustomOdQuery::SetSQL(TStrings* value) {
+    sqlLines_->Assign(value);
+}
+
+void TCustomOdQuery::SQLChanged() {
+    TCustomOdDataSet::SetSQL(sqlLines_->GetText());
+}
+
+void TCustomOdQuery::DefineProperties(TFiler* filer) {
+    TCustomOdDataSet::DefineProperties(filer);
+    filer->DefineProperty(
+        "Params", [this](TReader* reader) { GetParams()->ReadParams(reader); }, nullptr, false);
+}
+
+bool TCustomOdQuery::GetRequestLive() const {
+    return GethStmt()->GetConcurrencyType() != SQL_CONCUR_READ_ONLY;
+}
+
+void TCustomOdQuery::SetRequestLive(bool value) {
+    if (!value)
+        GethStmt()->SetConcurrencyType(SQL_CONCUR_READ_ONLY);
+    else if (GethStmt()->GetConcurrencyType() == SQL_CONCUR_READ_ONLY)
+        GethStmt()->SetConcurrencyType(SQL_CONCUR_VALUES);
+    SetEditable(value);
+}
+
+bool TCustomOdQuery::GetUniDirectional() const {
+    return GethStmt()->GetCursorType() == SQL_CURSOR_FORWARD_ONLY;
+}
+
+void TCustomOdQuery::SetUniDirectional(bool value) {
+    if (value) {
+        GethStmt()->SetCursorType(SQL_CURSOR_FORWARD_ONLY);
+    } else if (GethStmt()->GetCursorType() == SQL_CURSOR_FORWARD_ONLY) {
+        THdbc* connection = GethDbc();
+        GethStmt()->SetCursorType(connection && connection->GetCursorLib() != SQL_CUR_USE_DRIVER
+                                      ? SQL_CURSOR_STATIC
+                                      : SQL_CURSOR_KEYSET_DRIVEN);
+    }
+}
+
+bool TCustomOdQuery::GetCacheBlobs() const {
+    return !GethStmt()->GetBlobDeferral();
+}
+
+void TCustomOdQuery::SetCacheBlobs(bool value) {
+    GethStmt()->SetBlobDeferral(!value);
+}
+
+TOdParamBindMode TCustomOdQuery::GetParamBindMode() const {
+    return GethStmt()->GetBindByName() ? pbByName : pbByNumber;
+}
+
+void TCustomOdQuery::SetParamBindMode(TOdParamBindMode value) {
+    GethStmt()->SetBindByName(value == pbByName);
+}
+
+// ---- TOdUpdateSQL --------------------------------------------------------------------------
+
+TOdUpdateSQL::TOdUpdateSQL(TComponent* owner) : TOdUpdateObject(owner) {
+    for (int kind = ukModify; kind <= ukDelete; ++kind) {
+        lines_[kind].reset(new TStringList);
+        lines_[kind]->OnChange = [this, kind](TObject*) { SQLChanged(static_cast<TUpdateKind>(kind)); };
+    }
+}
+
+TOdUpdateSQL::~TOdUpdateSQL() {
+    if (dataSet_ && dataSet_->GetUpdateObject() == this) dataSet_->SetUpdateObject(nullptr);
+    for (auto& lines : lines_)
+        lines->OnChange = nullptr;
+}
+
+TStrings* TOdUpdateSQL::GetSQL(TUpdateKind updateKind) const {
+    return lines_[updateKind].get();
+}
+
+void TOdUpdateSQL::SetSQL(TUpdateKind updateKind, TStrings* value) {
+    lines_[updateKind]->Assign(value);
+}
+
+bool TOdUpdateSQL::HasSQL(TUpdateKind updateKind) const {
+    return lines_[updateKind]->GetCount() > 0;
+}
+
+void TOdUpdateSQL::SetDataSet(TCustomOdDataSet* dataSet) {
+    if (dataSet_ == dataSet) return;
+    if (dataSet_) dataSet_->RemoveFreeNotification(this);
+    dataSet_ = dataSet;
+    if (dataSet_) dataSet_->FreeNotification(this);
+}
+
+void TOdUpdateSQL::Notification(TComponent* component, TOperation operation) {
+    TOdUpdateObject::Notification(component, operation);
+    if (operation != opRemove) return;
+    if (component == dataSet_) dataSet_ = nullptr;
+    for (auto& query : queries_)
+        if (component == query) query = nullptr;
+}
+
+TCustomOdQuery* TOdUpdateSQL::GetQuery(TUpdateKind updateKind) {
+    TCustomOdQuery*& query = queries_[updateKind];
+    if (!query) {
+        query = new TCustomOdQuery(this);
+        query->SetUniDirectional(true);
+        query->SetSQL(lines_[updateKind].get());
+    }
+    if (dataSet_ && dataSet_->GethDbc() != query->GethDbc()) query->SethDbc(dataSet_->GethDbc());
+    return query;
+}
+
+void TOdUpdateSQL::SQLChanged(TUpdateKind updateKind) {
+    TCustomOdQuery* query = queries_[updateKind];
+    if (!query) return;
+    query->GetParams()->ClearAll();
+    query->SetSQL(lines_[updateKind].get());
+}
+
+void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
+    if (!dataSet_) return;
+    TOdParams* params = GetQuery(updateKind)->GetParams();
+    for (int i = 0; i < params->GetCount(); ++i) {
+        TParam* param = params->GetItems(i);
+        std::string name = param->GetName();
+        const bool old = name.size() >= 4 && UpperCase(name.substr(0, 4)) == "OLD_";
+        if (old) name.erase(0, 4);
+        TField* field = dataSet_->FindField(name);
+        // A parameter must take this row's value: keeping the previous row's would write wrong data.
+        if (!field)
+            throw EODBCUsage("Cannot find source field '" + name + "' for parameter '" + param->GetName() +
+                             "'.");
+        param->AssignFieldValue(field, old ? field->GetOldValue() : field->GetNewValue());
+    }
+}
+
+void TOdUpdateSQL::ExecSQL(TUpdateKind updateKind) {
+    TCustomOdQuery* query = GetQuery(updateKind);
+    query->Prepare();
+    query->ExecSQL();
+}
+
+void TOdUpdateSQL::Apply(TUpdateKind updateKind) {
+    SetParams(updateKind);
+    ExecSQL(updateKind);
+}
+
+// ---- catalog -------------------------------------------------------------------------------
+
+TTableType TableTypeOf(const std::string& text) {
+    const std::string type = UpperCase(Trim(text));
+    if (type == "VIEW") return ttView;
+    if (type == "SYSTEM TABLE") return ttSystem;
+    return ttTable;
+}
+
+std::string CutProcedureSuffix(const std::string& name) {
+    return Trim(name.substr(0, name.find(';')));
+}
+
+namespace {
+
+// A catalog argument: none when the text is empty.
+SQLCHAR* Pattern(std::string& text) {
+    return text.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(text.data());
+}
+
+SQLSMALLINT PatternLength(const std::string& text) {
+    return static_cast<SQLSMALLINT>(text.size());
+}
+
+// Raises the statement's error for a failed catalog call.
+void CheckCatalogCall(THstmt* statement, SQLRETURN result) {
+    if (SQL_SUCCEEDED(result)) return;
+    GlobalHenv()->GetErrorPolicy()->RaiseError(statement, result);
+}
+
+} // namespace
+
+TCatalogProcedure::TCatalogProcedure(TOdCatalog* catalog)
+    : catalog_(catalog), columnNames_(new TStringList) {}
+
+TCatalogProcedure::~TCatalogProcedure() = default;
+
+TCatalogColumns* TCatalogProcedure::GetColumns() {
+    if (columnsStale_) {
+        ReadColumns();
+        columnsStale_ = false;
+    }
+    return &columns_;
+}
+
+TStringList* TCatalogProcedure::GetColumnNames() {
+    columnNames_->Clear();
+    TCatalogColumns* columns = GetColumns();
+    for (int i = 0; i < columns->GetCount(); ++i)
+        columnNames_->Add(columns->GetItems(i)->ColumnName);
+    return columnNames_.get();
+}
+
+void TCatalogProcedure::ReadColumns() {
+    THstmt* statement = catalog_->GetStatement();
+    statement->Terminate();
+    std::string owner = Owner;
+    std::string name = Name;
+    CheckCatalogCall(statement, SQLProcedureColumns(statement->GetHandle(), nullptr, 0, Pattern(owner),
+                                                    PatternLength(owner), Pattern(name), PatternLength(name),
+                                                    nullptr, 0));
+    columns_.Clear();
+    while (statement->FetchNext()) {
+        TCatalogColumn* column = columns_.Add();
+        column->ColumnName = statement->ColString(4);
+        column->ColumnType = statement->ColSmallint(5);
+        column->DataType = statement->ColSmallint(6);
+        column->TypeName = statement->ColString(7);
+        column->Precision = statement->ColInteger(8);
+        column->Scale = statement->ColSmallint(10);
+        column->Radix = statement->ColSmallint(11);
+        column->Nullable = statement->ColSmallint(12);
+        column->Remarks = statement->ColString(13);
+        column->DefaultValue = statement->ColString(14);
+    }
+}
+
+TOdCatalog::TOdCatalog(TComponent* owner)
+    : TComponent(owner), statement_(new THstmt(nullptr)), procedures_(this), tableNames_(new TStringList) {
+    if (owner)
+        for (int i = 0; i < owner->GetComponentCount(); ++i)
+            if (auto* connection = dynamic_cast<THdbc*>(owner->GetComponents(i))) {
+                SethDbc(connection);
+                break;
+            }
+}
+
+TOdCatalog::~TOdCatalog() {
+    if (hdbc_) hdbc_->RemoveFreeNotification(this);
+}
+
+void TOdCatalog::SethDbc(THdbc* value) {
+    if (hdbc_ && hdbc_ != value) hdbc_->RemoveFreeNotification(this);
+    hdbc_ = value;
+    if (hdbc_) hdbc_->FreeNotification(this);
+    statement_->SethDbc(value);
+    statement_->Terminate();
+    tablesStale_ = true;
+    proceduresStale_ = true;
+}
+
+void TOdCatalog::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opInsert) {
+        if (auto* connection = dynamic_cast<THdbc*>(component); connection && !hdbc_) SethDbc(connection);
+    } else if (component == hdbc_) {
+        hdbc_ = nullptr;
+        statement_->SethDbc(nullptr);
+        tablesStale_ = true;
+        proceduresStale_ = true;
+    }
+}
+
+void TOdCatalog::SetTableOwner(const std::string& value) {
+    if (value == tableOwner_) return;
+    tableOwner_ = value;
+    tablesStale_ = true;
+}
+
+void TOdCatalog::SetTableName(const std::string& value) {
+    if (value == tableName_) return;
+    tableName_ = value;
+    tablesStale_ = true;
+}
+
+void TOdCatalog::SetTableType(TTableTypeSet value) {
+    if (value == tableType_) return;
+    tableType_ = value;
+    tablesStale_ = true;
+}
+
+void TOdCatalog::SetProcedureOwner(const std::string& value) {
+    if (value == procedureOwner_) return;
+    procedureOwner_ = value;
+    proceduresStale_ = true;
+}
+
+void TOdCatalog::SetProcedureName(const std::string& value) {
+    if (value == procedureName_) return;
+    procedureName_ = value;
+    proceduresStale_ = true;
+}
+
+void TOdCatalog::Refresh() {
+    tablesStale_ = true;
+    proceduresStale_ = true;
+}
+
+TCatalogTables* TOdCatalog::GetTables() {
+    if (tablesStale_) {
+        ReadTables();
+        tablesStale_ = false;
+    }
+    return &tables_;
+}
+
+TCatalogProcedures* TOdCatalog::GetProcedures() {
+    if (proceduresStale_) {
+        ReadProcedures();
+        proceduresStale_ = false;
+    }
+    return &procedures_;
+}
+
+TStringList* TOdCatalog::GetTableNames() {
+    TCatalogTables* tables = GetTables();
+    tableNames_->Clear();
+    for (int i = 0; i < tables->GetCount(); ++i)
+        tableNames_->Add(tables->GetItems(i)->Name);
+    return tableNames_.get();
+}
+
+TCatalogTable* TOdCatalog::FindTable(const std::string& owner, const std::string& name) {
+    const std::string wantedOwner = UpperCase(Trim(owner));
+    const std::string wantedName = UpperCase(Trim(name));
+    TCatalogTables* tables = GetTables();
+    for (int i = 0; i < tables->GetCount(); ++i) {
+        TCatalogTable* table = tables->GetItems(i);
+        if (UpperCase(table->Name) == wantedName &&
+            (wantedOwner.empty() || UpperCase(table->Owner) == wantedOwner))
+            return table;
+    }
+    return nullptr;
+}
+
+TCatalogProcedure* TOdCatalog::FindProcedure(const std::string& owner, const std::string& name) {
+    const std::string wantedOwner = UpperCase(Trim(owner));
+    const std::string wantedName = UpperCase(Trim(name));
+    TCatalogProcedures* procedures = GetProcedures();
+    for (int i = 0; i < procedures->GetCount(); ++i) {
+        TCatalogProcedure* procedure = procedures->GetItems(i);
+        if (UpperCase(procedure->Name) == wantedName &&
+            (wantedOwner.empty() || UpperCase(procedure->Owner) == wantedOwner))
+            return procedure;
+    }
+    return nullptr;
+}
+
+void TOdCatalog::CheckConnection() {
+    if (!hdbc_) throw EODBCUsage("Property Hdbc of " + GetName() + " not set.");
+}
+
+void TOdCatalog::ReadTables() {
+    CheckConnection();
+    tableOwner_ = Trim(tableOwner_);
+    tableName_ = Trim(tableName_);
+    hdbc_->Connect();
+    if (hdbc_->IsDriver({"Excel;odbcjt32.dll"})) tableType_ = {};
+    std::string types;
+    auto addType = [&](const char* type) {
+        if (!types.empty()) types += ", ";
+        types += std::string("'") + type + "'";
+    };
+    if (tableType_.Contains(ttTable)) addType("TABLE");
+    if (tableType_.Contains(ttView)) addType("VIEW");
+    if (tableType_.Contains(ttSystem)) addType("SYSTEM TABLE");
+    statement_->Terminate();
+    std::string owner = tableOwner_;
+    std::string name = tableName_;
+    CheckCatalogCall(statement_.get(),
+                     SQLTables(statement_->GetHandle(), nullptr, 0, Pattern(owner), PatternLength(owner),
+                               Pattern(name), PatternLength(name), Pattern(types), PatternLength(types)));
+    tables_.Clear();
+    while (statement_->FetchNext()) {
+        TCatalogTable* table = tables_.Add();
+        table->Owner = statement_->ColString(2);
+        table->Name = statement_->ColString(3);
+        table->TableType = TableTypeOf(statement_->ColString(4));
+        table->Remarks = statement_->ColString(5);
+    }
+}
+
+void TOdCatalog::ReadProcedures() {
+    CheckConnection();
+    procedureOwner_ = Trim(procedureOwner_);
+    procedureName_ = Trim(procedureName_);
+    hdbc_->Connect();
+    statement_->Terminate();
+    std::string owner = procedureOwner_;
+    std::string name = procedureName_;
+    CheckCatalogCall(statement_.get(),
+                     SQLProcedures(statement_->GetHandle(), nullptr, 0, Pattern(owner), PatternLength(owner),
+                                   Pattern(name), PatternLength(name)));
+    procedures_.Clear();
+    while (statement_->FetchNext()) {
+        TCatalogProcedure* procedure = procedures_.Add();
+        procedure->Owner = statement_->ColString(2);
+        procedure->Name = CutProcedureSuffix(statement_->ColString(3));
+        procedure->ProcedureType = static_cast<short>(statement_->ColInteger(8));
+        procedure->Remarks = statement_->ColString(7);
+    }
+}

@@ -1,0 +1,475 @@
+// The query dataset's engine: TCustomOdDataSet turns the rows of one THstmt into the dataset
+// framework's record buffers, browses them on the statement's scrollable cursor or in a record cache,
+// writes changed rows back at once or as cached updates, and carries named parameters (TOdParams).
+//
+// Record buffer layout (every buffer: the framework's, cache rows, held rows, the work buffers):
+//   one slot per result column (its value, then a flag byte: 1 value, 0 NULL; a long-data slot
+//   holds a pointer to its own TMemoryStream), then TRecInfo, then the bookmark bytes, then the
+//   calculated-fields area.
+#pragma once
+
+#include "odbc/ODBCCore.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/Streams.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCustomOdDataSet;
+class TEnumInfo;
+class TReader;
+class TStringList;
+
+enum TOdLocateOption { loPrefix, loSubString };
+const TEnumInfo& EnumInfoOf(TOdLocateOption);
+
+using TOdUpdateRecordEvent =
+    std::function<void(TDataSet* dataSet, TUpdateKind updateKind, bool& applyUpdate)>;
+using TOdUpdateErrorEvent =
+    std::function<void(TDataSet* dataSet, EODBC* error, TUpdateKind updateKind, bool& raiseError)>;
+
+// Update statuses as a set for ApplyUpdates and CancelUpdates (2 modified, 4 inserted, 8 deleted).
+using TUpdateStatusSet = TSet<TUpdateStatus, 8>;
+
+// Type maps between ODBC and the dataset framework.
+TFieldType SqlTypeToFieldType(short sqlType, bool isSigned);
+short FieldTypeToSqlCType(TFieldType fieldType);
+TParamType SqlParamTypeToParamType(short paramType);
+short ParamTypeToSqlParamType(TParamType paramType);
+
+// Table, key columns and columns left out when the dataset's statement writes rows itself.
+class TTarget : public TPersistent {
+    TL_CLASS(TTarget, TPersistent)
+    explicit TTarget(THstmt* statement);
+    ~TTarget() override;
+
+    const std::string& GetTargetTable() const { return targetTable_; }
+    void SetTargetTable(const std::string& value) { targetTable_ = value; }
+    TStringList* GetPrimaryCols() const { return primaryCols_.get(); }
+    TStringList* GetIgnoreColsInsert() const { return ignoreColsInsert_.get(); }
+    TStringList* GetIgnoreColsUpdate() const { return ignoreColsUpdate_.get(); }
+    // Each name followed by ";"; writing splits at every ";" and drops a last piece without one.
+    static std::string ListText(const TStringList* list);
+    static void SetListText(TStringList* list, const std::string& text);
+
+    // Hands table, keys and left-out columns to the statement before it writes a row.
+    void Apply(bool inserting);
+    void Clear();
+    void Assign(TPersistent* source) override;
+
+private:
+    THstmt* statement_;
+    std::string targetTable_;
+    std::unique_ptr<TStringList, TObjectFree> primaryCols_;
+    std::unique_ptr<TStringList, TObjectFree> ignoreColsInsert_;
+    std::unique_ptr<TStringList, TObjectFree> ignoreColsUpdate_;
+};
+
+// The statement options of a dataset (stored layouts write them as hStmt.CursorType and so on).
+class TDataSetHstmt : public TPersistent {
+    TL_CLASS(TDataSetHstmt, TPersistent)
+    TDataSetHstmt(TCustomOdDataSet* dataSet, THstmt* statement);
+    ~TDataSetHstmt() override;
+
+    bool GetSQLParsing() const;
+    void SetSQLParsing(bool value);
+    unsigned GetConcurrencyType() const;
+    void SetConcurrencyType(unsigned value);
+    unsigned GetCursorType() const;
+    void SetCursorType(unsigned value);
+    unsigned GetRowSetSize() const;
+    void SetRowSetSize(unsigned value);
+    bool GetSkipByPosition() const;
+    void SetSkipByPosition(bool value);
+    bool GetSkipByCursor() const;
+    void SetSkipByCursor(bool value);
+    bool GetBindBookmarks() const;
+    void SetBindBookmarks(bool value);
+    int GetBlobSize() const;
+    void SetBlobSize(int value);
+    bool GetBlobDeferral() const;
+    void SetBlobDeferral(bool value);
+    TBlobPlacement GetBlobPlacement() const;
+    void SetBlobPlacement(TBlobPlacement value);
+    bool GetExecAsync() const;
+    void SetExecAsync(bool value);
+    TEmptyToNull GetEmptyStringToNull() const;
+    void SetEmptyStringToNull(TEmptyToNull value);
+    TStringTrimming GetStringTrimming() const;
+    void SetStringTrimming(TStringTrimming value);
+    bool GetBindByName() const;
+    void SetBindByName(bool value);
+    TRowCountMethod GetRowCountMethod() const;
+    void SetRowCountMethod(TRowCountMethod value);
+    TNoRowsAffected GetNoRowsAffected() const;
+    void SetNoRowsAffected(TNoRowsAffected value);
+    TTarget* GetTarget() const { return target_.get(); }
+    void SetTarget(TTarget*) {}
+
+protected:
+    // The target streams itself as the list property "Target".
+    void DefineProperties(TFiler* filer) override;
+
+private:
+    // A terminated statement closes the dataset and drops its prepared and bound marks.
+    void StatementTerminated();
+    void Terminate();
+
+    TCustomOdDataSet* dataSet_;
+    THstmt* statement_;
+    std::unique_ptr<TTarget, TObjectFree> target_;
+};
+
+// The link to the master's data source.
+class TOdDataLink : public TDetailDataLink {
+    TL_CLASS(TOdDataLink, TDetailDataLink)
+    explicit TOdDataLink(TCustomOdDataSet* dataSet) : dataSet_(dataSet) {}
+    TDataSet* GetDetailDataSet() override;
+
+protected:
+    void ActiveChanged() override;
+    void RecordChanged(TField* field) override;
+    void CheckBrowseMode() override;
+
+private:
+    TCustomOdDataSet* dataSet_;
+};
+
+// Writes a dataset's rows with statements of its own instead of the dataset's statement.
+class TOdUpdateObject : public TComponent {
+    TL_CLASS(TOdUpdateObject, TComponent)
+    using TComponent::TComponent;
+    virtual TCustomOdDataSet* GetDataSet() const = 0;
+    virtual void SetDataSet(TCustomOdDataSet* dataSet) = 0;
+    virtual bool HasSQL(TUpdateKind updateKind) const = 0;
+    virtual void Apply(TUpdateKind updateKind) = 0;
+};
+
+// The framework's parameters plus the value buffers bound to the statement and the descriptions
+// the driver gave. Buffers never move while bound: each is a block of its own.
+class TOdParams : public TParams {
+    TL_CLASS(TOdParams, TParams)
+    explicit TOdParams(TCustomOdDataSet* owner);
+    ~TOdParams() override;
+
+    struct TParamBuffer {
+        std::string Name;
+        TFieldType DataType = ftUnknown;
+        std::vector<char> Value;                            // the bound value block
+        std::unique_ptr<TMemoryStream, TObjectFree> Stream; // ftBlob and ftMemo
+        int Index = 0;
+    };
+    struct TParamDescription {
+        std::string Name;
+        bool Required = false;
+        TFieldType DataType = ftUnknown;
+        short Scale = 0;
+        int Size = 0;
+        int Index = 0;
+    };
+
+    TParamBuffer* FindBuffer(const std::string& name) const;
+    TParamBuffer* AddBuffer(const std::string& name, TFieldType dataType);
+    void DeleteBuffer(const std::string& name);
+    void ClearBuffers();
+    // Buffers follow the parameters; answers false when a buffer was made or replaced (rebind).
+    bool SyncBuffers();
+    // Values into the buffers; answers false when a buffer had to grow or a stream moved (rebind).
+    bool CopyToBuffers();
+    void SetLengths(THstmt* statement) const;
+    void CopyFromBuffers(THstmt* statement);
+    TParamDescription* FindDescription(const std::string& name) const;
+    void AddDescription(const std::string& name, bool required, TFieldType dataType, short scale, int size);
+    void RemoveDescription(const std::string& name);
+    void ClearDescriptions();
+    // Clears the collection and frees every buffer.
+    void ClearAll();
+    // The "Params" list of older stored layouts: a marker, then name, parameter type, data type,
+    // value, bound flag, NULL flag and one dropped integer per parameter.
+    void ReadParams(TReader* reader);
+    // Bytes of the value block of a parameter of this name and type.
+    int BufferSize(const std::string& name, TFieldType dataType) const;
+
+private:
+    std::vector<std::unique_ptr<TParamBuffer>> buffers_;
+    std::vector<TParamDescription> descriptions_;
+};
+
+// The dataset over one statement.
+class TCustomOdDataSet : public TDataSet {
+    TL_CLASS(TCustomOdDataSet, TDataSet)
+    explicit TCustomOdDataSet(TComponent* owner);
+    ~TCustomOdDataSet() override;
+
+    // Connection and statement.
+    THdbc* GethDbc() const;
+    void SethDbc(THdbc* value);
+    TDataSetHstmt* GethStmt() const { return hStmtOptions_.get(); }
+    void SethStmt(TDataSetHstmt*) {}
+    THstmt* GetStatement() const { return statement_.get(); }
+
+    // Statement text (one of the three).
+    const std::string& GetSQLText() const { return sql_; }
+    void SetSQL(const std::string& text);
+    const std::string& GetTableName() const { return tableName_; }
+    void SetTable(const std::string& value);
+    const std::string& GetStoredProcName() const { return storedProcName_; }
+    void SetStoredProc(const std::string& value);
+
+    // Parameters.
+    bool GetParamCheck() const { return paramCheck_; }
+    void SetParamCheck(bool value) { paramCheck_ = value; }
+    TOdParams* GetParams();
+    void SetParams(TParams* value);
+    TParam* ParamByName(const std::string& name);
+    int GetParamCount();
+    void Prepare();
+    void ExecSQL();
+    void CreateParams();
+    void BindParams();
+    std::string StoredProcStatement();
+    bool GetPrepared() const { return prepared_; }
+
+    // Options.
+    bool GetEditable() const { return editable_; }
+    void SetEditable(bool value);
+    TOdLocateOption GetLocateOption() const { return locateOption_; }
+    void SetLocateOption(TOdLocateOption value) { locateOption_ = value; }
+    bool GetLocateInsert() const { return locateInsert_; }
+    void SetLocateInsert(bool value) { locateInsert_ = value; }
+    TOdUpdateObject* GetUpdateObject() const { return updateObject_; }
+    void SetUpdateObject(TOdUpdateObject* value);
+    bool GetCached() const { return cached_; }
+    void SetCached(bool value);
+    bool GetCachedUpdates() const { return cachedUpdates_; }
+    void SetCachedUpdates(bool value);
+    bool GetEmptyFieldToNull() const { return emptyFieldToNull_; }
+    void SetEmptyFieldToNull(bool value) { emptyFieldToNull_ = value; }
+    TDataSource* GetDataSource() const override;
+    void SetDataSource(TDataSource* value);
+
+    // Fetching.
+    bool FetchFirst();
+    bool FetchNext();
+    bool FetchLast();
+    bool FetchPrev();
+    bool FetchAbsolute(int row);
+    bool FetchBookmark(TBookmark bookmark);
+    bool FetchCache(short orientation, int value);
+    void FetchAll();
+    bool MoveAbsolute(int row);
+    void RefreshResults();
+    void RefreshParams();
+    void SetParamsFromCursor();
+
+    // Cached updates.
+    void ApplyUpdates(TUpdateStatusSet kinds);
+    void CancelUpdates(TUpdateStatusSet kinds);
+    void ApplyAllUpdates();
+    void CancelAllUpdates();
+    void FlushBuffers();
+    bool GetUpdatesPending() const;
+    TUpdateStatus UpdateStatus() override;
+
+    // Framework operations answered here.
+    int GetRecordCount() override;
+    int GetRecNo() override;
+    void SetRecNo(int value) override;
+    bool IsSequenced() const override { return false; }
+    bool BookmarkValid(TBookmark bookmark) override { return bookmark != nullptr; }
+    int CompareBookmarks(TBookmark first, TBookmark second) override;
+    bool Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) override;
+    Variant Lookup(const std::string& keyFields, const Variant& keyValues,
+                   const std::string& resultFields) override;
+    void SetFiltered(bool value) override;
+    void SetOnFilterRecord(const TFilterRecordEvent& value) override;
+    TStream* CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+    bool GetFieldData(TField* field, void* buffer) override;
+    void SetFieldData(TField* field, const void* buffer) override;
+    bool GetCurrentRecord(TRecordBuffer buffer) override;
+    bool GetCanModify() const override { return editable_; }
+    void SetBlockReadSize(int) override {}
+    void GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields) override;
+
+    TNotifyEvent OnRefreshRecord;
+    TOdUpdateRecordEvent OnUpdateRecord;
+    TOdUpdateErrorEvent OnUpdateError;
+
+protected:
+    // Confirm handlers of the statement's row writes.
+    virtual bool DoInsert(TObject* sender, const std::string& defaultMessage);
+    virtual bool DoUpdate(TObject* sender, const std::string& defaultMessage);
+    virtual bool DoDelete(TObject* sender, const std::string& defaultMessage);
+    virtual bool DoRefresh(TObject* sender, const std::string& defaultMessage);
+    virtual int DoRowCount(TObject* sender);
+    virtual void DoUpdateRecord(TUpdateKind updateKind, bool& applyUpdate);
+    virtual void DoUpdateError(EODBC* error, TUpdateKind updateKind, bool& raiseError);
+    virtual THstmt* CreateHstmt();
+
+    // Framework hooks.
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool IsCursorOpen() const override { return cursorOpen_; }
+    void InternalInitFieldDefs() override;
+    TRecordBuffer AllocRecordBuffer() override;
+    void FreeRecordBuffer(TRecordBuffer& buffer) override;
+    int GetRecordSize() const override { return recordSize_; }
+    void InternalInitRecord(TRecordBuffer buffer) override;
+    void ClearCalcFields(TRecordBuffer buffer) override;
+    TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+    void GetBookmarkData(TRecordBuffer buffer, void* data) const override;
+    void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+    TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) const override;
+    void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    void InternalGotoBookmark(TBookmark bookmark) override;
+    void InternalSetToRecord(TRecordBuffer buffer) override;
+    void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+    void InternalDelete() override;
+    void InternalPost() override;
+    void InternalRefresh() override;
+    bool FindRecord(bool restart, bool goForward) override;
+    void DoBeforeEdit() override;
+    void DoBeforeDelete() override;
+    void DoAfterPost() override;
+    void DoAfterCancel() override;
+    void DoAfterDelete() override;
+    void Notification(TComponent* component, TOperation operation) override;
+    // A read error naming "StringTrimming" (older layouts) is skipped and leaves stTrimNone.
+    void ReadState(TReader* reader) override;
+
+    // Row writing.
+    void UpdateRecords(TRecordBuffer buffer, bool apply);
+    void InsertRecords(TRecordBuffer buffer, bool apply);
+    void DeleteRecords(TRecordBuffer buffer, bool apply);
+    void RefreshRecords(TRecordBuffer buffer);
+
+private:
+    friend class TDataSetHstmt;
+    friend class TOdDataLink;
+    friend class TOdBlobStream;
+    friend class TOdParams;
+    struct TRecInfo;
+    struct TSlot;
+    class TRowPool;
+    struct TRecordDeleter {
+        TCustomOdDataSet* dataSet;
+        void operator()(char* buffer) const;
+    };
+    using TRow = std::unique_ptr<char[], TRecordDeleter>;
+    enum TRecordSource : unsigned char { rsState, rsLocate, rsApplying };
+
+    // Layout.
+    TRecInfo& RecInfo(TRecordBuffer buffer) const;
+    char* BookmarkBytes(TRecordBuffer buffer) const;
+    TMemoryStream* SlotStream(const char* slot) const;
+    void ComputeLayout();
+    TRow NewRow();
+    void CopyRecord(TRecordBuffer source, TRecordBuffer target, bool withBookmark) const;
+    const TSlot* SlotOf(const TField* field) const;
+    TRecordBuffer GetActiveRecBuf();
+    TFieldType ColumnFieldType(int column);
+
+    // Statement values and slots.
+    void ToField(int column, int row, TRecordBuffer buffer);
+    void FromField(int column, TRecordBuffer buffer, bool inserting);
+    void ReadRow(int row, TRecordBuffer buffer);
+    void WriteRow(TRecordBuffer buffer, bool inserting);
+
+    // Cache.
+    void ReadIntoCache(int count);
+    void SetCachePosition(int position);
+    TRecordBuffer NewCacheRecord(int index);
+    TRecordBuffer CurrentCacheRecord() const;
+    std::vector<char> CurrentBookmark();
+    bool IsRowSkipped(const std::vector<char>& bookmark);
+    bool FilterAccepts();
+    bool LocateRecord(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
+    bool KeyMatches(TField* field, const Variant& key, TLocateOptions options) const;
+    int HeldIndex(const char* bookmark) const;
+    TRecordBuffer HeldRecord(TRecordBuffer source);
+    void HoldRecord(TRecordBuffer source);
+    void FreeRows();
+
+    // Parameters.
+    void CreateParamsFromSQL();
+    void CreateParamsFromProc();
+    void BindParam(TParam* param);
+    void ClearStatementMarks();
+    void ApplyKinds(TUpdateStatusSet kinds, bool apply);
+    // Runs one row write of ApplyUpdates, handing an EODBC to OnUpdateError.
+    bool WriteApplied(TUpdateKind kind, const std::function<void()>& write);
+
+    std::unique_ptr<THstmt, TObjectFree> statement_;
+    std::unique_ptr<TDataSetHstmt, TObjectFree> hStmtOptions_;
+    bool cursorOpen_ = false;
+    std::string sql_;
+    std::string tableName_;
+    std::string storedProcName_;
+    std::unique_ptr<TOdDataLink, TObjectFree> masterLink_;
+    bool paramCheck_ = true;
+    std::unique_ptr<TOdParams, TObjectFree> params_;
+    bool prepared_ = false;
+    bool editable_ = false;
+    bool paramsNeedCreating_ = false;
+    bool paramsBound_ = false;
+    TOdLocateOption locateOption_ = loPrefix;
+    bool locateInsert_ = false;
+    TOdUpdateObject* updateObject_ = nullptr;
+    bool cached_ = false;
+    bool fetchedAll_ = false;
+    int cachePosition_ = 0;
+    int bookmarkCounter_ = 0;
+    bool cachedUpdates_ = false;
+    bool emptyFieldToNull_ = false;
+    int pendingInserts_ = 0;
+    bool findFilter_ = false;
+    TRecordSource recordSource_ = rsState;
+    int recordSize_ = 0;
+    int slotsSize_ = 0;
+    bool hasLongSlots_ = false;
+    int recInfoOffset_ = 0;
+    int bookmarkOffset_ = 0;
+    int calcFieldsOffset_ = 0;
+    int rowBookmarkSize_ = 0;
+    std::vector<TSlot> slots_;
+    // Declared before every row so that it outlives them.
+    std::unique_ptr<TRowPool> rowPool_;
+    TRow filterBuffer_;
+    TRow oldValueBuffer_;
+    TRow locateBuffer_;
+    int heldIndex_ = -1;
+    int applyIndex_ = -1;
+    std::vector<TRow> held_;
+    std::vector<TRow> cache_;
+    std::vector<std::vector<char>> deletedBookmarks_;
+    std::string insertedKeyNames_;
+    Variant insertedKeyValues_;
+    bool uncachedStarted_ = false;
+};
+
+// The stream through which blob and memo fields are read and written; the memory stream
+// belongs to the record buffer.
+class TOdBlobStream : public TStream {
+    TL_CLASS(TOdBlobStream, TStream)
+    TOdBlobStream(TCustomOdDataSet* dataSet, TField* field, char* slot, TMemoryStream* stream);
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t GetSize() override { return stream_->GetSize(); }
+    void SetSize(std::int64_t size) override;
+    // The slot has a value now; the framework hears of the field's change.
+    void Modified();
+
+private:
+    TCustomOdDataSet* dataSet_;
+    TField* field_;
+    char* slot_;
+    TMemoryStream* stream_;
+};

@@ -1,0 +1,60 @@
+// The statement's own records, shared by the files that implement the handle components; not for
+// other modules.
+#pragma once
+
+#include "odbc/ODBCCore.h"
+#include "platform/classes/Filer.h"
+#include "platform/rtl/Streams.h"
+
+#include <array>
+#include <functional>
+
+// Runs read with handler answering the reader's errors; the reader's own handler is back after.
+class TReaderErrorScope {
+public:
+    TReaderErrorScope(TReader* reader, TReaderError handler) : reader_(reader), previous_(reader->OnError) {
+        reader_->OnError = std::move(handler);
+    }
+    ~TReaderErrorScope() { reader_->OnError = previous_; }
+    TReaderErrorScope(const TReaderErrorScope&) = delete;
+    TReaderErrorScope& operator=(const TReaderErrorScope&) = delete;
+
+private:
+    TReader* reader_;
+    TReaderError previous_;
+};
+
+struct THstmt::ParamRec {
+    int Number = 0;
+    short CType = 0;
+    short SqlType = 0;
+    void* Data = nullptr;
+    std::vector<SqlLen> Indicators; // one per array element
+    SqlULen ArraySize = 0;
+    SqlULen ColumnSize = 0;
+    short Digits = 0;
+    short Nullable = 2;
+};
+
+struct THstmt::ColumnRec {
+    short CType = 0;
+    short SqlType = 0;
+    std::vector<char> Buffer; // RowSetSize elements; empty for long columns and unknown types
+    std::size_t ElementSize = 0;
+    std::vector<SqlLen> Indicators; // one per row
+    bool IsBlob = false;
+    std::unique_ptr<TMemoryStream, TObjectFree> Stream;
+    bool BlobRead = false;
+    bool Primary = false;
+    SqlULen Size = 0;
+    short Digits = 0;
+    short Nullable = 2;
+};
+
+// The auxiliary statements of generated row SQL: insert, update, delete and refresh.
+struct THstmt::RowStatements {
+    std::array<std::unique_ptr<THstmt, TObjectFree>, 4> Statements;
+    // What each was prepared with: its generated SQL and the row whose buffers it binds.
+    std::array<std::string, 4> Generated;
+    std::array<int, 4> Rows{};
+};

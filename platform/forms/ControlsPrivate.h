@@ -1,0 +1,115 @@
+// Private to platform/: the host widget of a windowed control and the per-window state behind
+// it (persistent image, canvases drawing on it, scroll bars, native widget). Includes Qt.
+#pragma once
+
+#include "platform/forms/Controls.h"
+#include "platform/forms/WinApi.h"
+#include "platform/graphics/Canvas.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QScrollBar;
+
+// One QWidget per windowed control: its events become messages, its paint copies the image.
+class THostWidget : public QWidget {
+public:
+    THostWidget(TWinControl* control, QWidget* parent, Qt::WindowFlags flags);
+    TWinControl* Control() const { return control_; }
+    void Detach() { control_ = nullptr; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    TWinControl* control_;
+};
+
+struct TScrollBarState {
+    TScrollInfo info{sizeof(TScrollInfo), SIF_ALL, 0, 100, 0, 0, 0};
+    bool visible = false;
+    bool enabled = true;
+    bool tracking = false;
+    QScrollBar* bar = nullptr;
+};
+
+struct TWinControl::Host {
+    QPointer<THostWidget> widget;
+    QPointer<QWidget> native;
+    QImage image;                   // the client area's pixels
+    std::vector<TCanvas*> canvases; // canvases attached to image (flushed before reads)
+    TScrollBarState bars[2];
+    bool updatingBars = false;
+    // Qt input of the native widget waiting for DefaultHandler, known by its message.
+    struct NativeEvent {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        DWORD time;
+        std::unique_ptr<QEvent> event;
+    };
+    std::deque<NativeEvent> nativeEvents;
+    std::unique_ptr<QEvent> currentNativeEvent;
+    bool deliveringNative = false;
+};
+
+// A control's canvas: attaches itself to the window's image (or the parent's, for a windowless
+// control) when drawing starts outside painting, and shows what it drew at the next turn.
+class TControlCanvas : public TCanvas {
+    TL_CLASS(TControlCanvas, TCanvas)
+    explicit TControlCanvas(TControl* control) : control_(control) {}
+    ~TControlCanvas() override;
+    void Release();
+    void AttachForPaint(TWinControl* window);
+    // Attached for WM_PAINT: clipped to the region being painted.
+    void AttachForWindowPaint(TWinControl* window);
+    TWinControl* AttachedTo() const { return attachedTo_; }
+
+protected:
+    void CreateHandle() override;
+    void Changed() override;
+
+private:
+    TControl* control_;
+    TWinControl* attachedTo_ = nullptr;
+};
+
+// Access to TWinControl internals for the layer's own modules.
+struct TWinControlAccess {
+    static TWinControl::Host* HostOf(TWinControl* control) { return control->host_.get(); }
+    static void FlushImage(TWinControl* control);
+    static void AttachToImage(TWinControl* control, TCanvas& canvas);
+    static void DetachFromImage(TWinControl* control, TCanvas& canvas);
+    // Lays out the scroll bars at the widget's edges after a change.
+    static void LayoutScrollBars(TWinControl* control);
+    static void SetBoundsFromWidget(TWinControl* control, int left, int top, int width, int height);
+};
+
+namespace InputRouting {
+// Translates a Qt mouse event at a host widget (local client point) into a posted message.
+void PostMouse(TWinControl* source, QEvent* event);
+void PostWheel(TWinControl* source, QEvent* event);
+void PostKey(TWinControl* source, QEvent* event);
+// Sets or clears a key in the key state table (tests and the input translation).
+void SetKeyDown(int virtualKey, bool down);
+// A user action on a window's scroll bar becomes WM_HSCROLL/WM_VSCROLL.
+void ScrollBarAction(TWinControl* control, int bar, int action);
+void ScrollBarReleased(TWinControl* control, int bar);
+// The virtual key of a Qt key (0 when there is none), and a Qt key for a virtual key.
+int VirtualKeyOf(int qtKey, bool keypad);
+int QtKeyOf(int virtualKey, bool& keypad);
+} // namespace InputRouting
+
+// The Qt cursor behind a cursor handle (the arrow for nullptr).
+class QCursor;
+QCursor QtCursorOf(HCURSOR cursor);
+// A cursor handle for a picture with its hot spot (Screen->SetCursors adopts it).
+HCURSOR CreateCursorHandle(const QImage& image, int hotX, int hotY);

@@ -1,0 +1,382 @@
+// The host widget of a windowed control: Qt's input becomes posted messages (mouse in client
+// coordinates with MK_ flags, keys as virtual keys followed by their characters), a window's
+// close request becomes WM_CLOSE, and painting only copies the control's persistent image.
+// Qt's own focus chain and shortcuts are kept out: the layer routes keys itself.
+#include "platform/forms/ControlsPrivate.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/WindowSystem.h"
+#include "platform/graphics/QtSupport.h"
+#include "platform/rtl/Clock.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+struct KeyPair {
+    int qt;
+    int vk;
+    bool keypad;
+};
+
+const KeyPair keyTable[] = {
+    {Qt::Key_Backspace, VK_BACK, false},
+    {Qt::Key_Tab, VK_TAB, false},
+    {Qt::Key_Backtab, VK_TAB, false},
+    {Qt::Key_Clear, VK_CLEAR, false},
+    {Qt::Key_Return, VK_RETURN, false},
+    {Qt::Key_Enter, VK_RETURN, true},
+    {Qt::Key_Shift, VK_SHIFT, false},
+    {Qt::Key_Control, VK_CONTROL, false},
+    {Qt::Key_Alt, VK_MENU, false},
+    {Qt::Key_Pause, VK_PAUSE, false},
+    {Qt::Key_CapsLock, VK_CAPITAL, false},
+    {Qt::Key_Escape, VK_ESCAPE, false},
+    {Qt::Key_Space, VK_SPACE, false},
+    {Qt::Key_PageUp, VK_PRIOR, false},
+    {Qt::Key_PageDown, VK_NEXT, false},
+    {Qt::Key_End, VK_END, false},
+    {Qt::Key_Home, VK_HOME, false},
+    {Qt::Key_Left, VK_LEFT, false},
+    {Qt::Key_Up, VK_UP, false},
+    {Qt::Key_Right, VK_RIGHT, false},
+    {Qt::Key_Down, VK_DOWN, false},
+    {Qt::Key_Select, VK_SELECT, false},
+    {Qt::Key_Print, VK_SNAPSHOT, false},
+    {Qt::Key_Execute, VK_EXECUTE, false},
+    {Qt::Key_Insert, VK_INSERT, false},
+    {Qt::Key_Delete, VK_DELETE, false},
+    {Qt::Key_Help, VK_HELP, false},
+    {Qt::Key_Meta, VK_LWIN, false},
+    {Qt::Key_Menu, VK_APPS, false},
+    {Qt::Key_Asterisk, VK_MULTIPLY, true},
+    {Qt::Key_Plus, VK_ADD, true},
+    {Qt::Key_Minus, VK_SUBTRACT, true},
+    {Qt::Key_Period, VK_DECIMAL, true},
+    {Qt::Key_Slash, VK_DIVIDE, true},
+    {Qt::Key_NumLock, VK_NUMLOCK, false},
+    {Qt::Key_ScrollLock, VK_SCROLL, false},
+    {Qt::Key_Semicolon, 0xBA, false},
+    {Qt::Key_Equal, 0xBB, false},
+    {Qt::Key_Plus, 0xBB, false},
+    {Qt::Key_Comma, 0xBC, false},
+    {Qt::Key_Minus, 0xBD, false},
+    {Qt::Key_Period, 0xBE, false},
+    {Qt::Key_Slash, 0xBF, false},
+    {Qt::Key_QuoteLeft, 0xC0, false},
+    {Qt::Key_BracketLeft, 0xDB, false},
+    {Qt::Key_Backslash, 0xDC, false},
+    {Qt::Key_BracketRight, 0xDD, false},
+    {Qt::Key_Apostrophe, 0xDE, false},
+};
+
+struct LastClick {
+    HWND window = nullptr;
+    UINT downMessage = 0;
+    DWORD time = 0;
+    TPoint screen;
+};
+LastClick lastClick;
+
+UINT MouseKeys() {
+    UINT keys = 0;
+    if (GetKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
+    if (GetKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
+    if (GetKeyState(VK_MBUTTON) < 0) keys |= MK_MBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
+    return keys;
+}
+
+void SyncModifiers(Qt::KeyboardModifiers modifiers) {
+    auto sync = [](int vk, bool down) {
+        if ((GetKeyState(vk) < 0) != down) InputRouting::SetKeyDown(vk, down);
+    };
+    sync(VK_SHIFT, modifiers & Qt::ShiftModifier);
+    sync(VK_CONTROL, modifiers & Qt::ControlModifier);
+    sync(VK_MENU, modifiers & Qt::AltModifier);
+}
+
+int ButtonKey(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return VK_LBUTTON;
+    case Qt::RightButton:
+        return VK_RBUTTON;
+    case Qt::MiddleButton:
+        return VK_MBUTTON;
+    default:
+        return 0;
+    }
+}
+
+UINT DownMessage(int buttonKey) {
+    return buttonKey == VK_LBUTTON   ? WM_LBUTTONDOWN
+           : buttonKey == VK_RBUTTON ? WM_RBUTTONDOWN
+                                     : WM_MBUTTONDOWN;
+}
+
+TWinControl* KeyTarget(TWinControl* source) {
+    if (TWinControl* focused = FindControl(GetFocus())) return focused;
+    return source;
+}
+
+// Posts an input message; a native control keeps the Qt event for its DefaultHandler.
+void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEvent* event = nullptr) {
+    const TMsg msg = WindowSystem::MakeMessage(target->GetHandle(), message, wParam, lParam);
+    auto* host = TWinControlAccess::HostOf(target);
+    if (host && host->native && event) {
+        auto& kept = host->nativeEvents;
+        kept.push_back({message, wParam, lParam, msg.time, std::unique_ptr<QEvent>(event->clone())});
+        // Events whose messages a handler removed are never asked for; keep the list short.
+        while (kept.size() > 64)
+            kept.pop_front();
+    }
+    WindowSystem::PostInput(msg);
+}
+
+} // namespace
+
+int InputRouting::VirtualKeyOf(int qtKey, bool keypad) {
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (!keypad && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey; // the same codes
+    if (keypad && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return VK_NUMPAD0 + (qtKey - Qt::Key_0);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return VK_F1 + (qtKey - Qt::Key_F1);
+    for (const KeyPair& pair : keyTable)
+        if (pair.qt == qtKey && pair.keypad == keypad) return pair.vk;
+    for (const KeyPair& pair : keyTable)
+        if (pair.qt == qtKey) return pair.vk;
+    return 0;
+}
+
+int InputRouting::QtKeyOf(int virtualKey, bool& keypad) {
+    keypad = false;
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+        return virtualKey;
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9) {
+        keypad = true;
+        return Qt::Key_0 + (virtualKey - VK_NUMPAD0);
+    }
+    if (virtualKey >= VK_F1 && virtualKey <= VK_F1 + 23) return Qt::Key_F1 + (virtualKey - VK_F1);
+    for (const KeyPair& pair : keyTable)
+        if (pair.vk == virtualKey) {
+            keypad = pair.keypad;
+            return pair.qt;
+        }
+    return Qt::Key_unknown;
+}
+
+void InputRouting::PostMouse(TWinControl* source, QEvent* event) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint local = mouse->position().toPoint();
+    const TPoint screen = source->ClientToScreen(Point(local.x(), local.y()));
+    WindowSystem::CursorPos() = screen;
+    SyncModifiers(mouse->modifiers());
+    const int buttonKey = ButtonKey(mouse->button());
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if ((press || release) && buttonKey == 0) return;
+    if (press) SetKeyDown(buttonKey, true);
+    if (release) SetKeyDown(buttonKey, false);
+
+    HWND target = GetCapture() ? GetCapture() : source->GetHandle();
+    TWinControl* targetControl = FindControl(target);
+    if (!targetControl) return;
+    const TPoint client = targetControl->ScreenToClient(screen);
+    UINT message = WM_MOUSEMOVE;
+    if (press) {
+        message = DownMessage(buttonKey);
+        // Double clicks are the layer's own, timed on the program's clock.
+        const DWORD now = GetTickCount();
+        const bool isDouble =
+            lastClick.window == target && lastClick.downMessage == message &&
+            now - lastClick.time <= GetDoubleClickTime() &&
+            std::abs(screen.X - lastClick.screen.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+            std::abs(screen.Y - lastClick.screen.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2 &&
+            targetControl->GetControlStyle().Contains(csDoubleClicks);
+        if (isDouble) {
+            message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+            lastClick = LastClick{};
+        } else {
+            lastClick = LastClick{target, message, now, screen};
+        }
+    } else if (release) {
+        message = DownMessage(buttonKey) + (WM_LBUTTONUP - WM_LBUTTONDOWN);
+    }
+    Post(targetControl, message, MouseKeys(),
+         MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)), event);
+}
+
+void InputRouting::PostWheel(TWinControl* source, QEvent* event) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint local = wheel->position().toPoint();
+    const TPoint screen = source->ClientToScreen(Point(local.x(), local.y()));
+    WindowSystem::CursorPos() = screen;
+    SyncModifiers(wheel->modifiers());
+    TWinControl* target = KeyTarget(source);
+    Post(target, WM_MOUSEWHEEL,
+         MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(wheel->angleDelta().y())),
+         MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y)), event);
+}
+
+void InputRouting::PostKey(TWinControl* source, QEvent* event) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool down = event->type() == QEvent::KeyPress;
+    const int vk = VirtualKeyOf(key->key(), key->modifiers() & Qt::KeypadModifier);
+    SyncModifiers(key->modifiers());
+    if (vk) SetKeyDown(vk, down);
+    TWinControl* target = KeyTarget(source);
+    const bool alt = key->modifiers() & Qt::AltModifier;
+    LPARAM data = 1;
+    if (alt) data |= 0x20000000;
+    if (key->isAutoRepeat() || !down) data |= 0x40000000;
+    if (!down) data |= static_cast<LPARAM>(0x80000000u);
+    const QString text = key->text();
+    if (!down) {
+        Post(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), data, event);
+        return;
+    }
+    // A key that types goes to a native control with its character, so KeyPress can change it.
+    const UINT downMessage = alt || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    Post(target, downMessage, static_cast<WPARAM>(vk), data, text.isEmpty() ? event : nullptr);
+    // The characters follow their key, as TranslateMessage would queue them.
+    bool first = true;
+    for (const char32_t code : text.toUcs4()) {
+        Post(target, alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(code), data, first ? event : nullptr);
+        first = false;
+    }
+}
+
+THostWidget::THostWidget(TWinControl* control, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), control_(control) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+bool THostWidget::event(QEvent* event) {
+    if (!control_) return QWidget::event(event);
+    if (auto* host = TWinControlAccess::HostOf(control_); host && host->deliveringNative) {
+        // Input the native widget left unaccepted comes up to its host: it was a message
+        // already, so it ends here instead of being posted again.
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        InputRouting::PostMouse(control_, event);
+        return true;
+    case QEvent::Wheel:
+        InputRouting::PostWheel(control_, event);
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        InputRouting::PostKey(control_, event);
+        return true;
+    case QEvent::ShortcutOverride:
+        // Every key comes to the layer; Qt's shortcuts never see it.
+        event->accept();
+        return true;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // Focus is the layer's own; a popup taking Qt's focus changes nothing.
+        return true;
+    case QEvent::Close:
+        if (isWindow()) {
+            event->ignore();
+            PostMessage(control_->GetHandle(), WM_CLOSE, 0, 0);
+            return true;
+        }
+        break;
+    case QEvent::Resize:
+    case QEvent::Move:
+        if (isWindow() && event->spontaneous() && !isMinimized()) {
+            // A form's position is its frame's, its size the client's (as the layer placed it).
+            const QPoint position = frameGeometry().topLeft();
+            const QSize size = geometry().size();
+            if (Bounds(position.x(), position.y(), size.width(), size.height()) != control_->GetBoundsRect())
+                TWinControlAccess::SetBoundsFromWidget(control_, position.x(), position.y(), size.width(),
+                                                       size.height());
+        }
+        break;
+    case QEvent::WindowStateChange:
+        // The user minimised, maximised or restored the window from its frame.
+        if (auto* form = dynamic_cast<TCustomForm*>(control_); form && isWindow() && event->spontaneous()) {
+            const TWindowState state = isMinimized() ? wsMinimized : isMaximized() ? wsMaximized : wsNormal;
+            if (state != form->GetWindowState()) form->SetWindowState(state);
+        }
+        break;
+    case QEvent::WindowActivate:
+        if (auto* form = dynamic_cast<TCustomForm*>(control_); form && !form->GetActive() && !form->IsPopup())
+            form->Activate(true);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool THostWidget::eventFilter(QObject* watched, QEvent* event) {
+    auto* host = control_ ? TWinControlAccess::HostOf(control_) : nullptr;
+    if (!host || watched != host->native.data() || host->deliveringNative)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        InputRouting::PostMouse(control_, event);
+        return true;
+    case QEvent::Wheel:
+        InputRouting::PostWheel(control_, event);
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        InputRouting::PostKey(control_, event);
+        return true;
+    case QEvent::ShortcutOverride:
+        event->accept();
+        return true;
+    case QEvent::FocusOut:
+        // Focus lost to a popup menu or a drop-down is no change of the active control.
+        return static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void THostWidget::paintEvent(QPaintEvent* event) {
+    if (!control_) return;
+    HWND window = control_->GetHandle();
+    if (auto* record = WindowSystem::Find(window); record && !record->update.isEmpty()) UpdateWindow(window);
+    auto* host = TWinControlAccess::HostOf(control_);
+    if (!host) return;
+    TWinControlAccess::FlushImage(control_);
+    QPainter painter(this);
+    if (host->image.isNull())
+        painter.fillRect(rect(), QtSupport::ToQColor(control_->GetColor()));
+    else
+        painter.drawImage(0, 0, host->image);
+}

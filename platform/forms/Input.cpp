@@ -1,0 +1,301 @@
+// The test input facade. Events are real Qt events sent to the host widget that would receive
+// them (the window under the point, the focused window for keys), then the queue is processed,
+// so routing, capture, double clicks and key translation are exercised exactly as in use.
+#include "platform/forms/Input.h"
+
+#include "platform/forms/ControlsPrivate.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/WindowSystem.h"
+#include "platform/graphics/QtSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace Input {
+namespace {
+
+Qt::KeyboardModifiers Modifiers(TShiftState shift) {
+    Qt::KeyboardModifiers modifiers;
+    if (shift.Contains(ssShift)) modifiers |= Qt::ShiftModifier;
+    if (shift.Contains(ssCtrl)) modifiers |= Qt::ControlModifier;
+    if (shift.Contains(ssAlt)) modifiers |= Qt::AltModifier;
+    return modifiers;
+}
+
+Qt::MouseButton QtButton(TMouseButton button) {
+    switch (button) {
+    case mbRight:
+        return Qt::RightButton;
+    case mbMiddle:
+        return Qt::MiddleButton;
+    default:
+        return Qt::LeftButton;
+    }
+}
+
+Qt::MouseButtons HeldButtons() {
+    Qt::MouseButtons buttons;
+    if (GetKeyState(VK_LBUTTON) < 0) buttons |= Qt::LeftButton;
+    if (GetKeyState(VK_RBUTTON) < 0) buttons |= Qt::RightButton;
+    if (GetKeyState(VK_MBUTTON) < 0) buttons |= Qt::MiddleButton;
+    return buttons;
+}
+
+// The windowed control whose widget gets an event at a screen point: the capture holder,
+// else the window under the point, else the control's own window.
+TWinControl* ReceiverAt(TControl* control, const TPoint& screen) {
+    if (TWinControl* capture = FindControl(GetCapture())) return capture;
+    if (TWinControl* under = FindControl(WindowFromPoint(screen))) return under;
+    auto* window = dynamic_cast<TWinControl*>(control);
+    return window ? window : control->GetParent();
+}
+
+void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButton button,
+               TShiftState shift) {
+    QtSupport::EnsureApplication();
+    const TPoint screen = control->ClientToScreen(Point(x, y));
+    TWinControl* receiver = ReceiverAt(control, screen);
+    if (!receiver) return;
+    auto* host = TWinControlAccess::HostOf(receiver);
+    if (!host || !host->widget) return;
+    const TPoint local = receiver->ScreenToClient(screen);
+    Qt::MouseButtons buttons = HeldButtons();
+    if (type == QEvent::MouseButtonPress) buttons |= button;
+    if (type == QEvent::MouseButtonRelease) buttons &= ~Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(local.X, local.Y), QPointF(screen.X, screen.Y), button, buttons,
+                      Modifiers(shift));
+    QCoreApplication::sendEvent(host->widget.data(), &event);
+    ProcessMessages();
+}
+
+// The characters a key types, as a US keyboard under Windows would.
+QString KeyText(WORD key, TShiftState shift) {
+    const bool upper = shift.Contains(ssShift);
+    if (shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
+        if (key >= 'A' && key <= 'Z') return QString(QChar(key - 'A' + 1));
+        if (key == VK_RETURN) return QString(QChar(10));
+        return QString();
+    }
+    if (key >= 'A' && key <= 'Z') return QString(QChar(upper ? key : key + ('a' - 'A')));
+    if (key >= '0' && key <= '9') {
+        static const char shifted[] = ")!@#$%^&*(";
+        return QString(QChar(upper ? shifted[key - '0'] : static_cast<char>(key)));
+    }
+    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return QString(QChar('0' + (key - VK_NUMPAD0)));
+    switch (key) {
+    case VK_SPACE:
+        return " ";
+    case VK_RETURN:
+        return "\r";
+    case VK_ESCAPE:
+        return QString(QChar(27));
+    case VK_BACK:
+        return QString(QChar(8));
+    case VK_TAB:
+        return "\t";
+    case VK_ADD:
+        return "+";
+    case VK_SUBTRACT:
+        return "-";
+    case VK_MULTIPLY:
+        return "*";
+    case VK_DIVIDE:
+        return "/";
+    case VK_DECIMAL:
+        return ".";
+    case 0xBA:
+        return upper ? ":" : ";";
+    case 0xBB:
+        return upper ? "+" : "=";
+    case 0xBC:
+        return upper ? "<" : ",";
+    case 0xBD:
+        return upper ? "_" : "-";
+    case 0xBE:
+        return upper ? ">" : ".";
+    case 0xBF:
+        return upper ? "?" : "/";
+    case 0xC0:
+        return upper ? "~" : "`";
+    case 0xDB:
+        return upper ? "{" : "[";
+    case 0xDC:
+        return upper ? "|" : "\\";
+    case 0xDD:
+        return upper ? "}" : "]";
+    case 0xDE:
+        return upper ? "\"" : "'";
+    default:
+        return QString();
+    }
+}
+
+QWidget* KeyReceiver() {
+    TWinControl* focused = FindControl(GetFocus());
+    if (!focused) return nullptr;
+    auto* host = TWinControlAccess::HostOf(focused);
+    if (!host) return nullptr;
+    return host->native ? host->native.data() : host->widget.data();
+}
+
+void SendKey(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QtSupport::EnsureApplication();
+    QWidget* receiver = KeyReceiver();
+    if (!receiver) return;
+    QKeyEvent event(type, qtKey, modifiers, text);
+    QCoreApplication::sendEvent(receiver, &event);
+    ProcessMessages();
+}
+
+} // namespace
+
+void Press(TControl* control, int x, int y, TMouseButton button, TShiftState shift) {
+    SendMouse(QEvent::MouseButtonPress, control, x, y, QtButton(button), shift);
+}
+
+void Move(TControl* control, int x, int y, TShiftState shift) {
+    SendMouse(QEvent::MouseMove, control, x, y, Qt::NoButton, shift);
+}
+
+void Release(TControl* control, int x, int y, TMouseButton button, TShiftState shift) {
+    SendMouse(QEvent::MouseButtonRelease, control, x, y, QtButton(button), shift);
+}
+
+void Click(TControl* control, int x, int y, TMouseButton button, TShiftState shift) {
+    Press(control, x, y, button, shift);
+    Release(control, x, y, button, shift);
+}
+
+void DoubleClick(TControl* control, int x, int y, TMouseButton button, TShiftState shift) {
+    Click(control, x, y, button, shift);
+    Click(control, x, y, button, shift);
+}
+
+void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
+    QtSupport::EnsureApplication();
+    const TPoint screen = control->ClientToScreen(Point(x, y));
+    TWinControl* receiver = ReceiverAt(control, screen);
+    auto* host = receiver ? TWinControlAccess::HostOf(receiver) : nullptr;
+    if (!host || !host->widget) return;
+    const TPoint local = receiver->ScreenToClient(screen);
+    QWheelEvent event(QPointF(local.X, local.Y), QPointF(screen.X, screen.Y), QPoint(), QPoint(0, delta),
+                      HeldButtons(), Modifiers(shift), Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(host->widget.data(), &event);
+    ProcessMessages();
+}
+
+void KeyDown(WORD key, TShiftState shift) {
+    bool keypad = false;
+    const int qtKey = InputRouting::QtKeyOf(key, keypad);
+    Qt::KeyboardModifiers modifiers = Modifiers(shift);
+    if (keypad) modifiers |= Qt::KeypadModifier;
+    SendKey(QEvent::KeyPress, qtKey, modifiers, KeyText(key, shift));
+}
+
+void KeyUp(WORD key, TShiftState shift) {
+    bool keypad = false;
+    const int qtKey = InputRouting::QtKeyOf(key, keypad);
+    Qt::KeyboardModifiers modifiers = Modifiers(shift);
+    if (keypad) modifiers |= Qt::KeypadModifier;
+    SendKey(QEvent::KeyRelease, qtKey, modifiers, QString());
+}
+
+void Key(WORD key, TShiftState shift) {
+    KeyDown(key, shift);
+    KeyUp(key, shift);
+}
+
+void Type(const std::string& text) {
+    for (const char32_t code : QString::fromStdString(text).toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        int qtKey = Qt::Key_unknown;
+        if (code < 128) qtKey = QChar(static_cast<char16_t>(code)).toUpper().unicode();
+        const Qt::KeyboardModifiers modifiers = QChar::isUpper(code) ? Qt::ShiftModifier : Qt::NoModifier;
+        SendKey(QEvent::KeyPress, qtKey, modifiers, character);
+        SendKey(QEvent::KeyRelease, qtKey, modifiers, QString());
+    }
+}
+
+void ScrollBar(TWinControl* control, int bar, int code) {
+    auto* host = TWinControlAccess::HostOf(control);
+    if (!host || !host->bars[bar].bar) return;
+    static const QAbstractSlider::SliderAction actions[] = {
+        QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderSingleStepAdd,
+        QAbstractSlider::SliderPageStepSub,   QAbstractSlider::SliderPageStepAdd,
+        QAbstractSlider::SliderNoAction,      QAbstractSlider::SliderNoAction,
+        QAbstractSlider::SliderToMinimum,     QAbstractSlider::SliderToMaximum};
+    if (code < 0 || code > SB_BOTTOM || actions[code] == QAbstractSlider::SliderNoAction) return;
+    host->bars[bar].bar->triggerAction(actions[code]);
+    ProcessMessages();
+}
+
+void TrackThumb(TWinControl* control, int bar, int position) {
+    auto* host = TWinControlAccess::HostOf(control);
+    if (!host || !host->bars[bar].bar) return;
+    QScrollBar* scrollBar = host->bars[bar].bar;
+    scrollBar->setSliderDown(true);
+    scrollBar->setSliderPosition(position);
+    ProcessMessages();
+}
+
+void ReleaseThumb(TWinControl* control, int bar) {
+    auto* host = TWinControlAccess::HostOf(control);
+    if (!host || !host->bars[bar].bar) return;
+    host->bars[bar].bar->setSliderDown(false);
+    ProcessMessages();
+}
+
+void UserResize(TCustomForm* form, const TRect& rect) {
+    TWinControlAccess::SetBoundsFromWidget(form, rect.Left, rect.Top, rect.Width(), rect.Height());
+    ProcessMessages();
+}
+
+void SetKeyState(int virtualKey, bool down) {
+    InputRouting::SetKeyDown(virtualKey, down);
+}
+
+void ProcessMessages() {
+    Application->ProcessMessages();
+}
+
+TTestClock::TTestClock(TDateTime now) : clock_(now, 1000000), scope_(clock_) {}
+
+TTestClock::~TTestClock() = default;
+
+void TTestClock::Advance(std::uint64_t milliseconds) {
+    const std::uint64_t target = clock_.Ticks() + milliseconds;
+    // Step from due time to due time, so every tick on the way fires in order.
+    while (true) {
+        std::uint64_t dueTicks = 0;
+        if (!WindowSystem::NextTimerDue(dueTicks) || dueTicks > target) break;
+        const std::uint64_t now = clock_.Ticks();
+        if (dueTicks > now) clock_.Advance(dueTicks - now);
+        while (WindowSystem::DispatchDueTimer()) {}
+        Application->ProcessMessages();
+    }
+    if (clock_.Ticks() < target) clock_.Advance(target - clock_.Ticks());
+    while (WindowSystem::DispatchDueTimer()) {}
+    Application->ProcessMessages();
+}
+
+TColor Pixel(TControl* control, int x, int y) {
+    auto* window = dynamic_cast<TWinControl*>(control);
+    if (!window) {
+        window = control->GetParent();
+        x += control->GetLeft();
+        y += control->GetTop();
+    }
+    if (!window || !window->HandleAllocated()) return -1;
+    UpdateWindow(window->GetHandle());
+    TWinControlAccess::FlushImage(window);
+    auto* host = TWinControlAccess::HostOf(window);
+    if (!host || host->image.isNull() || !host->image.valid(x, y)) return -1;
+    const QRgb rgb = host->image.pixel(x, y);
+    return static_cast<TColor>(
+        RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)), static_cast<BYTE>(qBlue(rgb))));
+}
+
+} // namespace Input

@@ -1,0 +1,240 @@
+// The print preview window. It draws its own button strip and the current page (rendered into a
+// bitmap by the same renderer that prints), so it needs nothing but the forms layer.
+
+#include "platform/report/ReportPreview.h"
+
+#include "platform/forms/Messages.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/report/Report.h"
+#include "platform/rtl/Format.h"
+
+#include <QFileDialog>
+#include <algorithm>
+
+namespace {
+
+constexpr int stripHeight = 28;
+constexpr int buttonWidth = 64;
+constexpr int pageMargin = 12;
+constexpr int zoomSteps[] = {10, 25, 50, 75, 100, 125, 150, 200, 300, 400};
+
+constexpr const char* buttonCaptions[] = {"First",  "Prior", "Next",     "Last", "Zoom +",
+                                          "Zoom -", "Print", "Save PDF", "Close"};
+
+} // namespace
+
+TQRPreviewForm::TQRPreviewForm(TComponent* owner, TQuickRep& report)
+    : TForm(owner), report_(report), pageNumber_(report.GetPageCount() > 0 ? 1 : 0),
+      pageBitmap_(new TBitmap) {
+    SetCaption("Print Preview");
+    SetPosition(poScreenCenter);
+    SetBounds(0, 0, 900, 700);
+    SetKeyPreview(true);
+    SetColor(clAppWorkSpace);
+}
+
+TQRPreviewForm::~TQRPreviewForm() = default;
+
+int TQRPreviewForm::GetPageCount() const {
+    return report_.GetPageCount();
+}
+
+void TQRPreviewForm::SetPageNumber(int value) {
+    value = std::clamp(value, GetPageCount() > 0 ? 1 : 0, GetPageCount());
+    if (value == pageNumber_) return;
+    pageNumber_ = value;
+    PageChanged();
+}
+
+void TQRPreviewForm::SetZoom(int value) {
+    value = std::clamp(value, 10, 400);
+    if (value == zoom_) return;
+    zoom_ = value;
+    PageChanged();
+}
+
+void TQRPreviewForm::ZoomIn() {
+    for (int step : zoomSteps)
+        if (step > zoom_) return SetZoom(step);
+}
+
+void TQRPreviewForm::ZoomOut() {
+    for (auto step = std::rbegin(zoomSteps); step != std::rend(zoomSteps); ++step)
+        if (*step < zoom_) return SetZoom(*step);
+}
+
+void TQRPreviewForm::PrintReport() {
+    report_.PrintPrepared();
+}
+
+void TQRPreviewForm::SaveAsPdf(const std::string& fileName) {
+    std::string target = fileName;
+    if (target.empty()) {
+        const std::string filter = "PDF files (*.pdf)|*.pdf";
+        const std::string suggested =
+            (report_.GetReportTitle().empty() ? "Report" : report_.GetReportTitle()) + ".pdf";
+        if (HasModalResponder()) {
+            TModalRequest request;
+            request.Kind = mkFileDialog;
+            request.Subject = this;
+            request.Caption = "Save as PDF";
+            request.FileName = suggested;
+            request.Filter = filter;
+            if (AskModalResponder(request) != mrOk || request.FileNames.empty()) return;
+            target = request.FileNames.front();
+        } else {
+            const QString chosen = QFileDialog::getSaveFileName(
+                nullptr, "Save as PDF", QString::fromStdString(suggested), "PDF files (*.pdf)");
+            if (chosen.isEmpty()) return;
+            target = chosen.toStdString();
+        }
+    }
+    report_.SaveToPdf(target);
+}
+
+TBitmap* TQRPreviewForm::GetPageBitmap() {
+    if (!bitmapValid_) {
+        const TQRPreparedPages& pages = report_.GetPreparedPages();
+        const double pixelsPerInch = 96.0 * zoom_ / 100.0;
+        if (pageNumber_ >= 1 && pageNumber_ <= pages.Count()) {
+            const TQRPreparedPage& page = pages.Pages[static_cast<std::size_t>(pageNumber_ - 1)];
+            const double scale = QRUnitInMM(pages.Units) * pixelsPerInch / 25.4;
+            pageBitmap_->SetSize(std::max(1, static_cast<int>(page.Width * scale + 0.5)),
+                                 std::max(1, static_cast<int>(page.Height * scale + 0.5)));
+            TCanvas* canvas = pageBitmap_->GetCanvas();
+            canvas->GetBrush()->SetStyle(bsSolid);
+            canvas->GetBrush()->SetColor(clWhite);
+            canvas->FillRect(TRect(0, 0, pageBitmap_->GetWidth(), pageBitmap_->GetHeight()));
+            RenderPreparedPage(page, pages.Units, *canvas, pixelsPerInch);
+        } else {
+            pageBitmap_->SetSize(0, 0);
+        }
+        bitmapValid_ = true;
+    }
+    return pageBitmap_.get();
+}
+
+int TQRPreviewForm::ButtonCount() {
+    return static_cast<int>(std::size(buttonCaptions));
+}
+
+const char* TQRPreviewForm::ButtonCaption(int index) {
+    return buttonCaptions[index];
+}
+
+void TQRPreviewForm::PressButton(int index) {
+    switch (index) {
+    case 0:
+        FirstPage();
+        break;
+    case 1:
+        PriorPage();
+        break;
+    case 2:
+        NextPage();
+        break;
+    case 3:
+        LastPage();
+        break;
+    case 4:
+        ZoomIn();
+        break;
+    case 5:
+        ZoomOut();
+        break;
+    case 6:
+        PrintReport();
+        break;
+    case 7:
+        SaveAsPdf();
+        break;
+    case 8:
+        // A modal preview ends with its modal result; Close would turn it into a cancel.
+        SetModalResult(mrOk);
+        if (!IsModal()) Close();
+        break;
+    default:
+        break;
+    }
+}
+
+TRect TQRPreviewForm::ButtonRect(int index) const {
+    const int left = 4 + index * (buttonWidth + 4);
+    return TRect(left, 3, left + buttonWidth, stripHeight - 3);
+}
+
+void TQRPreviewForm::PageChanged() {
+    bitmapValid_ = false;
+    Invalidate();
+}
+
+void TQRPreviewForm::Paint() {
+    TCanvas* canvas = GetCanvas();
+    const TRect client = GetClientRect();
+    canvas->GetBrush()->SetStyle(bsSolid);
+    canvas->GetBrush()->SetColor(clBtnFace);
+    canvas->FillRect(TRect(0, 0, client.Right, stripHeight));
+    canvas->GetPen()->SetColor(clBtnShadow);
+    for (int i = 0; i < ButtonCount(); ++i) {
+        const TRect rect = ButtonRect(i);
+        canvas->Rectangle(rect);
+        const int x = rect.Left + (rect.Width() - canvas->TextWidth(buttonCaptions[i])) / 2;
+        canvas->TextRect(rect, x, rect.Top + 3, buttonCaptions[i]);
+    }
+    const std::string status = Format("Page %d of %d  %d%%", {pageNumber_, GetPageCount(), zoom_});
+    const int statusLeft = ButtonRect(ButtonCount()).Left + 8;
+    canvas->TextOut(statusLeft, 8, status);
+
+    canvas->GetBrush()->SetColor(clAppWorkSpace);
+    canvas->FillRect(TRect(0, stripHeight, client.Right, client.Bottom));
+    TBitmap* page = GetPageBitmap();
+    if (page->GetWidth() > 1) canvas->Draw(pageMargin, stripHeight + pageMargin, page);
+}
+
+void TQRPreviewForm::KeyDown(WORD& key, TShiftState shift) {
+    switch (key) {
+    case VK_NEXT:
+        NextPage();
+        break;
+    case VK_PRIOR:
+        PriorPage();
+        break;
+    case VK_HOME:
+        FirstPage();
+        break;
+    case VK_END:
+        LastPage();
+        break;
+    case VK_ADD:
+        ZoomIn();
+        break;
+    case VK_SUBTRACT:
+        ZoomOut();
+        break;
+    case VK_ESCAPE:
+        SetModalResult(mrCancel);
+        break;
+    case 'P':
+        if (shift.Contains(ssCtrl)) PrintReport();
+        break;
+    default:
+        TForm::KeyDown(key, shift);
+        return;
+    }
+    key = 0;
+}
+
+void TQRPreviewForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TForm::MouseDown(button, shift, x, y);
+    if (button != mbLeft) return;
+    for (int i = 0; i < ButtonCount(); ++i) {
+        const TRect rect = ButtonRect(i);
+        if (x >= rect.Left && x < rect.Right && y >= rect.Top && y < rect.Bottom) return PressButton(i);
+    }
+}
+
+void ShowReportPreview(TQuickRep& report) {
+    std::unique_ptr<TQRPreviewForm, TObjectFree> form{new TQRPreviewForm(nullptr, report)};
+    if (!report.GetReportTitle().empty()) form->SetCaption("Print Preview - " + report.GetReportTitle());
+    form->ShowModal();
+}

@@ -1,0 +1,447 @@
+// The modal dialogs. With a test responder set, each dialog describes itself in a TModalRequest
+// and takes the responder's answer as the user's; otherwise it runs a Qt dialog modally. What the
+// answer means (a file that must exist, an overwrite to confirm, a folder to create) is checked
+// here in both cases, so tests see the same rules as the user.
+#include "platform/stdctrls/Dialogs.h"
+
+#include "platform/graphics/QtSupport.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
+#include "platform/stdctrls/StdCtrls.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <filesystem>
+
+const TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
+const TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
+const TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
+
+namespace {
+
+struct ButtonInfo {
+    TMsgDlgBtn button;
+    const char* caption;
+    int result;
+};
+
+const ButtonInfo buttonTable[] = {
+    {mbYes, "&Yes", mrYes},
+    {mbNo, "&No", mrNo},
+    {mbOK, "OK", mrOk},
+    {mbCancel, "Cancel", mrCancel},
+    {mbAbort, "&Abort", mrAbort},
+    {mbRetry, "&Retry", mrRetry},
+    {mbIgnore, "&Ignore", mrIgnore},
+    {mbAll, "&All", mrAll},
+    {mbNoToAll, "N&o to All", mrNoToAll},
+    {mbYesToAll, "Yes to &All", mrYesToAll},
+    {mbHelp, "&Help", mrNone},
+};
+
+// The answer when the dialog is closed without a button: Cancel, else No, else OK.
+int EscapeResult(const TMsgDlgButtons& buttons) {
+    if (buttons.Contains(mbCancel)) return mrCancel;
+    if (buttons.Contains(mbNo)) return mrNo;
+    if (buttons.Contains(mbOK)) return mrOk;
+    return mrCancel;
+}
+
+int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlgType type,
+                     TMsgDlgButtons buttons, int helpContext, const TPoint* at) {
+    if (buttons.Empty()) buttons = TMsgDlgButtons{mbOK};
+    if (HasModalResponder()) {
+        TModalRequest request;
+        request.Kind = mkMessageDialog;
+        request.Caption = caption;
+        request.Text = msg;
+        request.DialogType = type;
+        request.Buttons = MsgDlgButtonsMask(buttons);
+        request.HelpContext = helpContext;
+        if (at) request.Position = *at;
+        return AskModalResponder(request);
+    }
+    QtSupport::EnsureApplication();
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(msg));
+    box.setIcon(type == mtWarning        ? QMessageBox::Warning
+                : type == mtError        ? QMessageBox::Critical
+                : type == mtInformation  ? QMessageBox::Information
+                : type == mtConfirmation ? QMessageBox::Question
+                                         : QMessageBox::NoIcon);
+    std::vector<std::pair<QAbstractButton*, int>> results;
+    for (const ButtonInfo& info : buttonTable) {
+        if (!buttons.Contains(info.button) || info.button == mbHelp) continue;
+        QPushButton* button = box.addButton(QString::fromStdString(info.caption), QMessageBox::ActionRole);
+        results.emplace_back(button, info.result);
+        if (results.size() == 1) box.setDefaultButton(button);
+    }
+    if (at) box.move(at->X, at->Y);
+    box.exec();
+    for (const auto& [button, result] : results)
+        if (box.clickedButton() == button) return result;
+    return EscapeResult(buttons);
+}
+
+std::string ApplicationTitle() {
+    if (Application && !Application->GetTitle().empty()) return Application->GetTitle();
+    return ChangeFileExt(ExtractFileName(Application ? Application->GetExeName() : std::string()), "");
+}
+
+} // namespace
+
+int MsgDlgButtonsMask(const TMsgDlgButtons& buttons) {
+    int mask = 0;
+    for (const ButtonInfo& info : buttonTable)
+        if (buttons.Contains(info.button)) mask |= 1 << info.button;
+    return mask;
+}
+
+std::string MsgDlgCaption(TMsgDlgType type) {
+    switch (type) {
+    case mtWarning:
+        return "Warning";
+    case mtError:
+        return "Error";
+    case mtInformation:
+        return "Information";
+    case mtConfirmation:
+        return "Confirm";
+    case mtCustom:
+        break;
+    }
+    return ApplicationTitle();
+}
+
+std::string MsgDlgButtonCaption(TMsgDlgBtn button) {
+    for (const ButtonInfo& info : buttonTable)
+        if (info.button == button) return info.caption;
+    return "";
+}
+
+int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
+    return RunMessageDialog(MsgDlgCaption(type), msg, type, buttons, helpContext, nullptr);
+}
+
+int MessageDlgPos(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext, int x,
+                  int y) {
+    const TPoint at = Point(x, y);
+    return RunMessageDialog(MsgDlgCaption(type), msg, type, buttons, helpContext, &at);
+}
+
+void ShowMessage(const std::string& msg) {
+    RunMessageDialog(ApplicationTitle(), msg, mtCustom, TMsgDlgButtons{mbOK}, 0, nullptr);
+}
+
+int MessageBox(HWND, const std::string& text, const std::string& caption, UINT type) {
+    TMsgDlgButtons buttons;
+    switch (type & 0xF) {
+    case MB_OKCANCEL:
+        buttons = mbOKCancel;
+        break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = mbAbortRetryIgnore;
+        break;
+    case MB_YESNOCANCEL:
+        buttons = mbYesNoCancel;
+        break;
+    case MB_YESNO:
+        buttons = TMsgDlgButtons{mbYes, mbNo};
+        break;
+    case MB_RETRYCANCEL:
+        buttons = TMsgDlgButtons{mbRetry, mbCancel};
+        break;
+    default:
+        buttons = TMsgDlgButtons{mbOK};
+        break;
+    }
+    TMsgDlgType dialogType = mtCustom;
+    switch (type & 0xF0) {
+    case MB_ICONHAND:
+        dialogType = mtError;
+        break;
+    case MB_ICONQUESTION:
+        dialogType = mtConfirmation;
+        break;
+    case MB_ICONEXCLAMATION:
+        dialogType = mtWarning;
+        break;
+    case MB_ICONASTERISK:
+        dialogType = mtInformation;
+        break;
+    default:
+        break;
+    }
+    // The modal results have the values of the ID_ codes.
+    return RunMessageDialog(caption, text, dialogType, buttons, 0, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input query
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    std::unique_ptr<TForm, TObjectFree> form(new TForm(Application));
+    form->SetBorderStyle(bsDialog);
+    form->SetCaption(caption);
+    form->SetPosition(poScreenCenter);
+    form->SetBounds(0, 0, 280, 130);
+    auto* label = new TLabel(form.get());
+    label->SetName("Prompt");
+    label->SetBounds(8, 8, 260, 17);
+    label->SetCaption(prompt);
+    label->SetParent(form.get());
+    auto* edit = new TEdit(form.get());
+    edit->SetName("Value");
+    edit->SetBounds(8, 30, 260, 25);
+    edit->SetText(value);
+    edit->SetParent(form.get());
+    label->SetFocusControl(edit);
+    auto* ok = new TButton(form.get());
+    ok->SetName("OK");
+    ok->SetCaption("OK");
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    ok->SetBounds(112, 66, 75, 25);
+    ok->SetParent(form.get());
+    auto* cancel = new TButton(form.get());
+    cancel->SetName("Cancel");
+    cancel->SetCaption("Cancel");
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+    cancel->SetBounds(193, 66, 75, 25);
+    cancel->SetParent(form.get());
+    if (form->ShowModal() != mrOk) return false;
+    value = edit->GetText();
+    return true;
+}
+
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultValue) {
+    std::string value = defaultValue;
+    InputQuery(caption, prompt, value);
+    return value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File dialogs
+
+const TEnumInfo& EnumInfoOf(TOpenOption) {
+    static const TEnumInfo info(
+        "TOpenOption",
+        {"ofReadOnly",         "ofOverwritePrompt",    "ofHideReadOnly",        "ofNoChangeDir",
+         "ofShowHelp",         "ofNoValidate",         "ofAllowMultiSelect",    "ofExtensionDifferent",
+         "ofPathMustExist",    "ofFileMustExist",      "ofCreatePrompt",        "ofShareAware",
+         "ofNoReadOnlyReturn", "ofNoTestFileCreate",   "ofNoNetworkButton",     "ofNoLongNames",
+         "ofOldStyleDialog",   "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing"});
+    return info;
+}
+
+namespace {
+const TPublished<TOpenDialog> openDialogProperties{
+    {"Title", &TOpenDialog::GetTitle, &TOpenDialog::SetTitle},
+    {"Filter", &TOpenDialog::GetFilter, &TOpenDialog::SetFilter},
+    {"FilterIndex", &TOpenDialog::GetFilterIndex, &TOpenDialog::SetFilterIndex},
+    {"DefaultExt", &TOpenDialog::GetDefaultExt, &TOpenDialog::SetDefaultExt},
+    {"InitialDir", &TOpenDialog::GetInitialDir, &TOpenDialog::SetInitialDir},
+    {"FileName", &TOpenDialog::GetFileName, &TOpenDialog::SetFileName},
+    {"Options", &TOpenDialog::GetOptions, &TOpenDialog::SetOptions},
+};
+} // namespace
+
+TCommonDialog::TCommonDialog(TComponent* owner) : TComponent(owner) {}
+
+void TCommonDialog::DoShow() {
+    if (OnShow) OnShow(this);
+}
+
+void TCommonDialog::DoClose() {
+    if (OnClose) OnClose(this);
+}
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner) {}
+
+std::vector<std::pair<std::string, std::string>> TOpenDialog::FilterEntries() const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : filter_) {
+        if (c == '|') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+        entries.emplace_back(parts[i], parts[i + 1]);
+    return entries;
+}
+
+std::string TOpenDialog::WithDefaultExt(const std::string& name) const {
+    if (defaultExt_.empty() || !ExtractFileExt(name).empty()) return name;
+    const std::string ext = defaultExt_.front() == '.' ? defaultExt_.substr(1) : defaultExt_;
+    return name + "." + ext;
+}
+
+bool TOpenDialog::Accept(std::vector<std::string>& names) {
+    for (std::string& name : names) {
+        name = WithDefaultExt(name);
+        if (options_.Contains(ofPathMustExist) || options_.Contains(ofFileMustExist)) {
+            const std::string folder = ExtractFileDir(name);
+            if (!folder.empty() && !DirectoryExists(folder)) {
+                MessageDlg(name + "\nPath does not exist.\nPlease verify the correct path was given.",
+                           mtWarning, TMsgDlgButtons{mbOK}, 0);
+                return false;
+            }
+        }
+        if (options_.Contains(ofFileMustExist) && !FileExists(name)) {
+            MessageDlg(name + "\nFile not found.\nPlease verify the correct file name was given.", mtWarning,
+                       TMsgDlgButtons{mbOK}, 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TOpenDialog::Ask(std::vector<std::string>& names) {
+    if (HasModalResponder()) {
+        TModalRequest request;
+        request.Kind = mkFileDialog;
+        request.Subject = this;
+        request.Caption = title_;
+        request.FileName = fileName_;
+        request.Filter = filter_;
+        request.InitialDir = initialDir_;
+        if (AskModalResponder(request) != mrOk || request.FileNames.empty()) return false;
+        names = request.FileNames;
+        if (!options_.Contains(ofAllowMultiSelect)) names.resize(1);
+        return true;
+    }
+    QtSupport::EnsureApplication();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(
+        QString::fromStdString(title_.empty() ? (IsSaveDialog() ? "Save As" : "Open") : title_));
+    dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The overwrite question is asked below, by the same rule as with a responder.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setFileMode(IsSaveDialog()                          ? QFileDialog::AnyFile
+                       : options_.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                               : QFileDialog::ExistingFile);
+    QStringList filters;
+    for (const auto& [description, patterns] : FilterEntries()) {
+        QString qtPatterns = QString::fromStdString(patterns);
+        qtPatterns.replace(';', ' ');
+        filters << QString::fromStdString(description) + " (" + qtPatterns + ")";
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(std::max(filterIndex_, 1) - 1));
+    }
+    if (!initialDir_.empty()) dialog.setDirectory(QString::fromStdString(initialDir_));
+    if (!fileName_.empty()) dialog.selectFile(QString::fromStdString(fileName_));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    names.clear();
+    for (const QString& file : dialog.selectedFiles())
+        names.push_back(file.toStdString());
+    filterIndex_ = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return !names.empty();
+}
+
+bool TOpenDialog::Execute() {
+    DoShow();
+    std::vector<std::string> names;
+    const bool chosen = Ask(names) && Accept(names);
+    DoClose();
+    if (!chosen) return false;
+    files_ = names;
+    fileName_ = names.front();
+    return true;
+}
+
+TSaveDialog::TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
+
+bool TSaveDialog::Accept(std::vector<std::string>& names) {
+    if (!TOpenDialog::Accept(names)) return false;
+    if (GetOptions().Contains(ofOverwritePrompt) && FileExists(names.front()))
+        return MessageDlg(names.front() + " already exists.\nDo you want to replace it?", mtWarning,
+                          TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes;
+    return true;
+}
+
+namespace {
+const char* pictureFilter =
+    "All (*.png;*.bmp;*.ico)|*.png;*.bmp;*.ico|Portable Network Graphics (*.png)|*.png|"
+    "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico";
+}
+
+TOpenPictureDialog::TOpenPictureDialog(TComponent* owner) : TOpenDialog(owner) {
+    SetFilter(pictureFilter);
+}
+
+TSavePictureDialog::TSavePictureDialog(TComponent* owner) : TSaveDialog(owner) {
+    SetFilter(pictureFilter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders
+
+namespace {
+
+bool AskFolder(const std::string& caption, const std::string& initialDir, std::string& chosen) {
+    if (HasModalResponder()) {
+        TModalRequest request;
+        request.Kind = mkFileDialog;
+        request.Caption = caption;
+        request.InitialDir = initialDir;
+        request.FileName = initialDir;
+        if (AskModalResponder(request) != mrOk || request.FileNames.empty()) return false;
+        chosen = request.FileNames.front();
+        return true;
+    }
+    QtSupport::EnsureApplication();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(QString::fromStdString(caption));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!initialDir.empty()) dialog.setDirectory(QString::fromStdString(initialDir));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    chosen = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+} // namespace
+
+bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) {
+    std::string chosen;
+    if (!AskFolder(caption, directory.empty() ? root : directory, chosen)) return false;
+    if (!DirectoryExists(chosen)) return false;
+    directory = chosen;
+    return true;
+}
+
+bool SelectDirectory(std::string& directory, TSelectDirOpts options, int helpContext) {
+    std::string chosen;
+    if (!AskFolder("Select Directory", directory, chosen)) return false;
+    if (!DirectoryExists(chosen)) {
+        if (!options.Contains(sdAllowCreate)) {
+            MessageDlg("The " + chosen + " directory does not exist.", mtError, TMsgDlgButtons{mbOK},
+                       helpContext);
+            return false;
+        }
+        if (options.Contains(sdPerformCreate)) {
+            if (options.Contains(sdPrompt) &&
+                MessageDlg("The " + chosen + " directory does not exist. Create it?", mtConfirmation,
+                           TMsgDlgButtons{mbYes, mbNo}, helpContext) != mrYes)
+                return false;
+            if (!ForceDirectories(chosen)) throw EInOutError("Unable to create directory");
+        }
+    }
+    directory = chosen;
+    return true;
+}

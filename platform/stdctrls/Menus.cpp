@@ -1,0 +1,438 @@
+// Menu items as a tree of components, shortcut texts, and the menus' places in the key dispatch:
+// a main menu answers its form's shortcuts, popup menus those of their controls (the handler is
+// installed with the first menu). A popup without a responder is shown as a QMenu; the chosen
+// item is clicked after the menu closed, so its handler runs outside Qt's menu loop.
+#include "platform/stdctrls/Menus.h"
+
+#include "platform/graphics/ImgList.h"
+#include "platform/graphics/QtSupport.h"
+#include "platform/rtl/Strings.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+struct KeyName {
+    WORD key;
+    const char* name;
+};
+
+const KeyName keyNames[] = {
+    {VK_BACK, "BkSp"},  {VK_TAB, "Tab"},     {VK_ESCAPE, "Esc"}, {VK_RETURN, "Enter"}, {VK_SPACE, "Space"},
+    {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},   {VK_END, "End"},    {VK_HOME, "Home"},    {VK_LEFT, "Left"},
+    {VK_UP, "Up"},      {VK_RIGHT, "Right"}, {VK_DOWN, "Down"},  {VK_INSERT, "Ins"},   {VK_DELETE, "Del"},
+};
+
+const struct {
+    TShortCut flag;
+    const char* name;
+} modifierNames[] = {{scShift, "Shift+"}, {scCtrl, "Ctrl+"}, {scAlt, "Alt+"}};
+
+std::string KeyText(WORD key) {
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        return std::string(1, static_cast<char>(key));
+    if (key >= VK_F1 && key <= VK_F12) return "F" + std::to_string(key - VK_F1 + 1);
+    for (const KeyName& entry : keyNames)
+        if (entry.key == key) return entry.name;
+    return "";
+}
+
+void InstallMenuHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    SetPopupMenuShortCutHandler(
+        [](TPopupMenu* menu, TShortCut shortCut) { return menu->IsShortCut(shortCut); });
+    SetPopupMenuHandler([](TPopupMenu* menu, TControl* component, const TPoint& at) {
+        menu->SetPopupComponent(component);
+        menu->Popup(at.X, at.Y);
+    });
+}
+
+bool EnabledUpTo(const TMenuItem* item) {
+    for (; item && item->GetParent(); item = item->GetParent())
+        if (!item->GetEnabled() || !item->GetVisible()) return false;
+    return true;
+}
+
+// Fills a QMenu from the visible sub-items of item; chosen receives the item picked.
+void BuildQtMenu(QMenu& menu, TMenuItem* item, TMenuItem*& chosen) {
+    QActionGroup* group = nullptr;
+    for (int i = 0; i < item->GetCount(); ++i) {
+        TMenuItem* sub = item->GetItems(i);
+        if (!sub->GetVisible()) continue;
+        if (sub->IsLine()) {
+            menu.addSeparator();
+            continue;
+        }
+        // Qt writes the accelerator with '&' as well.
+        const QString text = QString::fromStdString(sub->GetCaption());
+        if (sub->GetCount() > 0) {
+            QMenu* subMenu = menu.addMenu(text);
+            subMenu->setEnabled(sub->GetEnabled());
+            BuildQtMenu(*subMenu, sub, chosen);
+            continue;
+        }
+        QAction* action = menu.addAction(text);
+        action->setEnabled(sub->GetEnabled());
+        if (sub->GetChecked() || sub->GetRadioItem()) {
+            action->setCheckable(true);
+            action->setChecked(sub->GetChecked());
+        }
+        if (sub->GetRadioItem()) {
+            if (!group) group = new QActionGroup(&menu);
+            group->addAction(action);
+        }
+        if (sub->GetShortCut())
+            action->setText(text + "\t" + QString::fromStdString(ShortCutToText(sub->GetShortCut())));
+        if (sub->GetDefault()) {
+            QFont font = action->font();
+            font.setBold(true);
+            action->setFont(font);
+        }
+        QObject::connect(action, &QAction::triggered, &menu, [&chosen, sub] { chosen = sub; });
+    }
+}
+
+} // namespace
+
+std::string ShortCutToText(TShortCut shortCut) {
+    const std::string key = KeyText(static_cast<WORD>(shortCut & 0xFF));
+    if (key.empty()) return "";
+    std::string text;
+    for (const auto& modifier : modifierNames)
+        if (shortCut & modifier.flag) text += modifier.name;
+    return text + key;
+}
+
+TShortCut TextToShortCut(const std::string& text) {
+    std::string rest = text;
+    TShortCut modifiers = 0;
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& modifier : modifierNames) {
+            const std::string name = modifier.name;
+            if (rest.size() > name.size() && SameText(rest.substr(0, name.size()), name)) {
+                modifiers |= modifier.flag;
+                rest.erase(0, name.size());
+                found = true;
+            }
+        }
+    }
+    for (int key = 1; key < 256; ++key) {
+        const std::string name = KeyText(static_cast<WORD>(key));
+        if (!name.empty() && SameText(name, rest)) return static_cast<TShortCut>(key | modifiers);
+    }
+    return 0;
+}
+
+std::string StripHotkey(const std::string& caption) {
+    std::string result;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i;
+        else if (caption[i] == '&')
+            continue;
+        result += caption[i];
+    }
+    return result;
+}
+
+char GetHotkey(const std::string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu items
+
+namespace {
+
+const TPublished<TMenuItem> menuItemProperties{
+    {"Caption", &TMenuItem::GetCaption, &TMenuItem::SetCaption},
+    {"Checked", &TMenuItem::GetChecked, &TMenuItem::SetChecked},
+    {"RadioItem", &TMenuItem::GetRadioItem, &TMenuItem::SetRadioItem},
+    {"GroupIndex", &TMenuItem::GetGroupIndex, &TMenuItem::SetGroupIndex},
+    {"Enabled", &TMenuItem::GetEnabled, &TMenuItem::SetEnabled},
+    {"Visible", &TMenuItem::GetVisible, &TMenuItem::SetVisible},
+    {"Default", &TMenuItem::GetDefault, &TMenuItem::SetDefault},
+    {"AutoCheck", &TMenuItem::GetAutoCheck, &TMenuItem::SetAutoCheck},
+    {"Hint", &TMenuItem::GetHint, &TMenuItem::SetHint},
+    {"ShortCut", &TMenuItem::GetShortCut, &TMenuItem::SetShortCut},
+    {"ImageIndex", &TMenuItem::GetImageIndex, &TMenuItem::SetImageIndex},
+    {"HelpContext", &TMenuItem::GetHelpContext, &TMenuItem::SetHelpContext},
+};
+
+class TMenuActionLink : public TActionLink {
+    TL_CLASS(TMenuActionLink, TActionLink)
+    explicit TMenuActionLink(TMenuItem* client) : client_(client) {}
+    void SetCaption(const std::string& value) override { client_->SetCaption(value); }
+    void SetChecked(bool value) override { client_->SetChecked(value); }
+    void SetEnabled(bool value) override { client_->SetEnabled(value); }
+    void SetHint(const std::string& value) override { client_->SetHint(value); }
+    void SetImageIndex(int value) override { client_->SetImageIndex(value); }
+    void SetShortCut(TShortCut value) override { client_->SetShortCut(value); }
+    void SetVisible(bool value) override { client_->SetVisible(value); }
+
+private:
+    TMenuItem* client_;
+};
+
+} // namespace
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+
+TMenuItem::~TMenuItem() {
+    actionLink_.reset();
+    if (parent_) parent_->Remove(this);
+    while (!items_.empty())
+        items_.back()->Free();
+}
+
+void TMenuItem::Changed() {}
+
+void TMenuItem::SetCaption(const std::string& value) {
+    caption_ = value;
+}
+
+void TMenuItem::SetChecked(bool value) {
+    if (value == checked_) return;
+    checked_ = value;
+    if (value && radioItem_) TurnSiblingsOff();
+}
+
+void TMenuItem::SetRadioItem(bool value) {
+    if (value == radioItem_) return;
+    radioItem_ = value;
+    if (value && checked_) TurnSiblingsOff();
+}
+
+void TMenuItem::SetGroupIndex(int value) {
+    if (value == groupIndex_) return;
+    groupIndex_ = value;
+    if (radioItem_ && checked_) TurnSiblingsOff();
+}
+
+void TMenuItem::TurnSiblingsOff() {
+    if (!parent_) return;
+    for (TMenuItem* sibling : parent_->items_)
+        if (sibling != this && sibling->radioItem_ && sibling->groupIndex_ == groupIndex_)
+            sibling->checked_ = false;
+}
+
+void TMenuItem::SetEnabled(bool value) {
+    enabled_ = value;
+}
+
+void TMenuItem::SetVisible(bool value) {
+    visible_ = value;
+}
+
+void TMenuItem::SetShortCut(TShortCut value) {
+    shortCut_ = value;
+}
+
+TBasicAction* TMenuItem::GetAction() const {
+    return actionLink_ ? actionLink_->GetAction() : nullptr;
+}
+
+void TMenuItem::SetAction(TBasicAction* value) {
+    if (!value) {
+        actionLink_.reset();
+        return;
+    }
+    if (!actionLink_) actionLink_ = std::make_unique<TMenuActionLink>(this);
+    actionLink_->SetAction(value);
+    value->FreeNotification(this);
+}
+
+void TMenuItem::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && actionLink_ && component == actionLink_->GetAction()) actionLink_.reset();
+}
+
+TMenuItem* TMenuItem::GetItems(int index) const {
+    if (index < 0 || index >= GetCount()) throw EMenuError("Menu index out of range");
+    return items_[static_cast<std::size_t>(index)];
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const {
+    const auto it = std::find(items_.begin(), items_.end(), item);
+    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+int TMenuItem::GetMenuIndex() const {
+    return parent_ ? parent_->IndexOf(this) : -1;
+}
+
+void TMenuItem::SetMenuIndex(int value) {
+    if (!parent_) return;
+    TMenuItem* parent = parent_;
+    const int count = parent->GetCount();
+    value = std::clamp(value, 0, count - 1);
+    parent->Remove(this);
+    parent->Insert(value, this);
+}
+
+TMenu* TMenuItem::GetParentMenu() const {
+    const TMenuItem* item = this;
+    while (item->parent_)
+        item = item->parent_;
+    return item->menu_;
+}
+
+void TMenuItem::Add(TMenuItem* item) {
+    Insert(GetCount(), item);
+}
+
+void TMenuItem::Insert(int index, TMenuItem* item) {
+    if (item->parent_) throw EMenuError("Menu inserted twice");
+    if (index < 0 || index > GetCount()) throw EMenuError("Menu index out of range");
+    for (const TMenuItem* up = this; up; up = up->parent_)
+        if (up == item) throw EMenuError("Menu inserted twice");
+    items_.insert(items_.begin() + index, item);
+    item->parent_ = this;
+    if (item->radioItem_ && item->checked_) item->TurnSiblingsOff();
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+    const int index = IndexOf(item);
+    if (index < 0) throw EMenuError("Sub-menu is not in menu");
+    items_.erase(items_.begin() + index);
+    item->parent_ = nullptr;
+}
+
+void TMenuItem::Delete(int index) {
+    GetItems(index)->Free();
+}
+
+void TMenuItem::Clear() {
+    while (!items_.empty())
+        items_.back()->Free();
+}
+
+TMenuItem* TMenuItem::Find(const std::string& caption) const {
+    const std::string wanted = StripHotkey(caption);
+    for (TMenuItem* item : items_)
+        if (SameText(StripHotkey(item->caption_), wanted)) return item;
+    return nullptr;
+}
+
+void TMenuItem::InitiateAction() {
+    if (actionLink_) actionLink_->Update();
+}
+
+void TMenuItem::Click() {
+    if (!enabled_) return;
+    if (autoCheck_ && !(actionLink_ && actionLink_->GetAction())) SetChecked(!checked_);
+    if (actionLink_ && actionLink_->GetAction()) {
+        actionLink_->Execute();
+        return;
+    }
+    if (OnClick) OnClick(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullptr)) {
+    items_->menu_ = this;
+    InstallMenuHandlers();
+}
+
+TMenu::~TMenu() {
+    // Items owned by the form may go before or after; each leaves the tree as it goes.
+    items_->Free();
+}
+
+void TMenu::SetImages(TCustomImageList* value) {
+    if (value == images_) return;
+    if (images_) images_->RemoveFreeNotification(this);
+    images_ = value;
+    if (images_) images_->FreeNotification(this);
+}
+
+void TMenu::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == images_) images_ = nullptr;
+}
+
+TMenuItem* TMenu::FindItem(TShortCut shortCut) const {
+    if (shortCut == 0) return nullptr;
+    std::function<TMenuItem*(TMenuItem*)> search = [&](TMenuItem* parent) -> TMenuItem* {
+        for (int i = 0; i < parent->GetCount(); ++i) {
+            TMenuItem* item = parent->GetItems(i);
+            if (item->GetShortCut() == shortCut) return item;
+            if (TMenuItem* found = search(item)) return found;
+        }
+        return nullptr;
+    };
+    return search(items_);
+}
+
+bool TMenu::IsShortCut(TShortCut shortCut) {
+    TMenuItem* item = FindItem(shortCut);
+    if (!item) return false;
+    item->InitiateAction();
+    if (!EnabledUpTo(item)) return false;
+    item->Click();
+    return true;
+}
+
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {
+    if (auto* form = dynamic_cast<TCustomForm*>(owner)) {
+        form_ = form;
+        formComponent_ = owner;
+        shortCutHandler_ =
+            form->AddShortCutHandler([this](TShortCut shortCut) { return IsShortCut(shortCut); });
+    }
+}
+
+TMainMenu::~TMainMenu() {
+    // While the form itself goes, its handler list is already gone.
+    if (form_ && !formComponent_->GetComponentState().Contains(csDestroying))
+        form_->RemoveShortCutHandler(shortCutHandler_);
+}
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
+
+void TPopupMenu::DoPopup() {
+    if (OnPopup) OnPopup(this);
+}
+
+void TPopupMenu::Popup(int x, int y) {
+    DoPopup();
+    for (int i = 0; i < GetItems()->GetCount(); ++i)
+        GetItems()->GetItems(i)->InitiateAction();
+    if (HasModalResponder()) {
+        TModalRequest request;
+        request.Kind = mkPopupMenu;
+        request.Menu = this;
+        request.PopupComponent = popupComponent_;
+        request.Position = Point(x, y);
+        const int index = AskModalResponder(request);
+        if (index >= 0 && index < GetItems()->GetCount()) {
+            TMenuItem* item = GetItems()->GetItems(index);
+            if (item->GetVisible() && !item->IsLine()) item->Click();
+        }
+        return;
+    }
+    QtSupport::EnsureApplication();
+    QMenu menu;
+    TMenuItem* chosen = nullptr;
+    BuildQtMenu(menu, GetItems(), chosen);
+    QPoint at(x, y);
+    if (alignment_ == paRight) at.rx() -= menu.sizeHint().width();
+    if (alignment_ == paCenter) at.rx() -= menu.sizeHint().width() / 2;
+    menu.exec(at);
+    if (chosen) chosen->Click();
+}

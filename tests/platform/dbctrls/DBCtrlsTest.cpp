@@ -1,0 +1,258 @@
+// Data-aware controls editing and posting fields of the in-memory dataset on a shown form:
+// typing puts the dataset in edit state, leaving or posting writes the field, Esc takes the
+// value back, read-only and required fields refuse, and lookups write the key of the chosen row.
+#include "platform/dbctrls/DBCtrls.h"
+
+#include "controls/MemoryData.h"
+#include "platform/db/Fields.h"
+#include "platform/forms/Input.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+class DBCtrlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = new TForm(nullptr);
+        form->SetBounds(10, 20, 400, 300);
+        people = new TqmMemoryData(form);
+        people->GetFieldDefs()->Add("ID", ftInteger);
+        people->GetFieldDefs()->Add("Name", ftString, 20);
+        people->GetFieldDefs()->Add("Active", ftBoolean);
+        people->GetFieldDefs()->Add("Kind", ftString, 1);
+        people->GetFieldDefs()->Add("Team", ftInteger);
+        people->Open();
+        Add(1, "Ann", true, "F", 10);
+        Add(2, "Bob", false, "P", 20);
+        people->First();
+        source = new TDataSource(form);
+        source->SetDataSet(people);
+        teams = new TqmMemoryData(form);
+        teams->GetFieldDefs()->Add("TeamID", ftInteger);
+        teams->GetFieldDefs()->Add("TeamName", ftString, 20);
+        teams->Open();
+        for (auto [id, name] : {std::pair{10, "Nights"}, std::pair{20, "Days"}, std::pair{30, "Weekends"}}) {
+            teams->Append();
+            teams->FieldByName("TeamID")->SetAsInteger(id);
+            teams->FieldByName("TeamName")->SetAsString(name);
+            teams->Post();
+        }
+        teamSource = new TDataSource(form);
+        teamSource->SetDataSet(teams);
+        other = new TEdit(form);
+        other->SetBounds(200, 200, 100, 25);
+        other->SetParent(form);
+        form->Show();
+        Input::ProcessMessages();
+    }
+    void TearDown() override {
+        form->Free();
+        Input::ProcessMessages();
+    }
+    void Add(int id, const char* name, bool active, const char* kind, int team) {
+        people->Append();
+        people->FieldByName("ID")->SetAsInteger(id);
+        people->FieldByName("Name")->SetAsString(name);
+        people->FieldByName("Active")->SetAsBoolean(active);
+        people->FieldByName("Kind")->SetAsString(kind);
+        people->FieldByName("Team")->SetAsInteger(team);
+        people->Post();
+    }
+    template <typename T> T* Make(const std::string& field, int top) {
+        auto* control = new T(form);
+        control->SetBounds(10, top, 150, 25);
+        control->SetParent(form);
+        control->SetDataSource(source);
+        control->SetDataField(field);
+        Input::ProcessMessages();
+        return control;
+    }
+    void Focus(TWinControl* control) {
+        control->SetFocus();
+        Input::ProcessMessages();
+    }
+    Input::TTestClock clock;
+    TForm* form = nullptr;
+    TqmMemoryData* people = nullptr;
+    TqmMemoryData* teams = nullptr;
+    TDataSource* source = nullptr;
+    TDataSource* teamSource = nullptr;
+    TEdit* other = nullptr;
+};
+
+} // namespace
+
+TEST_F(DBCtrlsTest, EditShowsTheFieldAndFollowsTheRecord) {
+    auto* edit = Make<TDBEdit>("Name", 10);
+    EXPECT_EQ(edit->GetText(), "Ann");
+    people->Next();
+    EXPECT_EQ(edit->GetText(), "Bob");
+    EXPECT_EQ(edit->GetMaxLength(), 20);
+    EXPECT_EQ(reinterpret_cast<TDataLink*>(edit->Perform(CM_GETDATALINK)), edit->GetDataLink());
+}
+
+TEST_F(DBCtrlsTest, TypingEditsAndLeavingWritesTheField) {
+    auto* edit = Make<TDBEdit>("Name", 10);
+    Focus(edit);
+    edit->SelectAll();
+    Input::Type("Anna");
+    EXPECT_EQ(people->GetState(), dsEdit);
+    EXPECT_EQ(people->FieldByName("Name")->GetAsString(), "Ann"); // not yet written
+    Focus(other);
+    EXPECT_EQ(people->FieldByName("Name")->GetAsString(), "Anna");
+    people->Post();
+    people->First();
+    EXPECT_EQ(people->FieldByName("Name")->GetAsString(), "Anna");
+}
+
+TEST_F(DBCtrlsTest, PostWritesThePendingTextAndEscTakesItBack) {
+    auto* edit = Make<TDBEdit>("Name", 10);
+    Focus(edit);
+    edit->SelectAll();
+    Input::Type("Zed");
+    people->Post(); // the link is asked for its value
+    EXPECT_EQ(people->FieldByName("Name")->GetAsString(), "Zed");
+    edit->SelectAll();
+    Input::Type("Xy");
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(edit->GetText(), "Zed");
+    people->Cancel();
+}
+
+TEST_F(DBCtrlsTest, ReadOnlyRefusesTyping) {
+    struct Case {
+        const char* name;
+        std::function<void(TDBEdit*)> setup;
+    };
+    const Case cases[] = {
+        {"control read-only", [](TDBEdit* e) { e->SetReadOnly(true); }},
+        {"field read-only", [this](TDBEdit*) { people->FieldByName("Name")->SetReadOnly(true); }},
+        {"source cannot edit", [this](TDBEdit*) { source->SetAutoEdit(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* edit = Make<TDBEdit>("Name", 10);
+        c.setup(edit);
+        Focus(edit);
+        Input::Type("Q");
+        EXPECT_EQ(edit->GetText(), "Ann");
+        EXPECT_EQ(people->GetState(), dsBrowse);
+        edit->Free();
+        people->FieldByName("Name")->SetReadOnly(false);
+        source->SetAutoEdit(true);
+    }
+}
+
+TEST_F(DBCtrlsTest, RequiredFieldRefusesAnEmptyPostAndKeepsTheFocus) {
+    people->FieldByName("Name")->SetRequired(true);
+    auto* edit = Make<TDBEdit>("Name", 10);
+    Focus(edit);
+    edit->SelectAll();
+    Input::Key(VK_DELETE);
+    Input::ProcessMessages();
+    EXPECT_EQ(edit->GetText(), "");
+    EXPECT_THROW(people->Post(), EDatabaseError);
+    EXPECT_EQ(people->GetState(), dsEdit);
+    people->Cancel();
+    EXPECT_EQ(edit->GetText(), "Ann");
+}
+
+TEST_F(DBCtrlsTest, TextShowsTheDisplayText) {
+    auto* text = new TDBText(form);
+    text->SetParent(form);
+    text->SetDataSource(source);
+    text->SetDataField("Name");
+    EXPECT_EQ(text->GetCaption(), "Ann");
+    people->Last();
+    EXPECT_EQ(text->GetCaption(), "Bob");
+}
+
+TEST_F(DBCtrlsTest, CheckBoxEditsBooleanAndTextFields) {
+    auto* active = Make<TDBCheckBox>("Active", 10);
+    auto* kind = Make<TDBCheckBox>("Kind", 40);
+    kind->SetValueChecked("F;Full");
+    kind->SetValueUnchecked("P");
+    EXPECT_TRUE(active->GetChecked());
+    EXPECT_EQ(kind->GetState(), cbChecked);
+    Input::Click(active, 5, 10);
+    Input::Click(kind, 5, 10);
+    EXPECT_EQ(people->GetState(), dsEdit);
+    people->Post();
+    EXPECT_FALSE(people->FieldByName("Active")->GetAsBoolean());
+    EXPECT_EQ(people->FieldByName("Kind")->GetAsString(), "P");
+    people->Edit();
+    people->FieldByName("Kind")->SetAsString("X"); // neither value: grayed
+    EXPECT_EQ(kind->GetState(), cbGrayed);
+    people->Cancel();
+    active->SetReadOnly(true);
+    Input::Click(active, 5, 10);
+    EXPECT_FALSE(active->GetChecked());
+    EXPECT_EQ(people->GetState(), dsBrowse);
+}
+
+TEST_F(DBCtrlsTest, RadioGroupWritesTheValueOfTheItem) {
+    auto* group = new TDBRadioGroup(form);
+    group->SetBounds(10, 10, 200, 100);
+    group->SetParent(form);
+    group->GetItems()->Add("Full time");
+    group->GetItems()->Add("Part time");
+    group->GetValues()->Add("F");
+    group->GetValues()->Add("P");
+    group->SetDataSource(source);
+    group->SetDataField("Kind");
+    Input::ProcessMessages();
+    EXPECT_EQ(group->GetItemIndex(), 0);
+    TRadioButton* part = group->GetButtons(1);
+    Input::Click(part, 5, part->GetHeight() / 2);
+    EXPECT_EQ(group->GetValue(), "P");
+    people->Post();
+    EXPECT_EQ(people->FieldByName("Kind")->GetAsString(), "P");
+}
+
+TEST_F(DBCtrlsTest, LookupComboBoxWritesTheKeyOfTheChosenRow) {
+    auto* lookup = new TDBLookupComboBox(form);
+    lookup->SetBounds(10, 10, 150, 25);
+    lookup->SetParent(form);
+    lookup->SetListSource(teamSource);
+    lookup->SetKeyField("TeamID");
+    lookup->SetListField("TeamName");
+    lookup->SetDataSource(source);
+    lookup->SetDataField("Team");
+    Input::ProcessMessages();
+    EXPECT_EQ(lookup->GetText(), "Nights");
+    EXPECT_EQ(lookup->GetItems()->GetCount(), 3);
+    EXPECT_EQ(teams->FieldByName("TeamID")->GetAsInteger(), 30); // the list dataset stays where it was
+    Focus(lookup);
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(lookup->GetText(), "Days");
+    EXPECT_EQ(people->GetState(), dsEdit);
+    people->Post();
+    EXPECT_EQ(people->FieldByName("Team")->GetAsInteger(), 20);
+    people->Next();
+    EXPECT_EQ(lookup->GetText(), "Days");
+}
+
+TEST_F(DBCtrlsTest, LookupListBoxChoosesAKeyWithoutADataSource) {
+    auto* list = new TPopupDataList(form);
+    list->SetListSource(teamSource);
+    list->SetKeyField("TeamID");
+    list->SetListField("TeamName");
+    list->SetKeyValue(Variant(30));
+    EXPECT_EQ(list->GetItemIndex(), 2);
+    Variant chosen;
+    list->OnKeyValueChange = [&](TObject*) { chosen = list->GetKeyValue(); };
+    list->SetParent(form);
+    Input::ProcessMessages();
+    const TRect first = list->ItemRect(0);
+    Input::Click(list, first.Left + 3, first.Top + 3);
+    EXPECT_EQ(VarToStr(chosen), "10");
+    list->SetRowCount(5);
+    EXPECT_EQ(list->GetRowCount(), 5);
+    list->SetListField("TeamID;TeamName");
+    EXPECT_EQ(list->GetItems()->GetStrings(1), "20");
+    list->SetListFieldIndex(1);
+    EXPECT_EQ(list->GetItems()->GetStrings(1), "Days");
+}

@@ -1,0 +1,314 @@
+// Forms and the application: modal showing with and without a responder, closing, shortcut
+// dispatch, placement, panels, and the help viewer.
+#include "platform/forms/Forms.h"
+
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Input.h"
+#include "platform/forms/WinApi.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FormFree {
+    void operator()(TCustomForm* form) const { form->Free(); }
+};
+using FormPtr = std::unique_ptr<TForm, FormFree>;
+
+FormPtr MakeForm() {
+    FormPtr form(new TForm(nullptr));
+    form->SetBounds(0, 0, 300, 200);
+    return form;
+}
+
+} // namespace
+
+TEST(Forms, ShowModalTakesTheResponderAnswer) {
+    FormPtr form = MakeForm();
+    std::vector<bool> visibleDuring;
+    TModalResponderScope scope([&](TModalRequest& request) {
+        EXPECT_EQ(request.Kind, mkShowModal);
+        EXPECT_EQ(request.Subject, form.get());
+        visibleDuring.push_back(form->IsShowing());
+        return static_cast<int>(mrOk);
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(visibleDuring, std::vector<bool>{true});
+    EXPECT_FALSE(form->GetVisible());
+    EXPECT_THROW(
+        {
+            form->Show();
+            form->ShowModal();
+        },
+        EInvalidOperation);
+}
+
+TEST(Forms, ShowModalRunsALoopUntilClosedAndAsksOnCloseQuery) {
+    FormPtr form = MakeForm();
+    int queries = 0;
+    form->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = ++queries > 1; };
+    form->HandleNeeded();
+    PostMessage(form->GetHandle(), WM_CLOSE, 0, 0); // refused once
+    PostMessage(form->GetHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(queries, 2);
+    EXPECT_FALSE(form->GetVisible());
+}
+
+TEST(Forms, CloseActionsDecideWhatHappens) {
+    struct Case {
+        TCloseAction action;
+        bool visibleAfter;
+        bool freed;
+    };
+    const Case cases[] = {{caNone, true, false}, {caHide, false, false}, {caFree, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.action));
+        auto* form = new TForm(nullptr);
+        bool destroyed = false;
+        form->OnDestroy = [&](TObject*) { destroyed = true; };
+        form->OnClose = [&](TObject*, TCloseAction& action) { action = c.action; };
+        form->Show();
+        form->Close();
+        EXPECT_EQ(form->GetVisible(), c.visibleAfter);
+        Input::ProcessMessages();
+        EXPECT_EQ(destroyed, c.freed);
+        if (!c.freed) form->Free();
+    }
+}
+
+TEST(Forms, ShortcutsGoToTheFirstHandlerThatTakesThem) {
+    FormPtr form = MakeForm();
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    std::vector<std::string> log;
+    form->AddShortCutHandler([&](TShortCut shortCut) {
+        log.push_back("first");
+        return shortCut == ShortCut('S', {ssCtrl});
+    });
+    form->AddShortCutHandler([&](TShortCut) {
+        log.push_back("second");
+        return true;
+    });
+    panel->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { log.push_back("key " + std::to_string(key)); };
+    form->Show();
+    panel->SetFocus();
+    Input::Key('S', {ssCtrl});
+    EXPECT_EQ(log, (std::vector<std::string>{"first"}));
+    log.clear();
+    Input::Key('Q', {ssCtrl});
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
+    FormPtr form = MakeForm();
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    std::vector<std::string> log;
+    form->SetKeyPreview(true);
+    form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        log.push_back("form");
+        if (key == VK_F5) key = 0;
+    };
+    panel->OnKeyDown = [&](TObject*, WORD&, TShiftState) { log.push_back("panel"); };
+    form->Show();
+    panel->SetFocus();
+    Input::Key(VK_F4);
+    Input::Key(VK_F5);
+    EXPECT_EQ(log, (std::vector<std::string>{"form", "panel", "form"}));
+}
+
+TEST(Forms, PositionAndNormalBounds) {
+    FormPtr form = MakeForm();
+    form->SetPosition(poScreenCenter);
+    form->Show();
+    const TRect area = Screen->GetWorkAreaRect();
+    EXPECT_EQ(form->GetLeft(), area.Left + (area.Width() - 300) / 2);
+    const TRect normal = form->GetBoundsRect();
+    form->SetWindowState(wsMaximized);
+    EXPECT_EQ(form->GetBoundsRect(), area);
+    EXPECT_EQ(form->GetNormalBounds(), normal);
+    form->SetWindowState(wsNormal);
+    EXPECT_EQ(form->GetBoundsRect(), normal);
+}
+
+TEST(Forms, PanelPaintsItsBevelAndPlacesChildrenInside) {
+    FormPtr form = MakeForm();
+    auto* panel = new TPanel(form.get());
+    panel->SetBounds(10, 10, 100, 60);
+    panel->SetParent(form.get());
+    panel->SetBevelOuter(bvRaised);
+    auto* inner = new TPanel(form.get());
+    inner->SetParent(panel);
+    inner->SetAlign(alClient);
+    form->Show();
+    EXPECT_EQ(inner->GetBoundsRect(), Rect(1, 1, 99, 59));
+    EXPECT_EQ(Input::Pixel(panel, 0, 30), static_cast<TColor>(ColorToRGB(clBtnHighlight)));
+    EXPECT_EQ(Input::Pixel(panel, 99, 30), static_cast<TColor>(ColorToRGB(clBtnShadow)));
+}
+
+TEST(Forms, MessageDialogsOfExceptionsGoToTheResponder) {
+    std::vector<std::string> shown;
+    TModalResponderScope scope([&](TModalRequest& request) {
+        shown.push_back(request.Text);
+        return static_cast<int>(mrOk);
+    });
+    EConvertError error("'x' is not a valid integer value");
+    Application->ShowException(&error);
+    EXPECT_EQ(shown, std::vector<std::string>{"'x' is not a valid integer value."});
+}
+
+TEST(Forms, HelpShowsTopicPagesByNameAndByContext) {
+    const auto folder = std::filesystem::temp_directory_path() / "tavrolink-forms-help";
+    std::filesystem::create_directories(folder / "guide");
+    std::ofstream(folder / "guide" / "roster.html") << "<html><body>Rosters</body></html>";
+    std::ofstream(folder / "guide" / "contexts.txt") << "# context numbers\n120=roster.html\n";
+    Application->SetHelpFile((folder / "guide.chm").string());
+    EXPECT_TRUE(Application->HelpJump("roster"));
+    EXPECT_EQ(Application->GetHelpViewerPage(), "roster.html");
+    Application->CloseHelpViewer();
+    EXPECT_EQ(Application->GetHelpViewerPage(), "");
+    EXPECT_TRUE(Application->HelpContext(120));
+    EXPECT_EQ(Application->GetHelpViewerPage(), "roster.html");
+    EXPECT_FALSE(Application->HelpContext(999));
+    EXPECT_FALSE(Application->HelpJump("missing"));
+    Application->CloseHelpViewer();
+    Application->SetHelpFile("");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Forms, IdleRunsWhenTheQueueIsEmpty) {
+    int idles = 0;
+    Application->OnIdle = [&](TObject*, bool& done) {
+        ++idles;
+        done = false; // do not wait
+    };
+    Input::ProcessMessages();
+    Application->HandleMessage();
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(idles, 1);
+}
+
+TEST(Forms, CreateFormAndDataModulesAreKnownToScreen) {
+    const int forms = Screen->GetFormCount();
+    const int modules = Screen->GetDataModuleCount();
+    TForm* form = nullptr;
+    TDataModule* module = nullptr;
+    Application->CreateForm(form);
+    Application->CreateForm(module);
+    EXPECT_EQ(Screen->GetFormCount(), forms + 1);
+    EXPECT_EQ(Screen->GetDataModuleCount(), modules + 1);
+    EXPECT_EQ(form->GetOwner(), Application);
+    bool destroyed = false;
+    module->OnDestroy = [&](TObject*) { destroyed = true; };
+    module->Free();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(Screen->GetDataModuleCount(), modules);
+    if (Application->GetMainForm() == form) Application->SetMainForm(nullptr);
+    form->Free();
+    EXPECT_EQ(Screen->GetFormCount(), forms);
+}
+
+TEST(Forms, MainWindowHooksSeeTheApplicationWindowsMessagesNewestFirst) {
+    std::vector<std::string> seen;
+    const int first = Application->HookMainWindow([&](TMessage& message) {
+        if (message.Msg == WM_USER + 7) seen.push_back("first");
+        return false;
+    });
+    const int second = Application->HookMainWindow([&](TMessage& message) {
+        if (message.Msg != WM_USER + 7) return false;
+        seen.push_back("second");
+        return message.WParam == 1; // handled: the older hook never sees it
+    });
+    SendMessage(Application->GetHandle(), WM_USER + 7, 0, 0);
+    SendMessage(Application->GetHandle(), WM_USER + 7, 1, 0);
+    Application->UnhookMainWindow(second);
+    SendMessage(Application->GetHandle(), WM_USER + 7, 1, 0);
+    Application->UnhookMainWindow(first);
+    EXPECT_EQ(seen, (std::vector<std::string>{"second", "first", "second", "first"}));
+}
+
+TEST(Forms, PlacementRoundTripsAndMinMaxInfoLimitsSizing) {
+    FormPtr form = MakeForm();
+    form->Show();
+    TWindowPlacement placement;
+    ASSERT_TRUE(GetWindowPlacement(form->GetHandle(), placement));
+    EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    placement.rcNormalPosition = Rect(20, 30, 220, 180);
+    placement.showCmd = SW_SHOWMAXIMIZED;
+    ASSERT_TRUE(SetWindowPlacement(form->GetHandle(), placement));
+    EXPECT_TRUE(IsZoomed(form->GetHandle()));
+    TWindowPlacement read;
+    GetWindowPlacement(form->GetHandle(), read);
+    EXPECT_EQ(read.rcNormalPosition, Rect(20, 30, 220, 180));
+    EXPECT_EQ(read.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    form->SetWindowState(wsNormal);
+    EXPECT_EQ(form->GetBoundsRect(), Rect(20, 30, 220, 180));
+
+    // A hook on the window procedure keeps the user's sizing within tracking sizes.
+    TWndMethod inherited = form->WindowProc;
+    form->WindowProc = [&](TMessage& message) {
+        inherited(message);
+        if (message.Msg != WM_GETMINMAXINFO) return;
+        auto* info = reinterpret_cast<TMinMaxInfo*>(message.LParam);
+        info->ptMinTrackSize = Point(150, 100);
+        info->ptMaxTrackSize = Point(400, 300);
+        info->ptMaxSize = Point(400, 300);
+    };
+    Input::UserResize(form.get(), Rect(20, 30, 60, 50));
+    EXPECT_EQ(form->GetBoundsRect(), Rect(20, 30, 170, 130));
+    Input::UserResize(form.get(), Rect(0, 0, 900, 900));
+    EXPECT_EQ(form->GetBoundsRect(), Rect(0, 0, 400, 300));
+    form->SetWindowState(wsMaximized);
+    EXPECT_EQ(form->GetWidth(), 400);
+    form->WindowProc = inherited;
+
+    TRect area;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0));
+    EXPECT_EQ(area, Screen->GetWorkAreaRect());
+}
+
+TEST(Forms, APressActivatesAnInactiveFormButNotAPopup) {
+    FormPtr first = MakeForm();
+    FormPtr second = MakeForm();
+    second->SetBounds(400, 0, 200, 150);
+    auto* panel = new TPanel(second.get());
+    panel->SetParent(second.get());
+    first->Show();
+    second->Show();
+    first->Activate(true);
+    ASSERT_EQ(Screen->GetActiveForm(), first.get());
+    Input::Click(panel, 5, 5);
+    EXPECT_EQ(Screen->GetActiveForm(), second.get());
+
+    FormPtr popup = MakeForm();
+    popup->SetBounds(100, 300, 120, 80);
+    auto* inside = new TPanel(popup.get());
+    inside->SetParent(popup.get());
+    popup->ShowPopup(100, 300);
+    Input::Click(inside, 5, 5);
+    EXPECT_EQ(Screen->GetActiveForm(), second.get());
+}
+
+TEST(Forms, FocusingAControlOfAnInactiveFormActivatesItWithThatControl) {
+    FormPtr first = MakeForm();
+    FormPtr second = MakeForm();
+    auto* one = new TPanel(second.get());
+    one->SetTabStop(true);
+    one->SetParent(second.get());
+    auto* two = new TPanel(second.get());
+    two->SetTabStop(true);
+    two->SetParent(second.get());
+    second->Show(); // focuses its first tab stop
+    EXPECT_TRUE(one->Focused());
+    first->Show();
+    EXPECT_EQ(Screen->GetActiveForm(), first.get());
+    two->SetFocus();
+    EXPECT_EQ(Screen->GetActiveForm(), second.get());
+    EXPECT_TRUE(two->Focused());
+    EXPECT_EQ(second->GetActiveControl(), two);
+}

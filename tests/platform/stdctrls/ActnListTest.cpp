@@ -1,0 +1,172 @@
+// Actions: execution through the list and the application, links to menu items and buttons,
+// updates at idle, group checking, and shortcuts dispatched through the owning form.
+#include "platform/stdctrls/ActnList.h"
+
+#include "platform/classes/Properties.h"
+#include "platform/forms/Input.h"
+#include "platform/stdctrls/Menus.h"
+#include "platform/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ActionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = new TForm(nullptr);
+        form->SetBounds(10, 20, 300, 200);
+        list = new TActionList(form);
+        action = new TAction(form);
+        action->SetActionList(list);
+        action->SetCaption("&Delete");
+        action->SetHint("Delete the selected slot(s)");
+        action->OnExecute = [this](TObject*) { log.push_back("execute"); };
+    }
+    void TearDown() override {
+        form->Free();
+        Input::ProcessMessages();
+    }
+    Input::TTestClock clock;
+    TForm* form = nullptr;
+    TActionList* list = nullptr;
+    TAction* action = nullptr;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(ActionTest, ExecutePassesTheListAndTheApplicationFirst) {
+    struct Case {
+        bool listHandles;
+        bool applicationHandles;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {false, false, {"list", "application", "execute"}},
+        {false, true, {"list", "application"}},
+        {true, false, {"list"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.size());
+        log.clear();
+        list->OnExecute = [&](TBasicAction* executed, bool& handled) {
+            EXPECT_EQ(executed, action);
+            log.push_back("list");
+            handled = c.listHandles;
+        };
+        Application->OnActionExecute = [&](TBasicAction*, bool& handled) {
+            log.push_back("application");
+            handled = c.applicationHandles;
+        };
+        EXPECT_TRUE(action->Execute());
+        EXPECT_EQ(log, c.expected);
+    }
+    Application->OnActionExecute = nullptr;
+}
+
+TEST_F(ActionTest, ADisabledActionDoesNotRun) {
+    action->SetEnabled(false);
+    EXPECT_FALSE(action->Execute());
+    EXPECT_TRUE(log.empty());
+    auto* idle = new TAction(form);
+    idle->SetActionList(list);
+    idle->Update(); // nothing would run: shown disabled
+    EXPECT_FALSE(idle->GetEnabled());
+}
+
+TEST_F(ActionTest, LinkedClientsFollowTheAction) {
+    auto* menu = new TPopupMenu(form);
+    auto* item = new TMenuItem(form);
+    menu->GetItems()->Add(item);
+    item->SetAction(action);
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetAction(action);
+    auto* check = new TCheckBox(form);
+    check->SetParent(form);
+    int checkClicks = 0;
+    check->OnClick = [&](TObject*) { ++checkClicks; };
+    check->SetAction(action);
+    EXPECT_EQ(item->GetCaption(), "&Delete");
+    EXPECT_EQ(button->GetCaption(), "&Delete");
+    EXPECT_EQ(item->GetHint(), "Delete the selected slot(s)");
+
+    action->SetEnabled(false);
+    action->SetChecked(true);
+    action->SetShortCut(ShortCut(VK_DELETE, {ssCtrl}));
+    EXPECT_FALSE(item->GetEnabled());
+    EXPECT_FALSE(button->GetEnabled());
+    EXPECT_TRUE(item->GetChecked());
+    EXPECT_TRUE(check->GetChecked());
+    EXPECT_EQ(checkClicks, 0); // the action's check state is no click
+    EXPECT_EQ(item->GetShortCut(), ShortCut(VK_DELETE, {ssCtrl}));
+
+    action->SetEnabled(true);
+    item->Click();
+    form->Show();
+    Input::ProcessMessages();
+    Input::Click(button, 10, 10);
+    EXPECT_EQ(log, (std::vector<std::string>{"execute", "execute"}));
+    EXPECT_EQ(action->GetClientCount(), 3);
+
+    action->Free(); // the clients forget it
+    EXPECT_EQ(item->GetAction(), nullptr);
+    EXPECT_EQ(button->GetAction(), nullptr);
+    item->Click();
+}
+
+TEST_F(ActionTest, UpdatesRunWhenTheLoopIsIdle) {
+    bool canDelete = false;
+    action->OnUpdate = [&](TObject*) { action->SetEnabled(canDelete); };
+    ASSERT_TRUE(Application->OnIdle);
+    bool done = true;
+    Application->OnIdle(Application, done);
+    EXPECT_FALSE(action->GetEnabled());
+    canDelete = true;
+    Application->OnIdle(Application, done);
+    EXPECT_TRUE(action->GetEnabled());
+}
+
+TEST_F(ActionTest, PublishedPropertiesReachTheClients) {
+    auto* item = new TMenuItem(form);
+    item->SetAction(action);
+    SetPropText(action, "Caption", "&Open");
+    SetPropText(action, "ShortCut", std::to_string(ShortCut('O', {ssCtrl})));
+    EXPECT_EQ(item->GetCaption(), "&Open");
+    EXPECT_EQ(GetPropText(item, "ShortCut"), std::to_string(ShortCut('O', {ssCtrl})));
+    EXPECT_EQ(GetPropText(item, "Caption"), "&Open");
+}
+
+TEST_F(ActionTest, ActionsOfAGroupAreCheckedOneAtATime) {
+    auto* other = new TAction(form);
+    other->SetActionList(list);
+    action->SetGroupIndex(3);
+    other->SetGroupIndex(3);
+    action->SetChecked(true);
+    other->SetChecked(true);
+    EXPECT_FALSE(action->GetChecked());
+    EXPECT_EQ(list->GetActionCount(), 2);
+    EXPECT_EQ(other->GetIndex(), 1);
+}
+
+TEST_F(ActionTest, ShortCutsRunEnabledActionsOfTheFocusedForm) {
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    form->Show();
+    Input::ProcessMessages();
+    edit->SetFocus();
+    bool canDelete = true;
+    action->SetShortCut(ShortCut(VK_DELETE, {ssCtrl}));
+    action->OnUpdate = [&](TObject*) { action->SetEnabled(canDelete); };
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_EQ(log, (std::vector<std::string>{"execute"}));
+    canDelete = false;
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_EQ(log.size(), 1u);
+    list->Free(); // its actions go with it, and the shortcut with them
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_EQ(log.size(), 1u);
+}

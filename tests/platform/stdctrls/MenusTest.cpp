@@ -1,0 +1,233 @@
+// Menus: shortcut texts, the item tree built and freed at run time, radio groups, popups answered
+// by the responder, and shortcuts dispatched through the form, first match first.
+#include "platform/stdctrls/Menus.h"
+
+#include "platform/forms/Input.h"
+#include "platform/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TMenuItem* NewItem(TComponent* owner, const std::string& caption, std::vector<std::string>* log = nullptr,
+                   TShortCut shortCut = 0) {
+    auto* item = new TMenuItem(owner);
+    item->SetCaption(caption);
+    item->SetShortCut(shortCut);
+    if (log) item->OnClick = [log, caption](TObject*) { log->push_back(caption); };
+    return item;
+}
+
+class MenuFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = new TForm(nullptr);
+        form->SetBounds(10, 20, 300, 200);
+        edit = new TEdit(form);
+        edit->SetParent(form);
+        form->Show();
+        Input::ProcessMessages();
+        edit->SetFocus();
+        Input::ProcessMessages();
+    }
+    void TearDown() override {
+        form->Free();
+        Input::ProcessMessages();
+    }
+    Input::TTestClock clock;
+    TForm* form = nullptr;
+    TEdit* edit = nullptr;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST(ShortCutText, RoundTrips) {
+    struct Case {
+        TShortCut shortCut;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ShortCut(VK_DELETE, {ssCtrl}), "Ctrl+Del"},
+        {ShortCut('N', {ssCtrl}), "Ctrl+N"},
+        {ShortCut(VK_F5, {}), "F5"},
+        {ShortCut('S', {ssShift, ssCtrl}), "Shift+Ctrl+S"},
+        {ShortCut(VK_INSERT, {ssAlt}), "Alt+Ins"},
+        {ShortCut(VK_NEXT, {}), "PgDn"},
+        {ShortCut(VK_RETURN, {ssCtrl}), "Ctrl+Enter"},
+        {ShortCut('1', {ssAlt}), "Alt+1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ShortCutToText(c.shortCut), c.text);
+        EXPECT_EQ(TextToShortCut(c.text), c.shortCut);
+    }
+    EXPECT_EQ(TextToShortCut("ctrl+del"), ShortCut(VK_DELETE, {ssCtrl}));
+    EXPECT_EQ(TextToShortCut("Ctrl+Shift+S"), ShortCut('S', {ssShift, ssCtrl}));
+    EXPECT_EQ(TextToShortCut("Ctrl+Nothing"), 0);
+    EXPECT_EQ(TextToShortCut(""), 0);
+    EXPECT_EQ(ShortCutToText(0), "");
+}
+
+TEST(MenuCaption, HotkeysAndStripping) {
+    EXPECT_EQ(StripHotkey("&Delete"), "Delete");
+    EXPECT_EQ(StripHotkey("Save && E&xit"), "Save & Exit");
+    EXPECT_EQ(GetHotkey("Save && E&xit"), 'X');
+    EXPECT_EQ(GetHotkey("Plain"), 0);
+}
+
+TEST(MenuItems, BuiltInsertedAndFreedAtRunTime) {
+    std::unique_ptr<TPopupMenu, TObjectFree> menu(new TPopupMenu(nullptr));
+    TMenuItem* root = menu->GetItems();
+    TMenuItem* a = NewItem(menu.get(), "&A");
+    TMenuItem* c = NewItem(menu.get(), "C");
+    root->Add(a);
+    root->Add(c);
+    TMenuItem* b = NewItem(menu.get(), "B");
+    root->Insert(1, b);
+    TMenuItem* sub = NewItem(menu.get(), "Sub");
+    b->Add(sub);
+    ASSERT_EQ(root->GetCount(), 3);
+    EXPECT_EQ(root->GetItems(1), b);
+    EXPECT_EQ(sub->GetParentMenu(), menu.get());
+    EXPECT_EQ(root->Find("a"), a);
+    EXPECT_THROW(root->Add(b), EMenuError);
+    EXPECT_THROW(b->Add(b), EMenuError);
+    EXPECT_THROW(root->GetItems(3), EMenuError);
+
+    a->Free(); // leaves its parent
+    EXPECT_EQ(root->GetCount(), 2);
+    EXPECT_EQ(menu->GetComponentCount(), 3);
+    root->Delete(0); // B and its sub-item go
+    EXPECT_EQ(root->GetCount(), 1);
+    EXPECT_EQ(menu->GetComponentCount(), 1);
+    c->SetMenuIndex(0);
+    root->Clear();
+    EXPECT_EQ(root->GetCount(), 0);
+    EXPECT_EQ(menu->GetComponentCount(), 0);
+}
+
+TEST(MenuItems, RadioItemsOfAGroupAreCheckedOneAtATime) {
+    std::unique_ptr<TPopupMenu, TObjectFree> menu(new TPopupMenu(nullptr));
+    std::vector<TMenuItem*> items;
+    for (int i = 0; i < 4; ++i) {
+        TMenuItem* item = NewItem(menu.get(), "Item" + std::to_string(i));
+        item->SetRadioItem(true);
+        item->SetGroupIndex(i < 3 ? 1 : 2);
+        menu->GetItems()->Add(item);
+        items.push_back(item);
+    }
+    items[0]->SetChecked(true);
+    items[3]->SetChecked(true);
+    items[1]->SetChecked(true);
+    EXPECT_FALSE(items[0]->GetChecked());
+    EXPECT_TRUE(items[1]->GetChecked());
+    EXPECT_TRUE(items[3]->GetChecked()); // another group
+}
+
+TEST(MenuItems, AutoCheckTogglesAndDisabledItemsDoNotClick) {
+    std::vector<std::string> log;
+    std::unique_ptr<TMenuItem, TObjectFree> item(NewItem(nullptr, "Grid", &log));
+    item->SetAutoCheck(true);
+    item->Click();
+    EXPECT_TRUE(item->GetChecked());
+    item->SetEnabled(false);
+    item->Click();
+    EXPECT_TRUE(item->GetChecked());
+    EXPECT_EQ(log, (std::vector<std::string>{"Grid"}));
+}
+
+TEST(PopupMenu, PopupAsksTheResponderAndClicksTheChosenItem) {
+    std::unique_ptr<TPopupMenu, TObjectFree> menu(new TPopupMenu(nullptr));
+    std::vector<std::string> log;
+    menu->OnPopup = [&](TObject*) {
+        log.push_back("OnPopup");
+        menu->GetItems()->GetItems(2)->SetVisible(false); // the handler prepares the items
+    };
+    menu->GetItems()->Add(NewItem(menu.get(), "&Cut", &log));
+    menu->GetItems()->Add(NewItem(menu.get(), "-", &log));
+    menu->GetItems()->Add(NewItem(menu.get(), "&Paste", &log));
+    struct Case {
+        int answer;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, {"OnPopup", "&Cut"}},
+        {1, {"OnPopup"}},  // a separator does nothing
+        {2, {"OnPopup"}},  // hidden by OnPopup
+        {-1, {"OnPopup"}}, // closed without a choice
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        log.clear();
+        TPoint asked;
+        TModalResponderScope responder([&](TModalRequest& request) {
+            EXPECT_EQ(request.Kind, mkPopupMenu);
+            EXPECT_EQ(request.Menu, menu.get());
+            asked = request.Position;
+            return c.answer;
+        });
+        menu->Popup(40, 50);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(asked, Point(40, 50));
+    }
+}
+
+TEST_F(MenuFormTest, RightClickOpensTheControlsPopupMenu) {
+    auto* menu = new TPopupMenu(form);
+    menu->GetItems()->Add(NewItem(form, "Undo", &log));
+    edit->SetPopupMenu(menu);
+    TControl* component = nullptr;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind != mkPopupMenu) return -1;
+        component = request.PopupComponent;
+        request.Menu->GetItems()->GetItems(0)->Click();
+        return -1;
+    });
+    Input::Click(edit, 5, 5, mbRight);
+    EXPECT_EQ(component, edit);
+    EXPECT_EQ(log, (std::vector<std::string>{"Undo"}));
+}
+
+TEST_F(MenuFormTest, MainMenuShortCutsReachTheFocusedForm) {
+    auto* menu = new TMainMenu(form);
+    TMenuItem* file = NewItem(form, "&File");
+    menu->GetItems()->Add(file);
+    TMenuItem* newItem = NewItem(form, "&New", &log, ShortCut('N', {ssCtrl}));
+    file->Add(newItem);
+    Input::Key('N', {ssCtrl});
+    EXPECT_EQ(log, (std::vector<std::string>{"&New"}));
+    EXPECT_EQ(edit->GetText(), "");
+
+    // A disabled item (or parent) lets the key through to the control.
+    file->SetEnabled(false);
+    log.clear();
+    Input::Key('N', {ssCtrl});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(MenuFormTest, FirstMatchWinsBetweenMenuAndActionList) {
+    auto* menu = new TMainMenu(form);
+    menu->GetItems()->Add(NewItem(form, "Menu", &log, ShortCut(VK_DELETE, {ssCtrl})));
+    auto* actions = new TActionList(form);
+    auto* action = new TAction(form);
+    action->SetActionList(actions);
+    action->SetShortCut(ShortCut(VK_DELETE, {ssCtrl}));
+    action->OnExecute = [&](TObject*) { log.push_back("Action"); };
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_EQ(log, (std::vector<std::string>{"Menu"}));
+    menu->Free(); // the next match takes over
+    log.clear();
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_EQ(log, (std::vector<std::string>{"Action"}));
+}
+
+TEST_F(MenuFormTest, PopupMenuShortCutsWorkWhileItsControlIsFocused) {
+    auto* menu = new TPopupMenu(form);
+    menu->GetItems()->Add(NewItem(form, "Copy row", &log, ShortCut('R', {ssCtrl})));
+    edit->SetPopupMenu(menu);
+    Input::Key('R', {ssCtrl});
+    EXPECT_EQ(log, (std::vector<std::string>{"Copy row"}));
+}

@@ -1,0 +1,339 @@
+// The standard controls on a shown form, driven through the input facade: edits and their EM_
+// messages, memos, buttons with Default/Cancel/ModalResult, check boxes and radio buttons, combo
+// boxes, list boxes, labels and scroll bars.
+#include "platform/stdctrls/StdCtrls.h"
+
+#include "platform/forms/Input.h"
+#include "platform/forms/WinApi.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class StdCtrlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = new TForm(nullptr);
+        form->SetBounds(10, 20, 400, 300);
+        form->SetColor(clBtnFace);
+        form->Show();
+        Input::ProcessMessages();
+    }
+    void TearDown() override {
+        form->Free();
+        Input::ProcessMessages();
+    }
+    template <typename T> T* Make(int left, int top, int width, int height) {
+        auto* control = new T(form);
+        control->SetBounds(left, top, width, height);
+        control->SetParent(form);
+        Input::ProcessMessages();
+        return control;
+    }
+    void Focus(TWinControl* control) {
+        control->SetFocus();
+        Input::ProcessMessages();
+    }
+    Input::TTestClock clock;
+    TForm* form = nullptr;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(StdCtrlsTest, EditTypingPassesKeyPressFirstAndReportsChanges) {
+    auto* edit = Make<TEdit>(10, 10, 150, 25);
+    int changes = 0;
+    edit->OnChange = [&](TObject*) { ++changes; };
+    edit->OnKeyPress = [](TObject*, char& key) {
+        if (key == 'x') key = 'y';
+        if (key == '!') key = 0;
+    };
+    Focus(edit);
+    Input::Type("ax!b");
+    EXPECT_EQ(edit->GetText(), "ayb");
+    EXPECT_EQ(changes, 3);
+    EXPECT_TRUE(edit->GetModified());
+    edit->SetText("reset");
+    EXPECT_FALSE(edit->GetModified());
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(StdCtrlsTest, EditSettingsShapeWhatIsTyped) {
+    struct Case {
+        const char* name;
+        std::function<void(TEdit*)> setup;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"upper case", [](TEdit* e) { e->SetCharCase(ecUpperCase); }, "abc", "ABC"},
+        {"lower case", [](TEdit* e) { e->SetCharCase(ecLowerCase); }, "AbC", "abc"},
+        {"max length", [](TEdit* e) { e->SetMaxLength(3); }, "abcdef", "abc"},
+        {"read only", [](TEdit* e) { e->SetReadOnly(true); }, "abc", ""},
+        {"limit by message", [](TEdit* e) { e->Perform(EM_LIMITTEXT, 2); }, "abc", "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* edit = Make<TEdit>(10, 10, 150, 25);
+        c.setup(edit);
+        Focus(edit);
+        Input::Type(c.typed);
+        EXPECT_EQ(edit->GetText(), c.expected);
+        edit->Free();
+    }
+}
+
+TEST_F(StdCtrlsTest, EditMessagesSelectAndReplace) {
+    auto* edit = Make<TEdit>(10, 10, 150, 25);
+    edit->SetText("Rostered slot");
+    edit->Perform(EM_SETSEL, 0, 8);
+    DWORD start = 99, end = 99;
+    edit->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 8u);
+    EXPECT_EQ(edit->GetSelText(), "Rostered");
+    edit->SetSelText("Open");
+    EXPECT_EQ(edit->GetText(), "Open slot");
+    edit->Perform(EM_SETSEL, 0, -1);
+    EXPECT_EQ(edit->GetSelLength(), 9);
+    edit->Perform(EM_SETMODIFY, 1);
+    EXPECT_EQ(edit->Perform(EM_GETMODIFY), 1);
+    edit->Perform(EM_SETREADONLY, 1);
+    EXPECT_TRUE(edit->GetReadOnly());
+    EXPECT_EQ(edit->Perform(WM_GETDLGCODE) & DLGC_WANTARROWS, DLGC_WANTARROWS);
+    // Positions count bytes of the UTF-8 text.
+    edit->SetText("Zoë x");
+    edit->SetSelStart(4);
+    edit->SetSelLength(2);
+    EXPECT_EQ(edit->GetSelText(), " x");
+}
+
+TEST_F(StdCtrlsTest, MemoLinesAndReturns) {
+    auto* memo = Make<TMemo>(10, 10, 200, 100);
+    memo->GetLines()->Add("first");
+    memo->GetLines()->Add("second");
+    memo->GetLines()->Insert(1, "middle");
+    EXPECT_EQ(memo->GetText(), "first\r\nmiddle\r\nsecond");
+    EXPECT_EQ(memo->GetLines()->GetCount(), 3);
+    memo->GetLines()->Delete(0);
+    EXPECT_EQ(memo->GetLines()->GetStrings(0), "middle");
+    EXPECT_EQ(memo->Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS);
+    memo->Clear();
+    Focus(memo);
+    Input::Type("a");
+    Input::Key(VK_RETURN);
+    Input::Type("b");
+    EXPECT_EQ(memo->GetLines()->GetCount(), 2);
+    EXPECT_EQ(memo->GetText(), "a\r\nb");
+    memo->SetWantReturns(false);
+    EXPECT_EQ(memo->Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS, 0u);
+    memo->RecreateWnd(); // what was typed survives a new window
+    EXPECT_EQ(memo->GetText(), "a\r\nb");
+}
+
+TEST_F(StdCtrlsTest, ButtonsClickAndGiveTheFormItsModalResult) {
+    auto* edit = Make<TEdit>(10, 10, 150, 25);
+    auto* ok = Make<TButton>(10, 50, 75, 25);
+    auto* cancel = Make<TButton>(100, 50, 75, 25);
+    ok->SetCaption("OK");
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    ok->OnClick = [&](TObject*) { log.push_back("ok"); };
+    cancel->OnClick = [&](TObject*) { log.push_back("cancel"); };
+    Input::Click(ok, 10, 10);
+    EXPECT_EQ(form->GetModalResult(), mrOk);
+    EXPECT_TRUE(ok->Focused()); // a clicked button takes the focus
+    form->SetModalResult(mrNone);
+    Focus(edit);
+    Input::Key(VK_RETURN);
+    EXPECT_EQ(form->GetModalResult(), mrOk);
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(form->GetModalResult(), mrCancel);
+    Focus(cancel);
+    Input::Key(VK_SPACE);
+    EXPECT_EQ(log, (std::vector<std::string>{"ok", "ok", "cancel", "cancel"}));
+    cancel->SetEnabled(false);
+    Input::Click(cancel, 10, 10);
+    EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(StdCtrlsTest, CheckBoxCyclesItsStates) {
+    auto* box = Make<TCheckBox>(10, 10, 120, 20);
+    box->SetCaption("Show grid");
+    int clicks = 0;
+    box->OnClick = [&](TObject*) { ++clicks; };
+    Input::Click(box, 5, 10);
+    EXPECT_EQ(box->GetState(), cbChecked);
+    Input::Click(box, 5, 10);
+    EXPECT_EQ(box->GetState(), cbUnchecked);
+    box->SetAllowGrayed(true);
+    Input::Click(box, 5, 10);
+    Input::Click(box, 5, 10);
+    EXPECT_EQ(box->GetState(), cbGrayed);
+    EXPECT_EQ(clicks, 4);
+    box->SetChecked(true); // a change by the program is a click too
+    EXPECT_EQ(clicks, 5);
+    box->SetChecked(true);
+    EXPECT_EQ(clicks, 5);
+}
+
+TEST_F(StdCtrlsTest, RadioButtonsBesideEachOtherAreExclusive) {
+    auto* a = Make<TRadioButton>(10, 10, 100, 20);
+    auto* b = Make<TRadioButton>(10, 40, 100, 20);
+    a->SetChecked(true);
+    Input::Click(b, 5, 10);
+    EXPECT_TRUE(b->GetChecked());
+    EXPECT_FALSE(a->GetChecked());
+}
+
+TEST_F(StdCtrlsTest, ComboBoxListAndEditParts) {
+    auto* combo = Make<TComboBox>(10, 10, 150, 25);
+    combo->GetItems()->Add("Day");
+    combo->GetItems()->Add("Week");
+    combo->GetItems()->Add("Month");
+    int changes = 0, clicks = 0;
+    combo->OnChange = [&](TObject*) { ++changes; };
+    combo->OnClick = [&](TObject*) { ++clicks; };
+    combo->SetItemIndex(1);
+    EXPECT_EQ(combo->GetText(), "Week");
+    EXPECT_EQ(changes, 0); // the program's choice is not reported
+    Focus(combo);
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(combo->GetItemIndex(), 2);
+    EXPECT_EQ(combo->GetText(), "Month");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_GE(changes, 1);
+
+    combo->SetText("");
+    Input::Type("Day");
+    EXPECT_EQ(combo->GetItemIndex(), 0); // the typed text is an item
+    combo->GetItems()->Delete(0);
+    EXPECT_EQ(combo->GetItems()->GetCount(), 2);
+
+    combo->SetStyle(csDropDownList);
+    combo->SetText("Month");
+    EXPECT_EQ(combo->GetItemIndex(), 1);
+    combo->SetText("Year"); // not an item: nothing chosen
+    EXPECT_EQ(combo->GetItemIndex(), -1);
+    EXPECT_EQ(combo->GetText(), "");
+}
+
+TEST_F(StdCtrlsTest, ComboBoxReportsItsDropDown) {
+    auto* combo = Make<TComboBox>(10, 10, 150, 25);
+    combo->GetItems()->Add("Day");
+    combo->OnDropDown = [&](TObject*) { log.push_back("drop down"); };
+    combo->OnCloseUp = [&](TObject*) { log.push_back("close up"); };
+    combo->SetDroppedDown(true);
+    EXPECT_TRUE(combo->GetDroppedDown());
+    // Enter and Esc close the open list instead of reaching the form.
+    EXPECT_EQ(combo->Perform(WM_GETDLGCODE) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS);
+    combo->SetDroppedDown(false);
+    EXPECT_FALSE(combo->GetDroppedDown());
+    EXPECT_EQ(log, (std::vector<std::string>{"drop down", "close up"}));
+}
+
+TEST_F(StdCtrlsTest, ListBoxSelectionAndPositions) {
+    auto* list = Make<TListBox>(10, 10, 150, 120);
+    for (const char* name : {"Anna", "Bert", "Carl", "Dora"})
+        list->GetItems()->Add(name);
+    int clicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    const TRect second = list->ItemRect(1);
+    EXPECT_EQ(list->ItemAtPos(Point(second.Left + 5, second.Top + 2), true), 1);
+    EXPECT_EQ(list->ItemAtPos(Point(5, 115), true), -1);
+    EXPECT_EQ(list->ItemAtPos(Point(5, 115), false), 4);
+    Input::Click(list, second.Left + 5, second.Top + 2);
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    EXPECT_EQ(clicks, 1);
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(list->GetItemIndex(), 2);
+    EXPECT_TRUE(list->GetSelected(2));
+    EXPECT_EQ(list->GetSelCount(), -1);
+
+    list->SetMultiSelect(true);
+    list->SetSelected(0, true);
+    list->SetSelected(3, true);
+    EXPECT_EQ(list->GetSelCount(), 3);
+    EXPECT_THROW(list->GetSelected(4), EListError);
+
+    list->SetItemHeight(20);
+    list->SetIntegralHeight(true);
+    list->SetHeight(95);
+    EXPECT_EQ(list->GetHeight(), 4 * 20 + 4);
+}
+
+TEST_F(StdCtrlsTest, ListBoxOwnerDrawRowsTakeTheItemHeight) {
+    auto* list = Make<TListBox>(10, 10, 150, 100);
+    list->SetStyle(lbOwnerDrawVariable);
+    list->SetItemHeight(18);
+    list->OnMeasureItem = [](TWinControl*, int index, int& height) { height = index == 0 ? 30 : height; };
+    list->GetItems()->Add("tall");
+    list->GetItems()->Add("plain");
+    EXPECT_EQ(list->ItemRect(0).Height(), 30);
+    EXPECT_EQ(list->ItemRect(1).Height(), 18);
+    EXPECT_EQ(list->ItemAtPos(Point(10, list->ItemRect(1).Top + 5), true), 1);
+}
+
+TEST_F(StdCtrlsTest, LabelSizesToItsTextAndFocusesItsControl) {
+    auto* label = Make<TLabel>(10, 10, 10, 10);
+    auto* edit = Make<TEdit>(10, 40, 100, 25);
+    label->SetCaption("&Name:");
+    const int oneLine = label->GetHeight();
+    EXPECT_GT(label->GetWidth(), 20);
+    EXPECT_GT(oneLine, 8);
+    label->SetWordWrap(true);
+    label->SetWidth(30);
+    label->SetCaption("A caption of several words");
+    EXPECT_EQ(label->GetWidth(), 30);
+    EXPECT_GT(label->GetHeight(), 2 * oneLine);
+    label->SetCaption("&Name:");
+    label->SetFocusControl(edit);
+    EXPECT_EQ(label->Perform(CM_DIALOGCHAR, 'n'), 1);
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_FALSE(label->Accelerate('x'));
+    auto* button = Make<TButton>(10, 80, 75, 25);
+    button->SetCaption("&Save");
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    EXPECT_EQ(button->Perform(CM_DIALOGCHAR, 's'), 1);
+    EXPECT_EQ(button->Perform(CM_DIALOGCHAR, 'x'), 0);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(StdCtrlsTest, LabelPaintsItsBackgroundUnlessTransparent) {
+    auto* label = Make<TLabel>(10, 10, 60, 20);
+    label->SetAutoSize(false);
+    label->SetColor(clYellow);
+    label->SetCaption("");
+    label->SetBounds(10, 10, 60, 20);
+    EXPECT_EQ(Input::Pixel(label, 30, 10), clYellow);
+    label->SetTransparent(true);
+    EXPECT_EQ(Input::Pixel(label, 30, 10), ColorToRGB(clBtnFace));
+}
+
+TEST_F(StdCtrlsTest, ScrollBarKeepsItsPositionInRange) {
+    auto* bar = Make<TScrollBar>(10, 10, 200, 17);
+    int changes = 0;
+    bar->OnChange = [&](TObject*) { ++changes; };
+    bar->SetParams(150, 0, 100);
+    EXPECT_EQ(bar->GetPosition(), 100);
+    EXPECT_EQ(changes, 1);
+    EXPECT_THROW(bar->SetParams(0, 10, 5), EInvalidOperation);
+    EXPECT_EQ(bar->GetMax(), 100);
+    bar->SetPosition(0);
+    bar->SetLargeChange(10);
+    std::vector<TScrollCode> codes;
+    bar->OnScroll = [&](TObject*, TScrollCode code, int& position) {
+        codes.push_back(code);
+        if (code == scPageDown) position = 42; // the handler may move it elsewhere
+    };
+    Input::Click(bar, 150, 8); // in the trough after the thumb
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), scPageDown);
+    EXPECT_EQ(bar->GetPosition(), 42);
+}

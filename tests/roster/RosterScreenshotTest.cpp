@@ -1,0 +1,93 @@
+// Screenshots of the demo chart (plain, collapsed, zoomed) saved into the build folder, for a
+// person to look at: build/<folder>/screenshots/roster/*.png.
+#include "RosterChartFixture.h"
+#include "RosterDemoData.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/rtl/Files.h"
+
+#include <filesystem>
+
+namespace {
+
+// Composes the images of control's windows (each window keeps its own) into one picture.
+void CopyWindows(TWinControl* window, TWinControl* root, TBitmap* picture) {
+    if (!window->GetVisible()) return;
+    const TPoint origin = window->ClientToScreen(Point(0, 0));
+    const TPoint rootOrigin = root->ClientToScreen(Point(0, 0));
+    const int left = origin.X - rootOrigin.X;
+    const int top = origin.Y - rootOrigin.Y;
+    // Pixels under a child window are read from the child.
+    std::vector<TRect> children;
+    for (int i = 0; i < window->GetControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(window->GetControls(i)); child && child->GetVisible())
+            children.push_back(child->GetBoundsRect());
+    TCanvas* canvas = picture->GetCanvas();
+    for (int y = 0; y < window->GetClientHeight(); ++y)
+        for (int x = 0; x < window->GetClientWidth(); ++x) {
+            bool covered = false;
+            for (const TRect& child : children)
+                covered = covered || PtInRect(child, Point(x, y));
+            if (covered) continue;
+            const TColor color = Input::Pixel(window, x, y);
+            if (color >= 0) canvas->SetPixels(left + x, top + y, color);
+        }
+    for (int i = 0; i < window->GetControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(window->GetControls(i)))
+            CopyWindows(child, root, picture);
+}
+
+void SaveScreenshot(TWinControl* root, const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(ROSTER_SCREENSHOT_DIR);
+    std::filesystem::create_directories(folder);
+    std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
+    picture->SetSize(root->GetClientWidth(), root->GetClientHeight());
+    CopyWindows(root, root, picture.get());
+    picture->SaveToFile((folder / (name + ".png")).string());
+}
+
+class RosterScreenshotTest : public RosterChartTest {
+protected:
+    void SetUp() override {
+        RosterChartTest::SetUp();
+        form->SetBounds(0, 0, 1000, 400);
+        FillDemoChart(chart, At(1));
+        chart->GetSlots()->GetItem(3)->SetSelected(true);
+        Input::ProcessMessages();
+    }
+};
+
+TEST_F(RosterScreenshotTest, SavesPlainCollapsedAndZoomedViews) {
+    struct View {
+        const char* Name;
+        bool Collapse;
+        TRosterZoomFactor Zoom;
+    };
+    const View views[] = {{"roster-plain", false, rzfMinute5},
+                          {"roster-collapsed", true, rzfMinute5},
+                          {"roster-zoomed", false, rzfMinute2},
+                          {"roster-week", true, rzfMinute15}};
+    for (const View& view : views) {
+        SCOPED_TRACE(view.Name);
+        chart->SetLimitHoursCollapse(view.Collapse);
+        chart->SetZoomFactor(view.Zoom);
+        chart->SetDTBeginView(At(1, 6));
+        Input::ProcessMessages();
+        SaveScreenshot(form, view.Name);
+        EXPECT_TRUE(FileExists(std::string(ROSTER_SCREENSHOT_DIR) + "/" + view.Name + ".png"));
+    }
+    // Two selected slots dragged an hour later: both show their times and durations.
+    chart->SetLimitHoursCollapse(false);
+    chart->SetZoomFactor(rzfMinute5);
+    chart->SetDTBeginView(At(1, 6));
+    chart->GetSlots()->GetItem(8)->SetSelected(true);
+    TRosterShape* shape = chart->ShapeOf(chart->GetSlots()->GetItem(3));
+    const int x = shape->GetLeft() + 20;
+    const int y = shape->GetTop() + 10;
+    Input::Press(canvas, x, y);
+    Input::Move(canvas, x + 12, y);
+    SaveScreenshot(form, "roster-dragging");
+    Input::Release(canvas, x + 12, y);
+}
+
+} // namespace
