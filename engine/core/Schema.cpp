@@ -83,9 +83,10 @@ std::string ColumnSql(const ast::ColumnDef& column, bool notNull) {
             sql += " DEFAULT " + DefaultSql(*column.defaultValue);
         }
     }
+    // Declared sizes are bytes, as the driver describes them: a UTF-8 text is measured as a blob.
     if (column.type.name == "char" || column.type.name == "varchar")
-        sql += " CONSTRAINT " + Quote("vemra_length:" + column.name) + " CHECK (length(" +
-               Quote(column.name) + ") <= " + std::to_string(column.type.size) + ")";
+        sql += " CONSTRAINT " + Quote("vemra_length:" + column.name) + " CHECK (length(CAST(" +
+               Quote(column.name) + " AS BLOB)) <= " + std::to_string(column.type.size) + ")";
     return sql;
 }
 

@@ -149,6 +149,9 @@ TEST_F(EngineSchemaTest, ConstraintViolationsGiveTheNativeCodesAndNames) {
         {"CREATE INDEX uqAssetName ON Asset (Identifier)", -110, "Item 'uqAssetName' already exists"},
         {"INSERT INTO Asset (idAsset, Name) VALUES (5, 'a name much longer than thirty characters')", -638,
          "Right truncation of string data"},
+        // Sizes count bytes: sixteen two-byte letters do not fit thirty.
+        {"INSERT INTO Asset (idAsset, Name) VALUES (5, 'éééééééééééééééé')", -638,
+         "Right truncation of string data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -158,6 +161,8 @@ TEST_F(EngineSchemaTest, ConstraintViolationsGiveTheNativeCodesAndNames) {
     }
     // Nothing of a failed statement stays, and the index name may repeat on another table.
     EXPECT_EQ(Query(*db, "SELECT count(*) FROM Asset"), (Rows{{"2"}}));
+    Execute(*db, "INSERT INTO Asset (idAsset, Name) VALUES (5, 'ééééééééééééééé')");
+    Execute(*db, "DELETE FROM Asset WHERE idAsset = 5");
     Execute(*db, "CREATE TABLE Person (idPerson numeric(10) not null primary key, Identifier char(15))");
     Execute(*db, "CREATE UNIQUE INDEX uqIdentifier ON Person (Identifier)");
     Execute(*db, "INSERT INTO Person VALUES (1, 'C1')");
