@@ -135,7 +135,7 @@ void Str(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-void Now(sqlite3_context* context, int, sqlite3_value**) {
+double CurrentDateTime() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};
@@ -147,7 +147,13 @@ void Now(sqlite3_context* context, int, sqlite3_value**) {
                               local.tm_min,
                               local.tm_sec,
                               static_cast<std::uint32_t>(now.tv_nsec)};
-    sqlite3_result_double(context, EncodeDateTime(parts));
+    return EncodeDateTime(parts);
+}
+
+// NOW(*) is the time the statement was executed: every row of one statement sees the same value,
+// so rows that differ only in it stay duplicates for UNION and DISTINCT.
+void Now(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_double(context, *static_cast<const double*>(sqlite3_user_data(context)));
 }
 
 // vemra_units(days, perDay): whole units (minutes, hours, days) since the day numbers' origin.
@@ -177,13 +183,14 @@ void Units(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_int64(context, static_cast<sqlite3_int64>(units));
 }
 
-void RegisterFunctions(sqlite3* db) {
+void RegisterFunctions(sqlite3* db, double* statementTime) {
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     struct Definition {
         const char* name;
         int arguments;
         void (*function)(sqlite3_context*, int, sqlite3_value**);
         int flags;
+        void* data = nullptr;
     };
     const Definition definitions[] = {
         {"vemra_to_date", 1, ToDateTime<SqlType::TypeDate>, pure},
@@ -192,10 +199,10 @@ void RegisterFunctions(sqlite3* db) {
         {"vemra_to_text", 2, ToText, pure},
         {"vemra_str", 3, Str, pure},
         {"vemra_units", 2, Units, pure},
-        {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS},
+        {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS, statementTime},
     };
     for (const Definition& d : definitions)
-        sqlite::Check(db, sqlite3_create_function_v2(db, d.name, d.arguments, d.flags, nullptr, d.function,
+        sqlite::Check(db, sqlite3_create_function_v2(db, d.name, d.arguments, d.flags, d.data, d.function,
                                                      nullptr, nullptr, nullptr));
 }
 
@@ -313,6 +320,7 @@ struct Connection::Impl {
     bool readOnly = false;
     bool autoCommit = true;
     int isolation = 2;
+    double statementTime = 0; // what NOW(*) answers while the current statement runs
 
     sqlite3* Handle() const { return db.Handle(); }
 
@@ -827,6 +835,7 @@ void Statement::Execute() {
     d->rowsAffected = -1;
     Connection::Impl& c = d->connection;
     c.RequireOpen();
+    c.statementTime = CurrentDateTime();
     const bool single = d->script.statements.size() == 1;
     try {
         if (single) {
@@ -945,7 +954,7 @@ void Connection::Open(const ConnectOptions& options) {
             db.Exec("PRAGMA synchronous=FULL");
         }
         db.Exec("PRAGMA foreign_keys=OFF");
-        RegisterFunctions(handle);
+        RegisterFunctions(handle, &d->statementTime);
     } catch (const sqlite::SqliteFailure& failure) {
         if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)
             throw Error("08001", native::NotADatabase,
