@@ -59,10 +59,15 @@ std::string HintPart(const std::string& text) {
     return bar == std::string::npos ? text : text.substr(bar + 1);
 }
 
+// Appended to a fresh string: GCC's Release warnings misread "&" + a string (-Wrestrict).
 std::string AccelPrefix(unsigned number) {
-    if (number < 10) return "&" + std::to_string(number);
-    if (number <= 100) return std::string("&") + static_cast<char>(55 + number);
-    return " ";
+    if (number > 100) return " ";
+    std::string prefix = "&";
+    if (number < 10)
+        prefix += std::to_string(number);
+    else
+        prefix += static_cast<char>(55 + number);
+    return prefix;
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include "odbc/ODBCErrors.h"
 #include "platform/classes/StringList.h"
-#include "platform/forms/ExtCtrls.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
+#include "platform/stdctrls/ExtControls.h"
 #include "platform/stdctrls/StdCtrls.h"
 
 #include <memory>
@@ -33,6 +35,23 @@ TEdit* PlaceReadOnlyEdit(TOdErrorDialog* dialog, const char* name, int left) {
     return edit;
 }
 
+// The error sign: a red disc with a white cross, on the dialog's face colour.
+void DrawErrorPicture(TBitmap& bitmap) {
+    bitmap.SetSize(32, 32);
+    TCanvas* canvas = bitmap.GetCanvas();
+    canvas->GetBrush()->SetColor(clBtnFace);
+    canvas->FillRect(TRect{0, 0, 32, 32});
+    canvas->GetBrush()->SetColor(clRed);
+    canvas->GetPen()->SetColor(clMaroon);
+    canvas->Ellipse(1, 1, 31, 31);
+    canvas->GetPen()->SetColor(clWhite);
+    canvas->GetPen()->SetWidth(3);
+    canvas->MoveTo(11, 11);
+    canvas->LineTo(21, 21);
+    canvas->MoveTo(21, 11);
+    canvas->LineTo(11, 21);
+}
+
 } // namespace
 
 TOdErrorDialog::TOdErrorDialog(TComponent* owner) : TForm(owner) {
@@ -46,16 +65,15 @@ TOdErrorDialog::TOdErrorDialog(TComponent* owner) : TForm(owner) {
     SetClientWidth(291);
     SetClientHeight(244);
 
-    Image1 = Place<TPanel>(this, "Image1", 12, 12, 32, 32);
-    Image1->SetCaption("");
+    Image1 = Place<TImage>(this, "Image1", 12, 12, 32, 32);
+    DrawErrorPicture(*Image1->GetPicture()->GetBitmap());
     Label1 = Place<TLabel>(this, "Label1", 56, 12, 225, 41);
     Label1->SetWordWrap(true);
     Button1 = PlaceButton(this, "Button1", "OK", 108, 56);
     Button1->SetDefault(true);
     Button2 = PlaceButton(this, "Button2", "Details >>", 212, 56);
-    Bevel1 = Place<TPanel>(this, "Bevel1", 8, 88, 277, 2);
-    Bevel1->SetCaption("");
-    Bevel1->SetBevelOuter(bvLowered);
+    Bevel1 = Place<TBevel>(this, "Bevel1", 8, 88, 277, 2);
+    Bevel1->SetShape(bsTopLine);
     Memo1 = Place<TMemo>(this, "Memo1", 8, 100, 277, 81);
     Memo1->SetReadOnly(true);
     Label2 = Place<TLabel>(this, "Label2", 8, 192, 70, 13);

@@ -8,11 +8,12 @@
 #include <string>
 
 class EODBC;
+class TBevel;
 class TButton;
 class TEdit;
 class TLabel;
+class TImage;
 class TMemo;
-class TPanel;
 
 class TOdErrorDialog : public TForm {
     TL_CLASS(TOdErrorDialog, TForm)
@@ -33,13 +34,12 @@ class TOdErrorDialog : public TForm {
     void Button3Click(TObject* sender);
     void Button4Click(TObject* sender);
 
-    // The picture and the line below which the details begin (panels until the platform has
-    // image and bevel controls).
-    TPanel* Image1;
+    // The error picture, and the line below which the details begin.
+    TImage* Image1;
     TLabel* Label1;
     TButton* Button1;
     TButton* Button2;
-    TPanel* Bevel1;
+    TBevel* Bevel1;
     TMemo* Memo1;
     TLabel* Label2;
     TEdit* Edit1;

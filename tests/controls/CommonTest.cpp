@@ -3,6 +3,7 @@
 #include "controls/MemoryData.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/Fields.h"
+#include "platform/report/ReportControls.h"
 #include "platform/rtl/Locale.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,146 @@ TEST(Common, LoadStringsFromDataSet) {
     } catch (const EDatabaseError& error) {
         EXPECT_NE(error.GetMessage().find("Missing"), std::string::npos) << error.GetMessage();
     }
+}
+
+// The program's printer with a chosen paper; the paper is put back afterwards.
+class CommonPrinting : public ::testing::Test {
+protected:
+    CommonPrinting() : paper_(Printer()->GetPaperSize()) {}
+    ~CommonPrinting() override { Printer()->SetPaperSize(paper_); }
+
+    // A report with a control 100 px in and 200 px wide on a band, a group and the band's child,
+    // and an image of the same size on the band.
+    TQuickRep* MakeReport(TQRPaperSize paper, TPrinterOrientation orientation) {
+        auto* report = new TQuickRep(owner_.get());
+        report->GetPage()->SetPaperSize(paper);
+        report->GetPage()->SetOrientation(orientation);
+        auto* band = new TQRBand(owner_.get());
+        band->SetParentReport(report);
+        band->SetHasChild(true);
+        auto* group = new TQRGroup(owner_.get());
+        group->SetParentReport(report);
+        TQRCustomBand* parents[] = {band, group, band->GetChildBand()};
+        for (TQRCustomBand* parent : parents) {
+            auto* shape = new TQRShape(owner_.get());
+            shape->SetParentBand(parent);
+            shape->SetBounds(100, 0, 200, 10);
+        }
+        image_ = new TQRImage(owner_.get());
+        image_->SetParentBand(band);
+        image_->SetBounds(100, 0, 200, 10);
+        return report;
+    }
+
+    // Every shape's Left and Width, and the image's, as they are now.
+    void ExpectControls(TQuickRep* report, int left, int width) {
+        for (int i = 0; i < report->GetBandCount(); ++i)
+            for (int j = 0; j < report->GetBands(i)->GetControlCount(); ++j) {
+                TQRPrintable* control = report->GetBands(i)->GetControls(j);
+                SCOPED_TRACE(::testing::Message() << "band " << i << " control " << j);
+                EXPECT_EQ(control->GetLeft(), left);
+                EXPECT_EQ(control->GetWidth(), control == image_ ? 200 : width);
+            }
+    }
+
+    std::unique_ptr<TComponent, TObjectFree> owner_{new TComponent(nullptr)};
+    TQRImage* image_ = nullptr;
+
+private:
+    short paper_;
+};
+
+TEST_F(CommonPrinting, FitScalesBandsFromTheDesignPaperToThePrintersPaper) {
+    struct Case {
+        short printerPaper;
+        TPrinterOrientation orientation;
+        TQRPaperSize fitted;
+        int left;
+        int width;
+    };
+    const Case cases[] = {
+        {DMPAPER_A4, poPortrait, qrpA4, 100, 200},
+        {DMPAPER_LETTER, poPortrait, qrpLetter, 103, 206}, // 215.9 / 210 mm
+        {DMPAPER_A3, poPortrait, qrpA3, 141, 283},         // 297 / 210
+        {DMPAPER_A5, poPortrait, qrpA5, 70, 141},          // 148 / 210
+        {DMPAPER_LETTER, poLandscape, qrpLetter, 94, 188}, // across the page: 279.4 / 297
+        {DMPAPER_USER, poPortrait, qrpCustom, 100, 200},   // a custom page measures as A4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.printerPaper << (c.orientation == poLandscape ? " landscape" : ""));
+        Printer()->SetPaperSize(c.printerPaper);
+        TQuickRep* report = MakeReport(qrpA4, c.orientation);
+        FitReportToPrinterPaper(report, qrpA4);
+        EXPECT_EQ(report->GetPage()->GetPaperSize(), c.fitted);
+        ExpectControls(report, c.left, c.width);
+    }
+}
+
+TEST_F(CommonPrinting, FittingAgainScalesFromThePaperOfTheLastFit) {
+    Printer()->SetPaperSize(DMPAPER_LETTER);
+    TQuickRep* report = MakeReport(qrpA4, poPortrait);
+    FitReportToPrinterPaper(report, qrpA4);
+    FitReportToPrinterPaper(report, qrpA4);
+    ExpectControls(report, 103, 206);
+    EXPECT_EQ(report->GetPage()->GetPaperSize(), qrpLetter);
+
+    // Another paper in the printer: from Letter's 215.9 mm to A3's 297.
+    Printer()->SetPaperSize(DMPAPER_A3);
+    FitReportToPrinterPaper(report, qrpA4);
+    ExpectControls(report, 142, 283);
+    EXPECT_EQ(report->GetPage()->GetPaperSize(), qrpA3);
+}
+
+TEST_F(CommonPrinting, ScaleBandControlsKeepsImageWidths) {
+    TQuickRep* report = MakeReport(qrpA4, poPortrait);
+    TQRCustomBand* band = report->GetBands(0);
+    ScaleBandControls(band, 0.5);
+    EXPECT_EQ(band->GetControls(0)->GetLeft(), 50);
+    EXPECT_EQ(band->GetControls(0)->GetWidth(), 100);
+    EXPECT_EQ(image_->GetLeft(), 50);
+    EXPECT_EQ(image_->GetWidth(), 200);
+    // Halves to the even neighbour.
+    ScaleBandControls(band, 0.05);
+    EXPECT_EQ(band->GetControls(0)->GetLeft(), 2);
+    EXPECT_EQ(band->GetControls(0)->GetWidth(), 5);
+}
+
+TEST_F(CommonPrinting, DefaultPrinterPaperSize) {
+    struct Case {
+        short printerPaper;
+        TQRPaperSize expected;
+    };
+    const Case cases[] = {{DMPAPER_LETTER, qrpLetter},
+                          {DMPAPER_A4, qrpA4},
+                          {DMPAPER_ESHEET, qrpESheet},
+                          {DMPAPER_USER, qrpCustom}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printerPaper);
+        Printer()->SetPaperSize(c.printerPaper);
+        EXPECT_EQ(DefaultPrinterPaperSize(qrpA5), c.expected);
+    }
+}
+
+TEST_F(CommonPrinting, WithoutPrintersReportsAreRefusedAndKeepTheirPaper) {
+    EXPECT_TRUE(HasDefaultPrinter());
+    EXPECT_NO_THROW(CheckDefaultPrinter());
+
+    Printer()->SetPaperSize(DMPAPER_LETTER);
+    TNoPrintersScope none;
+    EXPECT_FALSE(HasDefaultPrinter());
+    EXPECT_EQ(DefaultPrinterPaperSize(qrpA5), qrpA5);
+    try {
+        CheckDefaultPrinter();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.GetMessage(), "You don't have a default printer. \r\n\r\nPlease set the default "
+                                      "printer in the Windows Control Panel before runing a report.");
+    }
+    TQuickRep* report = MakeReport(qrpA4, poPortrait);
+    FitReportToPrinterPaper(report, qrpA4);
+    EXPECT_EQ(report->GetPage()->GetPaperSize(), qrpA4);
+    ExpectControls(report, 100, 200);
 }
 
 } // namespace

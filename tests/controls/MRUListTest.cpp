@@ -95,7 +95,7 @@ TEST_F(MRUListTest, MenuCaptionsAcceleratorsAndHints) {
     EXPECT_EQ(recent->GetItems(0)->GetHint(), "The roster file");
     EXPECT_TRUE(recent->GetEnabled());
     for (int i = 2; i <= 10; ++i)
-        mru->Add("f" + std::to_string(i), 0);
+        mru->Add(std::string("f").append(std::to_string(i)), 0); // GCC 12 Release warns on "f" + a string
     const std::vector<std::string> captions = Captions(recent);
     ASSERT_EQ(captions.size(), 10u);
     EXPECT_EQ(captions[0], "&1\tf10");

@@ -5,6 +5,8 @@
 #include "odbc/ODBCCore.h"
 #include "odbc/ODBCErrors.h"
 #include "platform/forms/Input.h"
+#include "platform/graphics/Colors.h"
+#include "platform/stdctrls/ExtControls.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "tests/odbc/OdbcFixture.h"
 
@@ -62,6 +64,21 @@ TEST(OdErrorDialog, ShowsTheFirstDiagnosticWithTheDetailsHidden) {
         EXPECT_EQ(dialog->Button2->GetCaption(), "Details <<");
         Press(dialog->Button2);
         EXPECT_EQ(dialog->Button2->GetCaption(), "Details >>");
+    });
+}
+
+TEST(OdErrorDialog, ShowsTheErrorPictureAndTheLineAboveTheDetails) {
+    EODBC error = MakeError(1);
+    WithDialog(error, [](TOdErrorDialog* dialog) {
+        EXPECT_EQ(dialog->Image1->GetBoundsRect(), (TRect{12, 12, 44, 44}));
+        EXPECT_EQ(Input::Pixel(dialog->Image1, 16, 6), clRed);    // the disc
+        EXPECT_EQ(Input::Pixel(dialog->Image1, 16, 16), clWhite); // the cross
+        EXPECT_EQ(Input::Pixel(dialog->Image1, 0, 0), ColorToRGB(clBtnFace));
+        dialog->ShowDetails();
+        EXPECT_EQ(dialog->Bevel1->GetShape(), bsTopLine);
+        EXPECT_EQ(dialog->Bevel1->GetTop(), 88);
+        EXPECT_EQ(Input::Pixel(dialog->Bevel1, 100, 0), ColorToRGB(clBtnShadow));
+        EXPECT_EQ(Input::Pixel(dialog->Bevel1, 100, 1), ColorToRGB(clBtnHighlight));
     });
 }
 
