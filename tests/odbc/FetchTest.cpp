@@ -256,21 +256,21 @@ TEST_F(OdbcFetchTest, LongColumns) {
 }
 
 TEST_F(OdbcFetchTest, AValueLongerThanItsDescribedSizeArrivesWhole) {
-    // Text is limited in characters, described in bytes: ten two-byte letters need 20 bytes.
-    const std::string wide =
-        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+    // The engine describes CONVERT(CHAR(4), ...) with size 4 but hands the value over whole:
+    // five two-byte letters arrive as 10 bytes in a column described as 4.
+    const std::string wide = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
     Run("INSERT INTO T (ID, NAME) VALUES (6, '" + wide + "')");
     for (unsigned rowSetSize : {1u, 4u}) {
         SCOPED_TRACE(rowSetSize);
-        THstmt* statement =
-            Open("SELECT NAME, ID FROM T WHERE ID >= 5 ORDER BY ID", SQL_CURSOR_STATIC, rowSetSize);
+        THstmt* statement = Open("SELECT CONVERT(CHAR(4), NAME), ID FROM T WHERE ID >= 5 ORDER BY ID",
+                                 SQL_CURSOR_STATIC, rowSetSize);
         ASSERT_TRUE(statement->FetchNext());
         const int row = rowSetSize == 1 ? 1 : 2;
         if (rowSetSize == 1) {
             ASSERT_TRUE(statement->FetchNext());
         }
         EXPECT_EQ(statement->CellString(1, row), wide);
-        EXPECT_EQ(statement->CellSize(1, row), 20);
+        EXPECT_EQ(statement->CellSize(1, row), 10);
         EXPECT_EQ(statement->CellInteger(2, row), 6);
         if (rowSetSize > 1) {
             EXPECT_EQ(statement->CellString(1, 1), "five");
