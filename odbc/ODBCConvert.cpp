@@ -13,6 +13,7 @@
 #include <limits>
 #include <sql.h>
 #include <sqlext.h>
+#include <type_traits>
 
 static_assert(sizeof(TDateRec) == sizeof(SQL_DATE_STRUCT));
 static_assert(sizeof(TTimeRec) == sizeof(SQL_TIME_STRUCT));
@@ -25,7 +26,7 @@ bool IsBlank(char c) {
 }
 
 // Leading blanks and a sign are accepted; anything after the number refuses it.
-bool ParseInt64(std::string_view text, std::int64_t& value) {
+template <typename Whole> bool ParseWhole(std::string_view text, Whole& value) {
     std::size_t at = 0;
     while (at < text.size() && IsBlank(text[at]))
         ++at;
@@ -37,16 +38,8 @@ bool ParseInt64(std::string_view text, std::int64_t& value) {
     return error == std::errc() && end == last;
 }
 
-bool ParseUInt64(std::string_view text, std::uint64_t& value) {
-    std::size_t at = 0;
-    while (at < text.size() && IsBlank(text[at]))
-        ++at;
-    if (at < text.size() && text[at] == '+') ++at;
-    const char* first = text.data() + at;
-    const char* last = text.data() + text.size();
-    if (first == last) return false;
-    auto [end, error] = std::from_chars(first, last, value);
-    return error == std::errc() && end == last;
+bool ParseInt64(std::string_view text, std::int64_t& value) {
+    return ParseWhole(text, value);
 }
 
 bool ParseReal(std::string_view text, double& value) {
@@ -90,6 +83,54 @@ template <typename T> T Load(const void* buffer) {
 std::string CharText(const void* buffer, std::size_t capacity) {
     const char* text = static_cast<const char*>(buffer);
     return std::string(text, strnlen(text, capacity));
+}
+
+// Hands the buffer's number to visit in its own C type; false where the type holds no number.
+template <typename Visit> bool VisitNumber(const void* buffer, short cType, Visit&& visit) {
+    switch (cType) {
+    case SQL_C_FLOAT:
+        visit(Load<float>(buffer));
+        return true;
+    case SQL_C_DOUBLE:
+        visit(Load<double>(buffer));
+        return true;
+    case SQL_C_SLONG:
+        visit(Load<std::int32_t>(buffer));
+        return true;
+    case SQL_C_ULONG:
+        visit(Load<std::uint32_t>(buffer));
+        return true;
+    case SQL_C_SSHORT:
+        visit(Load<std::int16_t>(buffer));
+        return true;
+    case SQL_C_USHORT:
+        visit(Load<std::uint16_t>(buffer));
+        return true;
+    case SQL_C_STINYINT:
+        visit(Load<std::int8_t>(buffer));
+        return true;
+    case SQL_C_UTINYINT:
+    case SQL_C_BIT:
+        visit(Load<std::uint8_t>(buffer));
+        return true;
+    case SQL_C_SBIGINT:
+        visit(Load<std::int64_t>(buffer));
+        return true;
+    case SQL_C_UBIGINT:
+        visit(Load<std::uint64_t>(buffer));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A whole number is parsed within low..high, then narrowed to the buffer's type.
+template <typename Stored>
+bool StoreWhole(std::string_view text, void* buffer, std::int64_t low, std::int64_t high) {
+    std::int64_t whole = 0;
+    if (!ParseInRange(text, low, high, whole)) return false;
+    Store(buffer, static_cast<Stored>(whole));
+    return true;
 }
 
 } // namespace
@@ -214,7 +255,6 @@ void* OffsetPointer(void* address, std::ptrdiff_t offset) {
 bool TextToValue(std::string_view text, void* buffer, short cType, TStringTrimming mode,
                  std::size_t capacity) {
     const std::string value = TrimString(text, mode);
-    std::int64_t whole = 0;
     switch (cType) {
     case SQL_C_CHAR:
         if (value.size() + 1 > capacity) return false;
@@ -235,31 +275,21 @@ bool TextToValue(std::string_view text, void* buffer, short cType, TStringTrimmi
         return true;
     }
     case SQL_C_SLONG:
-        if (!ParseInRange(value, INT32_MIN, INT32_MAX, whole)) return false;
-        Store(buffer, static_cast<std::int32_t>(whole));
-        return true;
+        return StoreWhole<std::int32_t>(value, buffer, INT32_MIN, INT32_MAX);
     case SQL_C_SSHORT:
     case SQL_C_USHORT:
-        if (!ParseInRange(value, INT32_MIN, INT32_MAX, whole)) return false;
-        Store(buffer, static_cast<std::int16_t>(whole));
-        return true;
+        return StoreWhole<std::int16_t>(value, buffer, INT32_MIN, INT32_MAX);
     case SQL_C_STINYINT:
     case SQL_C_UTINYINT:
     case SQL_C_BIT:
-        if (!ParseInRange(value, INT32_MIN, INT32_MAX, whole)) return false;
-        Store(buffer, static_cast<std::int8_t>(whole));
-        return true;
+        return StoreWhole<std::int8_t>(value, buffer, INT32_MIN, INT32_MAX);
     case SQL_C_ULONG:
-        if (!ParseInt64(value, whole)) return false;
-        Store(buffer, static_cast<std::uint32_t>(whole));
-        return true;
+        return StoreWhole<std::uint32_t>(value, buffer, INT64_MIN, INT64_MAX);
     case SQL_C_SBIGINT:
-        if (!ParseInt64(value, whole)) return false;
-        Store(buffer, whole);
-        return true;
+        return StoreWhole<std::int64_t>(value, buffer, INT64_MIN, INT64_MAX);
     case SQL_C_UBIGINT: {
         std::uint64_t unsignedWhole = 0;
-        if (!ParseUInt64(value, unsignedWhole)) return false;
+        if (!ParseWhole(value, unsignedWhole)) return false;
         Store(buffer, unsignedWhole);
         return true;
     }
@@ -343,100 +373,46 @@ std::string ValueToText(const void* buffer, short cType, TStringTrimming mode, s
     case SQL_C_TYPE_TIMESTAMP:
         text = TimestampToText(Load<TTimestampRec>(buffer));
         break;
-    case SQL_C_FLOAT:
-        text = RealToText(Load<float>(buffer));
-        break;
-    case SQL_C_DOUBLE:
-        text = RealToText(Load<double>(buffer));
-        break;
-    case SQL_C_ULONG:
-        text = IntToStr(Load<std::uint32_t>(buffer));
-        break;
-    case SQL_C_USHORT:
-        text = IntToStr(Load<std::uint16_t>(buffer));
-        break;
-    case SQL_C_UTINYINT:
-    case SQL_C_BIT:
-        text = IntToStr(Load<std::uint8_t>(buffer));
-        break;
-    case SQL_C_UBIGINT:
-        text = std::to_string(Load<std::uint64_t>(buffer));
-        break;
-    case SQL_C_SLONG:
-    case SQL_C_SSHORT:
-    case SQL_C_STINYINT:
-    case SQL_C_SBIGINT:
-        text = IntToStr(ValueToInt64(buffer, cType));
-        break;
     default:
+        VisitNumber(buffer, cType, [&text](auto number) {
+            if constexpr (std::is_floating_point_v<decltype(number)>)
+                text = RealToText(number);
+            else if constexpr (std::is_same_v<decltype(number), std::uint64_t>)
+                text = std::to_string(number);
+            else
+                text = IntToStr(number);
+        });
         break;
     }
     return TrimString(text, mode);
 }
 
 double ValueToDouble(const void* buffer, short cType, std::size_t capacity) {
-    switch (cType) {
-    case SQL_C_CHAR: {
-        double value = 0;
-        return ParseReal(TrimString(CharText(buffer, capacity), stTrimBoth), value) ? value : 0;
-    }
-    case SQL_C_FLOAT:
-        return Load<float>(buffer);
-    case SQL_C_DOUBLE:
-        return Load<double>(buffer);
-    case SQL_C_ULONG:
-        return Load<std::uint32_t>(buffer);
-    case SQL_C_USHORT:
-        return Load<std::uint16_t>(buffer);
-    case SQL_C_UTINYINT:
-    case SQL_C_BIT:
-        return Load<std::uint8_t>(buffer);
-    case SQL_C_UBIGINT:
-        return static_cast<double>(Load<std::uint64_t>(buffer));
-    case SQL_C_SLONG:
-    case SQL_C_SSHORT:
-    case SQL_C_STINYINT:
-    case SQL_C_SBIGINT:
-        return static_cast<double>(ValueToInt64(buffer, cType));
-    default:
-        return 0;
-    }
+    double result = 0;
+    if (cType == SQL_C_CHAR)
+        return ParseReal(TrimString(CharText(buffer, capacity), stTrimBoth), result) ? result : 0;
+    VisitNumber(buffer, cType, [&result](auto number) { result = static_cast<double>(number); });
+    return result;
 }
 
 int ValueToInteger(const void* buffer, short cType, std::size_t capacity) {
-    switch (cType) {
-    case SQL_C_CHAR: {
+    if (cType == SQL_C_CHAR) {
         std::int64_t value = 0;
         return ParseInRange(TrimString(CharText(buffer, capacity), stTrimBoth), INT32_MIN, INT32_MAX, value)
                    ? static_cast<int>(value)
                    : 0;
     }
-    case SQL_C_FLOAT:
-    case SQL_C_DOUBLE: {
-        const double value = ValueToDouble(buffer, cType);
-        // Out of the 64-bit range (or not a number) there is no whole value to keep.
-        if (!(value > -9.2e18 && value < 9.2e18)) return 0;
-        return static_cast<int>(static_cast<std::uint32_t>(Round(value)));
-    }
-    case SQL_C_SLONG:
-        return Load<std::int32_t>(buffer);
-    case SQL_C_ULONG:
-        return static_cast<int>(Load<std::uint32_t>(buffer));
-    case SQL_C_SSHORT:
-        return Load<std::int16_t>(buffer);
-    case SQL_C_USHORT:
-        return Load<std::uint16_t>(buffer);
-    case SQL_C_STINYINT:
-        return Load<std::int8_t>(buffer);
-    case SQL_C_UTINYINT:
-    case SQL_C_BIT:
-        return Load<std::uint8_t>(buffer);
-    case SQL_C_SBIGINT:
-    case SQL_C_UBIGINT:
-        return static_cast<int>(static_cast<std::uint32_t>(Load<std::uint64_t>(buffer)));
-    default:
-        return 0;
-    }
+    int result = 0;
+    VisitNumber(buffer, cType, [&result](auto number) {
+        if constexpr (std::is_floating_point_v<decltype(number)>) {
+            // Out of the 64-bit range (or not a number) there is no whole value to keep.
+            if (number > -9.2e18 && number < 9.2e18)
+                result = static_cast<int>(static_cast<std::uint32_t>(Round(number)));
+        } else {
+            result = static_cast<int>(static_cast<std::uint32_t>(number));
+        }
+    });
+    return result;
 }
 
 std::int64_t ValueToInt64(const void* buffer, short cType, std::size_t capacity) {
@@ -447,20 +423,12 @@ std::int64_t ValueToInt64(const void* buffer, short cType, std::size_t capacity)
 TTimestampRec ValueToTimestamp(const void* buffer, short cType) {
     TTimestampRec result = ClearTimestamp();
     switch (cType) {
-    case SQL_C_TYPE_DATE: {
-        const auto date = Load<TDateRec>(buffer);
-        result.Year = date.Year;
-        result.Month = date.Month;
-        result.Day = date.Day;
+    case SQL_C_TYPE_DATE:
+        result = DateToTimestamp(Load<TDateRec>(buffer));
         break;
-    }
-    case SQL_C_TYPE_TIME: {
-        const auto time = Load<TTimeRec>(buffer);
-        result.Hour = time.Hour;
-        result.Minute = time.Minute;
-        result.Second = time.Second;
+    case SQL_C_TYPE_TIME:
+        result = TimeToTimestamp(Load<TTimeRec>(buffer));
         break;
-    }
     case SQL_C_TYPE_TIMESTAMP:
         result = Load<TTimestampRec>(buffer);
         break;

@@ -9,6 +9,7 @@
 #include "platform/classes/Properties.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/DBConsts.h"
+#include "platform/db/Fields.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -1121,19 +1122,9 @@ void TCustomOdDataSet::FromField(int column, TRecordBuffer buffer, bool insertin
                 break;
             case ftDate:
             case ftTime:
-            case ftDateTime: {
-                TTimeStamp stamp;
-                if (slot.Type == ftDate) {
-                    stamp.Date = Load<std::int32_t>(value);
-                } else if (slot.Type == ftTime) {
-                    stamp.Date = DateDelta;
-                    stamp.Time = Load<std::int32_t>(value);
-                } else {
-                    stamp = MSecsToTimeStamp(static_cast<std::int64_t>(Load<double>(value)));
-                }
-                statement_->SetColTimestamp(column, DateTimeToTimestamp(TimeStampToDateTime(stamp)));
+            case ftDateTime:
+                statement_->SetColTimestamp(column, DateTimeToTimestamp(NativeToDateTime(slot.Type, value)));
                 break;
-            }
             case ftBytes:
             case ftBlob: {
                 // Binary values go by their length: zero bytes inside them are data.
@@ -1342,34 +1333,23 @@ bool TCustomOdDataSet::FilterAccepts() {
     bool accept = true;
     const TFilterRecordEvent& handler = GetOnFilterRecord();
     if (!handler) return true;
-    const TDataSetState saved = SetTempState(dsFilter);
-    try {
-        const std::vector<char> bookmark = CurrentBookmark();
-        TRecordBuffer buffer = filterBuffer_.get();
-        if (cached_) {
-            CopyRecord(CurrentCacheRecord(), buffer, true);
-        } else {
-            const int held = bookmark.empty() ? -1 : HeldIndex(bookmark.data());
-            if (held >= 0)
-                CopyRecord(held_[static_cast<std::size_t>(held)].get(), buffer, true);
-            else
-                ReadRow(1, buffer);
-        }
-        try {
-            handler(this, accept);
-        } catch (...) {
-            try {
-                InternalHandleException();
-            } catch (...) {
-                RestoreState(saved);
-                throw;
-            }
-        }
-    } catch (...) {
-        RestoreState(saved);
-        throw;
+    TTempState filterState(this, dsFilter);
+    const std::vector<char> bookmark = CurrentBookmark();
+    TRecordBuffer buffer = filterBuffer_.get();
+    if (cached_) {
+        CopyRecord(CurrentCacheRecord(), buffer, true);
+    } else {
+        const int held = bookmark.empty() ? -1 : HeldIndex(bookmark.data());
+        if (held >= 0)
+            CopyRecord(held_[static_cast<std::size_t>(held)].get(), buffer, true);
+        else
+            ReadRow(1, buffer);
     }
-    RestoreState(saved);
+    try {
+        handler(this, accept);
+    } catch (...) {
+        InternalHandleException();
+    }
     return accept;
 }
 

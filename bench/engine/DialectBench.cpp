@@ -3,6 +3,7 @@
 // full-size file (500 resources, 20 rosters, 50,000 slots).
 #include "engine/core/Engine.h"
 #include "tests/engine/core/ApplicationSql.h"
+#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -22,22 +23,6 @@ constexpr int resourceCount = 500;
 constexpr int rosterCount = 20;
 constexpr int slotsPerRoster = 2500;
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vemra-dialect-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::filesystem::path path;
-};
-
 void Run(Connection& connection, const std::string& sql, const std::vector<Value>& values = {}) {
     auto statement = connection.Prepare(sql);
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -47,8 +32,8 @@ void Run(Connection& connection, const std::string& sql, const std::vector<Value
 
 // The file, made as File > New makes it and filled through the engine in one transaction.
 struct World {
-    Folder folder;
-    std::filesystem::path file = folder.path / "roster.db";
+    tavrolink::test::TempFolder folder;
+    std::filesystem::path file = folder.Path() / "roster.db";
     std::unique_ptr<Connection> app;
 
     explicit World(bool filled) {

@@ -3,6 +3,8 @@
 // (forward-only and static) and with SQLGetData. The references are Debian's SQLite ODBC driver
 // through the same driver manager and the SQLite C API itself.
 
+#include "tests/support/TempFolder.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -29,19 +31,7 @@ void Check(SQLRETURN result, SQLSMALLINT type, SQLHANDLE handle, const char* wha
                              reinterpret_cast<char*>(message));
 }
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vemra-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
+using Folder = tavrolink::test::TempFolder;
 
 // One ODBC connection (environment included) to either driver.
 class Odbc {
@@ -82,7 +72,7 @@ std::string ConnectionString(Contender contender, const std::filesystem::path& f
 // A database file holding the table, empty or filled, for one contender.
 std::unique_ptr<Folder> MakeDatabase(Contender contender, std::filesystem::path& file) {
     auto folder = std::make_unique<Folder>();
-    file = folder->path / "bench.db";
+    file = folder->Path() / "bench.db";
     if (contender == vemraDriver) {
         Odbc utility("DRIVER={Vemra ASA 6.0};UID=DBA;PWD=WQZ;DBN=utility_db");
         utility.Run(("CREATE DATABASE '" + file.string() + "'").c_str());
@@ -228,7 +218,7 @@ void SqliteInsert(benchmark::State& state) {
         state.PauseTiming();
         Folder folder;
         state.ResumeTiming();
-        sqlite3* db = SqliteDatabase(folder.path / "bench.db");
+        sqlite3* db = SqliteDatabase(folder.Path() / "bench.db");
         SqliteInsertRows(db);
         sqlite3_close(db);
     }
@@ -236,7 +226,7 @@ void SqliteInsert(benchmark::State& state) {
 
 void SqliteFetch(benchmark::State& state) {
     Folder folder;
-    sqlite3* db = SqliteDatabase(folder.path / "bench.db");
+    sqlite3* db = SqliteDatabase(folder.Path() / "bench.db");
     SqliteInsertRows(db);
     for (auto _ : state) {
         sqlite3_stmt* statement = nullptr;

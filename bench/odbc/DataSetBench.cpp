@@ -4,6 +4,7 @@
 
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
+#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -35,10 +36,7 @@ public:
     Rows() : owner_(new TComponent(nullptr)) {
         setenv("ODBCSYSINI", VEMRA_ODBC_FOLDER, 0);
         setenv("ODBCINSTINI", "odbcinst.ini", 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "odbc-dataset-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        folder_ = pattern;
-        const std::string database = (folder_ / "bench.db").string();
+        const std::string database = (folder_.Path() / "bench.db").string();
         {
             std::unique_ptr<TComponent, TObjectFree> utilityOwner(new TComponent(nullptr));
             auto* utility = new TOdQuery(utilityOwner.get());
@@ -66,15 +64,13 @@ public:
         query->Free();
     }
     ~Rows() {
-        owner_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        owner_.reset(); // the connection closes before its folder goes
     }
     THdbc* Connection() const { return connection_; }
 
 private:
     std::unique_ptr<TComponent, TObjectFree> owner_;
-    std::filesystem::path folder_;
+    tavrolink::test::TempFolder folder_;
     THdbc* connection_ = nullptr;
 };
 

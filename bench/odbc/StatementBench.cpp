@@ -4,6 +4,7 @@
 
 #include "odbc/ODBCCore.h"
 #include "platform/classes/StringList.h"
+#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -25,10 +26,7 @@ public:
     Rows() {
         setenv("ODBCSYSINI", VEMRA_ODBC_FOLDER, 0);
         setenv("ODBCINSTINI", "odbcinst.ini", 0);
-        std::string pattern = (std::filesystem::temp_directory_path() / "odbc-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        folder_ = pattern;
-        const std::string database = (folder_ / "bench.db").string();
+        const std::string database = (folder_.Path() / "bench.db").string();
         {
             auto* utility = Connect({"DBN=utility_db"});
             Run(utility, "CREATE DATABASE '" + database + "'");
@@ -62,11 +60,7 @@ public:
         }
         connection_->Commit();
     }
-    ~Rows() {
-        connection_->Free();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    ~Rows() { connection_->Free(); }
     THdbc* Connection() const { return connection_; }
 
 private:
@@ -87,7 +81,7 @@ private:
         statement->Execute();
     }
 
-    std::filesystem::path folder_;
+    tavrolink::test::TempFolder folder_;
     THdbc* connection_ = nullptr;
 };
 

@@ -139,6 +139,28 @@ bool IsDateTimeCategory(Category category) {
     return category == Category::Date || category == Category::Time || category == Category::Timestamp;
 }
 
+namespace {
+
+// The types whose size does not depend on the declaration.
+struct FixedType {
+    const char* name;
+    SqlType type;
+    std::int64_t size, octetLength;
+    int decimalDigits;
+};
+constexpr FixedType fixedTypes[] = {
+    {"money", SqlType::Numeric, 19, 21, 4},
+    {"long varchar", SqlType::LongVarChar, 2147483647, 2147483647, 0},
+    {"long binary", SqlType::LongVarBinary, 2147483647, 2147483647, 0},
+    {"integer", SqlType::Integer, 10, 4, 0},
+    {"double", SqlType::Double, 15, 8, 0},
+    {"date", SqlType::TypeDate, 10, 6, 0},
+    {"time", SqlType::TypeTime, 8, 6, 0},
+    {"timestamp", SqlType::TypeTimestamp, 23, 16, 3},
+};
+
+} // namespace
+
 ColumnInfo DescribeType(const ast::TypeSpec& type) {
     ColumnInfo info;
     info.typeName = type.name;
@@ -147,47 +169,26 @@ ColumnInfo DescribeType(const ast::TypeSpec& type) {
         info.size = type.size;
         info.decimalDigits = type.scale;
         info.octetLength = type.size + 2;
-    } else if (type.name == "money") {
-        info.type = SqlType::Numeric;
-        info.size = 19;
-        info.decimalDigits = 4;
-        info.octetLength = 21;
-    } else if (type.name == "char" || type.name == "varchar") {
+        return info;
+    }
+    if (type.name == "char" || type.name == "varchar") {
         info.type = type.name == "char" ? SqlType::Char : SqlType::VarChar;
         info.size = type.size;
         info.octetLength = type.size;
-    } else if (type.name == "long varchar") {
-        info.type = SqlType::LongVarChar;
-        info.size = info.octetLength = 2147483647;
-    } else if (type.name == "long binary") {
-        info.type = SqlType::LongVarBinary;
-        info.size = info.octetLength = 2147483647;
-    } else if (type.name == "integer") {
-        info.type = SqlType::Integer;
-        info.size = 10;
-        info.octetLength = 4;
-    } else if (type.name == "double") {
-        info.type = SqlType::Double;
-        info.size = 15;
-        info.octetLength = 8;
-    } else if (type.name == "date") {
-        info.type = SqlType::TypeDate;
-        info.size = 10;
-        info.octetLength = 6;
-    } else if (type.name == "time") {
-        info.type = SqlType::TypeTime;
-        info.size = 8;
-        info.octetLength = 6;
-    } else if (type.name == "timestamp") {
-        info.type = SqlType::TypeTimestamp;
-        info.size = 23;
-        info.decimalDigits = 3;
-        info.octetLength = 16;
-    } else {
+        return info;
+    }
+    const auto fixed = std::find_if(std::begin(fixedTypes), std::end(fixedTypes),
+                                    [&](const FixedType& entry) { return type.name == entry.name; });
+    if (fixed == std::end(fixedTypes)) {
         info.type = SqlType::VarChar;
         info.typeName = "varchar";
         info.size = info.octetLength = 255;
+        return info;
     }
+    info.type = fixed->type;
+    info.size = fixed->size;
+    info.octetLength = fixed->octetLength;
+    info.decimalDigits = fixed->decimalDigits;
     return info;
 }
 

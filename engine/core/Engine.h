@@ -111,6 +111,8 @@ public:
     const std::string& Bytes() const { return text_; } // Text and Blob
 
 private:
+    Value(Kind kind, double number) : kind_(kind), number_(number) {}
+    Value(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
     Kind kind_ = Null;
     std::int64_t integer_ = 0;
     double number_ = 0; // Double, Date, Time, Timestamp

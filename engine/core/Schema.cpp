@@ -193,8 +193,9 @@ void AddForeignKey(sqlite3* db, const Catalog& catalog, const Principal& princip
     const std::string missing = present + " AND NOT EXISTS (SELECT 1 FROM " + parentName + " WHERE " +
                                 Match(parentColumns, "", childColumns, "NEW.") + ")";
     const std::string prefix = TriggerPrefix(childTable, name);
-    const std::string refersOld =
-        "EXISTS (SELECT 1 FROM " + child + " WHERE " + Match(childColumns, "", parentColumns, "OLD.") + ")";
+    // The rows that refer to the parent row as it was.
+    const std::string referencingOld = " WHERE " + Match(childColumns, "", parentColumns, "OLD.");
+    const std::string refersOld = "EXISTS (SELECT 1 FROM " + child + referencingOld + ")";
 
     // Rows already there must satisfy the key.
     {
@@ -210,11 +211,26 @@ void AddForeignKey(sqlite3* db, const Catalog& catalog, const Principal& princip
     }
 
     std::string sql;
-    sql += "CREATE TRIGGER " + Quote(prefix + "insert") + " BEFORE INSERT ON " + child +
-           " FOR EACH ROW WHEN " + missing + " BEGIN SELECT RAISE(ABORT, " + orphan + "); END;\n";
-    sql += "CREATE TRIGGER " + Quote(prefix + "update") + " BEFORE UPDATE OF " +
-           JoinNames(childColumns, ", ", true) + " ON " + child + " FOR EACH ROW WHEN " + missing +
-           " BEGIN SELECT RAISE(ABORT, " + orphan + "); END;\n";
+    // when is empty for a trigger that fires on every row.
+    auto trigger = [&](const char* suffix, const std::string& event, const std::string& table,
+                       const std::string& when, const std::string& body) {
+        sql += "CREATE TRIGGER " + Quote(prefix + suffix) + " " + event + " ON " + table + " FOR EACH ROW" +
+               (when.empty() ? "" : " WHEN " + when) + " BEGIN " + body + "; END;\n";
+    };
+    // The referencing rows get the parent's new key, or NULL.
+    enum class Assign { NewKey, Null };
+    auto updateReferencing = [&](Assign assign) {
+        std::string assignments;
+        for (std::size_t i = 0; i < childColumns.size(); ++i)
+            assignments += (i ? ", " : "") + Quote(childColumns[i]) +
+                           (assign == Assign::NewKey ? " = NEW." + Quote(parentColumns[i]) : " = NULL");
+        return "UPDATE " + child + " SET " + assignments + referencingOld;
+    };
+    const std::string refuseOrphan = "SELECT RAISE(ABORT, " + orphan + ")";
+    const std::string refuseReferenced = "SELECT RAISE(ABORT, " + referenced + ")";
+    trigger("insert", "BEFORE INSERT", child, missing, refuseOrphan);
+    trigger("update", "BEFORE UPDATE OF " + JoinNames(childColumns, ", ", true), child, missing,
+            refuseOrphan);
     std::string changed;
     for (std::size_t i = 0; i < parentColumns.size(); ++i)
         changed +=
@@ -222,50 +238,26 @@ void AddForeignKey(sqlite3* db, const Catalog& catalog, const Principal& princip
     changed += ")";
     switch (key.onDelete) {
     case ReferentialAction::Restrict:
-        sql += "CREATE TRIGGER " + Quote(prefix + "delete") + " BEFORE DELETE ON " + parentName +
-               " FOR EACH ROW WHEN " + refersOld + " BEGIN SELECT RAISE(ABORT, " + referenced + "); END;\n";
+        trigger("delete", "BEFORE DELETE", parentName, refersOld, refuseReferenced);
         break;
     case ReferentialAction::Cascade:
-        sql += "CREATE TRIGGER " + Quote(prefix + "delete") + " AFTER DELETE ON " + parentName +
-               " FOR EACH ROW BEGIN DELETE FROM " + child + " WHERE " +
-               Match(childColumns, "", parentColumns, "OLD.") + "; END;\n";
+        trigger("delete", "AFTER DELETE", parentName, "", "DELETE FROM " + child + referencingOld);
         break;
-    case ReferentialAction::SetNull: {
-        std::string assignments;
-        for (std::size_t i = 0; i < childColumns.size(); ++i)
-            assignments += (i ? ", " : "") + Quote(childColumns[i]) + " = NULL";
-        sql += "CREATE TRIGGER " + Quote(prefix + "delete") + " AFTER DELETE ON " + parentName +
-               " FOR EACH ROW BEGIN UPDATE " + child + " SET " + assignments + " WHERE " +
-               Match(childColumns, "", parentColumns, "OLD.") + "; END;\n";
+    case ReferentialAction::SetNull:
+        trigger("delete", "AFTER DELETE", parentName, "", updateReferencing(Assign::Null));
         break;
     }
-    }
+    const std::string updateOfKey = "UPDATE OF " + JoinNames(parentColumns, ", ", true);
     switch (key.onUpdate) {
     case ReferentialAction::Restrict:
-        sql += "CREATE TRIGGER " + Quote(prefix + "key") + " BEFORE UPDATE OF " +
-               JoinNames(parentColumns, ", ", true) + " ON " + parentName + " FOR EACH ROW WHEN " + changed +
-               " AND " + refersOld + " BEGIN SELECT RAISE(ABORT, " + referenced + "); END;\n";
+        trigger("key", "BEFORE " + updateOfKey, parentName, changed + " AND " + refersOld, refuseReferenced);
         break;
-    case ReferentialAction::Cascade: {
-        std::string assignments;
-        for (std::size_t i = 0; i < childColumns.size(); ++i)
-            assignments += (i ? ", " : "") + Quote(childColumns[i]) + " = NEW." + Quote(parentColumns[i]);
-        sql += "CREATE TRIGGER " + Quote(prefix + "key") + " AFTER UPDATE OF " +
-               JoinNames(parentColumns, ", ", true) + " ON " + parentName + " FOR EACH ROW WHEN " + changed +
-               " BEGIN UPDATE " + child + " SET " + assignments + " WHERE " +
-               Match(childColumns, "", parentColumns, "OLD.") + "; END;\n";
+    case ReferentialAction::Cascade:
+        trigger("key", "AFTER " + updateOfKey, parentName, changed, updateReferencing(Assign::NewKey));
         break;
-    }
-    case ReferentialAction::SetNull: {
-        std::string assignments;
-        for (std::size_t i = 0; i < childColumns.size(); ++i)
-            assignments += (i ? ", " : "") + Quote(childColumns[i]) + " = NULL";
-        sql += "CREATE TRIGGER " + Quote(prefix + "key") + " AFTER UPDATE OF " +
-               JoinNames(parentColumns, ", ", true) + " ON " + parentName + " FOR EACH ROW WHEN " + changed +
-               " BEGIN UPDATE " + child + " SET " + assignments + " WHERE " +
-               Match(childColumns, "", parentColumns, "OLD.") + "; END;\n";
+    case ReferentialAction::SetNull:
+        trigger("key", "AFTER " + updateOfKey, parentName, changed, updateReferencing(Assign::Null));
         break;
-    }
     }
     // Every key gets an index on its columns, as in the original engine: the checks of the referenced
     // table and the joins along the key (the roster validation's) then need no scan. It is SQLite's own and

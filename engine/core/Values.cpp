@@ -102,6 +102,23 @@ bool ReadTime(std::string_view text, std::size_t& pos, DateTimeParts& parts) {
     return parts.hour < 24 && parts.minute < 60 && parts.second < 60;
 }
 
+std::string_view WithoutLeadingSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    return text;
+}
+
+std::string_view WithoutSpaces(std::string_view text) {
+    text = WithoutLeadingSpaces(text);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+[[noreturn]] void NotNumeric(const std::string& text) {
+    throw Error("07006", native::Conversion, "Cannot convert '" + text + "' to a numeric");
+}
+
 } // namespace
 
 double EncodeDate(int year, int month, int day) {
@@ -159,10 +176,7 @@ std::string FormatTimestamp(double days) {
 }
 
 std::optional<double> ParseDateTimeText(std::string_view text, SqlType as) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+    text = WithoutSpaces(text);
     DateTimeParts parts;
     std::size_t pos = 0;
     // A time alone is taken for a TIME; anything else starts with a date.
@@ -194,45 +208,27 @@ Value Value::FromInteger(std::int64_t value) {
 }
 
 Value Value::FromDouble(double value) {
-    Value v;
-    v.kind_ = Double;
-    v.number_ = value;
-    return v;
+    return Value(Double, value);
 }
 
 Value Value::FromText(std::string text) {
-    Value v;
-    v.kind_ = Text;
-    v.text_ = std::move(text);
-    return v;
+    return Value(Text, std::move(text));
 }
 
 Value Value::FromBlob(std::string bytes) {
-    Value v;
-    v.kind_ = Blob;
-    v.text_ = std::move(bytes);
-    return v;
+    return Value(Blob, std::move(bytes));
 }
 
 Value Value::FromDate(double days) {
-    Value v;
-    v.kind_ = Date;
-    v.number_ = std::floor(days);
-    return v;
+    return Value(Date, std::floor(days));
 }
 
 Value Value::FromTime(double dayFraction) {
-    Value v;
-    v.kind_ = Time;
-    v.number_ = dayFraction - std::floor(dayFraction);
-    return v;
+    return Value(Time, dayFraction - std::floor(dayFraction));
 }
 
 Value Value::FromTimestamp(double days) {
-    Value v;
-    v.kind_ = Timestamp;
-    v.number_ = days;
-    return v;
+    return Value(Timestamp, days);
 }
 
 std::int64_t Value::AsInteger() const {
@@ -242,16 +238,14 @@ std::int64_t Value::AsInteger() const {
     case Null:
         return 0;
     case Text: {
-        std::string_view t = text_;
-        while (!t.empty() && t.front() == ' ')
-            t.remove_prefix(1);
+        const std::string_view t = WithoutLeadingSpaces(text_);
         std::int64_t result = 0;
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), result);
         if (ec == std::errc() && (end == t.data() + t.size() || *end == '.' || *end == ' ')) return result;
         double d = 0;
         const auto [end2, ec2] = std::from_chars(t.data(), t.data() + t.size(), d);
         if (ec2 == std::errc()) return static_cast<std::int64_t>(std::llround(d));
-        throw Error("07006", native::Conversion, "Cannot convert '" + text_ + "' to a numeric");
+        NotNumeric(text_);
     }
     case Blob:
         throw Error("07006", native::Conversion, "Cannot convert a binary value to a numeric");
@@ -267,15 +261,11 @@ double Value::AsDouble() const {
     case Null:
         return 0;
     case Text: {
-        std::string_view t = text_;
-        while (!t.empty() && t.front() == ' ')
-            t.remove_prefix(1);
-        while (!t.empty() && t.back() == ' ')
-            t.remove_suffix(1);
+        const std::string_view t = WithoutSpaces(text_);
         double d = 0;
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
         if (ec == std::errc() && end == t.data() + t.size() && !t.empty()) return d;
-        throw Error("07006", native::Conversion, "Cannot convert '" + text_ + "' to a numeric");
+        NotNumeric(text_);
     }
     case Blob:
         throw Error("07006", native::Conversion, "Cannot convert a binary value to a numeric");

@@ -4,6 +4,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
+#include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -13,16 +14,8 @@ namespace {
 
 class BrowseFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavrolink-browse-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::string folder;
+    tavrolink::test::TempFolder temporary;
+    const std::string folder = temporary.Path().string();
 };
 
 } // namespace

@@ -4,23 +4,7 @@
 
 #include "platform/classes/StringList.h"
 
-#include <cstdlib>
-
 namespace odbc_test {
-
-TemporaryFolder::TemporaryFolder() {
-    // The harness points unixODBC at the project's driver list; a test run by hand finds it too.
-    setenv("ODBCSYSINI", VEMRA_ODBC_FOLDER, 0);
-    setenv("ODBCINSTINI", "odbcinst.ini", 0);
-    std::string pattern = (std::filesystem::temp_directory_path() / "odbc-layer-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 void UseEngine(THdbc* connection, const std::vector<std::string>& attributes) {
     connection->SetDriver("Vemra ASA 6.0");

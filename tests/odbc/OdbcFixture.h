@@ -3,6 +3,7 @@
 // and reached through the ODBC layer itself, the driver manager and the engine's driver.
 
 #include "odbc/ODBCCore.h"
+#include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,18 +13,7 @@
 
 namespace odbc_test {
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TemporaryFolder = tavrolink::test::TempFolder;
 
 // Points a connection at the engine's driver, logged in as DBA, with the given attribute lines.
 void UseEngine(THdbc* connection, const std::vector<std::string>& attributes);

@@ -1,20 +1,10 @@
 // Shared fixture of the engine tests: real database files in a temporary folder.
 #include "tests/engine/core/EngineFixture.h"
 
-#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace vemra::test {
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vemra-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 void CreateDatabase(const std::filesystem::path& file) {
     Connection utility;
@@ -66,6 +56,11 @@ Failure ExecuteFailure(Connection& connection, std::string_view sql, const std::
         return Failure{error.NativeCode(), error.SqlState(), error.Message()};
     }
     return {};
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void EngineTest::SetUp() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Engine.h"
+#include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -13,17 +14,7 @@ namespace vemra::test {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using tavrolink::test::TempFolder;
 
 // Creates a database file through the utility database.
 void CreateDatabase(const std::filesystem::path& file);
@@ -39,6 +30,8 @@ struct Failure {
 };
 Failure ExecuteFailure(Connection& connection, std::string_view sql,
                        const std::vector<Value>& parameters = {});
+// A file's bytes, as written.
+std::string ReadFile(const std::filesystem::path& path);
 
 class EngineTest : public ::testing::Test {
 protected:

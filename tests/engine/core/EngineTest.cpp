@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(EngineOpen, RefusesMissingFilesWrongLoginsAndForeignFiles) {
     TempFolder folder;
     const fs::path file = folder.Path() / "a.db";

@@ -2,8 +2,6 @@
 
 #include "tests/engine/driver/OdbcSession.h"
 
-#include <cstdlib>
-
 namespace vemra::test {
 
 std::vector<Diagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
@@ -92,17 +90,6 @@ std::vector<std::vector<std::string>> Statement::Rows() {
     }
     SQLCloseCursor(handle_);
     return rows;
-}
-
-TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vemra-driver-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ConnectionString(const std::filesystem::path& database, const std::string& user,

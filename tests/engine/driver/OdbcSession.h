@@ -3,6 +3,8 @@
 // diagnostics of a failed call in the failure message. Everything goes through unixODBC's driver
 // manager to the driver registered as "Vemra ASA 6.0".
 
+#include "tests/support/TempFolder.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sql.h>
@@ -74,16 +76,7 @@ private:
     SQLHSTMT handle_ = SQL_NULL_HSTMT;
 };
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TemporaryFolder = tavrolink::test::TempFolder;
 
 // The driver's connection string for a database file, logged in as DBA.
 std::string ConnectionString(const std::filesystem::path& database, const std::string& user = "DBA",

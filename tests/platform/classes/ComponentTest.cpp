@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "platform/classes/Component.h"
+
 #include "platform/classes/Properties.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,11 +1,12 @@
 // Reading PDF files back in tests through poppler's command-line tools, and temporary folders.
 #pragma once
 
+#include "tests/support/TempFolder.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace pdftools {
@@ -56,32 +57,17 @@ inline std::string PageImage(const std::string& file, int page, int dpi, const s
     return stem + ".png";
 }
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempFolder {
+// The shared temporary folder, with file paths inside it and a count of what it holds.
+class TempFolder : public tavrolink::test::TempFolder {
 public:
-    TempFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("tavrolink-report-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (Path() / name).string(); }
     // The names in the folder.
     std::size_t FileCount() const {
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path_))
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Path()))
             ++count;
         return count;
     }
-
-private:
-    std::filesystem::path path_;
 };
 
 } // namespace pdftools
