@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-// Asks a control for its data link (answer: the TDataLink*).
-enum : UINT { CM_GETDATALINK = CM_BASE + 45 };
-
 // A field link that also moves the focus to its control when the field asks for it.
 class TControlFieldDataLink : public TFieldDataLink {
     TL_CLASS(TControlFieldDataLink, TFieldDataLink)

@@ -980,7 +980,7 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     ApplyWindowGeometry();
     if (QWidget* native = CreateNativeWidget(widget)) {
         host_->native = native;
-        native->installEventFilter(widget);
+        widget->WatchNative(native);
         native->setGeometry(0, 0, GetClientWidth(), GetClientHeight());
         native->show();
     }
@@ -1270,12 +1270,25 @@ void TWinControl::Update() {
 }
 
 void TWinControl::ScrollBy(int deltaX, int deltaY) {
+    // Windowed children of a window move with its pixels (ScrollWindowEx); the rest here.
+    const bool scrollWindow = HandleAllocated();
     for (TControl* child : controls_)
-        if (!dynamic_cast<TWinControl*>(child)) child->left_ += deltaX, child->top_ += deltaY;
-    if (HandleAllocated())
+        if (!scrollWindow || !dynamic_cast<TWinControl*>(child))
+            child->left_ += deltaX, child->top_ += deltaY;
+    if (scrollWindow)
         ScrollWindowEx(handle_, deltaX, deltaY, nullptr, nullptr, nullptr, nullptr,
                        SW_INVALIDATE | SW_SCROLLCHILDREN);
     Realign();
+}
+
+void TWinControl::Broadcast(TMessage& message) {
+    message.Result = 0;
+    // A receiver may free controls (a button's click closing the form): walk a copy, checking.
+    for (TControl* child : std::vector<TControl*>(controls_)) {
+        if (std::find(controls_.begin(), controls_.end(), child) == controls_.end()) continue;
+        child->WindowProc(message);
+        if (message.Result != 0) return;
+    }
 }
 
 void TWinControl::PaintControls(HDC dc, TControl* first) {
@@ -1495,6 +1508,9 @@ void TWinControl::Dispatch(TMessage& message) {
         message.Result =
             DialogKey(static_cast<WORD>(message.WParam), KeyDataToShiftState(message.LParam)) ? 1 : 0;
         return;
+    case CM_DIALOGCHAR:
+        Broadcast(message);
+        return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         // A native control takes the focus when clicked, as its system counterpart does.
@@ -1518,9 +1534,7 @@ void TWinControl::DefaultHandler(TMessage& message) {
                 event = std::make_unique<QKeyEvent>(QEvent::KeyPress, key->key(), key->modifiers(),
                                                     QString::fromUcs4(&code, 1), key->isAutoRepeat());
         }
-        host_->deliveringNative = true;
-        QCoreApplication::sendEvent(host_->native.data(), event.get());
-        host_->deliveringNative = false;
+        InputRouting::DeliverNative(this, event.get());
         return;
     }
     switch (message.Msg) {
@@ -1562,6 +1576,7 @@ void TWinControl::MainWndProc(TMessage& message) {
             });
             if (it != kept.end()) {
                 host_->currentNativeEvent = std::move(it->event);
+                host_->currentReceiver = it->receiver;
                 kept.erase(it);
             }
         }

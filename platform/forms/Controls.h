@@ -428,6 +428,9 @@ class TWinControl : public TControl {
     bool IsShowing() const override;
     // Scrolls the children and the window's pixels.
     void ScrollBy(int deltaX, int deltaY);
+    // Sends message to every child (windowed or not) in z-order until one answers non-zero;
+    // windowed children pass it on to theirs (CM_DIALOGCHAR reaches every caption this way).
+    void Broadcast(TMessage& message);
 
     // Paints the windowless children onto dc (client coordinates), from first in z-order.
     void PaintControls(HDC dc, TControl* first);

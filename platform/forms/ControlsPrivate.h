@@ -22,6 +22,9 @@ public:
     THostWidget(TWinControl* control, QWidget* parent, Qt::WindowFlags flags);
     TWinControl* Control() const { return control_; }
     void Detach() { control_ = nullptr; }
+    // Watches the native widget and its descendants (not popup windows of its own), so their
+    // input becomes messages first, wherever Qt delivers it.
+    void WatchNative(QWidget* native);
 
 protected:
     bool event(QEvent* event) override;
@@ -55,9 +58,12 @@ struct TWinControl::Host {
         LPARAM lParam;
         DWORD time;
         std::unique_ptr<QEvent> event;
+        QPointer<QWidget> receiver; // where Qt delivered it; null when it came to the host
     };
     std::deque<NativeEvent> nativeEvents;
     std::unique_ptr<QEvent> currentNativeEvent;
+    QPointer<QWidget> currentReceiver;
+    QPointer<QWidget> mouseGrab; // the native part that took the press, until the release
     bool deliveringNative = false;
 };
 
@@ -94,10 +100,14 @@ struct TWinControlAccess {
 };
 
 namespace InputRouting {
-// Translates a Qt mouse event at a host widget (local client point) into a posted message.
-void PostMouse(TWinControl* source, QEvent* event);
-void PostWheel(TWinControl* source, QEvent* event);
-void PostKey(TWinControl* source, QEvent* event);
+// Translates a Qt input event at a host widget, or at a part of its native widget (receiver),
+// into a posted message; mouse points become client coordinates.
+void PostMouse(TWinControl* source, QEvent* event, QWidget* receiver = nullptr);
+void PostWheel(TWinControl* source, QEvent* event, QWidget* receiver = nullptr);
+void PostKey(TWinControl* source, QEvent* event, QWidget* receiver = nullptr);
+// Hands the Qt event of a native control's message to the part of the native widget that
+// takes it (the receiver, the part holding the mouse, or the part under the point).
+void DeliverNative(TWinControl* control, QEvent* event);
 // Sets or clears a key in the key state table (tests and the input translation).
 void SetKeyDown(int virtualKey, bool down);
 // A user action on a window's scroll bar becomes WM_HSCROLL/WM_VSCROLL.

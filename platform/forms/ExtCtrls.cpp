@@ -1,4 +1,5 @@
-// Panels paint their bevels with DrawEdge and their caption centred in the font of the panel.
+// Panels paint their bevels with DrawEdge and their caption, placed by Alignment, in the font of
+// the panel.
 #include "platform/forms/ExtCtrls.h"
 
 #include "platform/graphics/Canvas.h"
@@ -16,6 +17,7 @@ const TPublished<TCustomPanel> panelProperties{
     {"BevelWidth", &TCustomPanel::GetBevelWidth, &TCustomPanel::SetBevelWidth},
     {"BorderWidth", &TCustomPanel::GetBorderWidth, &TCustomPanel::SetBorderWidth},
     {"BorderStyle", &TCustomPanel::GetBorderStyle, &TCustomPanel::SetBorderStyle},
+    {"Alignment", &TCustomPanel::GetAlignment, &TCustomPanel::SetAlignment},
 };
 } // namespace
 
@@ -60,6 +62,12 @@ void TCustomPanel::SetBorderStyle(TFormBorderStyle value) {
     Changed();
 }
 
+void TCustomPanel::SetAlignment(TAlignment value) {
+    if (value == alignment_) return;
+    alignment_ = value;
+    Invalidate();
+}
+
 void TCustomPanel::AdjustClientRect(TRect& rect) {
     int inset = borderWidth_;
     if (borderStyle_ == bsSingle) inset += 1;
@@ -96,6 +104,9 @@ void TCustomPanel::Paint() {
         canvas->SetFont(GetFont());
         canvas->GetBrush()->SetStyle(bsClear);
         TRect textRect = rect;
-        DrawText(dc, caption, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        const UINT horizontal = alignment_ == taLeftJustify    ? DT_LEFT
+                                : alignment_ == taRightJustify ? DT_RIGHT
+                                                               : DT_CENTER;
+        DrawText(dc, caption, textRect, horizontal | DT_VCENTER | DT_SINGLELINE);
     }
 }

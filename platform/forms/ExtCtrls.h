@@ -1,4 +1,4 @@
-// Panels: a custom-drawn container with bevels and a centred caption.
+// Panels: a custom-drawn container with bevels and a caption placed by Alignment.
 #pragma once
 
 #include "platform/forms/Controls.h"
@@ -21,6 +21,9 @@ class TCustomPanel : public TCustomControl {
     void SetBorderWidth(int value);
     TFormBorderStyle GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle value);
+    // Where the caption sits, vertically centred (centred by default).
+    TAlignment GetAlignment() const { return alignment_; }
+    void SetAlignment(TAlignment value);
 
 protected:
     void Paint() override;
@@ -35,6 +38,7 @@ private:
     int bevelWidth_ = 1;
     int borderWidth_ = 0;
     TFormBorderStyle borderStyle_ = bsNone;
+    TAlignment alignment_ = taCenter;
 };
 
 class TPanel : public TCustomPanel {

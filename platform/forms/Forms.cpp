@@ -48,6 +48,32 @@ std::function<bool(TPopupMenu*, TShortCut)>& popupShortCutHandler() {
     return instance;
 }
 
+struct ComponentShortCutHandler {
+    int id;
+    TComponent* owner;
+    std::function<bool(TShortCut)> handler;
+};
+std::vector<ComponentShortCutHandler>& componentShortCutHandlers() {
+    static std::vector<ComponentShortCutHandler> instance;
+    return instance;
+}
+
+// Runs the component handlers whose owner passes the test, in registration order.
+bool ComponentShortCut(TShortCut shortCut, const std::function<bool(TComponent*)>& applies) {
+    for (const auto& entry : std::vector(componentShortCutHandlers())) {
+        const auto& live = componentShortCutHandlers();
+        const bool registered =
+            std::any_of(live.begin(), live.end(), [&](const auto& e) { return e.id == entry.id; });
+        if (registered && applies(entry.owner) && entry.handler(shortCut)) return true;
+    }
+    return false;
+}
+
+std::function<void()>& actionIdleHandler() {
+    static std::function<void()> instance;
+    return instance;
+}
+
 // Forms freed by Release, once the message that asked is done.
 std::vector<TCustomForm*>& releasedForms() {
     static std::vector<TCustomForm*> instance;
@@ -576,7 +602,10 @@ bool TCustomForm::IsShortCut(TWMKey& message) {
     const TShortCut shortCut = ShortCut(message.CharCode, KeyDataToShiftState(message.KeyData));
     for (auto& [id, handler] : std::vector(shortCutHandlers_))
         if (handler(shortCut)) return true;
-    return false;
+    return ComponentShortCut(shortCut, [this](TComponent* owner) {
+        auto* control = dynamic_cast<TControl*>(owner);
+        return control && GetParentForm(control) == this;
+    });
 }
 
 int TCustomForm::AddShortCutHandler(std::function<bool(TShortCut)> handler) {
@@ -865,6 +894,7 @@ void TApplication::Idle() {
     bool done = true;
     try {
         if (OnIdle) OnIdle(this, done);
+        if (done && actionIdleHandler()) actionIdleHandler()();
     } catch (...) {
         HandleException(this);
     }
@@ -883,7 +913,23 @@ bool TApplication::IsShortCut(TWMKey& message) {
     return mainForm_ && mainForm_->IsShortCut(message);
 }
 
+bool TApplication::IsDialogChar(TMsg& msg) {
+    TWinControl* control = FindControl(msg.hwnd);
+    TCustomForm* form = control ? GetParentForm(control) : nullptr;
+    if (!form || msg.wParam > 0xFF) return false;
+    // Alt+letter is always an accelerator; a plain letter only where the focused control takes
+    // no characters and is a button (as the dialog manager treats buttons).
+    if (msg.message == WM_CHAR) {
+        const auto code = static_cast<UINT>(control->Perform(WM_GETDLGCODE));
+        const UINT buttons = DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON;
+        if ((code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) || !(code & buttons)) return false;
+        if (msg.wParam <= ' ') return false;
+    }
+    return form->Perform(CM_DIALOGCHAR, msg.wParam, msg.lParam) != 0;
+}
+
 bool TApplication::IsKeyMsg(TMsg& msg) {
+    if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) return IsDialogChar(msg);
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     TWinControl* control = FindControl(msg.hwnd);
     if (!control) return false;
@@ -902,6 +948,9 @@ bool TApplication::IsKeyMsg(TMsg& msg) {
     TCustomForm* form = GetParentForm(control);
     if (!handled && form) handled = form->IsShortCut(keyMessage);
     if (!handled && form != mainForm_) handled = IsShortCut(keyMessage);
+    if (!handled)
+        handled =
+            ComponentShortCut(shortCut, [](TComponent* owner) { return dynamic_cast<TDataModule*>(owner); });
     if (!handled && form) {
         UINT mask = 0;
         switch (key) {
@@ -1234,4 +1283,18 @@ void SetPopupMenuHandler(std::function<void(TPopupMenu*, TControl*, const TPoint
 
 void SetPopupMenuShortCutHandler(std::function<bool(TPopupMenu*, TShortCut)> handler) {
     popupShortCutHandler() = std::move(handler);
+}
+
+int AddComponentShortCutHandler(TComponent* owner, std::function<bool(TShortCut)> handler) {
+    static int nextId = 1;
+    componentShortCutHandlers().push_back({nextId, owner, std::move(handler)});
+    return nextId++;
+}
+
+void RemoveComponentShortCutHandler(int id) {
+    std::erase_if(componentShortCutHandlers(), [id](const auto& entry) { return entry.id == id; });
+}
+
+void SetActionIdleHandler(std::function<void()> handler) {
+    actionIdleHandler() = std::move(handler);
 }

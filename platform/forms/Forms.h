@@ -385,6 +385,8 @@ class TApplication : public TComponent {
 
 private:
     bool IsKeyMsg(TMsg& msg);
+    // CM_DIALOGCHAR to the form for a character that may be a caption's accelerator.
+    bool IsDialogChar(TMsg& msg);
     void Idle();
     void WndProc(TMessage& message);
 
@@ -466,3 +468,11 @@ void PopupMenuAt(TPopupMenu* menu, TControl* popupComponent, const TPoint& scree
 void SetPopupMenuHandler(std::function<void(TPopupMenu*, TControl*, const TPoint&)> handler);
 // The shortcut test of a control's popup menu, installed by the menu unit.
 void SetPopupMenuShortCutHandler(std::function<bool(TPopupMenu*, TShortCut)> handler);
+// Shortcut handlers of components that are no form (action lists): one owned by a control
+// works on the control's parent form, after the form's own handlers; one owned by a data module
+// works on every form, after the forms and the application. Answers an id for removal.
+int AddComponentShortCutHandler(TComponent* owner, std::function<bool(TShortCut)> handler);
+void RemoveComponentShortCutHandler(int id);
+// The update of the program's actions at idle, installed by the action unit: the loop runs it
+// after OnIdle when OnIdle leaves Done set, whatever OnIdle a program assigns.
+void SetActionIdleHandler(std::function<void()> handler);

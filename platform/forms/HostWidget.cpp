@@ -9,6 +9,7 @@
 #include "platform/rtl/Clock.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -126,18 +127,57 @@ TWinControl* KeyTarget(TWinControl* source) {
     return source;
 }
 
-// Posts an input message; a native control keeps the Qt event for its DefaultHandler.
-void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEvent* event = nullptr) {
+// Posts an input message; a native control keeps the Qt event (and the part of the widget Qt
+// gave it to) for its DefaultHandler.
+void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEvent* event = nullptr,
+          QWidget* receiver = nullptr) {
     const TMsg msg = WindowSystem::MakeMessage(target->GetHandle(), message, wParam, lParam);
     auto* host = TWinControlAccess::HostOf(target);
     if (host && host->native && event) {
         auto& kept = host->nativeEvents;
-        kept.push_back({message, wParam, lParam, msg.time, std::unique_ptr<QEvent>(event->clone())});
+        kept.push_back(
+            {message, wParam, lParam, msg.time, std::unique_ptr<QEvent>(event->clone()), receiver});
         // Events whose messages a handler removed are never asked for; keep the list short.
         while (kept.size() > 64)
             kept.pop_front();
     }
     WindowSystem::PostInput(msg);
+}
+
+// A point of a part of the native widget in the host's (client) coordinates.
+QPoint ToHost(TWinControl* control, QWidget* receiver, const QPoint& local) {
+    auto* host = TWinControlAccess::HostOf(control);
+    if (!receiver || !host || !host->widget || receiver == host->widget.data()) return local;
+    return receiver->mapTo(host->widget.data(), local);
+}
+
+bool IsInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsMouse(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+}
+
+// The deepest part of the native widget under a host point (popup windows of its own excluded).
+QWidget* PartAt(QWidget* native, QWidget* hostWidget, const QPoint& hostPoint) {
+    QWidget* part = native->childAt(native->mapFrom(hostWidget, hostPoint));
+    while (part && part != native && part->isWindow())
+        part = part->parentWidget();
+    return part ? part : native;
 }
 
 } // namespace
@@ -171,9 +211,9 @@ int InputRouting::QtKeyOf(int virtualKey, bool& keypad) {
     return Qt::Key_unknown;
 }
 
-void InputRouting::PostMouse(TWinControl* source, QEvent* event) {
+void InputRouting::PostMouse(TWinControl* source, QEvent* event, QWidget* receiver) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint local = mouse->position().toPoint();
+    const QPoint local = ToHost(source, receiver, mouse->position().toPoint());
     const TPoint screen = source->ClientToScreen(Point(local.x(), local.y()));
     WindowSystem::CursorPos() = screen;
     SyncModifiers(mouse->modifiers());
@@ -209,23 +249,32 @@ void InputRouting::PostMouse(TWinControl* source, QEvent* event) {
     } else if (release) {
         message = DownMessage(buttonKey) + (WM_LBUTTONUP - WM_LBUTTONDOWN);
     }
+    if (targetControl != source) {
+        // The capture holder gets the event at its own client point (its host's coordinates).
+        QMouseEvent moved(mouse->type(), QPointF(client.X, client.Y), mouse->scenePosition(),
+                          mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
+        Post(targetControl, message, MouseKeys(),
+             MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)), &moved);
+        return;
+    }
     Post(targetControl, message, MouseKeys(),
-         MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)), event);
+         MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)), event, receiver);
 }
 
-void InputRouting::PostWheel(TWinControl* source, QEvent* event) {
+void InputRouting::PostWheel(TWinControl* source, QEvent* event, QWidget* receiver) {
     auto* wheel = static_cast<QWheelEvent*>(event);
-    const QPoint local = wheel->position().toPoint();
+    const QPoint local = ToHost(source, receiver, wheel->position().toPoint());
     const TPoint screen = source->ClientToScreen(Point(local.x(), local.y()));
     WindowSystem::CursorPos() = screen;
     SyncModifiers(wheel->modifiers());
     TWinControl* target = KeyTarget(source);
     Post(target, WM_MOUSEWHEEL,
          MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(wheel->angleDelta().y())),
-         MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y)), event);
+         MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y)), event,
+         target == source ? receiver : nullptr);
 }
 
-void InputRouting::PostKey(TWinControl* source, QEvent* event) {
+void InputRouting::PostKey(TWinControl* source, QEvent* event, QWidget* receiver) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool down = event->type() == QEvent::KeyPress;
     const int vk = VirtualKeyOf(key->key(), key->modifiers() & Qt::KeypadModifier);
@@ -238,19 +287,65 @@ void InputRouting::PostKey(TWinControl* source, QEvent* event) {
     if (key->isAutoRepeat() || !down) data |= 0x40000000;
     if (!down) data |= static_cast<LPARAM>(0x80000000u);
     const QString text = key->text();
+    if (target != source) receiver = nullptr;
     if (!down) {
-        Post(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), data, event);
+        Post(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), data, event, receiver);
         return;
     }
     // A key that types goes to a native control with its character, so KeyPress can change it.
     const UINT downMessage = alt || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    Post(target, downMessage, static_cast<WPARAM>(vk), data, text.isEmpty() ? event : nullptr);
+    Post(target, downMessage, static_cast<WPARAM>(vk), data, text.isEmpty() ? event : nullptr, receiver);
     // The characters follow their key, as TranslateMessage would queue them.
     bool first = true;
     for (const char32_t code : text.toUcs4()) {
-        Post(target, alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(code), data, first ? event : nullptr);
+        Post(target, alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(code), data, first ? event : nullptr,
+             receiver);
         first = false;
     }
+}
+
+void InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
+    auto* host = TWinControlAccess::HostOf(control);
+    if (!host || !host->native) return;
+    QWidget* receiver = host->currentReceiver.data();
+    host->currentReceiver = nullptr;
+    std::unique_ptr<QEvent> mapped;
+    if (!receiver && IsMouse(event->type()) && host->widget) {
+        // Input that came to the host goes where Qt would have delivered it: the part that took
+        // the press while a button is down, else the part under the point.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint hostPoint = mouse->position().toPoint();
+        receiver = host->mouseGrab ? host->mouseGrab.data() : PartAt(host->native, host->widget, hostPoint);
+        if (receiver != host->native.data() || host->native->pos() != QPoint()) {
+            mapped = std::make_unique<QMouseEvent>(mouse->type(),
+                                                   QPointF(receiver->mapFrom(host->widget.data(), hostPoint)),
+                                                   mouse->scenePosition(), mouse->globalPosition(),
+                                                   mouse->button(), mouse->buttons(), mouse->modifiers());
+            event = mapped.get();
+        }
+    }
+    if (!receiver) receiver = host->native;
+    if (IsMouse(event->type())) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            host->mouseGrab = receiver;
+        else if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
+            host->mouseGrab = nullptr;
+    }
+    // Deliveries may nest (a native widget running a loop of its own): restore, not clear. The
+    // event may free the control or recreate its window; the host lives as long as its widget.
+    const bool wasDelivering = host->deliveringNative;
+    const QPointer<QWidget> alive = host->widget.data();
+    host->deliveringNative = true;
+    QCoreApplication::sendEvent(receiver, event);
+    if (alive) host->deliveringNative = wasDelivering;
+}
+
+void THostWidget::WatchNative(QWidget* native) {
+    if (native->isWindow() && native != TWinControlAccess::HostOf(control_)->native.data()) return;
+    native->installEventFilter(this);
+    for (QObject* child : native->children())
+        if (auto* widget = qobject_cast<QWidget*>(child)) WatchNative(widget);
 }
 
 THostWidget::THostWidget(TWinControl* control, QWidget* parent, Qt::WindowFlags flags)
@@ -263,23 +358,12 @@ THostWidget::THostWidget(TWinControl* control, QWidget* parent, Qt::WindowFlags 
 
 bool THostWidget::event(QEvent* event) {
     if (!control_) return QWidget::event(event);
-    if (auto* host = TWinControlAccess::HostOf(control_); host && host->deliveringNative) {
+    if (auto* host = TWinControlAccess::HostOf(control_);
+        host && host->deliveringNative && IsInput(event->type())) {
         // Input the native widget left unaccepted comes up to its host: it was a message
         // already, so it ends here instead of being posted again.
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-            event->accept();
-            return true;
-        default:
-            break;
-        }
+        event->accept();
+        return true;
     }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -340,21 +424,32 @@ bool THostWidget::event(QEvent* event) {
 
 bool THostWidget::eventFilter(QObject* watched, QEvent* event) {
     auto* host = control_ ? TWinControlAccess::HostOf(control_) : nullptr;
-    if (!host || watched != host->native.data() || host->deliveringNative)
+    auto* part = qobject_cast<QWidget*>(watched);
+    if (!host || !host->native || !part) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            WatchNative(child);
         return QWidget::eventFilter(watched, event);
+    }
+    // Parts that are windows of their own (a combo box's list) take their input directly; so
+    // does every part while the layer hands it a message's event (ignored input then travels up
+    // to the host, which ends it).
+    for (QWidget* widget = part; widget && widget != host->native.data(); widget = widget->parentWidget())
+        if (widget->isWindow()) return QWidget::eventFilter(watched, event);
+    if (host->deliveringNative) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-        InputRouting::PostMouse(control_, event);
+        InputRouting::PostMouse(control_, event, part);
         return true;
     case QEvent::Wheel:
-        InputRouting::PostWheel(control_, event);
+        InputRouting::PostWheel(control_, event, part);
         return true;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        InputRouting::PostKey(control_, event);
+        InputRouting::PostKey(control_, event, part);
         return true;
     case QEvent::ShortcutOverride:
         event->accept();

@@ -1,6 +1,7 @@
-// The test input facade. Events are real Qt events sent to the host widget that would receive
-// them (the window under the point, the focused window for keys), then the queue is processed,
-// so routing, capture, double clicks and key translation are exercised exactly as in use.
+// The test input facade. Events are real Qt events sent to the widget that would receive them
+// (the deepest widget under the point of the window there, the widget that took the press while
+// a button is down, the focused window for keys), then the queue is processed, so routing,
+// capture, double clicks and key translation are exercised exactly as in use.
 #include "platform/forms/Input.h"
 
 #include "platform/forms/ControlsPrivate.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -65,9 +67,22 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
     Qt::MouseButtons buttons = HeldButtons();
     if (type == QEvent::MouseButtonPress) buttons |= button;
     if (type == QEvent::MouseButtonRelease) buttons &= ~Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(local.X, local.Y), QPointF(screen.X, screen.Y), button, buttons,
-                      Modifiers(shift));
-    QCoreApplication::sendEvent(host->widget.data(), &event);
+    // Qt gives the event to the deepest widget there (a part of a native control), and keeps
+    // giving it to the widget that took the press until the buttons are released.
+    static QPointer<QWidget> pressed;
+    static TWinControl* pressedControl = nullptr;
+    QWidget* target = host->widget.data();
+    if (pressed && pressedControl == receiver && HeldButtons() != Qt::NoButton)
+        target = pressed.data();
+    else if (QWidget* child = host->widget->childAt(QPoint(local.X, local.Y)))
+        target = child;
+    if (type == QEvent::MouseButtonPress && HeldButtons() == Qt::NoButton) {
+        pressed = target;
+        pressedControl = receiver;
+    }
+    const QPoint at = target->mapFrom(host->widget.data(), QPoint(local.X, local.Y));
+    QMouseEvent event(type, QPointF(at), QPointF(screen.X, screen.Y), button, buttons, Modifiers(shift));
+    QCoreApplication::sendEvent(target, &event);
     ProcessMessages();
 }
 
@@ -181,9 +196,12 @@ void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
     auto* host = receiver ? TWinControlAccess::HostOf(receiver) : nullptr;
     if (!host || !host->widget) return;
     const TPoint local = receiver->ScreenToClient(screen);
-    QWheelEvent event(QPointF(local.X, local.Y), QPointF(screen.X, screen.Y), QPoint(), QPoint(0, delta),
-                      HeldButtons(), Modifiers(shift), Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(host->widget.data(), &event);
+    QWidget* target = host->widget->childAt(QPoint(local.X, local.Y));
+    if (!target) target = host->widget.data();
+    const QPoint at = target->mapFrom(host->widget.data(), QPoint(local.X, local.Y));
+    QWheelEvent event(QPointF(at), QPointF(screen.X, screen.Y), QPoint(), QPoint(0, delta), HeldButtons(),
+                      Modifiers(shift), Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &event);
     ProcessMessages();
 }
 

@@ -157,6 +157,7 @@ enum : UINT {
     CM_FONTCHANGE = CM_BASE + 38,
     CM_TABSTOPCHANGED = CM_BASE + 40,
     CM_CONTROLLISTCHANGE = CM_BASE + 44,
+    CM_GETDATALINK = CM_BASE + 45, // asks a data-aware control for its data link (answer: TDataLink*)
     CM_CHILDKEY = CM_BASE + 46,
     CM_DRAG = CM_BASE + 47,
     CM_HINTSHOW = CM_BASE + 48,
@@ -167,6 +168,52 @@ enum : UINT {
     CM_MOUSEWHEEL = CM_BASE + 67,
 };
 
+// Edit messages of the "EDIT" class (Windows values).
+enum : UINT {
+    EM_GETSEL = 0x00B0,
+    EM_SETSEL = 0x00B1,
+    EM_GETRECT = 0x00B2,
+    EM_SETRECT = 0x00B3,
+    EM_SETRECTNP = 0x00B4,
+    EM_SCROLL = 0x00B5,
+    EM_LINESCROLL = 0x00B6,
+    EM_SCROLLCARET = 0x00B7,
+    EM_GETMODIFY = 0x00B8,
+    EM_SETMODIFY = 0x00B9,
+    EM_GETLINECOUNT = 0x00BA,
+    EM_LINEINDEX = 0x00BB,
+    EM_LINELENGTH = 0x00C1,
+    EM_REPLACESEL = 0x00C2,
+    EM_LIMITTEXT = 0x00C5,
+    EM_CANUNDO = 0x00C6,
+    EM_UNDO = 0x00C7,
+    EM_LINEFROMCHAR = 0x00C9,
+    EM_EMPTYUNDOBUFFER = 0x00CD,
+    EM_SETPASSWORDCHAR = 0x00CC,
+    EM_GETFIRSTVISIBLELINE = 0x00CE,
+    EM_SETREADONLY = 0x00CF,
+    EM_GETPASSWORDCHAR = 0x00D2,
+    EM_SETMARGINS = 0x00D3,
+    EM_GETMARGINS = 0x00D4,
+    EM_POSFROMCHAR = 0x00D6,
+    EM_CHARFROMPOS = 0x00D7,
+};
+// EM_SETMARGINS flags and edit styles.
+enum : UINT { EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2 };
+enum : DWORD {
+    ES_LEFT = 0x0,
+    ES_CENTER = 0x1,
+    ES_RIGHT = 0x2,
+    ES_MULTILINE = 0x4,
+    ES_UPPERCASE = 0x8,
+    ES_LOWERCASE = 0x10,
+    ES_PASSWORD = 0x20,
+    ES_AUTOVSCROLL = 0x40,
+    ES_AUTOHSCROLL = 0x80,
+    ES_NOHIDESEL = 0x100,
+    ES_READONLY = 0x800,
+    ES_WANTRETURN = 0x1000,
+};
 // Mouse key flags carried in WParam of mouse messages.
 enum : UINT {
     MK_LBUTTON = 0x0001,

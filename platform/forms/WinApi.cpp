@@ -616,7 +616,8 @@ int ScrollWindowEx(HWND window, int dx, int dy, const TRect* scroll, const TRect
     if (flags & SW_SCROLLCHILDREN) {
         for (int i = 0; i < control->GetControlCount(); ++i) {
             auto* child = dynamic_cast<TWinControl*>(control->GetControls(i));
-            if (child && area.intersects(ToQRect(child->GetBoundsRect())))
+            // Without a scroll rectangle every child moves, those scrolled out of sight too.
+            if (child && (!scroll || area.intersects(ToQRect(child->GetBoundsRect()))))
                 child->SetBounds(child->GetLeft() + dx, child->GetTop() + dy, child->GetWidth(),
                                  child->GetHeight());
         }

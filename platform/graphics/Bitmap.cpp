@@ -149,10 +149,10 @@ bool TBitmap::GetEmpty() const {
     return d->image.isNull();
 }
 int TBitmap::GetWidth() const {
-    return d->image.width();
+    return d->image.isNull() ? d->pendingWidth : d->image.width();
 }
 int TBitmap::GetHeight() const {
-    return d->image.height();
+    return d->image.isNull() ? d->pendingHeight : d->image.height();
 }
 void TBitmap::SetWidth(int width) {
     SetSize(width, GetHeight());
@@ -166,6 +166,8 @@ void TBitmap::SetSize(int width, int height) {
     height = std::max(0, height);
     if (width == GetWidth() && height == GetHeight()) return;
     QtSupport::FlushCanvas(d->canvas);
+    d->pendingWidth = width;
+    d->pendingHeight = height;
     if (width == 0 || height == 0) {
         d->image = QImage();
     } else {

@@ -179,6 +179,10 @@ protected:
 struct TBitmapImpl {
     QImage image;
     TBitmapCanvas canvas;
+    // The size asked for while one side is still 0 (there are no pixels yet), so that setting
+    // the width and then the height keeps the width.
+    int pendingWidth = 0;
+    int pendingHeight = 0;
 };
 
 struct TIconImpl {

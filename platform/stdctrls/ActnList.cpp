@@ -29,17 +29,12 @@ std::vector<TCustomActionList*>& liveLists() {
     return instance;
 }
 
-// The loop has no idle hook of its own yet: updates ride on Application->OnIdle, keeping the
-// handler that was there.
+// The loop updates the actions at idle through the hook it keeps for them.
 void InstallIdleUpdate() {
     static bool installed = false;
-    if (installed || !Application) return;
+    if (installed) return;
     installed = true;
-    TIdleEvent previous = Application->OnIdle;
-    Application->OnIdle = [previous](TObject* sender, bool& done) {
-        if (previous) previous(sender, done);
-        DoActionIdle();
-    };
+    SetActionIdleHandler(DoActionIdle);
 }
 
 } // namespace
@@ -247,12 +242,16 @@ bool TCustomAction::Update() {
 TCustomActionList::TCustomActionList(TComponent* owner) : TComponent(owner) {
     liveLists().push_back(this);
     InstallIdleUpdate();
-    // Shortcuts of the list work while a control of the owning form has the focus.
+    // Shortcuts of the list work while a control of the owning form has the focus; a list of a
+    // control works on the control's form, one of a data module on every form.
     if (auto* form = dynamic_cast<TCustomForm*>(owner)) {
         form_ = form;
         formComponent_ = owner;
         shortCutHandler_ =
             form->AddShortCutHandler([this](TShortCut shortCut) { return IsShortCut(shortCut); });
+    } else if (dynamic_cast<TControl*>(owner) || dynamic_cast<TDataModule*>(owner)) {
+        componentShortCutHandler_ =
+            AddComponentShortCutHandler(owner, [this](TShortCut shortCut) { return IsShortCut(shortCut); });
     }
 }
 
@@ -261,6 +260,7 @@ TCustomActionList::~TCustomActionList() {
     // While the form itself goes, its handler list is already gone.
     if (form_ && !formComponent_->GetComponentState().Contains(csDestroying))
         form_->RemoveShortCutHandler(shortCutHandler_);
+    if (componentShortCutHandler_) RemoveComponentShortCutHandler(componentShortCutHandler_);
     while (!actions_.empty())
         actions_.back()->Free();
 }

@@ -227,6 +227,7 @@ private:
     TCustomForm* form_ = nullptr;
     TComponent* formComponent_ = nullptr;
     int shortCutHandler_ = 0;
+    int componentShortCutHandler_ = 0; // owned by a control or a data module
 };
 
 class TActionList : public TCustomActionList {

@@ -423,19 +423,13 @@ void TScrollBox::ScrollTo(int bar, int position) {
     const int delta = position_[bar] - position;
     if (delta == 0) return;
     position_[bar] = position;
-    // Every child moves (windowed ones too), then the whole box repaints.
     const bool wasUpdating = updating_;
     updating_ = true;
-    for (int i = 0; i < GetControlCount(); ++i) {
-        TControl* child = GetControls(i);
-        if (child->GetAlign() != alNone) continue;
-        if (bar == SB_HORZ)
-            child->SetLeft(child->GetLeft() + delta);
-        else
-            child->SetTop(child->GetTop() + delta);
-    }
+    if (bar == SB_HORZ)
+        ScrollBy(delta, 0);
+    else
+        ScrollBy(0, delta);
     updating_ = wasUpdating;
-    Invalidate();
     SetScrollPos(GetHandle(), bar, position, true);
 }
 

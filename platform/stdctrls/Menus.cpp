@@ -47,7 +47,9 @@ void InstallMenuHandlers() {
     installed = true;
     SetPopupMenuShortCutHandler(
         [](TPopupMenu* menu, TShortCut shortCut) { return menu->IsShortCut(shortCut); });
+    // The automatic popup of a right click; a program's own Popup call ignores AutoPopup.
     SetPopupMenuHandler([](TPopupMenu* menu, TControl* component, const TPoint& at) {
+        if (!menu->GetAutoPopup()) return;
         menu->SetPopupComponent(component);
         menu->Popup(at.X, at.Y);
     });

@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -33,7 +32,6 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cctype>
-#include <type_traits>
 
 namespace {
 
@@ -101,52 +99,6 @@ const TPublished<TScrollBar> scrollBarProperties{
     {"PageSize", &TScrollBar::GetPageSize, &TScrollBar::SetPageSize},
     {"SmallChange", &TScrollBar::GetSmallChange, &TScrollBar::SetSmallChange},
     {"LargeChange", &TScrollBar::GetLargeChange, &TScrollBar::SetLargeChange},
-};
-
-bool IsMouseEvent(QEvent::Type type) {
-    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
-}
-
-bool IsInputEvent(QEvent::Type type) {
-    return IsMouseEvent(type) || type == QEvent::KeyPress || type == QEvent::KeyRelease ||
-           type == QEvent::Wheel;
-}
-
-// A native widget as the window layer hands it its input. Input it ignores must not travel on
-// to the host widget, which would post it as a new message; a scroll area passes mouse input
-// given to its frame on to its viewport, where the items are.
-template <typename Widget> class TNative : public Widget {
-public:
-    using Widget::Widget;
-
-protected:
-    bool event(QEvent* event) override {
-        if constexpr (std::is_base_of_v<QAbstractScrollArea, Widget>) {
-            if (!forwarding_ && IsMouseEvent(event->type())) {
-                auto* mouse = static_cast<QMouseEvent*>(event);
-                const QPointF local = this->viewport()->mapFrom(this, mouse->position());
-                if (this->viewport()->rect().contains(local.toPoint())) {
-                    QMouseEvent copy(mouse->type(), local, mouse->scenePosition(), mouse->globalPosition(),
-                                     mouse->button(), mouse->buttons(), mouse->modifiers());
-                    forwarding_ = true;
-                    QCoreApplication::sendEvent(this->viewport(), &copy);
-                    forwarding_ = false;
-                    event->accept();
-                    return true;
-                }
-            }
-        }
-        const bool result = Widget::event(event);
-        if (IsInputEvent(event->type())) {
-            event->accept();
-            return true;
-        }
-        return result;
-    }
-
-private:
-    bool forwarding_ = false;
 };
 
 QString ToQ(const std::string& text) {
@@ -423,6 +375,7 @@ TStaticText::TStaticText(TComponent* owner) : TCustomControl(owner) {
 void TStaticText::SetBorderStyle(TStaticBorderStyle value) {
     if (value == borderStyle_) return;
     borderStyle_ = value;
+    AdjustBounds();
     Invalidate();
 }
 
@@ -435,7 +388,37 @@ void TStaticText::SetAlignment(TAlignment value) {
 void TStaticText::SetShowAccelChar(bool value) {
     if (value == showAccelChar_) return;
     showAccelChar_ = value;
+    AdjustBounds();
     Invalidate();
+}
+
+void TStaticText::SetAutoSize(bool value) {
+    if (value == autoSize_) return;
+    autoSize_ = value;
+    AdjustBounds();
+}
+
+void TStaticText::TextChanged() {
+    AdjustBounds();
+    Invalidate();
+}
+
+void TStaticText::FontChanged() {
+    TCustomControl::FontChanged();
+    AdjustBounds();
+}
+
+void TStaticText::Loaded() {
+    TCustomControl::Loaded();
+    AdjustBounds();
+}
+
+void TStaticText::AdjustBounds() {
+    if (!autoSize_ || GetComponentState().Contains(csLoading)) return;
+    const UINT flags = DT_SINGLELINE | DT_EXPANDTABS | (showAccelChar_ ? 0u : UINT(DT_NOPREFIX));
+    const TRect needed = MeasureText(GetFont(), GetCaption(), Rect(0, 0, 10000, 0), flags);
+    const int inset = BorderInset();
+    SetBounds(GetLeft(), GetTop(), needed.Width() + 2 * inset, needed.Height() + 2 * inset);
 }
 
 void TStaticText::Paint() {
@@ -490,7 +473,7 @@ void TCustomEdit::CreateParams(TCreateParams& params) {
 QWidget* TCustomEdit::CreateNativeWidget(QWidget* host) {
     const std::string text = TWinControl::GetTextValue();
     if (multiLine_) {
-        auto* plain = new TNative<QPlainTextEdit>(host);
+        auto* plain = new QPlainTextEdit(host);
         native_->plain = plain;
         plain->setPlainText(FromCrLf(text));
         QObject::connect(plain, &QPlainTextEdit::textChanged, plain, [this] {
@@ -498,7 +481,7 @@ QWidget* TCustomEdit::CreateNativeWidget(QWidget* host) {
             Change();
         });
     } else {
-        auto* line = new TNative<QLineEdit>(host);
+        auto* line = new QLineEdit(host);
         native_->line = line;
         line->setText(ToQ(text));
         QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString&) { modified_ = true; });
@@ -1006,6 +989,10 @@ void TButtonControl::Notification(TComponent* component, TOperation operation) {
 }
 
 void TButtonControl::Dispatch(TMessage& message) {
+    if (message.Msg == WM_GETDLGCODE) {
+        message.Result = DLGC_BUTTON; // takes no characters: a letter may be another's accelerator
+        return;
+    }
     if (message.Msg == CM_DIALOGCHAR) {
         const char hotkey = GetHotkey(GetCaption());
         const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(message.WParam)));
@@ -1042,7 +1029,7 @@ TButton::TButton(TComponent* owner) : TButtonControl(owner) {
 }
 
 QWidget* TButton::CreateNativeWidget(QWidget* host) {
-    auto* button = new TNative<QPushButton>(ToQ(GetTextValue()), host);
+    auto* button = new QPushButton(ToQ(GetTextValue()), host);
     button->setFont(QtSupport::ToQFont(*GetFont()));
     button->setDefault(default_);
     button->setAutoDefault(false);
@@ -1095,7 +1082,7 @@ TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner) {
 }
 
 QWidget* TCustomCheckBox::CreateNativeWidget(QWidget* host) {
-    auto* box = new TNative<QCheckBox>(ToQ(GetTextValue()), host);
+    auto* box = new QCheckBox(ToQ(GetTextValue()), host);
     box->setFont(QtSupport::ToQFont(*GetFont()));
     box->setTristate(true);
     box->setLayoutDirection(alignment_ == taLeftSide ? Qt::RightToLeft : Qt::LeftToRight);
@@ -1155,7 +1142,7 @@ TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
 }
 
 QWidget* TRadioButton::CreateNativeWidget(QWidget* host) {
-    auto* radio = new TNative<QRadioButton>(ToQ(GetTextValue()), host);
+    auto* radio = new QRadioButton(ToQ(GetTextValue()), host);
     radio->setFont(QtSupport::ToQFont(*GetFont()));
     // Each button has its own host widget: exclusivity is kept here, among the siblings.
     radio->setAutoExclusive(false);
@@ -1239,10 +1226,10 @@ void TCustomGroupBox::FontChanged() {
 
 namespace {
 // Reports the drop-down opening and closing.
-class TQtComboBox : public TNative<QComboBox> {
+class TQtComboBox : public QComboBox {
 public:
     TQtComboBox(QWidget* parent, std::function<void()> dropDown, std::function<void()> closeUp)
-        : TNative<QComboBox>(parent), dropDown_(std::move(dropDown)), closeUp_(std::move(closeUp)) {}
+        : QComboBox(parent), dropDown_(std::move(dropDown)), closeUp_(std::move(closeUp)) {}
     void showPopup() override {
         dropDown_();
         QComboBox::showPopup();
@@ -1489,9 +1476,9 @@ void TCustomComboBox::FontChanged() {
 
 namespace {
 // The list gets the focus without choosing an item (the item view would make the first current).
-class TQtListWidget : public TNative<QListWidget> {
+class TQtListWidget : public QListWidget {
 public:
-    using TNative<QListWidget>::TNative;
+    using QListWidget::QListWidget;
 
 protected:
     void focusInEvent(QFocusEvent* event) override { QWidget::focusInEvent(event); }
@@ -1769,7 +1756,7 @@ TScrollBar::TScrollBar(TComponent* owner) : TWinControl(owner), native_(std::mak
 TScrollBar::~TScrollBar() = default;
 
 QWidget* TScrollBar::CreateNativeWidget(QWidget* host) {
-    auto* bar = new TNative<QScrollBar>(kind_ == sbHorizontal ? Qt::Horizontal : Qt::Vertical, host);
+    auto* bar = new QScrollBar(kind_ == sbHorizontal ? Qt::Horizontal : Qt::Vertical, host);
     native_->bar = bar;
     ShowParams();
     QObject::connect(bar, &QScrollBar::actionTriggered, bar, [this](int action) { UserAction(action); });

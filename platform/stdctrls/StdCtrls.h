@@ -15,52 +15,6 @@
 
 class TCanvas;
 
-// Edit messages (Windows values).
-enum : UINT {
-    EM_GETSEL = 0x00B0,
-    EM_SETSEL = 0x00B1,
-    EM_GETRECT = 0x00B2,
-    EM_SETRECT = 0x00B3,
-    EM_SETRECTNP = 0x00B4,
-    EM_SCROLL = 0x00B5,
-    EM_LINESCROLL = 0x00B6,
-    EM_SCROLLCARET = 0x00B7,
-    EM_GETMODIFY = 0x00B8,
-    EM_SETMODIFY = 0x00B9,
-    EM_GETLINECOUNT = 0x00BA,
-    EM_LINEINDEX = 0x00BB,
-    EM_LINELENGTH = 0x00C1,
-    EM_REPLACESEL = 0x00C2,
-    EM_LIMITTEXT = 0x00C5,
-    EM_CANUNDO = 0x00C6,
-    EM_UNDO = 0x00C7,
-    EM_LINEFROMCHAR = 0x00C9,
-    EM_EMPTYUNDOBUFFER = 0x00CD,
-    EM_SETPASSWORDCHAR = 0x00CC,
-    EM_GETFIRSTVISIBLELINE = 0x00CE,
-    EM_SETREADONLY = 0x00CF,
-    EM_GETPASSWORDCHAR = 0x00D2,
-    EM_SETMARGINS = 0x00D3,
-    EM_GETMARGINS = 0x00D4,
-    EM_POSFROMCHAR = 0x00D6,
-    EM_CHARFROMPOS = 0x00D7,
-};
-// EM_SETMARGINS flags and edit styles.
-enum : UINT { EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2 };
-enum : DWORD {
-    ES_LEFT = 0x0,
-    ES_CENTER = 0x1,
-    ES_RIGHT = 0x2,
-    ES_MULTILINE = 0x4,
-    ES_UPPERCASE = 0x8,
-    ES_LOWERCASE = 0x10,
-    ES_PASSWORD = 0x20,
-    ES_AUTOVSCROLL = 0x40,
-    ES_AUTOHSCROLL = 0x80,
-    ES_NOHIDESEL = 0x100,
-    ES_READONLY = 0x800,
-    ES_WANTRETURN = 0x1000,
-};
 // Notifications to the parent through WM_COMMAND (high word of WParam).
 enum : UINT { EN_CHANGE = 0x0300, BN_CLICKED = 0, CBN_SELCHANGE = 1, LBN_SELCHANGE = 1 };
 
@@ -171,15 +125,23 @@ class TStaticText : public TCustomControl {
     void SetAlignment(TAlignment value);
     bool GetShowAccelChar() const { return showAccelChar_; }
     void SetShowAccelChar(bool value);
+    // Sizes the control to its caption on one line, border included (on by default).
+    bool GetAutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
 
 protected:
     void Paint() override;
-    void TextChanged() override { Invalidate(); }
+    void TextChanged() override;
+    void FontChanged() override;
+    void Loaded() override;
 
 private:
+    void AdjustBounds();
+    int BorderInset() const { return borderStyle_ == sbsNone ? 0 : 1; }
     TStaticBorderStyle borderStyle_ = sbsNone;
     TAlignment alignment_ = taLeftJustify;
     bool showAccelChar_ = true;
+    bool autoSize_ = true;
 };
 
 // ---------------------------------------------------------------------------------------------

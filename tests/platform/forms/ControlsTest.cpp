@@ -3,6 +3,7 @@
 // the persistent image, scrolling, scroll bars, and drag and drop.
 #include "platform/forms/Controls.h"
 
+#include "platform/classes/Properties.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
@@ -696,4 +697,57 @@ TEST_F(ControlsTest, ParentFontAndColorFlowDownUntilAChildSetsItsOwn) {
     EXPECT_FALSE(own->GetParentFont());
     EXPECT_EQ(follows->GetColor(), clAqua);
     EXPECT_EQ(own->GetColor(), clYellow);
+}
+
+TEST_F(ControlsTest, ScrollByMovesEveryChildAndBackAgain) {
+    // Children scrolled out of sight move too, so scrolling back puts everything where it was,
+    // with or without the window.
+    for (const bool withWindow : {true, false}) {
+        SCOPED_TRACE(withWindow);
+        auto* box = new TPanel(form);
+        box->SetBounds(210, 0, 150, 150);
+        if (withWindow) box->SetParent(form);
+        TProbe* inside = Make("inside", 10, 10, 40, 40, box);
+        TProbe* below = Make("below", 10, 200, 40, 40, box); // out of sight
+        auto* shape = new TShapeProbe(form, log);
+        shape->SetBounds(60, 20, 30, 30);
+        shape->SetParent(box);
+        box->ScrollBy(0, -120);
+        EXPECT_EQ(inside->GetBoundsRect(), Bounds(10, -110, 40, 40));
+        EXPECT_EQ(below->GetBoundsRect(), Bounds(10, 80, 40, 40));
+        EXPECT_EQ(shape->GetBoundsRect(), Bounds(60, -100, 30, 30));
+        box->ScrollBy(5, 120);
+        EXPECT_EQ(inside->GetBoundsRect(), Bounds(15, 10, 40, 40));
+        EXPECT_EQ(below->GetBoundsRect(), Bounds(15, 200, 40, 40));
+        EXPECT_EQ(shape->GetBoundsRect(), Bounds(65, 20, 30, 30));
+        box->Free();
+    }
+}
+
+TEST_F(ControlsTest, APanelPlacesItsCaptionByAlignment) {
+    auto* panel = new TPanel(form);
+    panel->SetBounds(210, 0, 180, 30);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption("WWWW");
+    panel->GetFont()->SetColor(clBlack);
+    panel->SetParent(form);
+    struct Case {
+        TAlignment alignment;
+        int inkFrom; // the caption's ink lies in this third of the panel
+    };
+    const Case cases[] = {{taLeftJustify, 0}, {taCenter, 60}, {taRightJustify, 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        SetPropText(panel, "Alignment", EnumInfoOf(TAlignment{}).Name(c.alignment));
+        EXPECT_EQ(panel->GetAlignment(), c.alignment);
+        int inkLeft = -1, inkRight = -1;
+        for (int x = 0; x < 180; ++x)
+            for (int y = 8; y < 22; ++y)
+                if (Input::Pixel(panel, x, y) == clBlack) {
+                    if (inkLeft < 0) inkLeft = x;
+                    inkRight = x;
+                }
+        EXPECT_GE(inkLeft, c.inkFrom);
+        EXPECT_LT(inkRight, c.inkFrom + 60);
+    }
 }

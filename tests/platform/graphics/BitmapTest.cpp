@@ -146,6 +146,29 @@ TEST(Bitmap, SizeKeepsPixelsAndFillsNewOnesWhite) {
     EXPECT_EQ(bitmap.GetCanvas()->GetPixels(0, 0), -1);
 }
 
+TEST(Bitmap, WidthThenHeightOnAnEmptyBitmapKeepsBoth) {
+    struct Case {
+        bool widthFirst;
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.widthFirst);
+        TBitmap bitmap;
+        if (c.widthFirst) {
+            bitmap.SetWidth(12);
+            EXPECT_EQ(bitmap.GetWidth(), 12);
+            EXPECT_TRUE(bitmap.GetEmpty()); // no pixels while the height is 0
+            bitmap.SetHeight(5);
+        } else {
+            bitmap.SetHeight(5);
+            bitmap.SetWidth(12);
+        }
+        EXPECT_EQ(bitmap.GetWidth(), 12);
+        EXPECT_EQ(bitmap.GetHeight(), 5);
+        EXPECT_FALSE(bitmap.GetEmpty());
+        EXPECT_EQ(bitmap.GetCanvas()->GetPixels(11, 4), clWhite);
+    }
+}
+
 TEST(Bitmap, TransparentDrawLeavesTheTransparentColourOut) {
     TBitmap glyph;
     PaintCorners(glyph);

@@ -3,7 +3,9 @@
 #include "platform/stdctrls/ActnList.h"
 
 #include "platform/classes/Properties.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Input.h"
+#include "platform/forms/WinApi.h"
 #include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
 
@@ -118,16 +120,34 @@ TEST_F(ActionTest, LinkedClientsFollowTheAction) {
     item->Click();
 }
 
-TEST_F(ActionTest, UpdatesRunWhenTheLoopIsIdle) {
+TEST_F(ActionTest, UpdatesRunWhenTheLoopIsIdleWhateverOnIdleTheProgramSets) {
     bool canDelete = false;
     action->OnUpdate = [&](TObject*) { action->SetEnabled(canDelete); };
-    ASSERT_TRUE(Application->OnIdle);
-    bool done = true;
-    Application->OnIdle(Application, done);
-    EXPECT_FALSE(action->GetEnabled());
-    canDelete = true;
-    Application->OnIdle(Application, done);
-    EXPECT_TRUE(action->GetEnabled());
+    // The program's handler comes after the action list and knows nothing of actions; Done left
+    // clear means "more idle work", and the actions wait for the next idle turn.
+    struct Case {
+        bool done;
+        bool canDelete;
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {true, false, false}, {true, true, true}, {false, false, true}, {true, false, false}};
+    int idles = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(idles);
+        canDelete = c.canDelete;
+        Application->OnIdle = [&](TObject*, bool& done) {
+            ++idles;
+            done = c.done;
+            PostMessage(Application->GetHandle(), WM_NULL, 0, 0); // the loop must not wait
+        };
+        Input::ProcessMessages();
+        Application->HandleMessage();
+        EXPECT_EQ(action->GetEnabled(), c.enabledAfter);
+    }
+    Application->OnIdle = nullptr;
+    Input::ProcessMessages();
+    EXPECT_EQ(idles, 4);
 }
 
 TEST_F(ActionTest, PublishedPropertiesReachTheClients) {
@@ -169,4 +189,62 @@ TEST_F(ActionTest, ShortCutsRunEnabledActionsOfTheFocusedForm) {
     list->Free(); // its actions go with it, and the shortcut with them
     Input::Key(VK_DELETE, {ssCtrl});
     EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(ActionTest, ShortCutsOfListsOwnedByAControlOrADataModule) {
+    // A control's own list works on the control's form; a data module's on every form.
+    auto* panel = new TPanel(form);
+    panel->SetBounds(0, 0, 200, 100);
+    panel->SetParent(form);
+    auto* edit = new TEdit(form);
+    edit->SetBounds(10, 10, 100, 25);
+    edit->SetParent(panel);
+    auto* module = new TDataModule(nullptr);
+    auto* other = new TForm(nullptr);
+    other->SetBounds(320, 20, 200, 100);
+    auto* otherEdit = new TEdit(other);
+    otherEdit->SetParent(other);
+    auto add = [&](TComponent* owner, const char* name, TShortCut shortCut) {
+        auto* ownList = new TActionList(owner);
+        auto* own = new TAction(owner);
+        own->SetActionList(ownList);
+        own->SetShortCut(shortCut);
+        own->OnExecute = [this, name](TObject*) { log.push_back(name); };
+        return ownList;
+    };
+    add(panel, "panel", ShortCut('P', {ssCtrl}));
+    TActionList* moduleList = add(module, "module", ShortCut('M', {ssCtrl}));
+    action->SetShortCut(ShortCut('M', {ssCtrl})); // the form's own list comes first
+    form->Show();
+    struct Case {
+        const char* name;
+        TWinControl* focused;
+        TShortCut shortCut;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the panel's list on its form", edit, ShortCut('P', {ssCtrl}), {"panel"}},
+        {"the form's list before the module's", edit, ShortCut('M', {ssCtrl}), {"execute"}},
+        {"the panel's list not on another form", otherEdit, ShortCut('P', {ssCtrl}), {}},
+        {"the module's list on another form", otherEdit, ShortCut('M', {ssCtrl}), {"module"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        if (c.focused == otherEdit && !other->GetVisible()) other->Show(); // active, focus on its edit
+        c.focused->SetFocus();
+        Input::ProcessMessages();
+        WORD key = 0;
+        TShiftState shift;
+        ShortCutToKey(c.shortCut, key, shift);
+        ASSERT_EQ(FindControl(GetFocus()), c.focused);
+        Input::Key(key, shift);
+        EXPECT_EQ(log, c.expected);
+    }
+    moduleList->Free(); // a freed list takes its shortcuts along
+    log.clear();
+    Input::Key('M', {ssCtrl});
+    EXPECT_TRUE(log.empty());
+    other->Free();
+    module->Free();
 }

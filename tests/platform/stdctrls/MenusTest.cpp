@@ -191,6 +191,45 @@ TEST_F(MenuFormTest, RightClickOpensTheControlsPopupMenu) {
     EXPECT_EQ(log, (std::vector<std::string>{"Undo"}));
 }
 
+TEST_F(MenuFormTest, RightClickPopsUpThroughTheMenuWhenAutoPopupIsSet) {
+    auto* menu = new TPopupMenu(form);
+    menu->GetItems()->Add(NewItem(form, "Undo", &log));
+    menu->GetItems()->Add(NewItem(form, "Cut", &log));
+    menu->OnPopup = [&](TObject*) { log.push_back("OnPopup"); };
+    edit->SetPopupMenu(menu);
+    struct Case {
+        bool autoPopup;
+        int answer;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {true, 1, {"OnPopup", "Cut"}},
+        {true, -1, {"OnPopup"}},
+        {false, 1, {}}, // no automatic popup; the responder is not asked
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.autoPopup);
+        log.clear();
+        menu->SetAutoPopup(c.autoPopup);
+        int asked = 0;
+        TModalResponderScope responder([&](TModalRequest& request) {
+            ++asked;
+            EXPECT_EQ(request.Menu, menu);
+            EXPECT_EQ(request.PopupComponent, edit);
+            return c.answer; // the responder only answers which item
+        });
+        Input::Click(edit, 5, 5, mbRight);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(asked, c.autoPopup ? 1 : 0);
+        EXPECT_EQ(menu->GetPopupComponent(), edit);
+    }
+    // A program's own Popup call ignores AutoPopup.
+    log.clear();
+    TModalResponderScope responder([](TModalRequest&) { return 0; });
+    menu->Popup(20, 20);
+    EXPECT_EQ(log, (std::vector<std::string>{"OnPopup", "Undo"}));
+}
+
 TEST_F(MenuFormTest, MainMenuShortCutsReachTheFocusedForm) {
     auto* menu = new TMainMenu(form);
     TMenuItem* file = NewItem(form, "&File");

@@ -7,6 +7,7 @@
 #include "platform/forms/WinApi.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,133 @@ TEST_F(StdCtrlsTest, EditTypingPassesKeyPressFirstAndReportsChanges) {
     edit->SetText("reset");
     EXPECT_FALSE(edit->GetModified());
     EXPECT_EQ(changes, 4);
+}
+
+TEST_F(StdCtrlsTest, InputTheNativeWidgetIgnoresReachesTheControlOnce) {
+    // Middle clicks, F5 and the wheel are left alone by most native widgets; their events travel
+    // up to the host and must not come back as second messages.
+    struct Case {
+        const char* name;
+        TWinControl* control;
+    };
+    auto* combo = Make<TComboBox>(10, 50, 150, 25);
+    combo->GetItems()->Add("one");
+    const Case cases[] = {
+        {"edit", Make<TEdit>(10, 10, 150, 25)},          {"memo", Make<TMemo>(200, 10, 150, 60)},
+        {"list box", Make<TListBox>(200, 100, 150, 80)}, {"combo box", combo},
+        {"button", Make<TButton>(10, 100, 80, 25)},      {"check box", Make<TCheckBox>(10, 140, 120, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<UINT, int> counts;
+        auto inherited = c.control->WindowProc;
+        c.control->WindowProc = [&counts, inherited](TMessage& message) {
+            ++counts[message.Msg];
+            inherited(message);
+        };
+        Focus(c.control);
+        Input::Click(c.control, 5, 5, mbMiddle);
+        Input::Key(VK_F5);
+        Input::Wheel(c.control, 5, 5, -120);
+        c.control->WindowProc = inherited;
+        EXPECT_EQ(counts[WM_MBUTTONDOWN], 1);
+        EXPECT_EQ(counts[WM_MBUTTONUP], 1);
+        EXPECT_EQ(counts[WM_KEYDOWN], 1);
+        EXPECT_EQ(counts[WM_KEYUP], 1);
+        EXPECT_EQ(counts[WM_MOUSEWHEEL], 1);
+    }
+}
+
+TEST_F(StdCtrlsTest, AClickOnAPartOfANativeWidgetIsAMessageFirst) {
+    // The list's rows are in a part of the native widget (its viewport): the click still passes
+    // the control's window procedure, in client coordinates, and a handler can take it away.
+    auto* list = Make<TListBox>(10, 10, 150, 100);
+    list->GetItems()->Add("one");
+    list->GetItems()->Add("two");
+    std::vector<TPoint> downs;
+    bool swallow = true;
+    auto inherited = list->WindowProc;
+    list->WindowProc = [&, inherited](TMessage& message) {
+        if (message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) {
+            downs.push_back(Point(message.LParamLo(), message.LParamHi()));
+            if (swallow) return;
+        }
+        inherited(message);
+    };
+    const TRect second = list->ItemRect(1);
+    Input::Click(list, second.Left + 5, second.Top + 2);
+    EXPECT_EQ(list->GetItemIndex(), -1);
+    swallow = false;
+    Input::Click(list, second.Left + 5, second.Top + 2);
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    list->WindowProc = inherited;
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[1], Point(second.Left + 5, second.Top + 2));
+}
+
+TEST_F(StdCtrlsTest, CaptionAcceleratorsTakeDialogChars) {
+    auto* first = Make<TEdit>(100, 10, 150, 25);
+    auto* second = Make<TEdit>(100, 50, 150, 25);
+    auto* label = Make<TLabel>(10, 50, 80, 20);
+    label->SetCaption("&Name");
+    label->SetFocusControl(second);
+    auto* save = Make<TButton>(10, 100, 80, 25);
+    save->SetCaption("&Save");
+    auto* other = Make<TButton>(100, 100, 80, 25);
+    other->SetCaption("Other");
+    int saves = 0;
+    save->OnClick = [&](TObject*) { ++saves; };
+    struct Case {
+        const char* name;
+        TWinControl* focused;
+        WORD key;
+        TShiftState shift;
+        TWinControl* focusedAfter;
+        int savesAfter;
+        const char* firstText;
+    };
+    const Case cases[] = {
+        {"Alt+N focuses the label's control", first, 'N', {ssAlt}, second, 0, ""},
+        {"Alt+S clicks the button", first, 'S', {ssAlt}, first, 1, ""},
+        {"a plain letter in an edit is typed", first, 'S', {}, first, 0, "s"},
+        {"a plain letter on a button is an accelerator", other, 'S', {}, other, 1, "s"},
+        {"a letter no caption has does nothing", other, 'Q', {ssAlt}, other, 0, "s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        saves = 0;
+        Focus(c.focused);
+        Input::Key(c.key, c.shift);
+        EXPECT_EQ(FindControl(GetFocus()), c.focusedAfter);
+        EXPECT_EQ(saves, c.savesAfter);
+        EXPECT_EQ(first->GetText(), c.firstText);
+    }
+}
+
+TEST_F(StdCtrlsTest, StaticTextSizesToItsCaptionAndBorder) {
+    auto* text = Make<TStaticText>(10, 10, 200, 50);
+    auto* label = Make<TLabel>(10, 100, 10, 10); // measures the same caption without a border
+    struct Case {
+        const char* caption;
+        TStaticBorderStyle border;
+        int inset;
+    };
+    const Case cases[] = {{"Monday 08:00", sbsNone, 0},
+                          {"Monday 08:00", sbsSingle, 1},
+                          {"A longer caption here", sbsSunken, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        text->SetBorderStyle(c.border);
+        text->SetCaption(c.caption);
+        label->SetCaption(c.caption);
+        EXPECT_EQ(text->GetWidth(), label->GetWidth() + 2 * c.inset);
+        EXPECT_EQ(text->GetHeight(), label->GetHeight() + 2 * c.inset);
+        EXPECT_EQ(text->GetLeft(), 10);
+    }
+    text->SetAutoSize(false);
+    text->SetBounds(10, 10, 300, 40);
+    text->SetCaption("x");
+    EXPECT_EQ(text->GetBoundsRect(), Bounds(10, 10, 300, 40));
 }
 
 TEST_F(StdCtrlsTest, EditSettingsShapeWhatIsTyped) {
