@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -70,22 +72,88 @@ int CompareCase(const QString& left, const QString& right) {
     return Sign(static_cast<int>(left.size() - right.size()));
 }
 
-int CompareAsciiLowered(std::string_view left, std::string_view right) {
-    const std::size_t length = std::min(left.size(), right.size());
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto a = static_cast<unsigned char>(LowerAscii(left[i]));
-        const auto b = static_cast<unsigned char>(LowerAscii(right[i]));
-        if (a != b) return a < b ? -1 : 1;
-    }
-    return Sign(static_cast<int>(left.size()) - static_cast<int>(right.size()));
+// Levels one and two of the locale rule.
+int CompareWithoutCase(const CollationKeys& l, const CollationKeys& r) {
+    if (int result = CompareUnits(l.base, r.base)) return result;
+    return CompareUnits(l.accented, r.accented);
 }
 
-// Levels one and two of the locale rule; AnsiCompareStr adds the case level.
-int CompareWithoutCase(std::string_view left, std::string_view right, const CollationKeys* l,
-                       const CollationKeys* r) {
-    if (!l) return CompareAsciiLowered(left, right);
-    if (int result = CompareUnits(l->base, r->base)) return result;
-    return CompareUnits(l->accented, r->accented);
+int FullCompareText(std::string_view left, std::string_view right) {
+    return CompareWithoutCase(KeysOf(left), KeysOf(right));
+}
+
+int FullCompareStr(std::string_view left, std::string_view right) {
+    const CollationKeys l = KeysOf(left), r = KeysOf(right);
+    if (int result = CompareWithoutCase(l, r)) return result;
+    if (int result = CompareCase(l.decomposed, r.decomposed)) return result;
+    return CompareStr(left, right);
+}
+
+// The quick path of the locale rule, one pass without building keys. Up to the first pair of
+// bytes that are neither equal nor the same ASCII letter, both texts fold to the same keys (an
+// ASCII character always starts a new character, so decomposition cannot join it to what stands
+// before). Two different ASCII characters there decide levels one and two at once, and so does
+// the end of one text when the other goes on with an ASCII character; anything else (an accent,
+// a combining mark, another script) goes to the full rule. With equal keys the first ASCII case
+// difference decides level three, and texts without one are identical.
+constexpr int Undecided = 2;
+
+bool IsAsciiByte(unsigned char c) {
+    return c < 0x80;
+}
+
+// a and b are unequal bytes with everything before them alike: the answer, 0 when they are the
+// same letter in another case (noted in caseOrder), or Undecided.
+int CompareAt(unsigned char a, unsigned char b, int& caseOrder) {
+    if (!IsAsciiByte(a) || !IsAsciiByte(b)) return Undecided;
+    const auto la = static_cast<unsigned char>(LowerAscii(static_cast<char>(a)));
+    const auto lb = static_cast<unsigned char>(LowerAscii(static_cast<char>(b)));
+    if (la != lb) return la < lb ? -1 : 1;
+    if (caseOrder == 0) caseOrder = a > b ? -1 : 1; // 'a' > 'A': the lower case one first
+    return 0;
+}
+
+// One text ended where the other goes on with next (everything before alike).
+int CompareAtEnd(unsigned char next, bool leftEnded) {
+    if (!IsAsciiByte(next)) return Undecided;
+    return leftEnded ? -1 : 1;
+}
+
+int QuickCompare(std::string_view left, std::string_view right, bool withCase) {
+    const std::size_t length = std::min(left.size(), right.size());
+    std::size_t i = 0;
+    // Equal bytes never decide anything, so equal words are skipped whole.
+    for (std::uint64_t a, b; i + sizeof a <= length; i += sizeof a) {
+        std::memcpy(&a, left.data() + i, sizeof a);
+        std::memcpy(&b, right.data() + i, sizeof b);
+        if (a != b) break;
+    }
+    int caseOrder = 0;
+    for (; i < length; ++i) {
+        const auto a = static_cast<unsigned char>(left[i]);
+        const auto b = static_cast<unsigned char>(right[i]);
+        if (a == b) continue;
+        if (int result = CompareAt(a, b, caseOrder)) return result;
+    }
+    if (left.size() < right.size()) return CompareAtEnd(static_cast<unsigned char>(right[length]), true);
+    if (right.size() < left.size()) return CompareAtEnd(static_cast<unsigned char>(left[length]), false);
+    return withCase ? caseOrder : 0;
+}
+
+// The same over zero-terminated texts, which saves measuring them first.
+int QuickCompare(const char* left, const char* right, bool withCase) {
+    int caseOrder = 0;
+    for (;; ++left, ++right) {
+        const auto a = static_cast<unsigned char>(*left);
+        const auto b = static_cast<unsigned char>(*right);
+        if (a == b) {
+            if (a == 0) return withCase ? caseOrder : 0;
+            continue;
+        }
+        if (a == 0) return CompareAtEnd(b, true);
+        if (b == 0) return CompareAtEnd(a, false);
+        if (int result = CompareAt(a, b, caseOrder)) return result;
+    }
 }
 
 std::string MapCase(std::string_view text, bool upper) {
@@ -169,24 +237,23 @@ bool SameText(std::string_view left, std::string_view right) {
 }
 
 int AnsiCompareText(std::string_view left, std::string_view right) {
-    if (IsAscii(left) && IsAscii(right)) return CompareWithoutCase(left, right, nullptr, nullptr);
-    const CollationKeys l = KeysOf(left), r = KeysOf(right);
-    return CompareWithoutCase(left, right, &l, &r);
+    const int quick = QuickCompare(left, right, false);
+    return quick != Undecided ? quick : FullCompareText(left, right);
+}
+
+int AnsiCompareText(const char* left, const char* right) {
+    const int quick = QuickCompare(left, right, false);
+    return quick != Undecided ? quick : FullCompareText(left, right);
 }
 
 int AnsiCompareStr(std::string_view left, std::string_view right) {
-    if (IsAscii(left) && IsAscii(right)) {
-        if (int result = CompareAsciiLowered(left, right)) return result;
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            if (left[i] == right[i]) continue;
-            return left[i] > right[i] ? -1 : 1; // same letter: the lower case one ('a' > 'A') first
-        }
-        return 0;
-    }
-    const CollationKeys l = KeysOf(left), r = KeysOf(right);
-    if (int result = CompareWithoutCase(left, right, &l, &r)) return result;
-    if (int result = CompareCase(l.decomposed, r.decomposed)) return result;
-    return CompareStr(left, right);
+    const int quick = QuickCompare(left, right, true);
+    return quick != Undecided ? quick : FullCompareStr(left, right);
+}
+
+int AnsiCompareStr(const char* left, const char* right) {
+    const int quick = QuickCompare(left, right, true);
+    return quick != Undecided ? quick : FullCompareStr(left, right);
 }
 
 bool AnsiSameText(std::string_view left, std::string_view right) {

@@ -37,6 +37,10 @@ bool SameText(std::string_view left, std::string_view right);
 // only texts that differ in case alone.
 int AnsiCompareStr(std::string_view left, std::string_view right);
 int AnsiCompareText(std::string_view left, std::string_view right);
+// The same for zero-terminated texts, read in the one pass that compares them (record buffers
+// are sorted this way).
+int AnsiCompareStr(const char* left, const char* right);
+int AnsiCompareText(const char* left, const char* right);
 bool AnsiSameText(std::string_view left, std::string_view right);
 
 // Position (from 1) of the first occurrence of substr in text; 0 when absent or substr is empty.

@@ -43,6 +43,56 @@ TEST(RtlStrings, ComparisonsGiveTheirDocumentedOrder) {
     EXPECT_TRUE(AnsiSameText("Ärger", "äRGER"));
 }
 
+// The locale rule settles most comparisons at the first unequal ASCII bytes; these cases sit on
+// either side of that: case differences before a letter difference, equal non-ASCII prefixes,
+// differences past the first eight bytes, decomposed accents and texts that end early. Each is
+// checked through both the measured and the zero-terminated forms, in both directions.
+TEST(RtlStrings, LocaleRuleOnMixedTexts) {
+    struct Case {
+        const char* left;
+        const char* right;
+        int ansiStr, ansiText;
+    };
+    const Case cases[] = {
+        {"abc", "aBd", -1, -1},
+        {"aBc", "abc", 1, 0},
+        {"ABCDEFGHIJ", "abcdefghij", 1, 0},
+        {"abcdefghij", "abcdefghiJ", -1, 0},
+        {"abcdefghiJ", "abcdefghik", -1, -1},
+        {"Schichtplan Woche 12 e", "Schichtplan Woche 12 \xC3\xA9", -1, -1},
+        {"Schichtplan Woche 12 E", "Schichtplan Woche 12 \xC3\xA9", -1, -1},
+        {"Schichtplan Woche 12 \xC3\x89", "Schichtplan Woche 12 f", -1, -1},
+        {"M\xC3\xBCller", "M\xC3\xBCllet", -1, -1},
+        {"Muller", "M\xC3\xBCller", -1, -1},
+        {"M\xC3\xBCller", "Mullerin", -1, -1},
+        {"M\xC3\x9Cller", "m\xC3\xBCLLER", 1, 0},
+        {"Abc\xC3\xA9", "abc\xC3\xA9", 1, 0},
+        {"e\xCC\x81", "\xC3\xA9", -1, 0},
+        {"e", "e\xCC\x81", -1, -1},
+        {"e", "ex", -1, -1},
+        {"E", "ex", -1, -1},
+        {"\xC3"
+         "a",
+         "\xC3"
+         "b",
+         -1, -1},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", 0, 0},
+    };
+    auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " vs " + c.right);
+        const std::string left = c.left, right = c.right;
+        EXPECT_EQ(sign(AnsiCompareStr(left, right)), c.ansiStr);
+        EXPECT_EQ(sign(AnsiCompareStr(c.left, c.right)), c.ansiStr);
+        EXPECT_EQ(sign(AnsiCompareStr(right, left)), -c.ansiStr);
+        EXPECT_EQ(sign(AnsiCompareStr(c.right, c.left)), -c.ansiStr);
+        EXPECT_EQ(sign(AnsiCompareText(left, right)), c.ansiText);
+        EXPECT_EQ(sign(AnsiCompareText(c.left, c.right)), c.ansiText);
+        EXPECT_EQ(sign(AnsiCompareText(right, left)), -c.ansiText);
+        EXPECT_EQ(sign(AnsiCompareText(c.right, c.left)), -c.ansiText);
+    }
+}
+
 TEST(RtlStrings, PosAndCopyCountFromOne) {
     EXPECT_EQ(Pos("lo", "hello"), 4);
     EXPECT_EQ(Pos("x", "hello"), 0);
