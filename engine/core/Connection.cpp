@@ -474,58 +474,84 @@ double RoundToMillisecond(double days) {
     return std::round(days * 86'400'000.0) / 86'400'000.0;
 }
 
-Value ReadColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info) {
+// Into `into`, whose text storage is reused: a cursor reading every row into the same values
+// allocates nothing per row.
+void ReadSqliteColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info, Value& into) {
     const int type = sqlite3_column_type(stmt, index);
-    if (type == SQLITE_NULL) return {};
+    if (type == SQLITE_NULL) {
+        into = Value();
+        return;
+    }
     auto text = [&] {
         const auto* data = sqlite3_column_text(stmt, index);
-        return std::string(reinterpret_cast<const char*>(data),
-                           static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
+        return std::string_view(reinterpret_cast<const char*>(data),
+                                static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
     };
     const Category category = CategoryOf(info);
     const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
     switch (category) {
     case Category::Integer:
     case Category::Boolean:
-        if (type == SQLITE_INTEGER) return Value::FromInteger(sqlite3_column_int64(stmt, index));
+        if (type == SQLITE_INTEGER) {
+            into = Value::FromInteger(sqlite3_column_int64(stmt, index));
+            return;
+        }
         if (type == SQLITE_FLOAT) {
             const double d = sqlite3_column_double(stmt, index);
             if (d == std::floor(d) && std::fabs(d) < 9e18)
-                return Value::FromInteger(static_cast<std::int64_t>(d));
-            return Value::FromDouble(d);
+                into = Value::FromInteger(static_cast<std::int64_t>(d));
+            else
+                into = Value::FromDouble(d);
+            return;
         }
         break;
     case Category::Double:
-        if (number) return Value::FromDouble(sqlite3_column_double(stmt, index));
+        if (number) {
+            into = Value::FromDouble(sqlite3_column_double(stmt, index));
+            return;
+        }
         break;
     case Category::Date:
-        if (number) return Value::FromDate(sqlite3_column_double(stmt, index));
+        if (number) {
+            into = Value::FromDate(sqlite3_column_double(stmt, index));
+            return;
+        }
         break;
     // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
     case Category::Time:
-        if (number) return Value::FromTime(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+        if (number) {
+            into = Value::FromTime(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+            return;
+        }
         break;
     case Category::Timestamp:
-        if (number) return Value::FromTimestamp(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+        if (number) {
+            into = Value::FromTimestamp(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+            return;
+        }
         break;
     case Category::Text:
-        return Value::FromText(text());
+        into.AssignText(text());
+        return;
     case Category::Blob:
     case Category::Unknown:
         break;
     }
     switch (type) {
     case SQLITE_INTEGER:
-        return Value::FromInteger(sqlite3_column_int64(stmt, index));
+        into = Value::FromInteger(sqlite3_column_int64(stmt, index));
+        return;
     case SQLITE_FLOAT:
-        return Value::FromDouble(sqlite3_column_double(stmt, index));
+        into = Value::FromDouble(sqlite3_column_double(stmt, index));
+        return;
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
-        return Value::FromBlob(
-            std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
+        into.AssignBlob(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
+        return;
     }
     default:
-        return Value::FromText(text());
+        into.AssignText(text());
+        return;
     }
 }
 
@@ -879,11 +905,17 @@ bool Statement::Step() {
 }
 
 Value Statement::Column(std::size_t index) const {
+    Value value;
+    ReadColumn(index, value);
+    return value;
+}
+
+void Statement::ReadColumn(std::size_t index, Value& into) const {
     if (!d->cursorOpen || !d->cursorOnRow)
         throw Error("24000", native::General, "Invalid cursor state: no current row");
     if (index >= d->columns.size())
         throw Error("07009", native::General, "Invalid column number " + std::to_string(index + 1));
-    return ReadColumn(d->prepared->Handle(), static_cast<int>(index), d->columns[index]);
+    ReadSqliteColumn(d->prepared->Handle(), static_cast<int>(index), d->columns[index], into);
 }
 
 std::int64_t Statement::RowsAffected() const {

@@ -4,6 +4,7 @@
 // described at prepare time, never from the data.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -91,16 +92,26 @@ std::optional<double> ParseDateTimeText(std::string_view text, SqlType as);
 
 class Value {
 public:
-    enum Kind { Null, Integer, Double, Text, Blob, Date, Time, Timestamp };
+    enum Kind : unsigned char { Null, Integer, Double, Text, Blob, Date, Time, Timestamp };
 
     Value() = default; // NULL
-    static Value FromInteger(std::int64_t value);
-    static Value FromDouble(double value);
-    static Value FromText(std::string text);
-    static Value FromBlob(std::string bytes);
-    static Value FromDate(double days); // whole days
-    static Value FromTime(double dayFraction);
-    static Value FromTimestamp(double days);
+    // Inline: cursors make one per value they read.
+    static Value FromInteger(std::int64_t value) {
+        Value v;
+        v.kind_ = Integer;
+        v.integer_ = value;
+        return v;
+    }
+    static Value FromDouble(double value) { return Value(Double, value); }
+    static Value FromText(std::string text) { return Value(Text, std::move(text)); }
+    static Value FromBlob(std::string bytes) { return Value(Blob, std::move(bytes)); }
+    static Value FromDate(double days) { return Value(Date, std::floor(days)); } // whole days
+    static Value FromTime(double dayFraction) { return Value(Time, dayFraction - std::floor(dayFraction)); }
+    static Value FromTimestamp(double days) { return Value(Timestamp, days); }
+    // Text and bytes into the value's own storage, which keeps its room: a cursor that reads every row
+    // into the same values allocates nothing per row.
+    void AssignText(std::string_view text);
+    void AssignBlob(std::string_view bytes);
 
     Kind GetKind() const { return kind_; }
     bool IsNull() const { return kind_ == Null; }
@@ -114,9 +125,11 @@ private:
     Value(Kind kind, double number) : kind_(kind), number_(number) {}
     Value(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
     Kind kind_ = Null;
-    std::int64_t integer_ = 0;
-    double number_ = 0; // Double, Date, Time, Timestamp
-    std::string text_;  // Text, Blob
+    union {
+        std::int64_t integer_ = 0; // Integer
+        double number_;            // Double, Date, Time, Timestamp
+    };
+    std::string text_; // Text, Blob
 };
 
 // A result column as the statement's analysis gives it.
@@ -172,6 +185,8 @@ public:
     // Moves to the next row; false at the end (and then the cursor is closed).
     bool Step();
     Value Column(std::size_t index) const;
+    // The same into an existing value, reusing its storage.
+    void ReadColumn(std::size_t index, Value& into) const;
     // Rows inserted, updated or deleted by the last Execute (the sum over a batch); -1 for others.
     std::int64_t RowsAffected() const;
     void CloseCursor();

@@ -200,35 +200,14 @@ std::optional<double> ParseDateTimeText(std::string_view text, SqlType as) {
     return value;
 }
 
-Value Value::FromInteger(std::int64_t value) {
-    Value v;
-    v.kind_ = Integer;
-    v.integer_ = value;
-    return v;
+void Value::AssignText(std::string_view text) {
+    kind_ = Text;
+    text_.assign(text);
 }
 
-Value Value::FromDouble(double value) {
-    return Value(Double, value);
-}
-
-Value Value::FromText(std::string text) {
-    return Value(Text, std::move(text));
-}
-
-Value Value::FromBlob(std::string bytes) {
-    return Value(Blob, std::move(bytes));
-}
-
-Value Value::FromDate(double days) {
-    return Value(Date, std::floor(days));
-}
-
-Value Value::FromTime(double dayFraction) {
-    return Value(Time, dayFraction - std::floor(dayFraction));
-}
-
-Value Value::FromTimestamp(double days) {
-    return Value(Timestamp, days);
+void Value::AssignBlob(std::string_view bytes) {
+    kind_ = Blob;
+    text_.assign(bytes);
 }
 
 std::int64_t Value::AsInteger() const {

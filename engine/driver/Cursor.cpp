@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace vemra::driver {
@@ -21,8 +22,7 @@ Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bo
     : columns_(std::move(columns)), width_(columns_.size()), scrollable_(scrollable) {
     for (auto& row : rows) {
         row.resize(width_);
-        for (auto& value : row)
-            Append(std::move(value));
+        Keep(row.data());
         ++rowsHeld_;
     }
     read_ = static_cast<std::int64_t>(rows.size());
@@ -36,8 +36,16 @@ bool Cursor::ReadOne() {
         source_ = nullptr;
         return false;
     }
-    for (size_t column = 0; column < width_; ++column)
-        Append(source_->Column(column));
+    if (streaming_) {
+        vemra::Value* values = NextRow();
+        for (size_t column = 0; column < width_; ++column)
+            source_->ReadColumn(column, values[column]);
+    } else {
+        scratch_.resize(width_);
+        for (size_t column = 0; column < width_; ++column)
+            source_->ReadColumn(column, scratch_[column]);
+        Keep(scratch_.data());
+    }
     ++rowsHeld_;
     ++read_;
     return true;
@@ -54,11 +62,121 @@ std::int64_t Cursor::KnownRowCount() const {
 const vemra::Value* Cursor::RowOf(size_t indexInRowset) const {
     const size_t row = static_cast<size_t>(rowsetStart_ - first_) + indexInRowset;
     if (row >= RowsHeld()) throw DriverError("HY107", "Row value out of range");
-    return const_cast<Cursor*>(this)->Held(row);
+    auto& self = const_cast<Cursor&>(*this);
+    if (streaming_) return self.Held(row);
+    if (unpackedRow_.size() <= indexInRowset) {
+        unpacked_.resize((indexInRowset + 1) * width_);
+        unpackedRow_.resize(indexInRowset + 1, 0);
+    }
+    vemra::Value* values = unpacked_.data() + indexInRowset * width_;
+    const std::int64_t number = first_ + static_cast<std::int64_t>(row);
+    if (unpackedRow_[indexInRowset] != number) {
+        const Cell* cells = self.CellsOf(row);
+        for (size_t column = 0; column < width_; ++column)
+            UnpackCell(cells[column], values[column]);
+        unpackedRow_[indexInRowset] = number;
+    }
+    return values;
 }
 
-vemra::Value* Cursor::MutableRowOf(size_t indexInRowset) {
-    return const_cast<vemra::Value*>(std::as_const(*this).RowOf(indexInRowset));
+void Cursor::ReplaceRow(size_t indexInRowset, const vemra::Value* values) {
+    const size_t row = static_cast<size_t>(rowsetStart_ - first_) + indexInRowset;
+    if (row >= RowsHeld()) throw DriverError("HY107", "Row value out of range");
+    if (streaming_) {
+        std::copy_n(values, width_, Held(row));
+        return;
+    }
+    for (size_t column = 0; column < width_; ++column)
+        PackCell(values[column], CellsOf(row)[column]);
+    // The row may be unpacked in any slot (an earlier rowset held it elsewhere).
+    std::fill(unpackedRow_.begin(), unpackedRow_.end(), 0);
+}
+
+void Cursor::Keep(const vemra::Value* values) {
+    if (width_ == 0) return;
+    // Chunks of cells get their whole room at once, so growing copies nothing.
+    if (cellChunks_.empty() || cellChunks_.back().size() == chunkRows * width_) {
+        cellChunks_.emplace_back();
+        cellChunks_.back().reserve(chunkRows * width_);
+    }
+    auto& cells = cellChunks_.back();
+    for (size_t column = 0; column < width_; ++column)
+        PackCell(values[column], cells.emplace_back());
+}
+
+Cursor::Cell* Cursor::CellsOf(size_t row) {
+    if (width_ == 0) return nullptr;
+    return cellChunks_[row / chunkRows].data() + (row % chunkRows) * width_;
+}
+
+void Cursor::PackCell(const vemra::Value& value, Cell& cell) {
+    cell.kind = value.GetKind();
+    cell.length = 0;
+    switch (cell.kind) {
+    case vemra::Value::Null:
+        cell.integer = 0;
+        break;
+    case vemra::Value::Integer:
+        cell.integer = value.AsInteger();
+        break;
+    case vemra::Value::Text:
+    case vemra::Value::Blob:
+        cell.bytes = KeepBytes(value.Bytes());
+        cell.length = value.Bytes().size();
+        break;
+    default: // Double, Date, Time, Timestamp
+        cell.number = value.AsDouble();
+        break;
+    }
+}
+
+void Cursor::UnpackCell(const Cell& cell, vemra::Value& value) {
+    switch (cell.kind) {
+    case vemra::Value::Null:
+        value = vemra::Value();
+        break;
+    case vemra::Value::Integer:
+        value = vemra::Value::FromInteger(cell.integer);
+        break;
+    case vemra::Value::Double:
+        value = vemra::Value::FromDouble(cell.number);
+        break;
+    case vemra::Value::Date:
+        value = vemra::Value::FromDate(cell.number);
+        break;
+    case vemra::Value::Time:
+        value = vemra::Value::FromTime(cell.number);
+        break;
+    case vemra::Value::Timestamp:
+        value = vemra::Value::FromTimestamp(cell.number);
+        break;
+    case vemra::Value::Text:
+        value.AssignText(std::string_view(cell.bytes, cell.length));
+        break;
+    case vemra::Value::Blob:
+        value.AssignBlob(std::string_view(cell.bytes, cell.length));
+        break;
+    }
+}
+
+const char* Cursor::KeepBytes(const std::string& bytes) {
+    if (bytes.empty()) return nullptr;
+    // A long value gets a block of its own; short ones share the current block.
+    if (bytes.size() > blockBytes / 4) {
+        blocks_.push_back(std::make_unique<char[]>(bytes.size()));
+        std::memcpy(blocks_.back().get(), bytes.data(), bytes.size());
+        return blocks_.back().get();
+    }
+    if (blockSize_ - blockUsed_ < bytes.size()) {
+        blocks_.push_back(std::make_unique<char[]>(blockBytes));
+        block_ = blocks_.back().get();
+        blockSize_ = blockBytes;
+        blockUsed_ = 0;
+    }
+    char* kept = block_ + blockUsed_;
+    std::memcpy(kept, bytes.data(), bytes.size());
+    blockUsed_ += bytes.size();
+    return kept;
 }
 
 vemra::Value* Cursor::Held(size_t row) {
@@ -66,16 +184,18 @@ vemra::Value* Cursor::Held(size_t row) {
     return chunks_[index / chunkRows].data() + (index % chunkRows) * width_;
 }
 
-void Cursor::Append(vemra::Value value) {
-    // The first chunk grows as needed (a forward-only cursor holds only a rowset); later ones are
-    // made whole at once.
-    if (chunks_.empty()) {
+vemra::Value* Cursor::NextRow() {
+    // The first chunk grows as needed (a forward-only cursor holds only a rowset); later ones get
+    // their whole room at once.
+    const size_t chunk = rowsHeld_ / chunkRows;
+    if (chunk == chunks_.size()) {
         chunks_.emplace_back();
-    } else if (chunks_.back().size() == chunkRows * width_) {
-        chunks_.emplace_back();
-        chunks_.back().reserve(chunkRows * width_);
+        if (chunk > 0) chunks_.back().reserve(chunkRows * width_);
     }
-    chunks_.back().push_back(std::move(value));
+    auto& values = chunks_[chunk];
+    const size_t start = (rowsHeld_ % chunkRows) * width_;
+    if (values.size() < start + width_) values.resize(start + width_);
+    return values.data() + start;
 }
 
 void Cursor::Drop(size_t rows) {
@@ -83,9 +203,8 @@ void Cursor::Drop(size_t rows) {
     dropped_ += rows;
     first_ += static_cast<std::int64_t>(rows);
     if (dropped_ == rowsHeld_) {
-        // Nothing is held any more: the first chunk keeps its room for the next rowset.
+        // Nothing is held any more: the first chunk keeps its values for the next rowset.
         chunks_.resize(std::min<size_t>(chunks_.size(), 1));
-        if (!chunks_.empty()) chunks_.front().clear();
         rowsHeld_ = dropped_ = 0;
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The rows of one result and the position of the rowset in them. A scrollable (static) cursor reads
-// every row into memory when it opens; a forward-only one steps the engine as the rowsets move on
-// and keeps only the rows of the current rowset.
+// every row into memory when it opens, in a compact form (fixed cells, text in shared blocks); a
+// forward-only one steps the engine as the rowsets move on and keeps only the rows of the current
+// rowset.
 
 #include "engine/core/Engine.h"
 
 #include <cstdint>
+#include <memory>
 #include <sql.h>
 #include <sqlext.h>
 #include <vector>
@@ -33,8 +35,10 @@ public:
     // Absolute number (from 1) of the rowset's first row; 0 before the first row.
     std::int64_t RowsetStart() const { return rowsetStart_; }
     // The values of a row of the rowset (0-based), one per column.
+    // Valid until the cursor moves or the row is replaced.
     const vemra::Value* RowOf(size_t indexInRowset) const;
-    vemra::Value* MutableRowOf(size_t indexInRowset);
+    // Replaces the values of a row of the rowset (one per column).
+    void ReplaceRow(size_t indexInRowset, const vemra::Value* values);
     // The number of rows of a static cursor; -1 while unknown (forward-only).
     std::int64_t KnownRowCount() const;
     // Takes the rest of the rows into memory, so the engine statement may be closed under the cursor.
@@ -44,16 +48,46 @@ private:
     bool ReadOne(); // one more row from the source into the held rows; false at its end
     size_t RowsHeld() const { return rowsHeld_ - dropped_; }
     vemra::Value* Held(size_t row); // row 0 is row number first_
-    void Append(vemra::Value value);
+    // The values of the next row to hold (row number rowsHeld_ in the chunks); the caller fills them
+    // and counts the row. Values left there by dropped rows are reused.
+    vemra::Value* NextRow();
     void Drop(size_t rows); // forgets the first rows held
+
+    // A value of a row kept by a cursor that is not streaming: numbers in place, text and bytes in
+    // the blocks. A static cursor over many rows then holds no allocation per value.
+    struct Cell {
+        vemra::Value::Kind kind = vemra::Value::Null;
+        union {
+            std::int64_t integer = 0;
+            double number;
+            const char* bytes;
+        };
+        size_t length = 0; // of bytes
+    };
+    void Keep(const vemra::Value* values); // appends a row of cells
+    Cell* CellsOf(size_t row);
+    void PackCell(const vemra::Value& value, Cell& cell);
+    static void UnpackCell(const Cell& cell, vemra::Value& value);
+    const char* KeepBytes(const std::string& bytes);
 
     std::vector<vemra::ColumnInfo> columns_;
     size_t width_ = 0;
     // The rows held, one after the other in chunks of a fixed number of rows, so that growing never
-    // moves the rows already read. A forward-only cursor drops the rows it has moved past.
+    // moves the rows already read. A forward-only cursor drops the rows it has moved past and reads
+    // the next ones into the same values, so their text keeps its room.
     static constexpr size_t chunkRows = 1024;
     std::vector<std::vector<vemra::Value>> chunks_;
-    size_t rowsHeld_ = 0; // rows in the chunks, dropped ones included
+    size_t rowsHeld_ = 0;                         // rows in the chunks or cells, dropped ones included
+    std::vector<std::vector<Cell>> cellChunks_;   // chunkRows rows each
+    std::vector<std::unique_ptr<char[]>> blocks_; // never move, so cells point into them
+    char* block_ = nullptr;                       // the one being filled
+    size_t blockUsed_ = 0, blockSize_ = 0;
+    static constexpr size_t blockBytes = 64 * 1024;
+    // Rows of the rowset unpacked into values, as RowOf hands them out: slot i holds row number
+    // unpackedRow_[i] (0 for none).
+    mutable std::vector<vemra::Value> unpacked_;
+    mutable std::vector<std::int64_t> unpackedRow_;
+    std::vector<vemra::Value> scratch_; // one row read from the engine before it is packed
     size_t dropped_ = 0;
     vemra::Statement* source_ = nullptr;
     bool scrollable_;

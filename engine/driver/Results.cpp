@@ -425,7 +425,7 @@ SQLRETURN SetPos(StatementHandle& statement, SQLSETPOSIROW row, SQLUSMALLINT ope
             if (fresh.Fetch(SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(start), cursor.RowsetCount()) ==
                 Cursor::fetchedRows) {
                 for (size_t index = first; index < last && index < fresh.RowsetCount(); ++index)
-                    std::copy_n(fresh.RowOf(index), cursor.Columns().size(), cursor.MutableRowOf(index));
+                    cursor.ReplaceRow(index, fresh.RowOf(index));
             }
         }
         SQLRETURN result = SQL_SUCCESS;

@@ -184,6 +184,76 @@ TEST_F(CursorTest, RefreshReadsTheRowAgain) {
     EXPECT_STREQ(name, "renamed");
 }
 
+TEST_F(CursorTest, RefreshedRowIsSeenFromEveryRowsetHoldingIt) {
+    Statement statement(connection);
+    ASSERT_NO_FATAL_FAILURE(OpenStatic(statement, 2));
+    SQLHSTMT handle = statement.Handle();
+    char name[21];
+    SQLLEN length = 0;
+    // Row 3 is read as the second row of one rowset, then refreshed as the first of the next.
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_ABSOLUTE, 2));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetPos(handle, 2, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLGetData(handle, 2, SQL_C_CHAR, name, sizeof name, &length));
+    EXPECT_STREQ(name, "item3");
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_ABSOLUTE, 3));
+    Run("UPDATE Item SET name = 'renamed' WHERE id = 3");
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetPos(handle, 1, SQL_REFRESH, SQL_LOCK_NO_CHANGE));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_ABSOLUTE, 2));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetPos(handle, 2, SQL_POSITION, SQL_LOCK_NO_CHANGE));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLGetData(handle, 2, SQL_C_CHAR, name, sizeof name, &length));
+    EXPECT_STREQ(name, "renamed");
+}
+
+// A static cursor keeps its rows in a compact form of its own: every kind of value reads back from it
+// as a forward-only cursor hands it out, whichever way the cursor scrolls.
+TEST_F(CursorTest, StaticCursorKeepsEveryKindOfValue) {
+    Run("CREATE TABLE Kinds (id numeric(10) PRIMARY KEY, short varchar(40), long long varchar, day date, "
+        "at time, stamp timestamp, rate double)");
+    Run("INSERT INTO Kinds (id) VALUES (1)");
+    Run("INSERT INTO Kinds VALUES (2, '', '', '2024-02-29', '23:59:59.999', '2024-02-29 12:34:56.789', "
+        "-0.5)");
+    Run("INSERT INTO Kinds VALUES (3, 'it''s short', '" + std::string(3000, 'x') +
+        "', '1899-12-30', '00:00:00', '1900-01-01 00:00:00', 1e300)");
+    for (int id = 4; id <= 40; ++id) // long texts over several blocks of the cursor's storage
+        Run("INSERT INTO Kinds VALUES (" + std::to_string(id) + ", 'row " + std::to_string(id) + "', '" +
+            std::string(static_cast<size_t>(id) * 1000, static_cast<char>('a' + id % 26)) +
+            "', '2024-01-01', '12:00:00', '2024-01-01 06:00:00', " + std::to_string(id) + ".25)");
+    const std::string select = "SELECT id, short, long, day, at, stamp, rate FROM Kinds ORDER BY id";
+    auto readRow = [](SQLHSTMT handle) {
+        std::vector<std::string> row;
+        for (SQLUSMALLINT column = 1; column <= 7; ++column) {
+            std::vector<char> buffer(64 * 1024);
+            SQLLEN indicator = 0;
+            SQLGetData(handle, column, SQL_C_CHAR, buffer.data(), static_cast<SQLLEN>(buffer.size()),
+                       &indicator);
+            row.push_back(indicator == SQL_NULL_DATA ? "<null>" : std::string(buffer.data()));
+        }
+        return row;
+    };
+    std::vector<std::vector<std::string>> forward;
+    {
+        Statement forwardOnly(connection);
+        ODBC_OK(SQL_HANDLE_STMT, forwardOnly.Handle(), forwardOnly.ExecDirect(select));
+        while (SQL_SUCCEEDED(SQLFetch(forwardOnly.Handle())))
+            forward.push_back(readRow(forwardOnly.Handle()));
+    }
+    ASSERT_EQ(forward.size(), 40u);
+    EXPECT_EQ(forward[2][2], std::string(3000, 'x'));
+
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect(select));
+    std::vector<std::vector<std::string>> backwards;
+    for (SQLRETURN result = SQLFetchScroll(handle, SQL_FETCH_LAST, 0); SQL_SUCCEEDED(result);
+         result = SQLFetchScroll(handle, SQL_FETCH_PRIOR, 0))
+        backwards.insert(backwards.begin(), readRow(handle));
+    EXPECT_EQ(backwards, forward);
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_ABSOLUTE, 3));
+    EXPECT_EQ(readRow(handle), forward[2]);
+}
+
 TEST_F(CursorTest, ExtendedFetchUsesItsOwnArrays) {
     Statement statement(connection);
     SQLHSTMT handle = statement.Handle();
