@@ -981,7 +981,7 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     if (QWidget* native = CreateNativeWidget(widget)) {
         host_->native = native;
         widget->WatchNative(native);
-        native->setGeometry(0, 0, GetClientWidth(), GetClientHeight());
+        native->setGeometry(0, nonClientTop_, GetClientWidth(), GetClientHeight());
         native->show();
     }
     InvalidateRect(handle_, nullptr, true);
@@ -1024,7 +1024,9 @@ void TWinControl::ApplyWindowGeometry() {
         widget->move(GetLeft(), GetTop());
         widget->resize(width, height);
     } else {
-        widget->setGeometry(GetLeft(), GetTop(), width, height);
+        // The parent's widget holds its non-client rows above the client area.
+        const int inset = GetParent() ? GetParent()->GetNonClientTop() : 0;
+        widget->setGeometry(GetLeft(), GetTop() + inset, width, height);
     }
     TWinControlAccess::LayoutScrollBars(this);
 }
@@ -1045,9 +1047,39 @@ TRect TWinControl::GetClientRect() const {
         if (host_->bars[SB_VERT].visible) rect.Right -= GetSystemMetrics(SM_CXVSCROLL);
         if (host_->bars[SB_HORZ].visible) rect.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
     }
+    rect.Bottom -= nonClientTop_;
     rect.Right = std::max(rect.Right, 0);
     rect.Bottom = std::max(rect.Bottom, 0);
     return rect;
+}
+
+TPoint TWinControl::GetClientOrigin() const {
+    const TPoint origin = TControl::GetClientOrigin();
+    return Point(origin.X, origin.Y + nonClientTop_);
+}
+
+void TWinControl::SetNonClientTop(int value) {
+    value = std::max(value, 0);
+    if (value == nonClientTop_) return;
+    const int oldClientWidth = GetClientWidth();
+    const int oldClientHeight = GetClientHeight();
+    nonClientTop_ = value;
+    // Windowed children sit in the widget below the new top; client positions stay.
+    for (TControl* child : controls_)
+        if (auto* window = dynamic_cast<TWinControl*>(child)) window->ApplyWindowGeometry();
+    TWinControlAccess::LayoutScrollBars(this);
+    if (HandleAllocated()) {
+        TWinControlAccess::FlushImage(this);
+        for (TCanvas* canvas : std::vector<TCanvas*>(host_->canvases)) {
+            if (auto* controlCanvas = dynamic_cast<TControlCanvas*>(canvas)) controlCanvas->Release();
+        }
+        InvalidateRect(handle_, nullptr, true);
+        if (host_->widget) host_->widget->update();
+        Perform(WM_SIZE, SIZE_RESTORED,
+                MAKELPARAM(static_cast<WORD>(GetClientWidth()), static_cast<WORD>(GetClientHeight())));
+    }
+    AnchorChildren(oldClientWidth, oldClientHeight);
+    Realign();
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
@@ -1546,8 +1578,8 @@ void TWinControl::DefaultHandler(TMessage& message) {
         const TRect client = GetClientRect();
         if (PtInRect(client, point))
             message.Result = HTCLIENT;
-        else if (PtInRect(Rect(0, 0, GetWidth(), GetHeight()), point))
-            message.Result = point.X >= client.Right ? HTVSCROLL : HTHSCROLL;
+        else if (PtInRect(Rect(0, -nonClientTop_, GetWidth(), GetHeight() - nonClientTop_), point))
+            message.Result = point.Y < 0 ? HTMENU : point.X >= client.Right ? HTVSCROLL : HTHSCROLL;
         else
             message.Result = HTNOWHERE;
         return;

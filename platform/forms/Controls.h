@@ -422,6 +422,9 @@ class TWinControl : public TControl {
     void Realign();
 
     TRect GetClientRect() const override;
+    TPoint GetClientOrigin() const override;
+    // Rows at the top of the window outside the client area (a form's menu bar).
+    int GetNonClientTop() const { return nonClientTop_; }
     void SetBounds(int left, int top, int width, int height) override;
     void Invalidate() override;
     void Update() override;
@@ -468,6 +471,11 @@ protected:
 
     virtual void AlignControls(TControl* control, TRect& rect);
     virtual void AdjustClientRect(TRect& rect) {}
+    // Moves the client area down by value pixels inside the window; the children keep their
+    // client positions.
+    void SetNonClientTop(int value);
+    // Draws the non-client rows (rect, in the window's coordinates) when the window shows.
+    virtual void PaintNonClient(TCanvas& canvas, const TRect& rect) {}
     // Paints the window's own pixels through dc, clipped to the update region.
     virtual void PaintWindow(HDC dc);
     void PaintHandler(TMessage& message);
@@ -509,6 +517,7 @@ private:
     std::unique_ptr<TBrush> brush_;
     bool tabStop_ = false;
     int alignDisabled_ = 0;
+    int nonClientTop_ = 0;
     int alignedWidth_ = -1, alignedHeight_ = -1;
 };
 

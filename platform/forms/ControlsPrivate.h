@@ -97,6 +97,8 @@ struct TWinControlAccess {
     // Lays out the scroll bars at the widget's edges after a change.
     static void LayoutScrollBars(TWinControl* control);
     static void SetBoundsFromWidget(TWinControl* control, int left, int top, int width, int height);
+    // The window's non-client rows as they show (a null image when it has none).
+    static QImage NonClientImage(TWinControl* control);
 };
 
 namespace InputRouting {

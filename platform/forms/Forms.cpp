@@ -38,6 +38,11 @@ TModalResponder& responder() {
     return instance;
 }
 
+TMenuBarHandler& menuBarHandler() {
+    static TMenuBarHandler instance;
+    return instance;
+}
+
 std::function<void(TPopupMenu*, TControl*, const TPoint&)>& popupHandler() {
     static std::function<void(TPopupMenu*, TControl*, const TPoint&)> instance;
     return instance;
@@ -309,6 +314,23 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
     if (!(params.Style & WS_MAXIMIZEBOX)) flags &= ~Qt::WindowMaximizeButtonHint;
     widget->setWindowFlags(flags);
     if (popup_) widget->setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void TCustomForm::SetMenu(TMainMenu* value) {
+    if (value == menu_) return;
+    menu_ = value;
+    MenuChanged();
+}
+
+void TCustomForm::MenuChanged() {
+    if (GetComponentState().Contains(csDestroying)) return;
+    const TMenuBarHandler& handler = menuBarHandler();
+    SetNonClientTop(menu_ && handler.Height ? handler.Height(menu_) : 0);
+    if (QWidget* widget = GetHostWidget()) widget->update(0, 0, GetWidth(), GetNonClientTop());
+}
+
+void TCustomForm::PaintNonClient(TCanvas& canvas, const TRect& rect) {
+    if (menu_ && menuBarHandler().Paint) menuBarHandler().Paint(menu_, canvas, rect);
 }
 
 bool TCustomForm::IsShowing() const {
@@ -672,6 +694,25 @@ void TCustomForm::Dispatch(TMessage& message) {
         break;
     case CM_RELEASE:
         Release();
+        return;
+    case CM_MENUCHANGED:
+        MenuChanged();
+        return;
+    case WM_NCLBUTTONDOWN:
+        if (message.WParam == HTMENU && menu_ && menuBarHandler().Press) {
+            // The press comes in screen coordinates; the bar's own start at its top-left corner.
+            const TPoint client = ScreenToClient(Point(message.LParamLo(), message.LParamHi()));
+            menuBarHandler().Press(menu_, this, Point(client.X, client.Y + GetNonClientTop()));
+            return;
+        }
+        break;
+    case CM_DIALOGCHAR:
+        // Captions of the client area first, then the menu bar's items (Alt+letter only).
+        TWinControl::Dispatch(message);
+        if (message.Result == 0 && menu_ && (message.LParam & 0x20000000) && menuBarHandler().Accelerator &&
+            message.WParam < 0x80)
+            message.Result =
+                menuBarHandler().Accelerator(menu_, this, static_cast<char>(message.WParam)) ? 1 : 0;
         return;
     case WM_MOUSEACTIVATE:
         // Popups (calendars, drop-downs) never take the activation from their owner.
@@ -1275,6 +1316,10 @@ void PopupMenuAt(TPopupMenu* menu, TControl* popupComponent, const TPoint& scree
         request.Position = screen;
         AskModalResponder(request);
     }
+}
+
+void SetMenuBarHandler(TMenuBarHandler handler) {
+    menuBarHandler() = std::move(handler);
 }
 
 void SetPopupMenuHandler(std::function<void(TPopupMenu*, TControl*, const TPoint&)> handler) {

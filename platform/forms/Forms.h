@@ -12,6 +12,7 @@
 
 class TCanvas;
 class TBasicAction;
+class TMainMenu;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
@@ -108,6 +109,9 @@ class TCustomForm : public TWinControl {
     int GetHelpContext() const { return helpContext_; }
     void SetHelpContext(int value) { helpContext_ = value; }
     TCanvas* GetCanvas() const { return canvas_.get(); }
+    // The menu bar above the client area (the menu unit draws it and opens its items).
+    TMainMenu* GetMenu() const { return menu_; }
+    void SetMenu(TMainMenu* value);
 
     TWinControl* GetActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
@@ -175,6 +179,7 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWindowHandle(const TCreateParams& params) override;
     void PaintWindow(HDC dc) override;
+    void PaintNonClient(TCanvas& canvas, const TRect& rect) override;
     bool DialogKey(WORD key, TShiftState shift) override;
     void BeforeDestruction() override;
 
@@ -182,6 +187,8 @@ private:
     friend class TWinControl;
     friend class TApplication;
     void PlaceOnShow();
+    // Takes the menu bar's height from the menu unit and repaints the bar.
+    void MenuChanged();
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
@@ -192,6 +199,7 @@ private:
     TModalResult modalResult_ = mrNone;
     int helpContext_ = 0;
     std::unique_ptr<TCanvas> canvas_;
+    TMainMenu* menu_ = nullptr;
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
     bool active_ = false;
@@ -473,6 +481,15 @@ void SetPopupMenuShortCutHandler(std::function<bool(TPopupMenu*, TShortCut)> han
 // works on every form, after the forms and the application. Answers an id for removal.
 int AddComponentShortCutHandler(TComponent* owner, std::function<bool(TShortCut)> handler);
 void RemoveComponentShortCutHandler(int id);
+// A form's menu bar as the menu unit serves it: its height (0: no bar), its drawing on the
+// bar's canvas, a press at a point of the bar, and an Alt+letter (true when it opened an item).
+struct TMenuBarHandler {
+    std::function<int(TMainMenu*)> Height;
+    std::function<void(TMainMenu*, TCanvas&, const TRect&)> Paint;
+    std::function<void(TMainMenu*, TCustomForm*, const TPoint&)> Press;
+    std::function<bool(TMainMenu*, TCustomForm*, char)> Accelerator;
+};
+void SetMenuBarHandler(TMenuBarHandler handler);
 // The update of the program's actions at idle, installed by the action unit: the loop runs it
 // after OnIdle when OnIdle leaves Done set, whatever OnIdle a program assigns.
 void SetActionIdleHandler(std::function<void()> handler);

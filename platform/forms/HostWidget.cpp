@@ -147,8 +147,9 @@ void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEven
 // A point of a part of the native widget in the host's (client) coordinates.
 QPoint ToHost(TWinControl* control, QWidget* receiver, const QPoint& local) {
     auto* host = TWinControlAccess::HostOf(control);
-    if (!receiver || !host || !host->widget || receiver == host->widget.data()) return local;
-    return receiver->mapTo(host->widget.data(), local);
+    const QPoint inset(0, control->GetNonClientTop());
+    if (!receiver || !host || !host->widget || receiver == host->widget.data()) return local - inset;
+    return receiver->mapTo(host->widget.data(), local) - inset;
 }
 
 bool IsInput(QEvent::Type type) {
@@ -225,6 +226,13 @@ void InputRouting::PostMouse(TWinControl* source, QEvent* event, QWidget* receiv
     if (press) SetKeyDown(buttonKey, true);
     if (release) SetKeyDown(buttonKey, false);
 
+    if (const int top = source->GetNonClientTop(); !GetCapture() && local.y() < 0 && local.y() >= -top) {
+        // The non-client rows (a form's menu bar) take a left press; the rest passes them by.
+        if (press && buttonKey == VK_LBUTTON)
+            Post(source, WM_NCLBUTTONDOWN, HTMENU,
+                 MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y)));
+        return;
+    }
     HWND target = GetCapture() ? GetCapture() : source->GetHandle();
     TWinControl* targetControl = FindControl(target);
     if (!targetControl) return;
@@ -469,9 +477,25 @@ void THostWidget::paintEvent(QPaintEvent* event) {
     auto* host = TWinControlAccess::HostOf(control_);
     if (!host) return;
     TWinControlAccess::FlushImage(control_);
+    const QImage nonClient = TWinControlAccess::NonClientImage(control_);
+    const int top = control_->GetNonClientTop();
     QPainter painter(this);
+    if (!nonClient.isNull()) painter.drawImage(0, 0, nonClient);
     if (host->image.isNull())
-        painter.fillRect(rect(), QtSupport::ToQColor(control_->GetColor()));
+        painter.fillRect(rect().adjusted(0, top, 0, 0), QtSupport::ToQColor(control_->GetColor()));
     else
-        painter.drawImage(0, 0, host->image);
+        painter.drawImage(0, top, host->image);
+}
+
+QImage TWinControlAccess::NonClientImage(TWinControl* control) {
+    const int top = control->GetNonClientTop();
+    if (top <= 0 || control->GetWidth() <= 0) return QImage();
+    QImage image(control->GetWidth(), top, QImage::Format_RGB32);
+    image.fill(QtSupport::ToQColor(clBtnFace));
+    TCanvas canvas;
+    QtSupport::AttachCanvas(canvas, image);
+    control->PaintNonClient(canvas, Rect(0, 0, control->GetWidth(), top));
+    QtSupport::FlushCanvas(canvas);
+    QtSupport::DetachCanvas(canvas);
+    return image;
 }

@@ -63,7 +63,9 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
     if (!receiver) return;
     auto* host = TWinControlAccess::HostOf(receiver);
     if (!host || !host->widget) return;
-    const TPoint local = receiver->ScreenToClient(screen);
+    // The receiver's widget holds its non-client rows above the client area.
+    const TPoint client = receiver->ScreenToClient(screen);
+    const TPoint local = Point(client.X, client.Y + receiver->GetNonClientTop());
     Qt::MouseButtons buttons = HeldButtons();
     if (type == QEvent::MouseButtonPress) buttons |= button;
     if (type == QEvent::MouseButtonRelease) buttons &= ~Qt::MouseButtons(button);
@@ -195,7 +197,8 @@ void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
     TWinControl* receiver = ReceiverAt(control, screen);
     auto* host = receiver ? TWinControlAccess::HostOf(receiver) : nullptr;
     if (!host || !host->widget) return;
-    const TPoint local = receiver->ScreenToClient(screen);
+    const TPoint client = receiver->ScreenToClient(screen);
+    const TPoint local = Point(client.X, client.Y + receiver->GetNonClientTop());
     QWidget* target = host->widget->childAt(QPoint(local.X, local.Y));
     if (!target) target = host->widget.data();
     const QPoint at = target->mapFrom(host->widget.data(), QPoint(local.X, local.Y));
@@ -310,8 +313,13 @@ TColor Pixel(TControl* control, int x, int y) {
     UpdateWindow(window->GetHandle());
     TWinControlAccess::FlushImage(window);
     auto* host = TWinControlAccess::HostOf(window);
-    if (!host || host->image.isNull() || !host->image.valid(x, y)) return -1;
-    const QRgb rgb = host->image.pixel(x, y);
+    if (!host) return -1;
+    // Rows above the client area are the window's non-client part (a form's menu bar).
+    const QImage nonClient = y < 0 ? TWinControlAccess::NonClientImage(window) : QImage();
+    const QImage& image = y < 0 ? nonClient : host->image;
+    if (y < 0) y += window->GetNonClientTop();
+    if (image.isNull() || !image.valid(x, y)) return -1;
+    const QRgb rgb = image.pixel(x, y);
     return static_cast<TColor>(
         RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)), static_cast<BYTE>(qBlue(rgb))));
 }

@@ -62,7 +62,8 @@ private:
 };
 
 // The colour of a pixel of the control's screen image (windowless controls: their part of
-// the parent's image), after what is waiting to be painted was painted.
+// the parent's image), after what is waiting to be painted was painted. Rows above the client
+// area (y < 0) are the window's non-client part, a form's menu bar.
 TColor Pixel(TControl* control, int x, int y);
 
 } // namespace Input

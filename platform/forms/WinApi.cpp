@@ -56,7 +56,7 @@ void UpdateWidget(TWinControl* control, const QRect& rect = QRect()) {
     if (rect.isNull())
         host->widget->update();
     else
-        host->widget->update(rect);
+        host->widget->update(rect.translated(0, control->GetNonClientTop())); // client to widget
 }
 
 TCanvas* NewImageCanvas(TWinControl* control) {
@@ -740,11 +740,12 @@ void TWinControlAccess::LayoutScrollBars(TWinControl* control) {
     auto* host = control->host_.get();
     if (!host || !host->widget) return;
     const int width = control->GetWidth(), height = control->GetHeight();
+    const int top = control->GetNonClientTop();
     const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     auto& vertical = host->bars[SB_VERT];
     auto& horizontal = host->bars[SB_HORZ];
     if (vertical.bar) {
-        vertical.bar->setGeometry(width - cx, 0, cx, height - (horizontal.visible ? cy : 0));
+        vertical.bar->setGeometry(width - cx, top, cx, height - top - (horizontal.visible ? cy : 0));
         vertical.bar->setVisible(vertical.visible);
     }
     if (horizontal.bar) {
@@ -753,7 +754,7 @@ void TWinControlAccess::LayoutScrollBars(TWinControl* control) {
     }
     if (host->native) {
         const TRect client = control->GetClientRect();
-        host->native->setGeometry(0, 0, client.Width(), client.Height());
+        host->native->setGeometry(0, top, client.Width(), client.Height());
     }
 }
 

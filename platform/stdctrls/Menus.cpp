@@ -1,7 +1,8 @@
 // Menu items as a tree of components, shortcut texts, and the menus' places in the key dispatch:
 // a main menu answers its form's shortcuts, popup menus those of their controls (the handler is
 // installed with the first menu). A popup without a responder is shown as a QMenu; the chosen
-// item is clicked after the menu closed, so its handler runs outside Qt's menu loop.
+// item is clicked after the menu closed, so its handler runs outside Qt's menu loop. A form's
+// main menu is drawn on the form's bar, and its top items open their sub-menus the same way.
 #include "platform/stdctrls/Menus.h"
 
 #include "platform/graphics/ImgList.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QImage>
 #include <QMenu>
 #include <algorithm>
 #include <cctype>
@@ -39,20 +41,6 @@ std::string KeyText(WORD key) {
     for (const KeyName& entry : keyNames)
         if (entry.key == key) return entry.name;
     return "";
-}
-
-void InstallMenuHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    SetPopupMenuShortCutHandler(
-        [](TPopupMenu* menu, TShortCut shortCut) { return menu->IsShortCut(shortCut); });
-    // The automatic popup of a right click; a program's own Popup call ignores AutoPopup.
-    SetPopupMenuHandler([](TPopupMenu* menu, TControl* component, const TPoint& at) {
-        if (!menu->GetAutoPopup()) return;
-        menu->SetPopupComponent(component);
-        menu->Popup(at.X, at.Y);
-    });
 }
 
 bool EnabledUpTo(const TMenuItem* item) {
@@ -98,6 +86,135 @@ void BuildQtMenu(QMenu& menu, TMenuItem* item, TMenuItem*& chosen) {
         }
         QObject::connect(action, &QAction::triggered, &menu, [&chosen, sub] { chosen = sub; });
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menu bar
+
+const int barItemPadding = 7; // on each side of a caption
+const int barTextMargin = 3;  // above and below the text
+
+struct TBarItem {
+    TMenuItem* item;
+    TRect rect; // in the bar's coordinates
+};
+
+// A canvas on a scratch image, to measure captions with the bar's font.
+class TMeasureCanvas {
+public:
+    TMeasureCanvas() : image_(1, 1, QImage::Format_RGB32) { QtSupport::AttachCanvas(canvas_, image_); }
+    ~TMeasureCanvas() { QtSupport::DetachCanvas(canvas_); }
+    TMeasureCanvas(const TMeasureCanvas&) = delete;
+    TMeasureCanvas& operator=(const TMeasureCanvas&) = delete;
+    TCanvas& Canvas() { return canvas_; }
+
+private:
+    QImage image_;
+    TCanvas canvas_;
+};
+
+bool HasBarItems(TMainMenu* menu) {
+    TMenuItem* root = menu->GetItems();
+    for (int i = 0; i < root->GetCount(); ++i)
+        if (root->GetItems(i)->GetVisible() && !root->GetItems(i)->IsLine()) return true;
+    return false;
+}
+
+int BarHeight(TMainMenu* menu) {
+    if (!HasBarItems(menu)) return 0;
+    TMeasureCanvas measure;
+    return measure.Canvas().TextHeight("Wg") + 2 * barTextMargin;
+}
+
+// The visible items from left to right (separators are not shown on a bar).
+std::vector<TBarItem> BarLayout(TMainMenu* menu, TCanvas& canvas, int height) {
+    std::vector<TBarItem> layout;
+    TMenuItem* root = menu->GetItems();
+    int left = 0;
+    for (int i = 0; i < root->GetCount(); ++i) {
+        TMenuItem* item = root->GetItems(i);
+        if (!item->GetVisible() || item->IsLine()) continue;
+        const int width = canvas.TextWidth(StripHotkey(item->GetCaption())) + 2 * barItemPadding;
+        layout.push_back({item, Rect(left, 0, left + width, height)});
+        left += width;
+    }
+    return layout;
+}
+
+void PaintBar(TMainMenu* menu, TCanvas& canvas, const TRect& rect) {
+    canvas.GetBrush()->SetColor(clBtnFace);
+    canvas.FillRect(rect);
+    SetBkMode(canvas.GetHandle(), TRANSPARENT);
+    for (const TBarItem& entry : BarLayout(menu, canvas, rect.Height())) {
+        canvas.GetFont()->SetColor(entry.item->GetEnabled() ? clMenuText : clGrayText);
+        TRect text = entry.rect;
+        DrawText(canvas.GetHandle(), entry.item->GetCaption(), text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
+}
+
+// Opens a top item: its own Click (a program prepares the sub-items there), then its sub-menu
+// under it, through the responder when one is set; the chosen item is clicked after it closed.
+void OpenBarItem(TCustomForm* form, TMenuItem* item, const TRect& rect) {
+    if (!item->GetEnabled()) return;
+    item->Click();
+    if (item->GetCount() == 0) return;
+    for (int i = 0; i < item->GetCount(); ++i)
+        item->GetItems(i)->InitiateAction();
+    const TPoint at = form->ClientToScreen(Point(rect.Left, rect.Bottom - form->GetNonClientTop()));
+    if (HasModalResponder()) {
+        TModalRequest request;
+        request.Kind = mkPopupMenu;
+        request.Subject = item;
+        request.PopupComponent = form;
+        request.Position = at;
+        const int index = AskModalResponder(request);
+        if (index >= 0 && index < item->GetCount()) {
+            TMenuItem* chosen = item->GetItems(index);
+            if (chosen->GetVisible() && !chosen->IsLine()) chosen->Click();
+        }
+        return;
+    }
+    QMenu qtMenu;
+    TMenuItem* chosen = nullptr;
+    BuildQtMenu(qtMenu, item, chosen);
+    qtMenu.exec(QPoint(at.X, at.Y));
+    if (chosen) chosen->Click();
+}
+
+void PressBar(TMainMenu* menu, TCustomForm* form, const TPoint& point) {
+    TMeasureCanvas measure;
+    for (const TBarItem& entry : BarLayout(menu, measure.Canvas(), form->GetNonClientTop()))
+        if (PtInRect(entry.rect, point)) {
+            OpenBarItem(form, entry.item, entry.rect);
+            return;
+        }
+}
+
+bool BarAccelerator(TMainMenu* menu, TCustomForm* form, char key) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    TMeasureCanvas measure;
+    for (const TBarItem& entry : BarLayout(menu, measure.Canvas(), form->GetNonClientTop())) {
+        if (GetHotkey(entry.item->GetCaption()) != upper) continue;
+        if (!entry.item->GetEnabled()) return false;
+        OpenBarItem(form, entry.item, entry.rect);
+        return true;
+    }
+    return false;
+}
+
+void InstallMenuHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    SetMenuBarHandler({BarHeight, PaintBar, PressBar, BarAccelerator});
+    SetPopupMenuShortCutHandler(
+        [](TPopupMenu* menu, TShortCut shortCut) { return menu->IsShortCut(shortCut); });
+    // The automatic popup of a right click; a program's own Popup call ignores AutoPopup.
+    SetPopupMenuHandler([](TPopupMenu* menu, TControl* component, const TPoint& at) {
+        if (!menu->GetAutoPopup()) return;
+        menu->SetPopupComponent(component);
+        menu->Popup(at.X, at.Y);
+    });
 }
 
 } // namespace
@@ -174,6 +291,11 @@ const TPublished<TMenuItem> menuItemProperties{
     {"HelpContext", &TMenuItem::GetHelpContext, &TMenuItem::SetHelpContext},
 };
 
+// A form's menu bar is published here, where the menu class is known.
+const TPublished<TCustomForm> formMenuProperties{
+    {"Menu", &TCustomForm::GetMenu, &TCustomForm::SetMenu},
+};
+
 class TMenuActionLink : public TActionLink {
     TL_CLASS(TMenuActionLink, TActionLink)
     explicit TMenuActionLink(TMenuItem* client) : client_(client) {}
@@ -200,10 +322,16 @@ TMenuItem::~TMenuItem() {
         items_.back()->Free();
 }
 
-void TMenuItem::Changed() {}
+void TMenuItem::Changed() {
+    // Only the bar shows items while no menu is open: what changes there is a top item.
+    if (parent_ && parent_->menu_)
+        if (auto* mainMenu = dynamic_cast<TMainMenu*>(parent_->menu_)) mainMenu->BarChanged();
+}
 
 void TMenuItem::SetCaption(const std::string& value) {
+    if (value == caption_) return;
     caption_ = value;
+    Changed();
 }
 
 void TMenuItem::SetChecked(bool value) {
@@ -232,11 +360,15 @@ void TMenuItem::TurnSiblingsOff() {
 }
 
 void TMenuItem::SetEnabled(bool value) {
+    if (value == enabled_) return;
     enabled_ = value;
+    Changed();
 }
 
 void TMenuItem::SetVisible(bool value) {
+    if (value == visible_) return;
     visible_ = value;
+    Changed();
 }
 
 void TMenuItem::SetShortCut(TShortCut value) {
@@ -304,12 +436,15 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
     items_.insert(items_.begin() + index, item);
     item->parent_ = this;
     if (item->radioItem_ && item->checked_) item->TurnSiblingsOff();
+    item->Changed();
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
     const int index = IndexOf(item);
     if (index < 0) throw EMenuError("Sub-menu is not in menu");
     items_.erase(items_.begin() + index);
+    if (menu_)
+        if (auto* mainMenu = dynamic_cast<TMainMenu*>(menu_)) mainMenu->BarChanged();
     item->parent_ = nullptr;
 }
 
@@ -403,6 +538,18 @@ TMainMenu::~TMainMenu() {
     // While the form itself goes, its handler list is already gone.
     if (form_ && !formComponent_->GetComponentState().Contains(csDestroying))
         form_->RemoveShortCutHandler(shortCutHandler_);
+    if (Screen)
+        for (int i = 0; i < Screen->GetFormCount(); ++i)
+            if (Screen->GetForms(i)->GetMenu() == this) Screen->GetForms(i)->SetMenu(nullptr);
+}
+
+void TMainMenu::BarChanged() {
+    if (!Screen) return;
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        TCustomForm* form = Screen->GetForms(i);
+        if (form->GetMenu() == this && !form->GetComponentState().Contains(csDestroying))
+            form->Perform(CM_MENUCHANGED);
+    }
 }
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}

@@ -140,13 +140,20 @@ private:
     TCustomImageList* images_ = nullptr;
 };
 
-// The menu bar of a form (its owner); its shortcuts reach the form's shortcut dispatch.
+// The menu bar of a form (its owner); its shortcuts reach the form's shortcut dispatch. Set as
+// a form's Menu it shows as a bar above the client area: a press on an item, or Alt with its
+// accelerator, opens the item's sub-menu (asking the responder as popup menus do: mkPopupMenu
+// with the top item as Subject, answered with the index among its sub-items).
 class TMainMenu : public TMenu {
     TL_CLASS(TMainMenu, TMenu)
     explicit TMainMenu(TComponent* owner);
     ~TMainMenu() override;
 
 private:
+    friend class TMenuItem;
+    // The items on the bar changed: every form showing the menu repaints its bar.
+    void BarChanged();
+
     TCustomForm* form_ = nullptr;
     TComponent* formComponent_ = nullptr;
     int shortCutHandler_ = 0;

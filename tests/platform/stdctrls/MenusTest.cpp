@@ -2,7 +2,10 @@
 // by the responder, and shortcuts dispatched through the form, first match first.
 #include "platform/stdctrls/Menus.h"
 
+#include "platform/classes/Properties.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Input.h"
+#include "platform/forms/WinApi.h"
 #include "platform/stdctrls/StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -269,4 +272,178 @@ TEST_F(MenuFormTest, PopupMenuShortCutsWorkWhileItsControlIsFocused) {
     edit->SetPopupMenu(menu);
     Input::Key('R', {ssCtrl});
     EXPECT_EQ(log, (std::vector<std::string>{"Copy row"}));
+}
+
+namespace {
+
+// A form with a menu bar: "&File" (Open, Save) and "&Edit" (Cut), the second item disabled
+// unless a test enables it.
+class MenuBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = new TForm(nullptr);
+        form->SetBounds(10, 20, 300, 200);
+        menu = new TMainMenu(form);
+        file = NewItem(form, "&File", &log);
+        file->Add(NewItem(form, "&Open", &log));
+        file->Add(NewItem(form, "&Save", &log));
+        edit = NewItem(form, "&Edit", &log);
+        edit->Add(NewItem(form, "Cu&t", &log));
+        menu->GetItems()->Add(file);
+        menu->GetItems()->Add(edit);
+        edit->SetEnabled(false);
+        clientHeight = form->GetClientHeight();
+        form->SetMenu(menu);
+        form->Show();
+        Input::ProcessMessages();
+    }
+    void TearDown() override {
+        form->Free();
+        Input::ProcessMessages();
+    }
+    int BarHeight() const { return form->GetNonClientTop(); }
+
+    Input::TTestClock clock;
+    TForm* form = nullptr;
+    TMainMenu* menu = nullptr;
+    TMenuItem* file = nullptr;
+    TMenuItem* edit = nullptr;
+    int clientHeight = 0;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(MenuBarTest, TheClientAreaStartsBelowTheBar) {
+    ASSERT_GT(BarHeight(), 0);
+    EXPECT_EQ(form->GetClientHeight(), clientHeight - BarHeight());
+    EXPECT_EQ(form->GetClientOrigin(), Point(10, 20 + BarHeight()));
+    EXPECT_TRUE(IsPublishedProp(form, "Menu"));
+
+    // A windowed child at 0,0 sits below the bar and takes its own clicks.
+    auto* panel = new TPanel(form);
+    panel->SetBounds(0, 0, 60, 40);
+    panel->SetParent(form);
+    std::vector<TPoint> panelDowns;
+    panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        panelDowns.push_back(Point(x, y));
+    };
+    Input::ProcessMessages();
+    EXPECT_EQ(panel->ClientToScreen(Point(0, 0)), Point(10, 20 + BarHeight()));
+    EXPECT_EQ(WindowFromPoint(form->ClientToScreen(Point(5, 5))), panel->GetHandle());
+    Input::Click(panel, 5, 6);
+    EXPECT_EQ(panelDowns, (std::vector<TPoint>{Point(5, 6)}));
+
+    // The form's own mouse messages and pixels keep their client coordinates.
+    std::vector<TPoint> formDowns;
+    form->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        formDowns.push_back(Point(x, y));
+    };
+    Input::Click(form, 100, 50);
+    EXPECT_EQ(formDowns, (std::vector<TPoint>{Point(100, 50)}));
+    auto* label = new TLabel(form);
+    label->SetTransparent(false);
+    label->SetColor(clRed);
+    label->SetAutoSize(false);
+    label->SetBounds(100, 0, 30, 20);
+    label->SetParent(form);
+    EXPECT_EQ(Input::Pixel(form, 102, 2), clRed);
+    // Above the client area is the bar; beyond it, nothing.
+    EXPECT_EQ(Input::Pixel(form, 296, -2), static_cast<TColor>(ColorToRGB(clBtnFace)));
+    EXPECT_EQ(Input::Pixel(form, 296, -BarHeight() - 1), -1);
+
+    // Without the menu the client area takes the whole window again.
+    form->SetMenu(nullptr);
+    EXPECT_EQ(form->GetClientHeight(), clientHeight);
+    EXPECT_EQ(panel->ClientToScreen(Point(0, 0)), Point(10, 20));
+}
+
+TEST_F(MenuBarTest, TopItemsOpenTheirSubMenusThroughTheResponder) {
+    struct Case {
+        const char* name;
+        bool byKey;
+        int x; // where the bar is pressed
+        int answer;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"click", false, 5, 1, {"&File", "&Save"}},
+        {"click, nothing chosen", false, 5, -1, {"&File"}},
+        {"Alt+F", true, 0, 0, {"&File", "&Open"}},
+        {"click beside the items", false, 290, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        TObject* subject = nullptr;
+        TPoint position;
+        TModalResponderScope responder([&](TModalRequest& request) {
+            EXPECT_EQ(request.Kind, mkPopupMenu);
+            subject = request.Subject;
+            position = request.Position;
+            return c.answer;
+        });
+        if (c.byKey)
+            Input::Key('F', {ssAlt});
+        else
+            Input::Click(form, c.x, -BarHeight() / 2);
+        EXPECT_EQ(log, c.expected);
+        if (c.expected.empty()) {
+            EXPECT_EQ(subject, nullptr);
+            continue;
+        }
+        EXPECT_EQ(subject, file);
+        EXPECT_EQ(position, form->ClientToScreen(Point(0, 0))); // under the item, below the bar
+    }
+}
+
+TEST_F(MenuBarTest, DisabledAndHiddenItemsDoNotOpen) {
+    file->SetEnabled(false);
+    bool asked = false;
+    TModalResponderScope responder([&](TModalRequest&) {
+        asked = true;
+        return 0;
+    });
+    Input::Click(form, 5, -BarHeight() / 2);
+    Input::Key('F', {ssAlt});
+    Input::Key('E', {ssAlt}); // Edit is disabled too
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(log.empty());
+
+    // Hidden, File leaves its place to Edit.
+    file->SetVisible(false);
+    edit->SetEnabled(true);
+    Input::Click(form, 5, -BarHeight() / 2);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(log, (std::vector<std::string>{"&Edit", "Cu&t"}));
+}
+
+TEST_F(MenuBarTest, ChangingTheItemsRepaintsTheBar) {
+    auto barPixels = [&] {
+        std::vector<TColor> row;
+        for (int x = 0; x < form->GetWidth(); ++x)
+            for (int y = -BarHeight() / 2 - 2; y <= -BarHeight() / 2 + 2; ++y) // through the captions
+                row.push_back(Input::Pixel(form, x, y));
+        return row;
+    };
+    const auto enabled = barPixels();
+    edit->SetEnabled(true);
+    const auto bothEnabled = barPixels();
+    EXPECT_NE(enabled, bothEnabled); // Edit's caption is drawn in the enabled colour now
+    edit->SetCaption("&Edit");
+    EXPECT_EQ(barPixels(), bothEnabled);
+    file->SetCaption("&Fi");
+    EXPECT_NE(barPixels(), bothEnabled);
+
+    // A bar without visible items takes no room.
+    file->SetVisible(false);
+    edit->SetVisible(false);
+    EXPECT_EQ(form->GetNonClientTop(), 0);
+    EXPECT_EQ(form->GetClientHeight(), clientHeight);
+    edit->SetVisible(true);
+    EXPECT_GT(form->GetNonClientTop(), 0);
+    // Freeing the menu takes the bar away.
+    menu->Free();
+    EXPECT_EQ(form->GetMenu(), nullptr);
+    EXPECT_EQ(form->GetClientHeight(), clientHeight);
 }
