@@ -88,7 +88,7 @@ class TBitmap : public TGraphic {
     TTransparentMode GetTransparentMode() const { return transparentMode_; }
     void SetTransparentMode(TTransparentMode mode);
 
-    // Gives back the device resources the bitmap holds between uses (kept for the Parts' calls).
+    // Gives back the device resources the bitmap holds between uses (kept for callers written that way).
     void Dormant();
     void FreeImage();
     void ReleaseHandle();

@@ -91,7 +91,7 @@ class TCanvas : public TPersistent {
     // Copies source's rect into rect of this canvas with CopyMode.
     void CopyRect(const TRect& destination, TCanvas* source, const TRect& sourceRect);
 
-    // Lets go of the device resources between uses (kept for the Parts' calls; nothing to free).
+    // Lets go of the device resources between uses (kept for callers written that way; nothing to free).
     void Refresh();
 
     // A recursive lock for drawing from more than one thread.

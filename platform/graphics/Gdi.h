@@ -1,4 +1,4 @@
-// The Windows graphics interface the Parts paint with, over the layer's canvases: a device context
+// The Windows graphics interface the controls paint with, over the layer's canvases: a device context
 // is a canvas (HDC is TCanvas*), regions and brushes are handles freed with DeleteObject.
 // Raster operations (ROP2 codes, BitBlt codes) are applied per pixel on image-backed canvases.
 #pragma once

@@ -43,7 +43,7 @@ void AttachCanvas(TCanvas& canvas, QImage& image);
 void AttachCanvas(TCanvas& canvas, QPaintDevice& device);
 void DetachCanvas(TCanvas& canvas);
 // The window layer's clip while painting (the update region, device coordinates), under any clip
-// the Parts select; nullptr removes it.
+// the caller selects; nullptr removes it.
 void SetCanvasSystemClip(TCanvas& canvas, const QRegion* deviceRegion);
 // The image a canvas draws on, or nullptr (not attached, or attached to a general device).
 QImage* CanvasImage(TCanvas& canvas);

@@ -1,6 +1,6 @@
 // Edit masks: the mask is read once into its edit positions (directives and trailing fields are
 // not positions), and every operation works on those. Positions are bytes, so masked text is
-// expected to be single-byte (digits, letters, the separators) as the masks of the Parts are.
+// expected to be single-byte (digits, letters, the separators) as the application's masks are.
 #include "platform/stdctrls/Mask.h"
 
 #include "platform/forms/WinApi.h"

@@ -1,7 +1,7 @@
 // The standard controls: labels, static text, edits and memos (the "EDIT" class with its EM_
 // messages), buttons, check boxes, radio buttons, group boxes, combo boxes, list boxes and
 // scroll bars. The windowed ones wrap Qt's native widgets behind the window procedure chain: a
-// Part's handler sees each message first, DefaultHandler hands it to the native widget.
+// control's own handler sees each message first, DefaultHandler hands it to the native widget.
 #pragma once
 
 #include "platform/classes/StringList.h"

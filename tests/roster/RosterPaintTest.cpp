@@ -58,7 +58,9 @@ TEST_F(RosterPaintTest, RulerShowsTheRosterRangeAndLimitHourLines) {
         SCOPED_TRACE(c.X);
         EXPECT_EQ(Input::Pixel(ruler, c.X, 2), c.Color);
         // The chart area draws the same lines over its full height.
-        if (c.Color == clRed || c.Color == clTeal) EXPECT_EQ(Input::Pixel(canvas, c.X, 100), c.Color);
+        if (c.Color == clRed || c.Color == clTeal) {
+            EXPECT_EQ(Input::Pixel(canvas, c.X, 100), c.Color);
+        }
     }
     // The view moved past the roster's begin: no red line, the bands all in resource colours.
     chart->SetDTBeginView(At(2, 7));
