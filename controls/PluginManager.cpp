@@ -9,6 +9,7 @@
 #include "platform/rtl/Files.h"
 
 #include <dlfcn.h>
+#include <exception>
 
 namespace {
 
@@ -136,6 +137,13 @@ void TEPluginManager::LoadPlugins() {
             LoadPlugin(name);
         } catch (const Exception& error) {
             DoLoadError(name, error.GetMessage());
+            continue;
+        } catch (const std::exception& error) {
+            // A plug-in is foreign code: whatever it throws must not stop the program's start.
+            DoLoadError(name, error.what());
+            continue;
+        } catch (...) {
+            DoLoadError(name, "Unknown error in " + name);
             continue;
         }
         DoAfterLoad(name);

@@ -106,7 +106,7 @@ protected:
     void Loaded() override;
 
 private:
-    std::string extension_ = "dll";
+    std::string extension_ = "so"; // shared objects, not Windows libraries
     std::vector<std::unique_ptr<TEPlugin>> plugins_;
     std::string regKey_;
 };

@@ -1,5 +1,6 @@
 // The plug-in manager over real libraries in the test program's folder: the sample plug-in
-// (one action), a plug-in that refuses, a library that is not a plug-in and a broken file.
+// (one action), a plug-in that refuses, one that throws, a library that is not a plug-in and a
+// broken file.
 #include "controls/PluginManager.h"
 
 #include "platform/classes/StringList.h"
@@ -23,8 +24,9 @@ protected:
         manager.OnBeforeLoading = [this](TObject*) { log.push_back("before loading"); };
         manager.OnAfterLoading = [this](TObject*) { log.push_back("after loading"); };
         manager.OnAfterLoad = [this](TObject*, const std::string& name) { loaded.push_back(name); };
-        manager.OnLoadError = [this](TObject*, const std::string& name, const std::string&) {
+        manager.OnLoadError = [this](TObject*, const std::string& name, const std::string& message) {
             errors.push_back(name);
+            messages[name] = message;
         };
         manager.OnNewCommand = [this](TObject*, TEPluginAction* action) { commands.push_back(action); };
     }
@@ -34,6 +36,7 @@ protected:
 
     TEPluginManager manager{nullptr};
     std::vector<std::string> log, loaded, errors;
+    std::map<std::string, std::string> messages;
     std::vector<TEPluginAction*> commands;
 };
 
@@ -53,6 +56,8 @@ TEST_F(PluginManagerTest, LoadsTheGoodLibraryAndSkipsTheOthers) {
     EXPECT_EQ(commands[0], plugin->GetAction(0));
     EXPECT_TRUE(Has(errors, "broken.tpl"));
     EXPECT_TRUE(Has(errors, "foreign_library.tpl"));
+    EXPECT_EQ(messages["throwing_plugin.tpl"], "no database for the throwing plug-in");
+    EXPECT_FALSE(Has(loaded, "throwing_plugin.tpl"));
     EXPECT_FALSE(Has(loaded, "broken.tpl"));
     EXPECT_TRUE(Has(loaded, "sample_plugin.tpl"));
     EXPECT_TRUE(Has(loaded, "refusing_plugin.tpl")); // loaded, but its plug-in refused and was freed
@@ -123,5 +128,5 @@ TEST_F(PluginManagerTest, PropertiesAndIndexErrors) {
     EXPECT_EQ(manager.RosterId, 0);
     EXPECT_EQ(manager.Hdbc, nullptr);
     TEPluginManager fresh(nullptr);
-    EXPECT_EQ(fresh.GetExtension(), "dll");
+    EXPECT_EQ(fresh.GetExtension(), "so");
 }
