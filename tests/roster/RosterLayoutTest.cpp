@@ -229,6 +229,11 @@ TEST_F(RosterChartTest, StoredLayoutsSetTheChartsPropertiesByName) {
     }
     EXPECT_EQ(chart->GetMinutesPerPixel(), 60);
     EXPECT_EQ(chart->GetFixedColWidth(), 150);
+    // The slots and the display lists are reached by name as the chart's own objects.
+    EXPECT_EQ(FindPathObject(chart, "Slots"), chart->GetSlots());
+    EXPECT_EQ(FindPathObject(chart, "SlotReason"), chart->GetSlotReason());
+    EXPECT_EQ(FindPathObject(chart, "SlotStatus"), chart->GetSlotStatus());
+    EXPECT_EQ(FindPathObject(chart, "SlotType"), chart->GetSlotType());
     TRosterSlot* slot = AddSlot("Ann", 1, At(1, 9), At(1, 12));
     SetPropText(Shape(slot), "ShowTimes", "True");
     EXPECT_TRUE(Shape(slot)->GetShowTimes());
