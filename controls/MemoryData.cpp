@@ -175,6 +175,8 @@ TMemoryRecord::TMemoryRecord(TqmMemoryData* dataSet) : TMemoryRecord(dataSet, tr
 TMemoryRecord::TMemoryRecord(TqmMemoryData* dataSet, bool addToList) : dataSet_(dataSet) {
     std::memcpy(&bytes_, reinterpret_cast<char*>(this) - RecordHeader, sizeof bytes_);
     if (!dataSet_) return;
+    // Storage is sized from the open layout, and closing frees every record.
+    if (!dataSet_->active_) DatabaseError(SDataSetClosed, dataSet_);
     ident_ = dataSet_->lastIssuedId_ + 1;
     dataSet_->lastIssuedId_ = ident_;
     blobTexts_.resize(static_cast<std::size_t>(dataSet_->blobCount_));
@@ -954,41 +956,23 @@ std::int64_t TMemBlobStream::BlobLength() const {
 }
 
 std::int64_t TMemBlobStream::Read(void* destination, std::int64_t count) {
-    if (!opened_ || count <= 0) return 0;
-    const std::string& text = Text();
-    const std::int64_t left = static_cast<std::int64_t>(text.size()) - position_;
-    if (left <= 0) return 0;
-    count = std::min(count, left);
-    std::memcpy(destination, text.data() + position_, static_cast<std::size_t>(count));
-    position_ += count;
-    return count;
+    return opened_ ? StreamBytes::ReadFrom(Text(), position_, destination, count) : 0;
 }
 
 std::int64_t TMemBlobStream::Write(const void* source, std::int64_t count) {
     if (!opened_ || !onBuffer_ || mode_ == bmRead || count <= 0) return 0;
     std::string text = dataSet_->BufferBlob(field_, buffer_);
-    // A write past the end fills the gap with zero bytes.
-    if (static_cast<std::int64_t>(text.size()) < position_ + count)
-        text.resize(static_cast<std::size_t>(position_ + count), '\0');
-    std::memcpy(text.data() + position_, source, static_cast<std::size_t>(count));
+    // The position moves only once the buffer has taken the new text.
+    std::int64_t position = position_;
+    StreamBytes::WriteTo(text, position, source, count);
     dataSet_->SetBufferBlob(field_, buffer_, text);
-    position_ += count;
+    position_ = position;
     written_ = true;
     return count;
 }
 
 std::int64_t TMemBlobStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    switch (origin) {
-    case soFromBeginning:
-        position_ = offset;
-        break;
-    case soFromCurrent:
-        position_ += offset;
-        break;
-    case soFromEnd:
-        position_ = BlobLength() + offset;
-        break;
-    }
+    position_ = StreamBytes::SeekTarget(position_, BlobLength(), offset, origin);
     return position_;
 }
 

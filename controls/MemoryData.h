@@ -29,6 +29,8 @@ class TMemoryRecord : public TPersistent {
     // Joins dataSet's record list at the end.
     explicit TMemoryRecord(TqmMemoryData* dataSet);
     // Joins the list only when addToList; storage is sized from the current field definitions.
+    // Records exist only while the dataset is open: on a closed one this raises EDatabaseError
+    // "Cannot perform this operation on a closed dataset".
     TMemoryRecord(TqmMemoryData* dataSet, bool addToList);
     ~TMemoryRecord() override;
     TMemoryRecord(const TMemoryRecord&) = delete;
@@ -66,7 +68,7 @@ class TqmMemoryData : public TDataSet {
     int GetCapacity() const;
     void SetCapacity(int value);
 
-    // Record list.
+    // Record list. A new record needs the dataset open (see TMemoryRecord).
     TMemoryRecord* AppendStored();
     TMemoryRecord* InsertStored(int index);
     TMemoryRecord* StoredAt(int index) const;

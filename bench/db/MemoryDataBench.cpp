@@ -192,7 +192,7 @@ void MemoryDataLocate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(MemoryDataLocate)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(MemoryDataLocate)->Unit(benchmark::kMillisecond)->Iterations(10000);
 
 void SQLiteIndexedLookup(benchmark::State& state) {
     MemoryDatabase database;

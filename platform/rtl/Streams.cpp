@@ -6,42 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The position a seek asks for, refusing one before the start.
-std::int64_t Target(std::int64_t position, std::int64_t size, std::int64_t offset, TSeekOrigin origin) {
-    const std::int64_t base = origin == soFromBeginning ? 0 : origin == soFromCurrent ? position : size;
-    const std::int64_t target = base + offset;
-    if (target < 0) throw EStreamError("Stream seek error");
-    return target;
-}
-
-// Reads from a byte container at position, moving it on.
-template <typename Container>
-std::int64_t ReadFrom(const Container& data, std::int64_t& position, void* buffer, std::int64_t count) {
-    const auto size = static_cast<std::int64_t>(data.size());
-    if (count <= 0 || position >= size) return 0;
-    const std::int64_t moved = std::min(count, size - position);
-    std::memcpy(buffer, data.data() + position, static_cast<std::size_t>(moved));
-    position += moved;
-    return moved;
-}
-
-// Writes into a byte container at position (filling a gap after a seek past the end with zeros).
-template <typename Container>
-std::int64_t WriteTo(Container& data, std::int64_t& position, const void* buffer, std::int64_t count) {
-    if (count <= 0) return 0;
-    const auto end = static_cast<std::size_t>(position + count);
-    if (end > data.size()) data.resize(end);
-    std::memcpy(data.data() + position, buffer, static_cast<std::size_t>(count));
-    position += count;
-    return count;
-}
 
 // Resizes a byte container, keeping the position inside it.
 template <typename Container> void Resize(Container& data, std::int64_t& position, std::int64_t size) {
@@ -63,6 +32,14 @@ template <typename Move> std::int64_t MoveAll(std::int64_t count, Move&& move) {
 }
 
 } // namespace
+
+std::int64_t StreamBytes::SeekTarget(std::int64_t position, std::int64_t size, std::int64_t offset,
+                                     TSeekOrigin origin) {
+    const std::int64_t base = origin == soFromBeginning ? 0 : origin == soFromCurrent ? position : size;
+    const std::int64_t target = base + offset;
+    if (target < 0) throw EStreamError("Stream seek error");
+    return target;
+}
 
 void TStream::ReadBuffer(void* buffer, std::int64_t count) {
     if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
@@ -138,15 +115,15 @@ void TFileStream::SetSize(std::int64_t size) {
 }
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
-    return ReadFrom(data_, position_, buffer, count);
+    return StreamBytes::ReadFrom(data_, position_, buffer, count);
 }
 
 std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
-    return WriteTo(data_, position_, buffer, count);
+    return StreamBytes::WriteTo(data_, position_, buffer, count);
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    position_ = Target(position_, GetSize(), offset, origin);
+    position_ = StreamBytes::SeekTarget(position_, GetSize(), offset, origin);
     return position_;
 }
 
@@ -181,15 +158,15 @@ void TMemoryStream::SaveToFile(const std::string& fileName) {
 }
 
 std::int64_t TStringStream::Read(void* buffer, std::int64_t count) {
-    return ReadFrom(data_, position_, buffer, count);
+    return StreamBytes::ReadFrom(data_, position_, buffer, count);
 }
 
 std::int64_t TStringStream::Write(const void* buffer, std::int64_t count) {
-    return WriteTo(data_, position_, buffer, count);
+    return StreamBytes::WriteTo(data_, position_, buffer, count);
 }
 
 std::int64_t TStringStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    position_ = Target(position_, GetSize(), offset, origin);
+    position_ = StreamBytes::SeekTarget(position_, GetSize(), offset, origin);
     return position_;
 }
 

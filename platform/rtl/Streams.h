@@ -6,7 +6,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,35 @@ class TStream : public TObject {
     virtual std::int64_t GetSize();
     virtual void SetSize(std::int64_t size);
 };
+
+// The byte rules of TMemoryStream and TStringStream, for a stream whose bytes are kept elsewhere
+// (a dataset's blob string, say).
+namespace StreamBytes {
+// The position a seek asks for; one before the start raises EStreamError "Stream seek error".
+std::int64_t SeekTarget(std::int64_t position, std::int64_t size, std::int64_t offset, TSeekOrigin origin);
+
+// Reads from a byte container at position, moving it on.
+template <typename Container>
+std::int64_t ReadFrom(const Container& data, std::int64_t& position, void* buffer, std::int64_t count) {
+    const auto size = static_cast<std::int64_t>(data.size());
+    if (count <= 0 || position >= size) return 0;
+    const std::int64_t moved = std::min(count, size - position);
+    std::memcpy(buffer, data.data() + position, static_cast<std::size_t>(moved));
+    position += moved;
+    return moved;
+}
+
+// Writes into a byte container at position (filling a gap after a seek past the end with zeros).
+template <typename Container>
+std::int64_t WriteTo(Container& data, std::int64_t& position, const void* buffer, std::int64_t count) {
+    if (count <= 0) return 0;
+    const auto end = static_cast<std::size_t>(position + count);
+    if (end > data.size()) data.resize(end);
+    std::memcpy(data.data() + position, buffer, static_cast<std::size_t>(count));
+    position += count;
+    return count;
+}
+} // namespace StreamBytes
 
 // Opening modes; the sharing flags are accepted and have no effect on this system.
 constexpr unsigned short fmCreate = 0xFFFF;

@@ -206,6 +206,24 @@ TEST(MemoryData, CloseAndReopenLeavesItEmpty) {
     EXPECT_EQ(data->GetRecordCount(), 0);
 }
 
+TEST(MemoryData, StoredRecordsNeedAnOpenDataset) {
+    // Never opened, so no record layout yet.
+    auto data = MakePeople();
+    for (auto add : {+[](TqmMemoryData* closed) { closed->AppendStored(); },
+                     +[](TqmMemoryData* closed) { closed->InsertStored(0); }}) {
+        try {
+            add(data.get());
+            FAIL() << "no error";
+        } catch (const EDatabaseError& error) {
+            EXPECT_STREQ(error.what(), "Cannot perform this operation on a closed dataset");
+        }
+    }
+    data->Open();
+    EXPECT_TRUE(data->IsEmpty());
+    AddPerson(data.get(), 2, "Bob");
+    EXPECT_EQ(data->FieldByName("Name")->GetAsString(), "Bob");
+}
+
 TEST(MemoryData, EmptyStringReadsAsNull) {
     auto data = OpenPeople({"Ann"});
     data->Edit();
@@ -440,6 +458,20 @@ TEST(MemoryData, BlobStreamsReadAndWriteTheBufferString) {
     reader->Seek(20, soFromBeginning);
     EXPECT_EQ(reader->Read(buffer, 4), 0);
     EXPECT_EQ(reader->Seek(-2, soFromEnd), 7);
+
+    // A seek before the start is refused and leaves the position where it was.
+    struct RefusedSeek {
+        std::int64_t offset;
+        TSeekOrigin origin;
+    };
+    const RefusedSeek refused[] = {
+        {-20, soFromBeginning}, {-1, soFromBeginning}, {-3, soFromCurrent}, {-10, soFromEnd}};
+    for (const RefusedSeek& seek : refused) {
+        SCOPED_TRACE(std::to_string(seek.offset) + " from origin " + std::to_string(seek.origin));
+        reader->Seek(2, soFromBeginning);
+        EXPECT_THROW(reader->Seek(seek.offset, seek.origin), EStreamError);
+        EXPECT_EQ(reader->GetPosition(), 2);
+    }
 
     data->Edit();
     notes->SetAsString("rewritten");
