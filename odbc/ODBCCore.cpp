@@ -5,6 +5,7 @@
 
 #include "odbc/ODBCCore.h"
 
+#include "odbc/OCLError.h"
 #include "odbc/ODBCStatementPrivate.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/Properties.h"
@@ -525,8 +526,12 @@ void THdbc::ReadState(TReader* reader) {
 
 void THdbc::Loaded() {
     THbase::Loaded();
-    if (connectAfterLoading_) {
-        connectAfterLoading_ = false;
+    if (!connectAfterLoading_) return;
+    connectAfterLoading_ = false;
+    // A database that cannot be reached must not stop the form that holds the connection from loading.
+    try {
         Connect();
+    } catch (EODBC& error) {
+        ShowODBCError(&error, "Cannot connect " + GetName() + " to database.");
     }
 }

@@ -126,37 +126,59 @@ private:
     TDataSet* dataSet_;
 };
 
-// Runs a group of row writes as one transaction when the connection commits every statement by
-// itself: a failure then writes nothing, so the rows' marks stay true and a retry writes each once.
+// Runs a group of row writes so that a failure writes none of them, and a retry writes each once: as
+// one transaction when the connection commits every statement by itself, else inside a savepoint of
+// the caller's transaction, which a failure rolls back to without touching the caller's earlier work.
 class TAtomicWrites {
 public:
     explicit TAtomicWrites(THdbc* connection) {
-        if (!connection || !connection->GetConnected() || connection->GetInTransaction()) return;
-        connection->StartTransact();
+        if (!connection || !connection->GetConnected()) return;
+        savepoint_ = connection->GetInTransaction();
+        if (savepoint_)
+            Run(connection, "SAVEPOINT OdApplyUpdates");
+        else
+            connection->StartTransact();
         connection_ = connection;
     }
     ~TAtomicWrites() {
         if (!connection_) return;
         try {
-            connection_->Rollback();
+            if (savepoint_) {
+                Run(connection_, "ROLLBACK TO SAVEPOINT OdApplyUpdates");
+                Run(connection_, "RELEASE SAVEPOINT OdApplyUpdates");
+            } else {
+                connection_->Rollback();
+            }
         } catch (...) {}
-        AutoCommitOn();
+        if (!savepoint_) AutoCommitOn();
     }
     void Commit() {
         if (!connection_) return;
-        connection_->Commit();
-        AutoCommitOn();
+        if (savepoint_) {
+            Run(connection_, "RELEASE SAVEPOINT OdApplyUpdates");
+        } else {
+            connection_->Commit();
+            AutoCommitOn();
+        }
         connection_ = nullptr;
     }
     TAtomicWrites(const TAtomicWrites&) = delete;
     TAtomicWrites& operator=(const TAtomicWrites&) = delete;
 
 private:
+    static void Run(THdbc* connection, const char* sql) {
+        std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
+        statement->SethDbc(connection);
+        statement->SetSQLParsing(false);
+        statement->SetSQL(sql);
+        statement->Execute();
+    }
     void AutoCommitOn() {
         SQLSetConnectAttr(connection_->GetHandle(), SQL_ATTR_AUTOCOMMIT,
                           reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_AUTOCOMMIT_ON)), 0);
     }
     THdbc* connection_ = nullptr;
+    bool savepoint_ = false;
 };
 
 } // namespace
@@ -1038,7 +1060,12 @@ void TCustomOdDataSet::ToField(int column, int row, TRecordBuffer buffer) {
                 ++cell;
                 --length;
             }
-        length = std::min(length, static_cast<std::size_t>(slot.Size - 2));
+        // A value the driver handed over longer than described is refused, never cut (a cut could
+        // also split a UTF-8 character).
+        const auto room = static_cast<std::size_t>(slot.Size - 2);
+        if (length > room)
+            throw ValueTooLong(statement_->ColNames()[static_cast<std::size_t>(column - 1)],
+                               static_cast<std::int64_t>(room));
         if (length) std::memcpy(value, cell, length);
         value[length] = 0;
         break;
@@ -1071,9 +1098,12 @@ void TCustomOdDataSet::ToField(int column, int row, TRecordBuffer buffer) {
     }
     case ftBytes:
     case ftBlob: {
-        const auto size =
-            static_cast<std::size_t>(std::clamp<SqlLen>(statement_->CellSize(column, row), 0, slot.Size - 1));
-        std::memset(value, 0, static_cast<std::size_t>(slot.Size - 1));
+        const auto size = static_cast<std::size_t>(std::max<SqlLen>(statement_->CellSize(column, row), 0));
+        const auto room = static_cast<std::size_t>(slot.Size - 1);
+        if (size > room)
+            throw ValueTooLong(statement_->ColNames()[static_cast<std::size_t>(column - 1)],
+                               static_cast<std::int64_t>(room));
+        std::memset(value, 0, room);
         if (const void* cell = statement_->CellValue(column, row)) std::memcpy(value, cell, size);
         break;
     }
@@ -1837,7 +1867,8 @@ void TCustomOdDataSet::RefreshRecords(TRecordBuffer buffer) {
     ReadRow(1, buffer);
 }
 
-void TCustomOdDataSet::ApplyKinds(TUpdateStatusSet kinds, bool apply) {
+void TCustomOdDataSet::ApplyKinds(TUpdateStatusSet kinds, TKindStep step) {
+    const bool apply = step != TKindStep::Cancel;
     TRestore<TRecordSource> source(recordSource_, rsApplying);
     TRestore<int> applying(applyIndex_, -1);
     TRestore<int> holding(heldIndex_, -1);
@@ -1871,26 +1902,23 @@ void TCustomOdDataSet::ApplyKinds(TUpdateStatusSet kinds, bool apply) {
                     held_.erase(held_.begin() + i);
         }
     };
-    if (apply) {
-        // Every kind is written before any mark is cleared: a failure keeps all of them.
-        for (TUpdateStatus kind : order)
-            if (kinds.Contains(kind)) firstPass(kind);
-        for (TUpdateStatus kind : order)
-            if (kinds.Contains(kind)) secondPass(kind);
-        return;
+    for (TUpdateStatus kind : order) {
+        if (!kinds.Contains(kind)) continue;
+        if (step != TKindStep::Forget) firstPass(kind);
+        if (step != TKindStep::Write) secondPass(kind);
     }
-    for (TUpdateStatus kind : order)
-        if (kinds.Contains(kind)) {
-            firstPass(kind);
-            secondPass(kind);
-        }
 }
 
 void TCustomOdDataSet::ApplyUpdates(TUpdateStatusSet kinds) {
     if (!GetUpdatesPending()) return;
-    TAtomicWrites writes(GethDbc());
-    ApplyKinds(kinds, true);
-    writes.Commit();
+    {
+        TAtomicWrites writes(GethDbc());
+        ApplyKinds(kinds, TKindStep::Write);
+        writes.Commit();
+    }
+    // Marks and before-images go only once every kind is written and committed: a failure of any
+    // write, or of the commit, keeps all of them.
+    ApplyKinds(kinds, TKindStep::Forget);
 }
 
 void TCustomOdDataSet::CancelUpdates(TUpdateStatusSet kinds) {
@@ -1898,7 +1926,7 @@ void TCustomOdDataSet::CancelUpdates(TUpdateStatusSet kinds) {
     const TDataSetState state = GetState();
     if (state == dsEdit || state == dsInsert || state == dsSetKey) Cancel();
     if (!IsEmpty()) InternalSetToRecord(ActiveBuffer());
-    ApplyKinds(kinds, false);
+    ApplyKinds(kinds, TKindStep::Cancel);
     if (cachePosition_ == 0) FetchFirst();
     if (cachePosition_ > static_cast<int>(cache_.size())) cachePosition_ = static_cast<int>(cache_.size());
     Resync({});

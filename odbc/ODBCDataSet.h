@@ -401,7 +401,10 @@ private:
     void CreateParamsFromProc();
     void BindParam(TParam* param);
     void ClearStatementMarks();
-    void ApplyKinds(TUpdateStatusSet kinds, bool apply);
+    // ApplyUpdates writes the rows of the kinds (Write), then drops their marks and before-images
+    // (Forget); CancelUpdates restores the rows and drops the marks kind by kind (Cancel).
+    enum class TKindStep { Write, Forget, Cancel };
+    void ApplyKinds(TUpdateStatusSet kinds, TKindStep step);
     // Runs one row write of ApplyUpdates, handing an EODBC to OnUpdateError.
     bool WriteApplied(TUpdateKind kind, const std::function<void()>& write);
 

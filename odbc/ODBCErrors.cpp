@@ -11,6 +11,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+EODBCUsage ValueTooLong(const std::string& column, std::int64_t room) {
+    return EODBCUsage("Value too long for column " + column + " (at most " + IntToStr(room) + " bytes).");
+}
+
 EODBC::EODBC(THbase* owner, std::vector<TErrorRec> errors, short returnCode)
     : EODBCUsage(errors.empty() ? std::string() : errors.front().Message), owner_(owner),
       errors_(std::move(errors)), returnCode_(returnCode) {

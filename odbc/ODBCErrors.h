@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ class EODBCUsage : public EDatabaseError {
     TL_CLASS(EODBCUsage, EDatabaseError)
     using EDatabaseError::EDatabaseError;
 };
+
+// A text or binary value longer than the room of its column's buffer: refused, never cut.
+EODBCUsage ValueTooLong(const std::string& column, std::int64_t room);
 
 // One diagnostic record of a failed call.
 struct TErrorRec {

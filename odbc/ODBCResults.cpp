@@ -251,6 +251,8 @@ void THstmt::RecoverTruncatedCells() {
         column.Buffer = std::move(buffer);
         column.ElementSize = element;
         column.Size = element - terminator;
+        // The generated row statements were bound to the old buffer's cells.
+        ResetRowStatements();
         lastReturnCode_ =
             SQLBindCol(handle_, static_cast<SQLUSMALLINT>(i + 1), column.CType, column.Buffer.data(),
                        static_cast<SQLLEN>(element), column.Indicators.data());
@@ -531,10 +533,8 @@ void THstmt::SetTextCell(int column, int row, const std::string& text) {
     if (!TextToValue(text, parsed.data(), record.CType, stringTrimming_, capacity)) {
         const std::string name = colNames_[static_cast<std::size_t>(column - 1)];
         if (record.CType == SQL_C_CHAR || record.CType == SQL_C_BINARY)
-            throw EODBCUsage(
-                "Value too long for column " + name + " (at most " +
-                IntToStr(static_cast<std::int64_t>(record.CType == SQL_C_CHAR ? capacity - 1 : capacity)) +
-                " bytes).");
+            throw ValueTooLong(
+                name, static_cast<std::int64_t>(record.CType == SQL_C_CHAR ? capacity - 1 : capacity));
         throw EConvertError("'" + text + "' is not a valid value for column " + name + ".");
     }
     std::memcpy(buffer, parsed.data(), capacity);

@@ -439,8 +439,7 @@ void THstmt::RefreshRow(const std::string& whereClause) {
         const auto room = static_cast<SqlLen>(record.CType == SQL_C_CHAR ? capacity - 1 : capacity);
         // A value longer than this column's buffer is never kept shortened.
         if (target && (record.CType == SQL_C_CHAR || record.CType == SQL_C_BINARY) && size > room)
-            throw EODBCUsage("Value too long for column " + colNames_[static_cast<std::size_t>(column - 1)] +
-                             " (at most " + IntToStr(room) + " bytes).");
+            throw ValueTooLong(colNames_[static_cast<std::size_t>(column - 1)], room);
         Indicator(column, writeRow_) = size;
     }
     statement->CloseCursor();

@@ -192,7 +192,7 @@ void SqliteInsertRows(sqlite3* db) {
         std::snprintf(name, sizeof name, "resource number %d", id);
         sqlite3_bind_int64(statement, 1, id);
         sqlite3_bind_text(statement, 2, name, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(statement, 3, 45292.0 + id % 28);
+        sqlite3_bind_int64(statement, 3, 45292 + id % 28);
         sqlite3_bind_double(statement, 4, (8 * 60 + id % 60) / 1440.0);
         sqlite3_bind_double(statement, 5, id * 0.25);
         CheckSqlite(sqlite3_step(statement), db);
@@ -202,14 +202,19 @@ void SqliteInsertRows(sqlite3* db) {
     CheckSqlite(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
+// The table and file settings the engine makes of the same CREATE TABLE, so that the C API does the
+// same work (a NUMERIC key is not SQLite's rowid; the length check runs on every insert).
 sqlite3* SqliteDatabase(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    CheckSqlite(sqlite3_exec(db,
-                             "CREATE TABLE IF NOT EXISTS Bench (id INTEGER PRIMARY KEY, name TEXT, day REAL, "
-                             "at REAL, rate REAL)",
-                             nullptr, nullptr, nullptr),
-                db);
+    CheckSqlite(
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                     "CREATE TABLE IF NOT EXISTS Bench (id NUMERIC NOT NULL, name TEXT COLLATE NOCASE "
+                     "CHECK (length(CAST(name AS BLOB)) <= 30), day INT, at REAL, rate REAL, "
+                     "PRIMARY KEY (id))",
+                     nullptr, nullptr, nullptr),
+        db);
     return db;
 }
 

@@ -204,6 +204,12 @@ struct AddLogin {
     ExprPtr user, password;
 };
 
+// SAVEPOINT name, ROLLBACK TO SAVEPOINT name, RELEASE SAVEPOINT name
+struct Savepoint {
+    enum Action { Set, RollbackTo, Release } action = Set;
+    std::string name;
+};
+
 struct Statement;
 
 // IF EXISTS (select) THEN statements [ELSE statements] END IF
@@ -213,9 +219,9 @@ struct IfExists {
     std::vector<Statement> thenBranch, elseBranch;
 };
 
-using StatementBody =
-    std::variant<std::unique_ptr<Select>, Insert, Update, Delete, CreateTable, AlterTable, CreateIndex,
-                 CreateView, Drop, CreateDatabase, BackupDatabase, TableTransfer, Grant, AddLogin, IfExists>;
+using StatementBody = std::variant<std::unique_ptr<Select>, Insert, Update, Delete, CreateTable, AlterTable,
+                                   CreateIndex, CreateView, Drop, CreateDatabase, BackupDatabase,
+                                   TableTransfer, Grant, AddLogin, IfExists, Savepoint>;
 
 struct Statement {
     StatementBody body;

@@ -33,6 +33,28 @@ std::string NativePath(std::string path) {
     return path;
 }
 
+// Opens a file this process may not change. SQLite reads a WAL file through a -shm file beside it;
+// when the folder cannot take one and no -wal holds changes beyond the file, it is read as it stands.
+// (A -wal without a -shm there cannot be read, and is refused rather than ignored.)
+sqlite::Database OpenReadOnly(const std::string& file) {
+    const fs::path path(file);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code error;
+    if (access(folder.c_str(), W_OK) == 0 || fs::exists(file + "-wal", error))
+        return sqlite::Database(file, SQLITE_OPEN_READONLY);
+    std::string uri = "file:";
+    for (const char c : file) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return sqlite::Database(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
 // ---- functions the translator's SQL calls
 
 void ResultDays(sqlite3_context* context, double days, bool wholeDays) {
@@ -616,21 +638,29 @@ struct Statement::Impl {
             if (translation->parameterTyped[i]) parameters[i] = translation->parameters[i];
     }
 
-    // Binds the values to the SQLite form; markers are written ?N, N counted from 1 over the whole text.
-    void BindAll(sqlite::Stmt& stmt) const {
-        const int count = sqlite3_bind_parameter_count(stmt.Handle());
-        for (int position = 1; position <= count; ++position) {
-            const char* name = sqlite3_bind_parameter_name(stmt.Handle(), position);
-            const std::size_t index = name ? static_cast<std::size_t>(std::atoi(name + 1) - 1)
-                                           : static_cast<std::size_t>(position - 1);
-            if (index < bound.size())
-                BindToSqlite(connection.Handle(), stmt.Handle(), position, bound[index]);
+    // The value bound to each SQLite parameter position (from 1); markers are written ?N, N counted
+    // from 1 over the whole text.
+    static std::vector<std::size_t> ValueIndexes(sqlite::Stmt& stmt) {
+        std::vector<std::size_t> indexes(
+            static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt.Handle())));
+        for (std::size_t position = 1; position <= indexes.size(); ++position) {
+            const char* name = sqlite3_bind_parameter_name(stmt.Handle(), static_cast<int>(position));
+            indexes[position - 1] = name ? static_cast<std::size_t>(std::atoi(name + 1) - 1) : position - 1;
         }
+        return indexes;
+    }
+    std::vector<std::size_t> preparedIndexes; // of `prepared`, kept with it: read on every execution
+
+    void BindAll(sqlite::Stmt& stmt, const std::vector<std::size_t>& indexes) const {
+        for (std::size_t position = 1; position <= indexes.size(); ++position)
+            if (indexes[position - 1] < bound.size())
+                BindToSqlite(connection.Handle(), stmt.Handle(), static_cast<int>(position),
+                             bound[indexes[position - 1]]);
     }
 
     std::unique_ptr<sqlite::Stmt> PrepareSqlite(const Translation& t) const {
         auto stmt = std::make_unique<sqlite::Stmt>(connection.Handle(), t.sql);
-        BindAll(*stmt);
+        BindAll(*stmt, ValueIndexes(*stmt));
         return stmt;
     }
 
@@ -679,17 +709,26 @@ struct Statement::Impl {
                 prepared.reset();
                 Translate(principal);
             }
-            if (!prepared)
+            if (!prepared) {
                 prepared = std::make_unique<sqlite::Stmt>(c.Handle(), translation->sql);
-            else
+                preparedIndexes = ValueIndexes(*prepared);
+            } else {
                 prepared->Reset();
-            BindAll(*prepared);
+            }
+            BindAll(*prepared, preparedIndexes);
             if (!query) {
                 RunChange(*prepared);
                 return;
             }
             c.BeginIfManual();
             cursorOpen = true;
+            return;
+        }
+        if (const auto* savepoint = std::get_if<ast::Savepoint>(&statement.body)) {
+            // A batch releases its own savepoint at its end, and with it any set inside it.
+            if (!keepCursor)
+                throw Error("0A000", native::General, "A savepoint statement cannot be part of a batch");
+            RunSavepoint(*savepoint);
             return;
         }
         if (const auto* backup = std::get_if<ast::BackupDatabase>(&statement.body)) {
@@ -757,6 +796,31 @@ struct Statement::Impl {
             },
             statement.body);
         savepoint.Release();
+    }
+
+    // Savepoints mark parts of a manual-commit transaction. In auto-commit mode the commit after the
+    // statement would end a savepoint at once, so none is kept and naming one later finds nothing.
+    void RunSavepoint(const ast::Savepoint& savepoint) {
+        Connection::Impl& c = connection;
+        if (savepoint.action == ast::Savepoint::Set) {
+            if (c.autoCommit) return;
+            c.BeginIfManual();
+        }
+        // Quoted and prefixed, so that no name meets the engine's own savepoint.
+        std::string name = "\"vemra_user_";
+        for (const char ch : savepoint.name)
+            name += ch == '"' ? std::string(2, ch) : std::string(1, ch);
+        name += '"';
+        const char* verbs[] = {"SAVEPOINT ", "ROLLBACK TO ", "RELEASE "};
+        try {
+            c.db.Exec(verbs[savepoint.action] + name);
+        } catch (const sqlite::SqliteFailure& failure) {
+            if (std::string_view(failure.what()).rfind("no such savepoint", 0) == 0)
+                throw Error("3B001", -220, "Savepoint '" + savepoint.name + "' not found");
+            throw MapFailure(failure, c.catalog);
+        }
+        // Schema changes made after the savepoint are undone with the rows.
+        if (savepoint.action == ast::Savepoint::RollbackTo) c.catalog.Invalidate();
     }
 
     std::string LoginArgument(const ast::Expr& expr) const {
@@ -958,16 +1022,20 @@ void Connection::Open(const ConnectOptions& options) {
         throw Error("08001", native::DatabaseNotFound, "Specified database not found");
 
     sqlite::Database db;
-    bool readOnly = false;
+    bool readOnly = access(file.c_str(), W_OK) != 0;
     try {
-        try {
-            db = sqlite::Database(file, SQLITE_OPEN_READWRITE);
-        } catch (const sqlite::SqliteFailure& failure) {
-            if (failure.code != SQLITE_CANTOPEN && failure.code != SQLITE_READONLY &&
-                failure.code != SQLITE_PERM)
-                throw;
-            db = sqlite::Database(file, SQLITE_OPEN_READONLY);
-            readOnly = true;
+        if (readOnly) {
+            db = OpenReadOnly(file);
+        } else {
+            try {
+                db = sqlite::Database(file, SQLITE_OPEN_READWRITE);
+            } catch (const sqlite::SqliteFailure& failure) {
+                if (failure.code != SQLITE_CANTOPEN && failure.code != SQLITE_READONLY &&
+                    failure.code != SQLITE_PERM)
+                    throw;
+                db = OpenReadOnly(file);
+                readOnly = true;
+            }
         }
         sqlite3* handle = db.Handle();
         sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -980,7 +1048,6 @@ void Connection::Open(const ConnectOptions& options) {
             throw Error("08001", native::NotADatabase,
                         "Unable to start specified database: '" + file +
                             "' is not a database of this engine");
-        if (!readOnly && access(file.c_str(), W_OK) != 0) readOnly = true;
         if (!readOnly) {
             db.Exec("PRAGMA journal_mode=WAL");
             db.Exec("PRAGMA synchronous=FULL");

@@ -167,6 +167,15 @@ private:
             statement.body = ParseAddLogin();
         } else if (Accept("if")) {
             statement.body = ParseIf();
+        } else if (Accept("savepoint")) {
+            statement.body = Savepoint{Savepoint::Set, ExpectName()};
+        } else if (Accept("rollback")) {
+            Expect("to");
+            Expect("savepoint");
+            statement.body = Savepoint{Savepoint::RollbackTo, ExpectName()};
+        } else if (Accept("release")) {
+            Expect("savepoint");
+            statement.body = Savepoint{Savepoint::Release, ExpectName()};
         } else {
             Fail();
         }

@@ -6,6 +6,7 @@
 #include "engine/core/Lexer.h"
 #include "engine/core/Sqlite.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -373,7 +374,20 @@ private:
                 RaiseSyntaxError("RIGHT");
             }
         }
-        for (const auto& [index, joinConditions] : outerConditions) {
+        // A null-supplying table joins once every table its conditions name has joined, so chains
+        // ("a =* b AND b =* c") come out in dependency order; a cycle has no order and is refused.
+        std::vector<bool> joined(scope.tables.size(), true);
+        for (const auto& entry : outerConditions)
+            joined[entry.first] = false;
+        while (!outerConditions.empty()) {
+            auto ready = std::find_if(outerConditions.begin(), outerConditions.end(), [&](const auto& entry) {
+                return std::all_of(entry.second.begin(), entry.second.end(), [&](const Expr* condition) {
+                    const std::size_t left = OwnerTable(*condition->args[0], scope);
+                    return joined[left == entry.first ? OwnerTable(*condition->args[1], scope) : left];
+                });
+            });
+            if (ready == outerConditions.end()) RaiseSyntaxError(outerConditions.begin()->second.front()->op);
+            const auto& [index, joinConditions] = *ready;
             std::string on;
             for (const Expr* condition : joinConditions) {
                 if (!on.empty()) on += " AND ";
@@ -381,6 +395,8 @@ private:
             }
             from += " LEFT JOIN " + Quote(scope.tables[index].table->sqliteName) + " AS " +
                     Quote(scope.tables[index].alias) + " ON " + on;
+            joined[index] = true;
+            outerConditions.erase(ready);
         }
 
         // The select list.

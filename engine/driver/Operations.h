@@ -22,7 +22,7 @@ SQLRETURN DriverConnect(ConnectionHandle& connection, const std::string& text, S
 SQLRETURN Disconnect(ConnectionHandle& connection);
 SQLRETURN EndTransaction(ConnectionHandle& connection, SQLSMALLINT completion);
 // Reads the rest of every open forward-only cursor of the connection into memory, so that a commit or
-// rollback cannot pull rows from under it.
+// rollback cannot pull rows from under it, and an auto-commit change does not show in its rest.
 void SettleCursors(ConnectionHandle& connection);
 
 // Attributes (Attributes.cpp)

@@ -109,6 +109,10 @@ SQLRETURN Run(StatementHandle& statement) {
             throw DriverError("07002", "COUNT field incorrect: parameter " + std::to_string(index + 1) +
                                            " is not bound");
 
+    // A half-read cursor of the connection would show an auto-commit change in its remaining rows:
+    // its rest is read first, so it keeps the rows of before.
+    if (!prepared.HasResultSet() && statement.Engine().GetAutoCommit()) SettleCursors(*statement.connection);
+
     const size_t sets = statement.paramsetSize ? statement.paramsetSize : 1;
     std::int64_t total = -1;
     if (statement.paramsProcessed) *statement.paramsProcessed = 0;

@@ -8,7 +8,10 @@
 #include "platform/db/DataSource.h"
 #include "tests/odbc/OdbcFixture.h"
 
+#include <csignal>
+#include <filesystem>
 #include <memory>
+#include <sys/resource.h>
 
 namespace odbc_test {
 namespace {
@@ -544,6 +547,75 @@ TEST_F(OdbcCachedUpdatesTest, FailedApplyLosesNothingAndRetriesOnce) {
         (Rows{{"1", "Alpha"}, {"2", "Bravissimo"}, {"3", "alphabet"}, {"5", "Epsilon"}, {"7", "Duplicate"}}));
 }
 
+// Files of this process may not grow past a size while it lives: a disk that is full from then on.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(std::uintmax_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previousHandler_);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(OdbcCachedUpdatesTest, AFailedCommitKeepsEveryChangePending) {
+    TOdQuery* query = OpenCached();
+    Change(query);
+    // The rows are written into the transaction in memory; only its commit writes the journal, which
+    // may not grow any more.
+    const std::filesystem::path journal = database.string() + "-wal";
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    {
+        TFileSizeLimit full(std::filesystem::file_size(journal));
+        EXPECT_THROW(query->ApplyAllUpdates(), EODBC);
+    }
+    EXPECT_TRUE(query->GetUpdatesPending());
+    EXPECT_EQ(Query("SELECT ID, NAME FROM T ORDER BY ID"), original);
+    query->ApplyAllUpdates();
+    EXPECT_FALSE(query->GetUpdatesPending());
+    EXPECT_EQ(Query("SELECT ID, NAME FROM T ORDER BY ID"),
+              (Rows{{"1", "Alpha"}, {"2", "Bravissimo"}, {"3", "alphabet"}, {"5", "Epsilon"}}));
+}
+
+TEST_F(OdbcCachedUpdatesTest, InManualCommitAFailedApplyUndoesOnlyItself) {
+    connection->StartTransact();
+    Run("INSERT INTO D VALUES (40, 4, 'caller')"); // the caller's own work, not committed yet
+    TOdQuery* query = OpenCached();
+    Change(query);
+    query->Append();
+    query->FieldByName("ID")->SetAsInteger(1); // a duplicate key: fails after rows 2 and 5 are written
+    query->FieldByName("NAME")->SetAsString("Duplicate");
+    query->Post();
+    EXPECT_THROW(query->ApplyAllUpdates(), EODBC);
+    EXPECT_TRUE(connection->GetInTransaction());
+    EXPECT_TRUE(query->GetUpdatesPending());
+    EXPECT_EQ(Query("SELECT ID, NAME FROM T ORDER BY ID"), original);
+    EXPECT_EQ(Query("SELECT LABEL FROM D WHERE ID = 40"), Rows{{"caller"}});
+    // The retry writes every change once: row 5 again would be a duplicate of itself.
+    ASSERT_TRUE(query->Locate("NAME", "Duplicate", {}));
+    query->Edit();
+    query->FieldByName("ID")->SetAsInteger(7);
+    query->Post();
+    query->ApplyAllUpdates();
+    EXPECT_FALSE(query->GetUpdatesPending());
+    connection->Commit();
+    EXPECT_EQ(
+        Query("SELECT ID, NAME FROM T ORDER BY ID"),
+        (Rows{{"1", "Alpha"}, {"2", "Bravissimo"}, {"3", "alphabet"}, {"5", "Epsilon"}, {"7", "Duplicate"}}));
+    EXPECT_EQ(Query("SELECT LABEL FROM D WHERE ID = 40"), Rows{{"caller"}});
+}
+
 TEST_F(OdbcCachedUpdatesTest, UpdateErrorHandlerCanSkipARow) {
     TOdQuery* query = OpenCached();
     std::vector<TUpdateKind> failed;
@@ -836,6 +908,26 @@ TEST_F(OdbcDataSetTest, TextKeepsOrLosesTrailingBlanks) {
         query->GethStmt()->SetStringTrimming(trimming);
         query->Open();
         EXPECT_EQ(query->FieldByName("NAME")->GetAsString(), trimming == stTrimNone ? "two  " : "two");
+        query->Free();
+    }
+}
+
+TEST_F(OdbcDataSetTest, TextLongerThanItsDescriptionIsRefusedNotCut) {
+    // The engine describes CONVERT(CHAR(4), ...) as 4 bytes but hands a longer value over whole; cut to
+    // 4 bytes, these three two-byte letters would end inside the second one.
+    Run("UPDATE T SET NAME = '\xC3\xA9\xC3\xA9\xC3\xA9' WHERE ID = 3");
+    for (Mode mode : allModes) {
+        SCOPED_TRACE(ModeName(mode));
+        TOdQuery* query = NewQuery(
+            "SELECT ID, CONVERT(CHAR(4), NAME) AS SHORT FROM T WHERE ID IN (2, 3) ORDER BY ID", mode);
+        try {
+            query->Open();
+            EXPECT_EQ(query->FieldByName("SHORT")->GetAsString(), "Beta");
+            query->Next();
+            FAIL() << "read as " << query->FieldByName("SHORT")->GetAsString();
+        } catch (const EODBCUsage& error) {
+            EXPECT_STREQ(error.what(), "Value too long for column SHORT (at most 4 bytes).");
+        }
         query->Free();
     }
 }

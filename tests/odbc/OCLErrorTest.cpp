@@ -1,11 +1,15 @@
 // The database error dialog: the current diagnostic, Prev/Next over several records, the details
-// behind the Details button, and a real error from the driver.
+// behind the Details button, a real error from the driver, and a connection that cannot connect after
+// loading.
 #include "odbc/OCLError.h"
 
 #include "odbc/ODBCCore.h"
 #include "odbc/ODBCErrors.h"
+#include "platform/classes/Filer.h"
+#include "platform/classes/StringList.h"
 #include "platform/forms/Input.h"
 #include "platform/graphics/Colors.h"
+#include "platform/rtl/Streams.h"
 #include "platform/stdctrls/ExtControls.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "tests/odbc/OdbcFixture.h"
@@ -141,4 +145,30 @@ TEST_F(OdErrorDialogDatabase, ShowsADriverError) {
             EXPECT_FALSE(state.empty());
         });
     }
+}
+
+TEST_F(OdErrorDialogDatabase, AFailedConnectAfterLoadingIsShownAndNotPassedOn) {
+    auto* loaded = new THdbc(root.get());
+    loaded->SetName("dbMain");
+    loaded->GetAttributes()->Add("DATABASE=" + (folder.Path() / "missing.db").string());
+    int shown = 0;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        auto* dialog = dynamic_cast<TOdErrorDialog*>(request.Subject);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_EQ(dialog->Label1->GetCaption(), "Cannot connect dbMain to database.");
+            EXPECT_EQ(dialog->Edit1->GetText(), "08001");
+        }
+        ++shown;
+        return int(mrOk);
+    });
+    TStringStream stream("Connected = True\n"
+                         "Driver = 'Vemra ASA 6.0'\n"
+                         "UserName = 'DBA'\n"
+                         "Password = 'WQZ'\n");
+    TReader reader(&stream);
+    EXPECT_NO_THROW(reader.ReadComponent(loaded));
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(loaded->GetConnected());
+    EXPECT_TRUE(connection->GetConnected());
 }

@@ -151,6 +151,24 @@ TEST_F(OdbcRowWriteTest, RowSetsWriteTheFlaggedRows) {
     EXPECT_EQ(Query("SELECT NAME FROM T ORDER BY ID"), (Rows{{"zwei"}}));
 }
 
+TEST_F(OdbcRowWriteTest, AWidenedColumnPreparesItsRowStatementsAgain) {
+    // The engine describes CONVERT(CHAR(4), ...) as 4 bytes; the longer value of row 2 widens the
+    // column's buffer, so the INSERT prepared on row 1 must not send the old buffer's cells.
+    Run("UPDATE T SET NAME = 'a longer name' WHERE ID = 2");
+    THstmt* statement = OpenRows("SELECT ID, CONVERT(CHAR(4), NAME) AS NAME FROM T ORDER BY ID");
+    statement->SetColInteger(1, 3);
+    statement->SetColString(2, "tri");
+    statement->InsertRows();
+    ASSERT_TRUE(statement->FetchNext());
+    EXPECT_EQ(statement->ColString(2), "a longer name");
+    statement->SetColInteger(1, 4);
+    statement->SetColString(2, "four, longer");
+    statement->InsertRows();
+    EXPECT_EQ(generated, (std::vector<std::string>{"8 INSERT INTO T (ID, NAME) VALUES (?, ?)",
+                                                   "8 INSERT INTO T (ID, NAME) VALUES (?, ?)"}));
+    EXPECT_EQ(Query("SELECT NAME FROM T WHERE ID > 2 ORDER BY ID"), (Rows{{"tri"}, {"four, longer"}}));
+}
+
 TEST_F(OdbcRowWriteTest, EveryColumnLeftOut) {
     THstmt* statement = OpenRows("SELECT ID, NAME FROM T ORDER BY ID");
     statement->SetColIgnore(1, true);

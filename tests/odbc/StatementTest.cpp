@@ -263,6 +263,12 @@ TEST_F(OdbcStatementTest, CountingRows) {
         {rcSelect, SQL_CURSOR_FORWARD_ONLY, "SELECT X, Count(*) FROM T GROUP BY X HAVING Count(*) > 0", 3},
         {rcTraverse, SQL_CURSOR_FORWARD_ONLY, "SELECT A FROM T WHERE X = :X", 2},
         {rcSelect, SQL_CURSOR_FORWARD_ONLY, "SELECT (SELECT Max(A) FROM T) FROM T WHERE X = :X", 2},
+        // One aggregate row tells the ways apart: the derived COUNT sees the two matching rows,
+        // traversal the single result row. Any white space around FROM must still derive.
+        {rcSelect, SQL_CURSOR_FORWARD_ONLY, "SELECT Max(A)\nFROM T\nWHERE X = :X", 2},
+        {rcSelect, SQL_CURSOR_FORWARD_ONLY, "SELECT Max(A)\r\nFROM T WHERE X = :X", 2},
+        {rcSelect, SQL_CURSOR_FORWARD_ONLY, "SELECT Max(A)\tFROM\tT WHERE X = :X", 2},
+        {rcTraverse, SQL_CURSOR_FORWARD_ONLY, "SELECT Max(A)\nFROM T\nWHERE X = :X", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);

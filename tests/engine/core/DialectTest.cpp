@@ -78,6 +78,12 @@ TEST_F(DialectTest, QueriesGiveTheExpectedRows) {
          "AND AST.Name IS NULL ORDER BY 1",
          {},
          {{"11"}, {"12"}, {"13"}}},
+        // A chain joins in dependency order, whatever the order of FROM.
+        {"SELECT AST.Name, RRS.idRosterResource, PRS.NameFamily FROM Person PRS, RosterResource RRS, Asset "
+         "AST "
+         "WHERE PRS.idPerson =* RRS.RateScale AND RRS.idAsset =* AST.idAsset ORDER BY 1",
+         {},
+         {{"Crane", "10", "Smith"}, {"truck", "NULL", "NULL"}}},
         {"SELECT 0, '(none)' FROM SysVar UNION SELECT idAsset, Name FROM Asset ORDER BY 2",
          {},
          {{"0", "(none)"}, {"1", "Crane"}, {"2", "truck"}}},
@@ -250,6 +256,10 @@ TEST_F(DialectTest, SyntaxErrorsNameTheToken) {
         {"VACUUM", "Syntax error near 'VACUUM'"},
         {"SELECT Name FROM Asset WHERE Name = `x`", "Syntax error near '`'"},
         {"CREATE TABLE X (a numeric(99999999999999999999))", "Syntax error near '99999999999999999999'"},
+        // Outer joins that cannot be ordered.
+        {"SELECT 1 FROM Asset AST, RosterResource RRS WHERE AST.idAsset =* RRS.idAsset AND RRS.idAsset =* "
+         "AST.idAsset",
+         "Syntax error near '=*'"},
     };
     const std::string deep =
         "SELECT " + std::string(5000, '(') + "1" + std::string(5000, ')') + " FROM Asset";

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -208,6 +209,52 @@ TEST_F(EngineTest, ManualCommitRollsBackDataAndSchema) {
     EXPECT_EQ(Query(*Connect(file), "SELECT a FROM Kept"), (Rows{{"2"}}));
 }
 
+TEST_F(EngineTest, SavepointsUndoPartOfAManualCommitTransaction) {
+    Execute(*db, "CREATE TABLE T (a integer PRIMARY KEY)");
+    db->SetAutoCommit(false);
+    Execute(*db, "INSERT INTO T VALUES (1)");
+    Execute(*db, "SAVEPOINT apply");
+    Execute(*db, "INSERT INTO T VALUES (2)");
+    Execute(*db, "CREATE TABLE Later (a integer)");
+    EXPECT_EQ(ExecuteFailure(*db, "INSERT INTO T VALUES (1)").nativeCode, -196);
+    Execute(*db, "ROLLBACK TO SAVEPOINT apply");
+    EXPECT_TRUE(db->InTransaction()); // the work before the savepoint is still open
+    EXPECT_EQ(Query(*db, "SELECT a FROM T"), (Rows{{"1"}}));
+    EXPECT_EQ(ExecuteFailure(*db, "SELECT * FROM Later").nativeCode, -141);
+    Execute(*db, "INSERT INTO T VALUES (3)");
+    Execute(*db, "release savepoint APPLY"); // keeps what followed the savepoint
+    db->Commit();
+    EXPECT_EQ(Query(*Connect(file), "SELECT a FROM T ORDER BY a"), (Rows{{"1"}, {"3"}}));
+
+    struct Case {
+        bool autoCommit;
+        const char* sql;
+        const char* state;
+        int nativeCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, "ROLLBACK TO SAVEPOINT apply", "3B001", -220, "Savepoint 'apply' not found"},
+        {false, "RELEASE SAVEPOINT never", "3B001", -220, "Savepoint 'never' not found"},
+        {false, "SAVEPOINT second; INSERT INTO T VALUES (4)", "0A000", -1,
+         "A savepoint statement cannot be part of a batch"},
+        // In auto-commit mode a savepoint ends with its own statement.
+        {true, "ROLLBACK TO SAVEPOINT apply", "3B001", -220, "Savepoint 'apply' not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        db->SetAutoCommit(c.autoCommit);
+        Execute(*db, "SAVEPOINT apply");
+        if (!c.autoCommit) Execute(*db, "RELEASE SAVEPOINT apply");
+        const Failure failure = ExecuteFailure(*db, c.sql);
+        EXPECT_EQ(failure.sqlState, c.state);
+        EXPECT_EQ(failure.nativeCode, c.nativeCode);
+        EXPECT_EQ(failure.message, c.message);
+        db->Rollback();
+    }
+    EXPECT_EQ(Query(*db, "SELECT a FROM T ORDER BY a"), (Rows{{"1"}, {"3"}}));
+}
+
 TEST_F(EngineTest, ReaderSeesCommittedDataWhileAWriterHoldsItsTransaction) {
     Execute(*db, "CREATE TABLE T (a integer)");
     Execute(*db, "INSERT INTO T VALUES (1)");
@@ -255,16 +302,66 @@ TEST_F(EngineTest, ConditionalDropOfAView) {
     EXPECT_EQ(ExecuteFailure(*db, "SELECT * FROM vwT").nativeCode, -141);
 }
 
+// What a connection to the file does, seen from a child process that may not write it (as root the
+// child becomes "nobody", since root writes read-only files anyway).
+std::string ReadOnlyOutcome(const fs::path& file) {
+    int report[2];
+    if (pipe(report) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(report[0]);
+        std::string outcome;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            outcome = "cannot drop root";
+        } else {
+            try {
+                auto reader = Connect(file);
+                outcome = std::string(reader->IsReadOnly() ? "read-only" : "writable") + ", rows " +
+                          std::to_string(Query(*reader, "SELECT a FROM T").size()) + ", insert " +
+                          std::to_string(ExecuteFailure(*reader, "INSERT INTO T VALUES (2)").nativeCode);
+            } catch (const Error& error) {
+                outcome = error.Message();
+            }
+        }
+        (void)!write(report[1], outcome.data(), outcome.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string outcome;
+    char buffer[256];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        outcome.append(buffer, static_cast<std::size_t>(got));
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    return outcome;
+}
+
 TEST_F(EngineTest, ReadOnlyFileReadsButRefusesWrites) {
     Execute(*db, "CREATE TABLE T (a integer)");
     Execute(*db, "INSERT INTO T VALUES (1)");
     db.reset();
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
-    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
-    auto reader = Connect(file);
-    EXPECT_TRUE(reader->IsReadOnly());
-    EXPECT_EQ(Query(*reader, "SELECT a FROM T"), (Rows{{"1"}}));
-    EXPECT_EQ(ExecuteFailure(*reader, "INSERT INTO T VALUES (2)").nativeCode, -757);
+    const std::string bytes = ReadFile(file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // With a writable folder SQLite makes its -wal and -shm files; without one it cannot.
+    const struct {
+        const char* name;
+        fs::perms folder;
+    } cases[] = {
+        {"writable folder", fs::perms::all},
+        {"read-only folder", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(folder.Path(), c.folder);
+        EXPECT_EQ(ReadOnlyOutcome(file), "read-only, rows 1, insert -757");
+        fs::permissions(folder.Path(), fs::perms::owner_all);
+        EXPECT_EQ(ReadFile(file), bytes);
+        // The reader could not remove them; the next case starts without them.
+        fs::remove(file.string() + "-wal");
+        fs::remove(file.string() + "-shm");
+    }
 }
 
 // A process killed inside a write transaction leaves the committed rows and none of the others.

@@ -285,6 +285,38 @@ TEST_F(ConnectTest, OpenCursorSurvivesRollback) {
     EXPECT_EQ(fetched, 5);
 }
 
+TEST_F(ConnectTest, AutoCommitChangeCommitsWhileAnotherCursorIsHalfRead) {
+    Run("CREATE TABLE T (id numeric(10) PRIMARY KEY)");
+    for (int id = 1; id <= 5; ++id)
+        Run("INSERT INTO T VALUES (" + std::to_string(id) + ")");
+    Statement reading(connection);
+    ODBC_OK(SQL_HANDLE_STMT, reading.Handle(), reading.ExecDirect("SELECT id FROM T ORDER BY id"));
+    SQLINTEGER id = 0;
+    SQLLEN indicator = 0;
+    ODBC_OK(SQL_HANDLE_STMT, reading.Handle(),
+            SQLBindCol(reading.Handle(), 1, SQL_C_SLONG, &id, 0, &indicator));
+    ODBC_OK(SQL_HANDLE_STMT, reading.Handle(), SQLFetch(reading.Handle()));
+    ODBC_OK(SQL_HANDLE_STMT, reading.Handle(), SQLFetch(reading.Handle()));
+
+    Run("DELETE FROM T WHERE id = 4");
+    Run("INSERT INTO T VALUES (6)");
+    // Another connection sees both changes and may write at once: nothing holds the write lock.
+    Connection other(environment);
+    ODBC_OK(SQL_HANDLE_DBC, other.Handle(), other.Open(ConnectionString(database)));
+    {
+        Statement statement(other);
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), statement.ExecDirect("SELECT id FROM T ORDER BY id"));
+        EXPECT_EQ(statement.Rows(),
+                  (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}, {"5"}, {"6"}}));
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), statement.ExecDirect("INSERT INTO T VALUES (7)"));
+    }
+    // The half-read cursor goes on with the rows it had before the changes.
+    std::vector<SQLINTEGER> rest;
+    while (SQL_SUCCEEDED(SQLFetch(reading.Handle())))
+        rest.push_back(id);
+    EXPECT_EQ(rest, (std::vector<SQLINTEGER>{3, 4, 5}));
+}
+
 TEST_F(ConnectTest, KilledWriterLeavesCommittedRowsOnly) {
     Run("CREATE TABLE T (id numeric(10) PRIMARY KEY)");
     connection.Close();
