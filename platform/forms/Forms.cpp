@@ -365,6 +365,7 @@ void TCustomForm::UserResize(TRect rect) {
 void TCustomForm::SetWindowState(TWindowState value) {
     if (value == windowState_) return;
     if (windowState_ == wsNormal) normalBounds_ = GetBoundsRect();
+    if (value == wsMinimized) restoredState_ = windowState_;
     windowState_ = value;
     if (value == wsMaximized) {
         const TMinMaxInfo info = MinMaxInfo();
@@ -683,7 +684,8 @@ void TCustomForm::Dispatch(TMessage& message) {
             SetWindowState(wsMaximized);
             return;
         case SC_RESTORE:
-            SetWindowState(wsNormal);
+            // A minimised window comes back as it was before, maximised or not.
+            SetWindowState(windowState_ == wsMinimized ? restoredState_ : wsNormal);
             return;
         case SC_CLOSE:
             Close();
@@ -713,6 +715,12 @@ void TCustomForm::Dispatch(TMessage& message) {
             message.WParam < 0x80)
             message.Result =
                 menuBarHandler().Accelerator(menu_, this, static_cast<char>(message.WParam)) ? 1 : 0;
+        return;
+    case WM_ACTIVATE:
+        // A form the window system activates becomes the active form (the previous one gets its
+        // OnDeactivate then). Losing the activation to another program changes nothing: the
+        // form stays the application's active form, as Application->OnDeactivate reports.
+        if ((message.WParam & 0xFFFF) != WA_INACTIVE && !active_ && !popup_) Activate(true);
         return;
     case WM_MOUSEACTIVATE:
         // Popups (calendars, drop-downs) never take the activation from their owner.
@@ -875,6 +883,7 @@ void TApplication::WndProc(TMessage& message) {
     if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_MINIMIZE) Minimize();
     if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_RESTORE) Restore();
     if (message.Msg == WM_CLOSE && mainForm_) mainForm_->Close();
+    if (message.Msg == WM_ACTIVATEAPP) SetActive(message.WParam != 0);
     if (message.Msg == WM_TIMER && message.WParam == hintShowTimer) {
         KillTimer(handle_, hintShowTimer);
         ShowHintNow();
@@ -1186,7 +1195,8 @@ void TApplication::Minimize() {
 }
 
 void TApplication::Restore() {
-    if (mainForm_) mainForm_->SetWindowState(wsNormal);
+    if (mainForm_ && mainForm_->windowState_ == wsMinimized)
+        mainForm_->SetWindowState(mainForm_->restoredState_);
     if (OnRestore) OnRestore(this);
 }
 

@@ -194,6 +194,7 @@ private:
     TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;
+    TWindowState restoredState_ = wsNormal; // what a minimised window comes back to
     TFormStyle formStyle_ = fsNormal;
     bool keyPreview_ = false;
     TModalResult modalResult_ = mrNone;

@@ -1,6 +1,7 @@
 // The host widget of a windowed control: Qt's input becomes posted messages (mouse in client
 // coordinates with MK_ flags, keys as virtual keys followed by their characters), a window's
-// close request becomes WM_CLOSE, and painting only copies the control's persistent image.
+// close request becomes WM_CLOSE, activation by the window system WM_ACTIVATE (and, for the
+// whole application, WM_ACTIVATEAPP), and painting only copies the control's persistent image.
 // Qt's own focus chain and shortcuts are kept out: the layer routes keys itself.
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/Forms.h"
@@ -356,8 +357,33 @@ void THostWidget::WatchNative(QWidget* native) {
         if (auto* widget = qobject_cast<QWidget*>(child)) WatchNative(widget);
 }
 
+namespace {
+
+// Tells the application window when the user switches to another program and back.
+class TApplicationWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ApplicationStateChange && watched == QCoreApplication::instance() &&
+            Application) {
+            const auto state = static_cast<QApplicationStateChangeEvent*>(event)->applicationState();
+            SendMessage(Application->GetHandle(), WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0, 0);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 THostWidget::THostWidget(TWinControl* control, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), control_(control) {
+    [[maybe_unused]] static const bool watching = [] {
+        QCoreApplication* application = QCoreApplication::instance();
+        application->installEventFilter(new TApplicationWatcher(application));
+        return true;
+    }();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -421,8 +447,18 @@ bool THostWidget::event(QEvent* event) {
         }
         break;
     case QEvent::WindowActivate:
-        if (auto* form = dynamic_cast<TCustomForm*>(control_); form && !form->GetActive() && !form->IsPopup())
-            form->Activate(true);
+    case QEvent::WindowDeactivate:
+        // Qt activates the new window before it deactivates the old one, so a window losing the
+        // activation to another of ours can name it; to another program it names none.
+        if (isWindow()) {
+            const bool active = event->type() == QEvent::WindowActivate;
+            HWND other = nullptr;
+            if (auto* next = dynamic_cast<THostWidget*>(QApplication::activeWindow());
+                !active && next && next != this && next->control_)
+                other = next->control_->GetHandle();
+            SendMessage(control_->GetHandle(), WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE,
+                        reinterpret_cast<LPARAM>(other));
+        }
         break;
     default:
         break;

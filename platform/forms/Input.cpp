@@ -10,8 +10,10 @@
 #include "platform/graphics/QtSupport.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -151,6 +153,8 @@ QString KeyText(WORD key, TShiftState shift) {
 }
 
 QWidget* KeyReceiver() {
+    // An open popup menu takes every key, as it holds the keyboard grab.
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup;
     TWinControl* focused = FindControl(GetFocus());
     if (!focused) return nullptr;
     auto* host = TWinControlAccess::HostOf(focused);
@@ -165,6 +169,32 @@ void SendKey(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, cons
     QKeyEvent event(type, qtKey, modifiers, text);
     QCoreApplication::sendEvent(receiver, &event);
     ProcessMessages();
+}
+
+// Waits for the next popup window to show, then queues its action, which so runs inside the
+// popup's own loop.
+class TPopupWatcher : public QObject {
+public:
+    explicit TPopupWatcher(std::function<void()> action) : action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->windowType() == Qt::Popup) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action_), Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+void SendApplicationState(Qt::ApplicationState state) {
+    QApplicationStateChangeEvent event(state);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
 }
 
 } // namespace
@@ -274,6 +304,27 @@ void UserResize(TCustomForm* form, const TRect& rect) {
     ProcessMessages();
 }
 
+void SwitchToOtherProgram() {
+    QtSupport::EnsureApplication();
+    SendApplicationState(Qt::ApplicationInactive);
+    QApplication::setActiveWindow(nullptr);
+    ProcessMessages();
+}
+
+void ActivateWindow(TCustomForm* form) {
+    QtSupport::EnsureApplication();
+    auto* host = TWinControlAccess::HostOf(form);
+    if (!host || !host->widget) return;
+    if (!QApplication::activeWindow()) SendApplicationState(Qt::ApplicationActive);
+    QApplication::setActiveWindow(host->widget);
+    ProcessMessages();
+}
+
+void WhenPopupShows(std::function<void()> action) {
+    QtSupport::EnsureApplication();
+    QCoreApplication::instance()->installEventFilter(new TPopupWatcher(std::move(action)));
+}
+
 void SetKeyState(int virtualKey, bool down) {
     InputRouting::SetKeyDown(virtualKey, down);
 }
@@ -314,14 +365,31 @@ TColor Pixel(TControl* control, int x, int y) {
     TWinControlAccess::FlushImage(window);
     auto* host = TWinControlAccess::HostOf(window);
     if (!host) return -1;
-    // Rows above the client area are the window's non-client part (a form's menu bar).
+    // Rows above the client area are the window's non-client part (a form's menu bar); what a
+    // native widget draws is not in the image, so a standard control is shot as it shows.
     const QImage nonClient = y < 0 ? TWinControlAccess::NonClientImage(window) : QImage();
-    const QImage& image = y < 0 ? nonClient : host->image;
+    const QImage shown = y >= 0 && host->native && host->widget ? host->widget->grab().toImage() : QImage();
+    const QImage& image = y < 0 ? nonClient : host->native ? shown : host->image;
     if (y < 0) y += window->GetNonClientTop();
     if (image.isNull() || !image.valid(x, y)) return -1;
-    const QRgb rgb = image.pixel(x, y);
-    return static_cast<TColor>(
-        RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)), static_cast<BYTE>(qBlue(rgb))));
+    return QtSupport::FromQColor(QColor::fromRgb(image.pixel(x, y)));
+}
+
+TCursorPicture CursorPicture(HCURSOR cursor) {
+    QtSupport::EnsureApplication();
+    TCursorPicture picture;
+    const QCursor shown = QtCursorOf(cursor);
+    if (shown.shape() != Qt::BitmapCursor) return picture;
+    const QImage image = shown.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    picture.Width = image.width();
+    picture.Height = image.height();
+    picture.HotSpot = Point(shown.hotSpot().x(), shown.hotSpot().y());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = image.pixel(x, y);
+            picture.Pixels.push_back(qAlpha(rgb) == 0 ? clNone : QtSupport::FromQColor(QColor::fromRgb(rgb)));
+        }
+    return picture;
 }
 
 } // namespace Input

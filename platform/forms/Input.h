@@ -9,7 +9,9 @@
 #include "platform/rtl/Clock.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace Input {
 
@@ -39,6 +41,17 @@ void ReleaseThumb(TWinControl* control, int bar);
 // reports it.
 void UserResize(TCustomForm* form, const TRect& rect);
 
+// The user switches to another program, as the window system reports it: the application
+// becomes inactive and its active window is deactivated.
+void SwitchToOtherProgram();
+// The window system activates form's window (the user clicks it); coming from another program,
+// the application becomes active first.
+void ActivateWindow(TCustomForm* form);
+
+// Runs action from inside the loop of the next popup menu (a window of its own that takes the
+// keys while it shows) once it shows; the action looks around and closes the menu, with keys.
+void WhenPopupShows(std::function<void()> action);
+
 // Sets a key of the key state table (GetKeyState/GetAsyncKeyState) directly.
 void SetKeyState(int virtualKey, bool down);
 
@@ -62,8 +75,19 @@ private:
 };
 
 // The colour of a pixel of the control's screen image (windowless controls: their part of
-// the parent's image), after what is waiting to be painted was painted. Rows above the client
-// area (y < 0) are the window's non-client part, a form's menu bar.
+// the parent's image; standard controls: what their native widget draws), after what is
+// waiting to be painted was painted. Rows above the client area (y < 0) are the window's
+// non-client part, a form's menu bar.
 TColor Pixel(TControl* control, int x, int y);
+
+// What the pointer shows for a cursor handle: a picture of our own, row by row with clNone where
+// it is transparent, and its hot spot; a stock shape of the window system has no picture.
+struct TCursorPicture {
+    int Width = 0;
+    int Height = 0;
+    TPoint HotSpot;
+    std::vector<TColor> Pixels;
+};
+TCursorPicture CursorPicture(HCURSOR cursor);
 
 } // namespace Input

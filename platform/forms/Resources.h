@@ -1,5 +1,5 @@
-// Resources compiled into the program: named bitmaps, cursors and icons (PNG bytes, made by us
-// and kept in resources/) and the string table by id. A resources library generated with
+// Resources compiled into the program: named bitmaps, cursors and icons (PNG or XPM bytes, made
+// by us and kept in resources/) and the string table by id. A resources library generated with
 // tavrolink_resources() (Resources.cmake) registers them at start-up; the loaders find them by
 // the names the subsystems use, ignoring case as resource names do.
 #pragma once

@@ -788,12 +788,18 @@ void TCustomEdit::DefaultHandler(TMessage& message) {
         return;
     case EM_SETRECT:
     case EM_SETRECTNP: {
-        // The formatting rectangle becomes the margins around the text.
+        // The formatting rectangle becomes the margins around the text, which starts at the
+        // rectangle's top instead of being centred; the top is a contents margin, which
+        // ApplyToNative leaves alone.
         if (message.LParam) {
             const TRect& rect = *reinterpret_cast<const TRect*>(message.LParam);
             leftMargin_ = rect.Left;
             rightMargin_ = std::max(GetClientWidth() - rect.Right, 0);
             ApplyToNative();
+            if (QLineEdit* line = native_->line) {
+                line->setAlignment((line->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+                line->setContentsMargins(0, std::max(rect.Top, 0), 0, 0);
+            }
         }
         return;
     }
@@ -1225,11 +1231,15 @@ void TCustomGroupBox::FontChanged() {
 // Combo boxes
 
 namespace {
-// Reports the drop-down opening and closing.
+// Reports the drop-down opening and closing. With paintChosen (owner-drawn styles) the closed box
+// shows its chosen item as the list draws it, instead of the item's text.
 class TQtComboBox : public QComboBox {
 public:
-    TQtComboBox(QWidget* parent, std::function<void()> dropDown, std::function<void()> closeUp)
-        : QComboBox(parent), dropDown_(std::move(dropDown)), closeUp_(std::move(closeUp)) {}
+    using PaintChosen = std::function<void(QPainter* painter, const QRect& area, int row, bool focused)>;
+    TQtComboBox(QWidget* parent, std::function<void()> dropDown, std::function<void()> closeUp,
+                PaintChosen paintChosen)
+        : QComboBox(parent), dropDown_(std::move(dropDown)), closeUp_(std::move(closeUp)),
+          paintChosen_(std::move(paintChosen)) {}
     void showPopup() override {
         dropDown_();
         QComboBox::showPopup();
@@ -1239,8 +1249,26 @@ public:
         closeUp_();
     }
 
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!paintChosen_) {
+            QComboBox::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
+        if (currentIndex() >= 0)
+            paintChosen_(
+                &painter,
+                style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this),
+                currentIndex(), hasFocus());
+    }
+
 private:
     std::function<void()> dropDown_, closeUp_;
+    PaintChosen paintChosen_;
 };
 } // namespace
 
@@ -1293,22 +1321,30 @@ void TCustomComboBox::Rebuild() {
 }
 
 QWidget* TCustomComboBox::CreateNativeWidget(QWidget* host) {
+    const bool ownerDraw = style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable;
+    const auto paintItem = [this](QPainter* painter, const QRect& area, int row, TOwnerDrawState state) {
+        PaintOwnerDrawn(painter, area, canvas_.get(), GetFont(),
+                        [&] { DrawItem(row, Rect(0, 0, area.width(), area.height()), state); });
+    };
+    // The focused box shows its item selected, as the list does.
+    const auto paintChosen = [paintItem](QPainter* painter, const QRect& area, int row, bool focused) {
+        TOwnerDrawState state{odComboBoxEdit};
+        if (focused) state += TOwnerDrawState{odSelected, odFocused};
+        paintItem(painter, area, row, state);
+    };
     auto* combo = new TQtComboBox(
-        host, [this] { DropDown(); }, [this] { CloseUp(); });
+        host, [this] { DropDown(); }, [this] { CloseUp(); },
+        ownerDraw ? TQtComboBox::PaintChosen(paintChosen) : TQtComboBox::PaintChosen());
     native_->combo = combo;
     combo->setFont(QtSupport::ToQFont(*GetFont()));
     combo->setInsertPolicy(QComboBox::NoInsert);
-    const bool ownerDraw = style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable;
     combo->setItemDelegate(new TItemDelegate(
         combo,
-        ownerDraw
-            ? TItemDelegate::Paint([this](QPainter* painter, const QStyleOptionViewItem& option, int row) {
-                  const QRect& area = option.rect;
-                  PaintOwnerDrawn(painter, area, canvas_.get(), GetFont(), [&] {
-                      DrawItem(row, Rect(0, 0, area.width(), area.height()), StateOf(option));
-                  });
-              })
-            : TItemDelegate::Paint(),
+        ownerDraw ? TItemDelegate::Paint(
+                        [paintItem](QPainter* painter, const QStyleOptionViewItem& option, int row) {
+                            paintItem(painter, option.rect, row, StateOf(option));
+                        })
+                  : TItemDelegate::Paint(),
         [this](int row) {
             int height = itemHeight_;
             if (style_ == csOwnerDrawVariable) MeasureItem(row, height);

@@ -7,6 +7,7 @@
 #include "platform/db/Fields.h"
 #include "platform/forms/Input.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -24,9 +25,11 @@ protected:
         people->GetFieldDefs()->Add("Active", ftBoolean);
         people->GetFieldDefs()->Add("Kind", ftString, 1);
         people->GetFieldDefs()->Add("Team", ftInteger);
+        people->GetFieldDefs()->Add("Shift", ftString, 12);
+        people->GetFieldDefs()->Add("Notes", ftMemo);
         people->Open();
-        Add(1, "Ann", true, "F", 10);
-        Add(2, "Bob", false, "P", 20);
+        Add(1, "Ann", true, "F", 10, "Days", "Keys at the desk");
+        Add(2, "Bob", false, "P", 20, "Nights", "");
         people->First();
         source = new TDataSource(form);
         source->SetDataSet(people);
@@ -52,13 +55,16 @@ protected:
         form->Free();
         Input::ProcessMessages();
     }
-    void Add(int id, const char* name, bool active, const char* kind, int team) {
+    void Add(int id, const char* name, bool active, const char* kind, int team, const char* shift,
+             const char* notes) {
         people->Append();
         people->FieldByName("ID")->SetAsInteger(id);
         people->FieldByName("Name")->SetAsString(name);
         people->FieldByName("Active")->SetAsBoolean(active);
         people->FieldByName("Kind")->SetAsString(kind);
         people->FieldByName("Team")->SetAsInteger(team);
+        people->FieldByName("Shift")->SetAsString(shift);
+        people->FieldByName("Notes")->SetAsString(notes);
         people->Post();
     }
     template <typename T> T* Make(const std::string& field, int top) {
@@ -143,6 +149,104 @@ TEST_F(DBCtrlsTest, ReadOnlyRefusesTyping) {
         edit->Free();
         people->FieldByName("Name")->SetReadOnly(false);
         source->SetAutoEdit(true);
+    }
+}
+
+TEST_F(DBCtrlsTest, MemoAndComboBoxRefuseEditPostAndTakeBackTheirField) {
+    // An arrow key chooses without asking to edit first: the combo box asks afterwards, takes a
+    // refused choice back, and puts an accepted one back after edit state showed the field again.
+    enum TBy { byTyping, byArrows };
+    struct Case {
+        const char* name;
+        const char* field;
+        std::function<TWinControl*()> make;
+        TBy by;
+        std::string original, first, second; // by arrows: each the item after the one before
+    };
+    const auto combo = [this](TComboBoxStyle style) {
+        return [this, style]() -> TWinControl* {
+            auto* control = new TDBComboBox(form);
+            control->SetBounds(10, 10, 150, 25);
+            control->SetParent(form);
+            control->SetStyle(style);
+            for (const char* shift : {"Days", "Nights", "Weekends"})
+                control->GetItems()->Add(shift);
+            control->SetDataSource(source);
+            control->SetDataField("Shift");
+            Input::ProcessMessages();
+            return control;
+        };
+    };
+    const Case cases[] = {
+        {"memo typed into", "Notes", [this] { return Make<TDBMemo>("Notes", 10); }, byTyping,
+         "Keys at the desk", "Late on Mondays", "Xy"},
+        {"combo box typed into", "Shift", combo(csDropDown), byTyping, "Days", "Evenings", "Xy"},
+        {"combo box chosen from", "Shift", combo(csDropDown), byArrows, "Days", "Nights", "Weekends"},
+        {"drop-down list chosen from", "Shift", combo(csDropDownList), byArrows, "Days", "Nights",
+         "Weekends"},
+    };
+    const auto enter = [](TWinControl* control, TBy by, const std::string& value) {
+        if (by == byTyping) {
+            if (auto* edit = dynamic_cast<TCustomEdit*>(control)) edit->SelectAll();
+            if (auto* box = dynamic_cast<TCustomComboBox*>(control)) box->SelectAll();
+            Input::Type(value);
+            return;
+        }
+        Input::Key(VK_DOWN); // the next item is the value
+    };
+    const auto linkOf = [](TWinControl* control) {
+        return dynamic_cast<TFieldDataLink*>(reinterpret_cast<TDataLink*>(control->Perform(CM_GETDATALINK)));
+    };
+    struct Refusal {
+        const char* name;
+        std::function<void(TWinControl*, bool)> set;
+    };
+    const Refusal refusals[] = {
+        {"control read-only", [&](TWinControl* control, bool on) { linkOf(control)->SetReadOnly(on); }},
+        {"field read-only",
+         [&](TWinControl* control, bool on) { linkOf(control)->GetField()->SetReadOnly(on); }},
+        {"source cannot edit", [this](TWinControl*, bool on) { source->SetAutoEdit(!on); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TField* field = people->FieldByName(c.field);
+        TWinControl* control = c.make();
+        EXPECT_EQ(control->GetText(), c.original);
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(refusal.name);
+            refusal.set(control, true);
+            Focus(control);
+            enter(control, c.by, c.first);
+            EXPECT_EQ(control->GetText(), c.original);
+            EXPECT_EQ(people->GetState(), dsBrowse);
+            refusal.set(control, false);
+        }
+
+        Focus(control);
+        enter(control, c.by, c.first);
+        EXPECT_EQ(control->GetText(), c.first);
+        EXPECT_EQ(people->GetState(), dsEdit);
+        EXPECT_EQ(field->GetAsString(), c.original); // written when posted or left
+        people->Post();
+        EXPECT_EQ(field->GetAsString(), c.first);
+        EXPECT_EQ(control->GetText(), c.first);
+
+        enter(control, c.by, c.second);
+        EXPECT_EQ(control->GetText(), c.second);
+        Input::Key(VK_ESCAPE);
+        EXPECT_EQ(control->GetText(), c.first);
+        people->Cancel();
+        EXPECT_EQ(field->GetAsString(), c.first);
+
+        enter(control, c.by, c.second);
+        Focus(other);
+        EXPECT_EQ(field->GetAsString(), c.second);
+        people->Cancel();
+
+        control->Free();
+        people->Edit();
+        field->SetAsString(c.original);
+        people->Post();
     }
 }
 

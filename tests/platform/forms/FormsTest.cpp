@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -311,4 +312,134 @@ TEST(Forms, FocusingAControlOfAnInactiveFormActivatesItWithThatControl) {
     EXPECT_EQ(Screen->GetActiveForm(), second.get());
     EXPECT_TRUE(two->Focused());
     EXPECT_EQ(second->GetActiveControl(), two);
+}
+
+TEST(Forms, AnotherProgramTakingTheFocusDeactivatesTheApplicationNotItsActiveForm) {
+    std::vector<std::string> log;
+    FormPtr first = MakeForm();
+    FormPtr second = MakeForm();
+    second->SetBounds(400, 0, 200, 150);
+    const auto name = [&](HWND window) {
+        return window == first->GetHandle() ? "first" : window == second->GetHandle() ? "second" : "none";
+    };
+    std::vector<TWndMethod> inheritedProcs;
+    for (TForm* form : {first.get(), second.get()}) {
+        form->HandleNeeded();
+        const std::string formName = name(form->GetHandle());
+        form->OnActivate = [&log, formName](TObject*) { log.push_back(formName + " OnActivate"); };
+        form->OnDeactivate = [&log, formName](TObject*) { log.push_back(formName + " OnDeactivate"); };
+        TWndMethod inherited = form->WindowProc;
+        inheritedProcs.push_back(inherited);
+        form->WindowProc = [&log, &name, formName, inherited](TMessage& message) {
+            if (message.Msg == WM_ACTIVATE)
+                log.push_back(
+                    formName +
+                    (message.WParam == WA_INACTIVE ? " WM_ACTIVATE inactive for " : " WM_ACTIVATE") +
+                    (message.WParam == WA_INACTIVE ? name(reinterpret_cast<HWND>(message.LParam)) : ""));
+            inherited(message);
+        };
+    }
+    Application->OnActivate = [&](TObject*) { log.push_back("Application OnActivate"); };
+    Application->OnDeactivate = [&](TObject*) { log.push_back("Application OnDeactivate"); };
+    const int hook = Application->HookMainWindow([&](TMessage& message) {
+        if (message.Msg == WM_ACTIVATEAPP) log.push_back("WM_ACTIVATEAPP " + std::to_string(message.WParam));
+        return false;
+    });
+    first->Show();
+    second->Show();
+    Input::ActivateWindow(second.get());
+    EXPECT_EQ(Screen->GetActiveForm(), second.get());
+
+    struct Step {
+        const char* what;
+        std::function<void()> action;
+        std::vector<std::string> expected;
+        bool applicationActive;
+    };
+    const Step steps[] = {
+        {"away",
+         Input::SwitchToOtherProgram,
+         {"WM_ACTIVATEAPP 0", "Application OnDeactivate", "second WM_ACTIVATE inactive for none"},
+         false},
+        // Back to the same form: the application's activation only.
+        {"back",
+         [&] { Input::ActivateWindow(second.get()); },
+         {"WM_ACTIVATEAPP 1", "Application OnActivate", "second WM_ACTIVATE"},
+         true},
+        {"away again",
+         Input::SwitchToOtherProgram,
+         {"WM_ACTIVATEAPP 0", "Application OnDeactivate", "second WM_ACTIVATE inactive for none"},
+         false},
+        // Back through the other form: the active form changes as well.
+        {"back to first",
+         [&] { Input::ActivateWindow(first.get()); },
+         {"WM_ACTIVATEAPP 1", "Application OnActivate", "first WM_ACTIVATE", "second OnDeactivate",
+          "first OnActivate"},
+         true},
+        // Between the program's own forms the application stays active.
+        {"to second",
+         [&] { Input::ActivateWindow(second.get()); },
+         {"second WM_ACTIVATE", "first OnDeactivate", "second OnActivate",
+          "first WM_ACTIVATE inactive for second"},
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        log.clear();
+        step.action();
+        EXPECT_EQ(log, step.expected);
+        EXPECT_EQ(Application->GetActive(), step.applicationActive);
+    }
+    EXPECT_EQ(Screen->GetActiveForm(), second.get());
+    Application->UnhookMainWindow(hook);
+    Application->OnActivate = nullptr;
+    Application->OnDeactivate = nullptr;
+    for (TForm* form : {first.get(), second.get()}) {
+        form->OnActivate = nullptr;
+        form->OnDeactivate = nullptr;
+        form->WindowProc = inheritedProcs[form == first.get() ? 0 : 1];
+    }
+}
+
+TEST(Forms, RestoringAMinimisedFormBringsBackItsStateBefore) {
+    FormPtr form = MakeForm();
+    form->SetBounds(20, 30, 300, 200);
+    Application->SetMainForm(form.get());
+    form->Show();
+    form->SetWindowState(wsMaximized);
+    const TRect maximised = form->GetBoundsRect();
+    form->SetWindowState(wsNormal);
+    const TRect normal = Rect(20, 30, 320, 230);
+    ASSERT_EQ(form->GetBoundsRect(), normal);
+    ASSERT_NE(maximised, normal);
+
+    struct Case {
+        const char* how;
+        std::function<void()> minimise, restore;
+    };
+    const auto command = [&](WPARAM code) {
+        return [&, code] { SendMessage(form->GetHandle(), WM_SYSCOMMAND, code, 0); };
+    };
+    const Case cases[] = {
+        {"application", [] { Application->Minimize(); }, [] { Application->Restore(); }},
+        {"window", command(SC_MINIMIZE), command(SC_RESTORE)},
+    };
+    for (const Case& c : cases)
+        for (TWindowState before : {wsNormal, wsMaximized}) {
+            SCOPED_TRACE(std::string(c.how) + (before == wsMaximized ? " maximised" : " normal"));
+            form->SetWindowState(before);
+            c.minimise();
+            EXPECT_EQ(form->GetWindowState(), wsMinimized);
+            c.restore();
+            EXPECT_EQ(form->GetWindowState(), before);
+            EXPECT_EQ(form->GetBoundsRect(), before == wsMaximized ? maximised : normal);
+        }
+    // Restoring a maximised window makes it normal; the application restores only a minimised one.
+    form->SetWindowState(wsMaximized);
+    Application->Restore();
+    EXPECT_EQ(form->GetWindowState(), wsMaximized);
+    SendMessage(form->GetHandle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_EQ(form->GetWindowState(), wsNormal);
+    EXPECT_EQ(form->GetBoundsRect(), normal);
+    Application->SetMainForm(nullptr);
 }

@@ -8,7 +8,9 @@
 #include "platform/forms/Resources.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicsObjects.h"
+#include "resources/Resources.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -80,6 +82,31 @@ TEST(Resources, CompiledInBitmapsCursorsAndStrings) {
     }
     EXPECT_NE(Screen->GetCursors(crHSplit), Screen->GetCursors(crDefault));
     EXPECT_EQ(Screen->GetCursors(4242), Screen->GetCursors(crDefault)); // unknown: the arrow
+}
+
+TEST(Resources, TheProgramsCursorsArePicturesOfTheirOwnWithTheHotSpotOnThem) {
+    RegisterResources();
+    EXPECT_EQ(Input::CursorPicture(Screen->GetCursors(crArrow)).Width, 0); // the system's own shape
+    std::vector<std::vector<TColor>> pictures;
+    const TCursor ids[] = {5101, 5102};
+    const char* names[] = {"QM_HANDCUR", "qm_dragcur"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        HCURSOR cursor = LoadCursor(HInstance, names[i]);
+        ASSERT_NE(cursor, nullptr);
+        Screen->SetCursors(ids[i], cursor);
+        const Input::TCursorPicture picture = Input::CursorPicture(Screen->GetCursors(ids[i]));
+        ASSERT_GT(picture.Width, 0);
+        ASSERT_EQ(picture.Pixels.size(), static_cast<size_t>(picture.Width * picture.Height));
+        // A black outline around white, on a transparent ground; the hot spot is on the drawing.
+        for (TColor color : {clBlack, clWhite, clNone})
+            EXPECT_NE(std::count(picture.Pixels.begin(), picture.Pixels.end(), color), 0) << color;
+        ASSERT_TRUE(picture.HotSpot.X >= 0 && picture.HotSpot.X < picture.Width);
+        ASSERT_TRUE(picture.HotSpot.Y >= 0 && picture.HotSpot.Y < picture.Height);
+        EXPECT_NE(picture.Pixels[picture.HotSpot.Y * picture.Width + picture.HotSpot.X], clNone);
+        pictures.push_back(picture.Pixels);
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
 }
 
 TEST(Properties, ControlsPublishTheirPropertiesByPath) {

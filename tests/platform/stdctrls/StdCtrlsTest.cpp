@@ -5,6 +5,7 @@
 
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
+#include "platform/graphics/Canvas.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -405,6 +406,76 @@ TEST_F(StdCtrlsTest, ListBoxOwnerDrawRowsTakeTheItemHeight) {
     EXPECT_EQ(list->ItemRect(0).Height(), 30);
     EXPECT_EQ(list->ItemRect(1).Height(), 18);
     EXPECT_EQ(list->ItemAtPos(Point(10, list->ItemRect(1).Top + 5), true), 1);
+}
+
+TEST_F(StdCtrlsTest, OwnerDrawnComboBoxDrawsItsItemsInTheListAndTheClosedBox) {
+    // Each item is filled with its own colour, so the pixels tell which item was drawn there.
+    const TColor colours[] = {clRed, clLime, clBlue};
+    struct Case {
+        const char* name;
+        TComboBoxStyle style;
+        std::vector<int> heights; // of the list's rows
+    };
+    const Case cases[] = {
+        {"fixed", csOwnerDrawFixed, {18, 18, 18}}, // OnMeasureItem is not asked
+        {"variable", csOwnerDrawVariable, {18, 24, 30}},
+    };
+    struct Drawn {
+        int index;
+        TRect rect;
+        TOwnerDrawState state;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* combo = Make<TComboBox>(10, 10, 150, 25);
+        combo->SetStyle(c.style);
+        combo->SetItemHeight(18);
+        for (const char* name : {"red", "lime", "blue"})
+            combo->GetItems()->Add(name);
+        std::vector<int> measured;
+        combo->OnMeasureItem = [&](TWinControl*, int index, int& height) {
+            measured.push_back(index);
+            height += 6 * index;
+        };
+        std::vector<Drawn> drawn;
+        combo->OnDrawItem = [&](TWinControl* control, int index, TRect rect, TOwnerDrawState state) {
+            EXPECT_EQ(control, combo);
+            drawn.push_back({index, rect, state});
+            combo->GetCanvas()->GetBrush()->SetColor(colours[index]);
+            combo->GetCanvas()->FillRect(rect);
+        };
+
+        // The closed box shows the chosen item as the list draws it.
+        combo->SetItemIndex(1);
+        const int x = 8, y = combo->GetHeight() / 2;
+        EXPECT_EQ(Input::Pixel(combo, x, y), clLime);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn.back().index, 1);
+        EXPECT_TRUE(drawn.back().state.Contains(odComboBoxEdit));
+        EXPECT_FALSE(drawn.back().state.Contains(odFocused));
+        Focus(combo);
+        Input::Key(VK_DOWN);
+        EXPECT_EQ(combo->GetItemIndex(), 2);
+        EXPECT_EQ(Input::Pixel(combo, x, y), clBlue);
+        EXPECT_TRUE(drawn.back().state.Contains(odFocused));
+
+        // The list draws every row at its height, the chosen one selected.
+        drawn.clear();
+        combo->SetDroppedDown(true);
+        Input::ProcessMessages();
+        std::map<int, Drawn> rows;
+        for (const Drawn& d : drawn)
+            if (!d.state.Contains(odComboBoxEdit)) rows.insert_or_assign(d.index, d);
+        ASSERT_EQ(rows.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows.at(i).rect, Rect(0, 0, rows.at(i).rect.Right, c.heights[i]));
+            EXPECT_EQ(rows.at(i).state.Contains(odSelected), i == 2);
+        }
+        EXPECT_EQ(measured.empty(), c.style == csOwnerDrawFixed);
+        combo->SetDroppedDown(false);
+        combo->Free();
+    }
 }
 
 TEST_F(StdCtrlsTest, LabelSizesToItsTextAndFocusesItsControl) {
