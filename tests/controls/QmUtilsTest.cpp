@@ -1,14 +1,17 @@
 // Small utility routines: text encoding, words, command-line tokens, replace-all, text
-// shortening, rectangles, pending messages and the embossed glyph.
+// shortening, rectangles, pending messages, the embossed glyph and the program's cursors.
 #include "controls/QmUtils.h"
 
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
+#include "platform/forms/Resources.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/graphics/ImgList.h"
+#include "resources/Resources.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -208,4 +211,16 @@ TEST(QmUtils, CenterWindowOnScreenKeepsTheSize) {
     EXPECT_EQ(form->GetTop(), (Screen->GetHeight() - 101) / 2);
     EXPECT_EQ(form->GetWidth(), 201);
     EXPECT_EQ(form->GetHeight(), 101);
+}
+
+TEST(QmUtils, UtilityCursorsComeFromTheProgramsResources) {
+    RegisterResources();
+    LoadUtilityCursors();
+    const Input::TCursorPicture hand = Input::CursorPicture(Screen->GetCursors(crHand));
+    const Input::TCursorPicture drag = Input::CursorPicture(Screen->GetCursors(crDragHand));
+    EXPECT_FALSE(hand.Pixels.empty());
+    EXPECT_FALSE(drag.Pixels.empty());
+    EXPECT_NE(hand.Pixels, drag.Pixels);
+    EXPECT_NE(hand.Pixels, Input::CursorPicture(Screen->GetCursors(crDefault)).Pixels);
+    EXPECT_EQ(hand.HotSpot, Point(5, 0)); // the fingertip
 }
