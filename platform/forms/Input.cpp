@@ -7,12 +7,14 @@
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/WindowSystem.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/QtSupport.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
@@ -353,6 +355,21 @@ void TTestClock::Advance(std::uint64_t milliseconds) {
     Application->ProcessMessages();
 }
 
+namespace {
+
+// The client area of a window as it shows, after what is waiting to be painted was painted: the
+// control's image, or, for a standard control, what its native widget draws (not in the image).
+QImage ShownClient(TWinControl* window) {
+    UpdateWindow(window->GetHandle());
+    TWinControlAccess::FlushImage(window);
+    auto* host = TWinControlAccess::HostOf(window);
+    if (!host) return QImage();
+    if (host->native && host->widget) return host->widget->grab().toImage();
+    return host->image;
+}
+
+} // namespace
+
 TColor Pixel(TControl* control, int x, int y) {
     auto* window = dynamic_cast<TWinControl*>(control);
     if (!window) {
@@ -361,18 +378,29 @@ TColor Pixel(TControl* control, int x, int y) {
         y += control->GetTop();
     }
     if (!window || !window->HandleAllocated()) return -1;
-    UpdateWindow(window->GetHandle());
-    TWinControlAccess::FlushImage(window);
-    auto* host = TWinControlAccess::HostOf(window);
-    if (!host) return -1;
-    // Rows above the client area are the window's non-client part (a form's menu bar); what a
-    // native widget draws is not in the image, so a standard control is shot as it shows.
-    const QImage nonClient = y < 0 ? TWinControlAccess::NonClientImage(window) : QImage();
-    const QImage shown = y >= 0 && host->native && host->widget ? host->widget->grab().toImage() : QImage();
-    const QImage& image = y < 0 ? nonClient : host->native ? shown : host->image;
-    if (y < 0) y += window->GetNonClientTop();
+    // Rows above the client area are the window's non-client part (a form's menu bar).
+    QImage image;
+    if (y < 0) {
+        UpdateWindow(window->GetHandle());
+        image = TWinControlAccess::NonClientImage(window);
+        y += window->GetNonClientTop();
+    } else {
+        image = ShownClient(window);
+    }
     if (image.isNull() || !image.valid(x, y)) return -1;
     return QtSupport::FromQColor(QColor::fromRgb(image.pixel(x, y)));
+}
+
+void Snapshot(TWinControl* window, TBitmap* picture) {
+    const QImage shown = window->HandleAllocated() ? ShownClient(window) : QImage();
+    picture->SetSize(shown.width(), shown.height());
+    if (shown.isNull()) return;
+    QtSupport::FlushCanvas(*picture->GetCanvas());
+    QPainter painter(&QtSupport::BitmapImage(*picture));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, shown);
+    painter.end();
+    QtSupport::BitmapChanged(*picture);
 }
 
 TCursorPicture CursorPicture(HCURSOR cursor) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class TBitmap;
+
 namespace Input {
 
 // Mouse at client point (x, y) of control; shift adds the modifier keys held meanwhile.
@@ -79,6 +81,9 @@ private:
 // waiting to be painted was painted. Rows above the client area (y < 0) are the window's
 // non-client part, a form's menu bar.
 TColor Pixel(TControl* control, int x, int y);
+// The client area of a window as it shows, in one picture (as Pixel reads it, child windows
+// left out); empty while the window has no handle.
+void Snapshot(TWinControl* window, TBitmap* picture);
 
 // What the pointer shows for a cursor handle: a picture of our own, row by row with clNone where
 // it is transparent, and its hot spot; a stock shape of the window system has no picture.

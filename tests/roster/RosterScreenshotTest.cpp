@@ -10,28 +10,15 @@
 
 namespace {
 
-// Composes the images of control's windows (each window keeps its own) into one picture.
+// Composes the images of control's windows (each window keeps its own) into one picture, every
+// child window over its parent.
 void CopyWindows(TWinControl* window, TWinControl* root, TBitmap* picture) {
     if (!window->GetVisible()) return;
     const TPoint origin = window->ClientToScreen(Point(0, 0));
     const TPoint rootOrigin = root->ClientToScreen(Point(0, 0));
-    const int left = origin.X - rootOrigin.X;
-    const int top = origin.Y - rootOrigin.Y;
-    // Pixels under a child window are read from the child.
-    std::vector<TRect> children;
-    for (int i = 0; i < window->GetControlCount(); ++i)
-        if (auto* child = dynamic_cast<TWinControl*>(window->GetControls(i)); child && child->GetVisible())
-            children.push_back(child->GetBoundsRect());
-    TCanvas* canvas = picture->GetCanvas();
-    for (int y = 0; y < window->GetClientHeight(); ++y)
-        for (int x = 0; x < window->GetClientWidth(); ++x) {
-            bool covered = false;
-            for (const TRect& child : children)
-                covered = covered || PtInRect(child, Point(x, y));
-            if (covered) continue;
-            const TColor color = Input::Pixel(window, x, y);
-            if (color >= 0) canvas->SetPixels(left + x, top + y, color);
-        }
+    std::unique_ptr<TBitmap, TObjectFree> shown(new TBitmap);
+    Input::Snapshot(window, shown.get());
+    picture->GetCanvas()->Draw(origin.X - rootOrigin.X, origin.Y - rootOrigin.Y, shown.get());
     for (int i = 0; i < window->GetControlCount(); ++i)
         if (auto* child = dynamic_cast<TWinControl*>(window->GetControls(i)))
             CopyWindows(child, root, picture);
