@@ -47,31 +47,43 @@ double TextToDouble(std::string_view text) {
     return value;
 }
 
-double ToDouble(const vemra::Value& value) {
-    switch (value.GetKind()) {
+// A number as the engine reads it (NULL as 0); text and bytes are handled by the callers.
+double NumberOf(const Datum& value) {
+    switch (value.kind) {
+    case vemra::Value::Null:
+        return 0;
+    case vemra::Value::Integer:
+        return static_cast<double>(value.integer);
+    default:
+        return value.number;
+    }
+}
+
+double ToDouble(const Datum& value) {
+    switch (value.kind) {
     case vemra::Value::Text:
-        return TextToDouble(value.Bytes());
+        return TextToDouble(value.bytes);
     case vemra::Value::Blob:
         Restricted();
     default:
-        return value.AsDouble();
+        return NumberOf(value);
     }
 }
 
 // Whole numbers: the value and whether a fraction was dropped.
-std::int64_t ToInteger(const vemra::Value& value, bool* fraction) {
+std::int64_t ToInteger(const Datum& value, bool* fraction) {
     *fraction = false;
-    if (value.GetKind() == vemra::Value::Integer) return value.AsInteger();
-    if (value.GetKind() == vemra::Value::Text) {
-        const std::string_view text = TrimBlanks(value.Bytes());
+    if (value.kind == vemra::Value::Integer) return value.integer;
+    if (value.kind == vemra::Value::Text) {
+        const std::string_view text = TrimBlanks(value.bytes);
         std::int64_t whole = 0;
         const auto [end, error] = std::from_chars(text.data() + (!text.empty() && text[0] == '+'),
                                                   text.data() + text.size(), whole);
         if (error == std::errc() && end == text.data() + text.size() && !text.empty()) return whole;
         if (error == std::errc::result_out_of_range) OutOfRange();
     }
-    if (value.GetKind() == vemra::Value::Date || value.GetKind() == vemra::Value::Time ||
-        value.GetKind() == vemra::Value::Timestamp)
+    if (value.kind == vemra::Value::Date || value.kind == vemra::Value::Time ||
+        value.kind == vemra::Value::Timestamp)
         Restricted();
     const double number = ToDouble(value);
     if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) OutOfRange();
@@ -80,7 +92,7 @@ std::int64_t ToInteger(const vemra::Value& value, bool* fraction) {
     return static_cast<std::int64_t>(truncated);
 }
 
-template <class T> PutOutcome PutWhole(const vemra::Value& value, SQLPOINTER target, SQLLEN* indicator) {
+template <class T> PutOutcome PutWhole(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
     bool fraction = false;
     const std::int64_t whole = ToInteger(value, &fraction);
     if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
@@ -97,10 +109,10 @@ template <class T> PutOutcome PutWhole(const vemra::Value& value, SQLPOINTER tar
 }
 
 // Days since 30 Dec 1899 of a value that is to become a date, time or timestamp.
-double ToDays(const vemra::Value& value, vemra::SqlType as) {
-    switch (value.GetKind()) {
+double ToDays(const Datum& value, vemra::SqlType as) {
+    switch (value.kind) {
     case vemra::Value::Text: {
-        const std::string_view text = TrimBlanks(value.Bytes());
+        const std::string_view text = TrimBlanks(value.bytes);
         if (auto days = vemra::ParseDateTimeText(text, as)) return *days;
         // A timestamp text read as a date or time, or a date read as a timestamp.
         for (auto other : {vemra::SqlType::TypeTimestamp, vemra::SqlType::TypeDate, vemra::SqlType::TypeTime})
@@ -110,7 +122,7 @@ double ToDays(const vemra::Value& value, vemra::SqlType as) {
     case vemra::Value::Blob:
         Restricted();
     default:
-        return value.AsDouble();
+        return NumberOf(value);
     }
 }
 
@@ -126,7 +138,7 @@ PutOutcome PutBytes(std::string_view bytes, SQLPOINTER target, SQLLEN capacity, 
     if (terminatorSize == 2) room &= ~size_t(1); // never split a UTF-16 unit
     const size_t count = remaining < room ? remaining : room;
     if (target && capacity > 0) {
-        std::memcpy(target, bytes.data() + start, count);
+        if (count) std::memcpy(target, bytes.data() + start, count);
         if (terminatorSize && static_cast<size_t>(capacity) >= count + terminatorSize)
             std::memset(static_cast<char*>(target) + count, 0, terminatorSize);
     }
@@ -137,9 +149,9 @@ PutOutcome PutBytes(std::string_view bytes, SQLPOINTER target, SQLLEN capacity, 
 }
 
 // The bytes of a text or blob as the value holds them (no copy); other values as text in scratch.
-std::string_view BytesOf(const vemra::Value& value, std::string& scratch) {
-    if (value.GetKind() == vemra::Value::Text || value.GetKind() == vemra::Value::Blob) return value.Bytes();
-    scratch = value.AsText();
+std::string_view BytesOf(const Datum& value, std::string& scratch) {
+    if (value.kind == vemra::Value::Text || value.kind == vemra::Value::Blob) return value.bytes;
+    scratch = value.ToValue().AsText();
     return scratch;
 }
 
@@ -151,11 +163,15 @@ SQL_DATE_STRUCT DateRecord(const vemra::DateTimeParts& parts) {
     return record;
 }
 
-SQL_TIME_STRUCT TimeRecord(const vemra::DateTimeParts& parts) {
+// The time of a day fraction in [0, 1], rounded to the millisecond as DecodeDateTime rounds (what rounds
+// up to a whole day is midnight); no calendar is needed for it.
+SQL_TIME_STRUCT TimeRecord(double fraction) {
+    constexpr std::int64_t millisecondsPerDay = 86'400'000;
+    const std::int64_t ms = std::llround(fraction * millisecondsPerDay) % millisecondsPerDay;
     SQL_TIME_STRUCT record{};
-    record.hour = static_cast<SQLUSMALLINT>(parts.hour);
-    record.minute = static_cast<SQLUSMALLINT>(parts.minute);
-    record.second = static_cast<SQLUSMALLINT>(parts.second);
+    record.hour = static_cast<SQLUSMALLINT>(ms / 3'600'000);
+    record.minute = static_cast<SQLUSMALLINT>(ms / 60'000 % 60);
+    record.second = static_cast<SQLUSMALLINT>(ms / 1000 % 60);
     return record;
 }
 
@@ -178,10 +194,6 @@ double NumericStructToDouble(const SQL_NUMERIC_STRUCT& number) {
 }
 
 } // namespace
-
-SQLSMALLINT SqlTypeCode(vemra::SqlType type) {
-    return type == vemra::SqlType::Unknown ? SQL_VARCHAR : static_cast<SQLSMALLINT>(type);
-}
 
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType) {
     switch (sqlType) {
@@ -265,10 +277,167 @@ bool IsKnownCType(SQLSMALLINT cType) {
            FixedCTypeSize(cType) != 0;
 }
 
-PutOutcome PutValue(const vemra::Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
+vemra::Value Datum::ToValue() const {
+    switch (kind) {
+    case vemra::Value::Null:
+        return {};
+    case vemra::Value::Integer:
+        return vemra::Value::FromInteger(integer);
+    case vemra::Value::Double:
+        return vemra::Value::FromDouble(number);
+    case vemra::Value::Date:
+        return vemra::Value::FromDate(number);
+    case vemra::Value::Time:
+        return vemra::Value::FromTime(number);
+    case vemra::Value::Timestamp:
+        return vemra::Value::FromTimestamp(number);
+    case vemra::Value::Text:
+        return vemra::Value::FromText(std::string(bytes));
+    case vemra::Value::Blob:
+        return vemra::Value::FromBlob(std::string(bytes));
+    }
+    return {};
+}
+
+namespace {
+
+// The writers of the C types: each one turns a value of any kind into its type. NULL and the pieces of
+// fixed-size values are PutValue's business.
+PutOutcome WriteChar(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                     size_t* offset) {
+    std::string scratch;
+    return PutBytes(BytesOf(value, scratch), target, capacity, indicator, offset, 1);
+}
+
+PutOutcome WriteWideChar(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                         size_t* offset) {
+    std::string scratch;
+    const std::u16string wide = Utf8ToUtf16(BytesOf(value, scratch));
+    const std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    return PutBytes(bytes, target, capacity, indicator, offset, 2);
+}
+
+PutOutcome WriteBinary(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                       size_t* offset) {
+    std::string scratch;
+    return PutBytes(BytesOf(value, scratch), target, capacity, indicator, offset, 0);
+}
+
+template <class T>
+PutOutcome WriteWhole(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    return PutWhole<T>(value, target, indicator);
+}
+
+PutOutcome WriteBit(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    const double number = ToDouble(value);
+    if (number < 0 || number >= 2) OutOfRange();
+    const SQLCHAR bit = number >= 1 ? 1 : 0;
+    if (target) std::memcpy(target, &bit, 1);
+    if (indicator) *indicator = 1;
+    return number != bit ? putFraction : putDone;
+}
+
+PutOutcome WriteDouble(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    const SQLDOUBLE number = ToDouble(value);
+    if (target) std::memcpy(target, &number, sizeof number);
+    if (indicator) *indicator = sizeof number;
+    return putDone;
+}
+
+PutOutcome WriteFloat(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    const double wide = ToDouble(value);
+    if (std::isfinite(wide) && std::fabs(wide) > std::numeric_limits<float>::max()) OutOfRange();
+    const SQLREAL number = static_cast<SQLREAL>(wide);
+    if (target) std::memcpy(target, &number, sizeof number);
+    if (indicator) *indicator = sizeof number;
+    return putDone;
+}
+
+PutOutcome WriteDate(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
+    const SQL_DATE_STRUCT record = DateRecord(parts);
+    if (target) std::memcpy(target, &record, sizeof record);
+    if (indicator) *indicator = sizeof record;
+    const bool timeLost = parts.hour || parts.minute || parts.second || parts.nanosecond;
+    return timeLost && value.kind == vemra::Value::Timestamp ? putFraction : putDone;
+}
+
+PutOutcome WriteTime(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    const double days = ToDays(value, vemra::SqlType::TypeTime);
+    const SQL_TIME_STRUCT record = TimeRecord(days - std::floor(days));
+    if (target) std::memcpy(target, &record, sizeof record);
+    if (indicator) *indicator = sizeof record;
+    return putDone;
+}
+
+PutOutcome WriteTimestamp(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeTimestamp));
+    SQL_TIMESTAMP_STRUCT record{};
+    record.year = static_cast<SQLSMALLINT>(parts.year);
+    record.month = static_cast<SQLUSMALLINT>(parts.month);
+    record.day = static_cast<SQLUSMALLINT>(parts.day);
+    record.hour = static_cast<SQLUSMALLINT>(parts.hour);
+    record.minute = static_cast<SQLUSMALLINT>(parts.minute);
+    record.second = static_cast<SQLUSMALLINT>(parts.second);
+    record.fraction = parts.nanosecond;
+    if (target) std::memcpy(target, &record, sizeof record);
+    if (indicator) *indicator = sizeof record;
+    return putDone;
+}
+
+} // namespace
+
+Writer WriterFor(SQLSMALLINT cType) {
+    switch (cType) {
+    case SQL_C_CHAR:
+        return WriteChar;
+    case SQL_C_WCHAR:
+        return WriteWideChar;
+    case SQL_C_BINARY:
+        return WriteBinary;
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        return WriteWhole<SQLINTEGER>;
+    case SQL_C_ULONG:
+        return WriteWhole<SQLUINTEGER>;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        return WriteWhole<SQLSMALLINT>;
+    case SQL_C_USHORT:
+        return WriteWhole<SQLUSMALLINT>;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        return WriteWhole<SQLSCHAR>;
+    case SQL_C_UTINYINT:
+        return WriteWhole<SQLCHAR>;
+    case SQL_C_SBIGINT:
+        return WriteWhole<SQLBIGINT>;
+    case SQL_C_UBIGINT:
+        return WriteWhole<SQLUBIGINT>;
+    case SQL_C_BIT:
+        return WriteBit;
+    case SQL_C_DOUBLE:
+        return WriteDouble;
+    case SQL_C_FLOAT:
+        return WriteFloat;
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+        return WriteDate;
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME:
+        return WriteTime;
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
+        return WriteTimestamp;
+    default:
+        return nullptr;
+    }
+}
+
+PutOutcome PutValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
                     SQLLEN capacity, SQLLEN* indicator, size_t* offset) {
     if (cType == SQL_C_DEFAULT) cType = DefaultCType(sqlType);
-    if (value.IsNull()) {
+    if (value.kind == vemra::Value::Null) {
         if (offset && *offset > 0) return putNoMoreData;
         if (!indicator) throw DriverError("22002", "Indicator variable required but not supplied");
         *indicator = SQL_NULL_DATA;
@@ -281,117 +450,21 @@ PutOutcome PutValue(const vemra::Value& value, SQLSMALLINT sqlType, SQLSMALLINT 
         if (*offset > 0) return putNoMoreData;
         *offset = 1;
     }
-    switch (cType) {
-    case SQL_C_CHAR: {
-        std::string scratch;
-        return PutBytes(BytesOf(value, scratch), target, capacity, indicator, offset, 1);
-    }
-    case SQL_C_WCHAR: {
-        const std::u16string wide = Utf8ToUtf16(value.AsText());
-        const std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-        return PutBytes(bytes, target, capacity, indicator, offset, 2);
-    }
-    case SQL_C_BINARY: {
-        std::string scratch;
-        return PutBytes(BytesOf(value, scratch), target, capacity, indicator, offset, 0);
-    }
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-        return PutWhole<SQLINTEGER>(value, target, indicator);
-    case SQL_C_ULONG:
-        return PutWhole<SQLUINTEGER>(value, target, indicator);
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-        return PutWhole<SQLSMALLINT>(value, target, indicator);
-    case SQL_C_USHORT:
-        return PutWhole<SQLUSMALLINT>(value, target, indicator);
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-        return PutWhole<SQLSCHAR>(value, target, indicator);
-    case SQL_C_UTINYINT:
-        return PutWhole<SQLCHAR>(value, target, indicator);
-    case SQL_C_SBIGINT:
-        return PutWhole<SQLBIGINT>(value, target, indicator);
-    case SQL_C_UBIGINT:
-        return PutWhole<SQLUBIGINT>(value, target, indicator);
-    case SQL_C_BIT: {
-        bool fraction = false;
-        const double number =
-            value.GetKind() == vemra::Value::Integer ? double(value.AsInteger()) : ToDouble(value);
-        if (number < 0 || number >= 2) OutOfRange();
-        const SQLCHAR bit = number >= 1 ? 1 : 0;
-        fraction = number != bit;
-        if (target) std::memcpy(target, &bit, 1);
-        if (indicator) *indicator = 1;
-        return fraction ? putFraction : putDone;
-    }
-    case SQL_C_DOUBLE: {
-        const SQLDOUBLE number = ToDouble(value);
-        if (target) std::memcpy(target, &number, sizeof number);
-        if (indicator) *indicator = sizeof number;
-        return putDone;
-    }
-    case SQL_C_FLOAT: {
-        const double wide = ToDouble(value);
-        if (std::isfinite(wide) && std::fabs(wide) > std::numeric_limits<float>::max()) OutOfRange();
-        const SQLREAL number = static_cast<SQLREAL>(wide);
-        if (target) std::memcpy(target, &number, sizeof number);
-        if (indicator) *indicator = sizeof number;
-        return putDone;
-    }
-    case SQL_C_TYPE_DATE:
-    case SQL_C_DATE: {
-        const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
-        const SQL_DATE_STRUCT record = DateRecord(parts);
-        if (target) std::memcpy(target, &record, sizeof record);
-        if (indicator) *indicator = sizeof record;
-        const bool timeLost = parts.hour || parts.minute || parts.second || parts.nanosecond;
-        return timeLost && value.GetKind() == vemra::Value::Timestamp ? putFraction : putDone;
-    }
-    case SQL_C_TYPE_TIME:
-    case SQL_C_TIME: {
-        const double days = ToDays(value, vemra::SqlType::TypeTime);
-        const SQL_TIME_STRUCT record = TimeRecord(vemra::DecodeDateTime(days - std::floor(days)));
-        if (target) std::memcpy(target, &record, sizeof record);
-        if (indicator) *indicator = sizeof record;
-        return putDone;
-    }
-    case SQL_C_TYPE_TIMESTAMP:
-    case SQL_C_TIMESTAMP: {
-        const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeTimestamp));
-        SQL_TIMESTAMP_STRUCT record{};
-        record.year = static_cast<SQLSMALLINT>(parts.year);
-        record.month = static_cast<SQLUSMALLINT>(parts.month);
-        record.day = static_cast<SQLUSMALLINT>(parts.day);
-        record.hour = static_cast<SQLUSMALLINT>(parts.hour);
-        record.minute = static_cast<SQLUSMALLINT>(parts.minute);
-        record.second = static_cast<SQLUSMALLINT>(parts.second);
-        record.fraction = parts.nanosecond;
-        if (target) std::memcpy(target, &record, sizeof record);
-        if (indicator) *indicator = sizeof record;
-        return putDone;
-    }
-    default:
-        throw DriverError("HY003", "Program type out of range");
-    }
+    const Writer write = WriterFor(cType);
+    if (!write) throw DriverError("HY003", "Program type out of range");
+    return write(value, target, capacity, indicator, offset);
 }
 
-vemra::Value ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length) {
-    if (cType == SQL_C_DEFAULT) cType = DefaultCType(sqlType);
-    const auto* bytes = static_cast<const char*>(data);
+namespace {
+
+// The value of a parameter buffer of a fixed-size C type.
+vemra::Value FixedValue(SQLSMALLINT cType, const void* data) {
     auto load = [&](auto sample) {
         decltype(sample) value;
         std::memcpy(&value, data, sizeof value);
         return value;
     };
     switch (cType) {
-    case SQL_C_CHAR:
-        return vemra::Value::FromText(std::string(bytes, static_cast<size_t>(length)));
-    case SQL_C_WCHAR:
-        return vemra::Value::FromText(
-            Utf16ToUtf8(static_cast<const SQLWCHAR*>(data), static_cast<size_t>(length) / sizeof(SQLWCHAR)));
-    case SQL_C_BINARY:
-        return vemra::Value::FromBlob(std::string(bytes, static_cast<size_t>(length)));
     case SQL_C_LONG:
     case SQL_C_SLONG:
         return vemra::Value::FromInteger(load(SQLINTEGER{}));
@@ -456,6 +529,27 @@ vemra::Value ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data,
     }
     default:
         throw DriverError("HY003", "Program type out of range");
+    }
+}
+
+} // namespace
+
+void ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length, vemra::Value& into) {
+    if (cType == SQL_C_DEFAULT) cType = DefaultCType(sqlType);
+    const std::string_view bytes(static_cast<const char*>(data), static_cast<size_t>(length));
+    switch (cType) {
+    case SQL_C_CHAR:
+        into.AssignText(bytes);
+        break;
+    case SQL_C_WCHAR:
+        into.AssignText(
+            Utf16ToUtf8(static_cast<const SQLWCHAR*>(data), static_cast<size_t>(length) / sizeof(SQLWCHAR)));
+        break;
+    case SQL_C_BINARY:
+        into.AssignBlob(bytes);
+        break;
+    default:
+        into = FixedValue(cType, data);
     }
 }
 

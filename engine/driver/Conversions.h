@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 
+#include <cstdint>
 #include <sql.h>
 #include <sqlext.h>
 #include <string>
@@ -12,12 +13,38 @@
 namespace vemra::driver {
 
 // The ODBC code of an engine type (SQL_VARCHAR for an unknown one).
-SQLSMALLINT SqlTypeCode(vemra::SqlType type);
+inline SQLSMALLINT SqlTypeCode(vemra::SqlType type) {
+    return type == vemra::SqlType::Unknown ? SQL_VARCHAR : static_cast<SQLSMALLINT>(type);
+}
 // The C type that SQL_C_DEFAULT stands for with a column or parameter of this SQL type.
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType);
 // Bytes a value of a fixed-size C type takes; 0 for character and binary types.
 SQLLEN FixedCTypeSize(SQLSMALLINT cType);
 bool IsKnownCType(SQLSMALLINT cType);
+
+// A value as the conversions read it: numbers in place, text and bytes borrowed. Static cursors keep
+// their rows in this form, so bound buffers are filled straight from them without making values.
+struct Datum {
+    vemra::Value::Kind kind = vemra::Value::Null;
+    union {
+        std::int64_t integer = 0; // Integer
+        double number;            // Double, Date, Time, Timestamp
+    };
+    std::string_view bytes; // Text, Blob
+
+    static Datum Of(const vemra::Value& value) {
+        Datum datum;
+        datum.kind = value.GetKind();
+        if (datum.kind == vemra::Value::Integer)
+            datum.integer = value.AsInteger();
+        else if (datum.kind == vemra::Value::Text || datum.kind == vemra::Value::Blob)
+            datum.bytes = value.Bytes();
+        else if (datum.kind != vemra::Value::Null)
+            datum.number = value.AsDouble();
+        return datum;
+    }
+    vemra::Value ToValue() const;
+};
 
 enum PutOutcome {
     putDone,       // the whole value (or its last piece) was written
@@ -26,14 +53,21 @@ enum PutOutcome {
     putNoMoreData, // SQLGetData asked again after the last piece
 };
 
+// Writes a non-NULL value into a buffer of one C type (SQL_C_DEFAULT resolved); offset as with PutValue.
+using Writer = PutOutcome (*)(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                              size_t* offset);
+// The writer of a C type; null for a type the driver does not know.
+Writer WriterFor(SQLSMALLINT cType);
+
 // Writes a value into an application buffer of C type cType. For character and binary types
 // *offset counts the bytes already handed out (SQLGetData in pieces); the indicator gets the length
 // still to come, never SQL_NO_TOTAL. Raises DriverError (22002, 22003, 22018, 07006) on failure.
-PutOutcome PutValue(const vemra::Value& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
+PutOutcome PutValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
                     SQLLEN capacity, SQLLEN* indicator, size_t* offset);
 
 // The engine value of a parameter buffer; length is the byte length of character and binary data.
-vemra::Value ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length);
+// Written into `into`, whose text keeps its room from one execution to the next.
+void ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length, vemra::Value& into);
 
 std::string Utf16ToUtf8(const SQLWCHAR* text, size_t units);
 std::u16string Utf8ToUtf16(std::string_view text);

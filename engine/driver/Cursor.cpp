@@ -6,20 +6,29 @@
 #include "engine/driver/Diagnostics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 namespace vemra::driver {
+namespace {
+
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
 
 Cursor::Cursor(vemra::Statement& source, bool scrollable, SQLULEN maxRows)
-    : columns_(source.Columns()), width_(columns_.size()), source_(&source), scrollable_(scrollable),
-      streaming_(!scrollable), maxRows_(maxRows) {
+    : columns_(source.Columns()), width_(columns_.size()), serial_(NextSerial()), source_(&source),
+      scrollable_(scrollable), streaming_(!scrollable), maxRows_(maxRows) {
     if (scrollable_) ReadRest();
 }
 
 Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bool scrollable)
-    : columns_(std::move(columns)), width_(columns_.size()), scrollable_(scrollable) {
+    : columns_(std::move(columns)), width_(columns_.size()), serial_(NextSerial()), scrollable_(scrollable) {
     for (auto& row : rows) {
         row.resize(width_);
         Keep(row.data());
@@ -59,9 +68,32 @@ std::int64_t Cursor::KnownRowCount() const {
     return source_ ? -1 : read_;
 }
 
-const vemra::Value* Cursor::RowOf(size_t indexInRowset) const {
+size_t Cursor::RowIndex(size_t indexInRowset) const {
     const size_t row = static_cast<size_t>(rowsetStart_ - first_) + indexInRowset;
     if (row >= RowsHeld()) throw DriverError("HY107", "Row value out of range");
+    return row;
+}
+
+Datum Cursor::At(size_t indexInRowset, size_t column) const {
+    const size_t row = RowIndex(indexInRowset);
+    auto& self = const_cast<Cursor&>(*this);
+    if (streaming_) return Datum::Of(self.Held(row)[column]);
+    return self.CellsOf(row)[column];
+}
+
+const Datum* Cursor::DataOf(size_t indexInRowset) const {
+    const size_t row = RowIndex(indexInRowset);
+    auto& self = const_cast<Cursor&>(*this);
+    if (!streaming_) return self.CellsOf(row);
+    const vemra::Value* values = self.Held(row);
+    rowData_.resize(width_);
+    for (size_t column = 0; column < width_; ++column)
+        rowData_[column] = Datum::Of(values[column]);
+    return rowData_.data();
+}
+
+const vemra::Value* Cursor::RowOf(size_t indexInRowset) const {
+    const size_t row = RowIndex(indexInRowset);
     auto& self = const_cast<Cursor&>(*this);
     if (streaming_) return self.Held(row);
     if (unpackedRow_.size() <= indexInRowset) {
@@ -80,8 +112,7 @@ const vemra::Value* Cursor::RowOf(size_t indexInRowset) const {
 }
 
 void Cursor::ReplaceRow(size_t indexInRowset, const vemra::Value* values) {
-    const size_t row = static_cast<size_t>(rowsetStart_ - first_) + indexInRowset;
-    if (row >= RowsHeld()) throw DriverError("HY107", "Row value out of range");
+    const size_t row = RowIndex(indexInRowset);
     if (streaming_) {
         std::copy_n(values, width_, Held(row));
         return;
@@ -110,24 +141,9 @@ Cursor::Cell* Cursor::CellsOf(size_t row) {
 }
 
 void Cursor::PackCell(const vemra::Value& value, Cell& cell) {
-    cell.kind = value.GetKind();
-    cell.length = 0;
-    switch (cell.kind) {
-    case vemra::Value::Null:
-        cell.integer = 0;
-        break;
-    case vemra::Value::Integer:
-        cell.integer = value.AsInteger();
-        break;
-    case vemra::Value::Text:
-    case vemra::Value::Blob:
+    cell = Datum::Of(value);
+    if (cell.kind == vemra::Value::Text || cell.kind == vemra::Value::Blob)
         cell.bytes = KeepBytes(value.Bytes());
-        cell.length = value.Bytes().size();
-        break;
-    default: // Double, Date, Time, Timestamp
-        cell.number = value.AsDouble();
-        break;
-    }
 }
 
 void Cursor::UnpackCell(const Cell& cell, vemra::Value& value) {
@@ -151,21 +167,21 @@ void Cursor::UnpackCell(const Cell& cell, vemra::Value& value) {
         value = vemra::Value::FromTimestamp(cell.number);
         break;
     case vemra::Value::Text:
-        value.AssignText(std::string_view(cell.bytes, cell.length));
+        value.AssignText(cell.bytes);
         break;
     case vemra::Value::Blob:
-        value.AssignBlob(std::string_view(cell.bytes, cell.length));
+        value.AssignBlob(cell.bytes);
         break;
     }
 }
 
-const char* Cursor::KeepBytes(const std::string& bytes) {
-    if (bytes.empty()) return nullptr;
+std::string_view Cursor::KeepBytes(const std::string& bytes) {
+    if (bytes.empty()) return {};
     // A long value gets a block of its own; short ones share the current block.
     if (bytes.size() > blockBytes / 4) {
         blocks_.push_back(std::make_unique<char[]>(bytes.size()));
         std::memcpy(blocks_.back().get(), bytes.data(), bytes.size());
-        return blocks_.back().get();
+        return {blocks_.back().get(), bytes.size()};
     }
     if (blockSize_ - blockUsed_ < bytes.size()) {
         blocks_.push_back(std::make_unique<char[]>(blockBytes));
@@ -176,7 +192,7 @@ const char* Cursor::KeepBytes(const std::string& bytes) {
     char* kept = block_ + blockUsed_;
     std::memcpy(kept, bytes.data(), bytes.size());
     blockUsed_ += bytes.size();
-    return kept;
+    return {kept, bytes.size()};
 }
 
 vemra::Value* Cursor::Held(size_t row) {

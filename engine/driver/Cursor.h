@@ -5,6 +5,7 @@
 // rowset.
 
 #include "engine/core/Engine.h"
+#include "engine/driver/Conversions.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,8 @@ public:
     Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bool scrollable);
 
     const std::vector<vemra::ColumnInfo>& Columns() const { return columns_; }
+    // Tells cursors apart (a new one may take a freed one's address); never 0.
+    std::uint64_t Serial() const { return serial_; }
     bool Scrollable() const { return scrollable_; }
 
     enum Outcome { fetchedRows, noData };
@@ -37,6 +40,11 @@ public:
     // The values of a row of the rowset (0-based), one per column.
     // Valid until the cursor moves or the row is replaced.
     const vemra::Value* RowOf(size_t indexInRowset) const;
+    // One value of a row of the rowset as the conversions read it, with nothing copied; valid as long as
+    // RowOf's values.
+    Datum At(size_t indexInRowset, size_t column) const;
+    // All values of a row of the rowset so (a static cursor keeps its rows in this form).
+    const Datum* DataOf(size_t indexInRowset) const;
     // Replaces the values of a row of the rowset (one per column).
     void ReplaceRow(size_t indexInRowset, const vemra::Value* values);
     // The number of rows of a static cursor; -1 while unknown (forward-only).
@@ -55,23 +63,17 @@ private:
 
     // A value of a row kept by a cursor that is not streaming: numbers in place, text and bytes in
     // the blocks. A static cursor over many rows then holds no allocation per value.
-    struct Cell {
-        vemra::Value::Kind kind = vemra::Value::Null;
-        union {
-            std::int64_t integer = 0;
-            double number;
-            const char* bytes;
-        };
-        size_t length = 0; // of bytes
-    };
-    void Keep(const vemra::Value* values); // appends a row of cells
+    using Cell = Datum;
+    size_t RowIndex(size_t indexInRowset) const; // into the rows held; raises HY107 outside them
+    void Keep(const vemra::Value* values);       // appends a row of cells
     Cell* CellsOf(size_t row);
     void PackCell(const vemra::Value& value, Cell& cell);
     static void UnpackCell(const Cell& cell, vemra::Value& value);
-    const char* KeepBytes(const std::string& bytes);
+    std::string_view KeepBytes(const std::string& bytes);
 
     std::vector<vemra::ColumnInfo> columns_;
     size_t width_ = 0;
+    std::uint64_t serial_;
     // The rows held, one after the other in chunks of a fixed number of rows, so that growing never
     // moves the rows already read. A forward-only cursor drops the rows it has moved past and reads
     // the next ones into the same values, so their text keeps its room.
@@ -87,7 +89,8 @@ private:
     // unpackedRow_[i] (0 for none).
     mutable std::vector<vemra::Value> unpacked_;
     mutable std::vector<std::int64_t> unpackedRow_;
-    std::vector<vemra::Value> scratch_; // one row read from the engine before it is packed
+    std::vector<vemra::Value> scratch_;  // one row read from the engine before it is packed
+    mutable std::vector<Datum> rowData_; // DataOf's answer for a streaming cursor
     size_t dropped_ = 0;
     vemra::Statement* source_ = nullptr;
     bool scrollable_;

@@ -142,13 +142,26 @@ struct StatementHandle : HandleBase {
     std::unique_ptr<vemra::Statement> prepared;
     bool executed = false;
     std::int64_t rowsAffected = -1;
-    std::vector<ParameterBinding> parameters; // index 0 = parameter 1
-    std::vector<Binding> columns;             // index 0 = bookmark column 0
+    std::vector<ParameterBinding> parameters;  // index 0 = parameter 1
+    std::vector<vemra::Value> parameterValues; // read from the buffers at each execution
+    std::vector<Binding> columns;              // index 0 = bookmark column 0
+    unsigned bindingsVersion = 0;              // counts the changes of columns
     PendingData pending;
     bool needData = false;
 
     // The open cursor (rows of the last execution or catalog call).
     std::unique_ptr<Cursor> cursor;
+    // How the bound columns are filled, worked out once per cursor and set of bindings rather than per
+    // value.
+    struct ColumnFill {
+        size_t number; // 0 = bookmark
+        SQLSMALLINT sqlType;
+        SQLLEN elementSize;
+        Writer write; // null for a type only PutValue answers (with its error)
+    };
+    std::vector<ColumnFill> fills;
+    std::uint64_t fillsCursor = 0; // the cursor's serial the fills were made for
+    unsigned fillsBindings = 0;
     // SQLGetData's piecewise reading: the column and how many bytes of its value were handed out.
     size_t getDataRow = 0; // the row of the rowset SQLGetData reads (SQLSetPos moves it)
     SQLUSMALLINT getDataColumn = 0;

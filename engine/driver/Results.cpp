@@ -66,8 +66,11 @@ template <class T> T* RowElement(const StatementHandle& statement, T* base, size
     return reinterpret_cast<T*>(address);
 }
 
-vemra::Value BookmarkValue(const Cursor& cursor, size_t row) {
-    return vemra::Value::FromInteger(cursor.RowsetStart() + static_cast<std::int64_t>(row));
+Datum BookmarkValue(const Cursor& cursor, size_t row) {
+    Datum bookmark;
+    bookmark.kind = vemra::Value::Integer;
+    bookmark.integer = cursor.RowsetStart() + static_cast<std::int64_t>(row);
+    return bookmark;
 }
 
 // Writes the bookmark of a row (its number, 4 bytes) into a column 0 buffer of any bookmark type.
@@ -85,30 +88,49 @@ PutOutcome PutBookmark(const Cursor& cursor, size_t row, SQLSMALLINT cType, SQLP
     return PutValue(BookmarkValue(cursor, row), SQL_INTEGER, cType, target, capacity, indicator, offset);
 }
 
+// The bound columns of the cursor's result with their conversions.
+const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& statement) {
+    const Cursor& cursor = *statement.cursor;
+    if (statement.fillsCursor == cursor.Serial() && statement.fillsBindings == statement.bindingsVersion)
+        return statement.fills;
+    const auto& columns = cursor.Columns();
+    statement.fills.clear();
+    for (size_t number = 0; number < statement.columns.size() && number <= columns.size(); ++number) {
+        const Binding& binding = statement.columns[number];
+        if (!binding.data && !binding.lengthOrIndicator) continue;
+        const SQLSMALLINT sqlType = number == 0 ? SQL_INTEGER : ColumnSqlType(columns[number - 1]);
+        const SQLSMALLINT cType = binding.cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : binding.cType;
+        statement.fills.push_back({number, sqlType, ElementSize(binding, sqlType), WriterFor(cType)});
+    }
+    statement.fillsCursor = cursor.Serial();
+    statement.fillsBindings = statement.bindingsVersion;
+    return statement.fills;
+}
+
 // Fills the bound columns of one row of the rowset; the row's status follows from the outcomes.
 SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) {
     Cursor& cursor = *statement.cursor;
-    const vemra::Value* values = cursor.RowOf(row);
-    const auto& columns = cursor.Columns();
+    const Datum* values = nullptr; // read when the first column is filled: SQLGetData users bind none
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
-    for (size_t number = 0; number < statement.columns.size(); ++number) {
-        const Binding& binding = statement.columns[number];
-        if (!binding.data && !binding.lengthOrIndicator) continue;
-        if (number > columns.size()) continue;
+    for (const auto& fill : ColumnFills(statement)) {
+        const Binding& binding = statement.columns[fill.number];
         try {
             PutOutcome outcome;
             SQLLEN* indicator = RowElement(statement, binding.lengthOrIndicator, row, sizeof(SQLLEN));
-            if (number == 0) {
+            if (fill.number == 0) {
                 outcome = PutBookmark(
                     cursor, row, binding.cType,
                     RowElement(statement, static_cast<char*>(binding.data), row, binding.bufferLength),
                     binding.bufferLength, indicator, nullptr);
             } else {
-                const SQLSMALLINT sqlType = ColumnSqlType(columns[number - 1]);
-                void* target = RowElement(statement, static_cast<char*>(binding.data), row,
-                                          ElementSize(binding, sqlType));
-                outcome = PutValue(values[number - 1], sqlType, binding.cType, target, binding.bufferLength,
-                                   indicator, nullptr);
+                if (!values) values = cursor.DataOf(row);
+                const Datum& value = values[fill.number - 1];
+                void* target = RowElement(statement, static_cast<char*>(binding.data), row, fill.elementSize);
+                // NULL and unknown types take the general way, with its indicator checks and errors.
+                outcome = value.kind != vemra::Value::Null && fill.write
+                              ? fill.write(value, target, binding.bufferLength, indicator, nullptr)
+                              : PutValue(value, fill.sqlType, binding.cType, target, binding.bufferLength,
+                                         indicator, nullptr);
             }
             if (outcome == putTruncated) {
                 statement.diagnostics.Add(originDriver, "01004", 0, "String data, right truncated");
@@ -341,6 +363,7 @@ SQLRETURN BindCol(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT c
     binding.data = data;
     binding.bufferLength = bufferLength;
     binding.lengthOrIndicator = indicator;
+    ++statement.bindingsVersion;
     return SQL_SUCCESS;
 }
 
@@ -384,7 +407,7 @@ SQLRETURN GetData(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT c
         outcome = PutBookmark(cursor, row, cType, target, capacity, indicator, &statement.getDataOffset);
     } else {
         const vemra::ColumnInfo& column = cursor.Columns()[number - 1];
-        outcome = PutValue(cursor.RowOf(row)[number - 1], ColumnSqlType(column), cType, target, capacity,
+        outcome = PutValue(cursor.At(row, number - 1), ColumnSqlType(column), cType, target, capacity,
                            indicator, &statement.getDataOffset);
     }
     switch (outcome) {

@@ -78,24 +78,30 @@ SQLLEN ValueLength(const ParameterBinding& binding, const void* data, SQLLEN ind
 }
 
 // Reads the value of one parameter for parameter set `row` (0-based).
-vemra::Value ParameterValue(const StatementHandle& statement, size_t index, size_t row) {
+void ParameterValue(const StatementHandle& statement, size_t index, size_t row, vemra::Value& into) {
     const ParameterBinding& binding = statement.parameters[index];
     // A value sent at execution time is taken from what SQLPutData collected.
     if (index < statement.pending.received.size() && statement.pending.received[index]) {
         const auto& bytes = statement.pending.bytes[index];
-        if (!bytes) return vemra::Value();
-        return ReadValue(ResolvedCType(binding), binding.sqlType, bytes->data(),
-                         static_cast<SQLLEN>(bytes->size()));
+        if (!bytes) {
+            into = vemra::Value();
+            return;
+        }
+        ReadValue(ResolvedCType(binding), binding.sqlType, bytes->data(), static_cast<SQLLEN>(bytes->size()),
+                  into);
+        return;
     }
     SQLLEN* indicatorPointer = binding.indicator ? binding.indicator : binding.lengthOrIndicator;
     const SQLLEN* indicator = ParameterElement(statement, indicatorPointer, row, sizeof(SQLLEN));
     const SQLLEN indicatorValue = indicator ? *indicator : SQL_NTS;
-    if (indicatorValue == SQL_NULL_DATA || !binding.data) return vemra::Value();
     const void* data =
         ParameterElement(statement, static_cast<char*>(binding.data), row, ElementSize(binding));
-    const SQLLEN length = ValueLength(binding, data, indicatorValue);
-    if (length == SQL_NULL_DATA) return vemra::Value();
-    return ReadValue(ResolvedCType(binding), binding.sqlType, data, length);
+    const SQLLEN length =
+        indicatorValue == SQL_NULL_DATA || !data ? SQL_NULL_DATA : ValueLength(binding, data, indicatorValue);
+    if (length == SQL_NULL_DATA)
+        into = vemra::Value();
+    else
+        ReadValue(ResolvedCType(binding), binding.sqlType, data, length, into);
 }
 
 // Runs the prepared statement once per parameter set, with every value bound first.
@@ -122,9 +128,12 @@ SQLRETURN Run(StatementHandle& statement) {
             continue;
         }
         try {
-            prepared.ClearBindings();
-            for (size_t index = 0; index < needed; ++index)
-                prepared.Bind(index, ParameterValue(statement, index, set));
+            // Every parameter is bound again, into values that keep their room between executions.
+            statement.parameterValues.resize(needed);
+            for (size_t index = 0; index < needed; ++index) {
+                ParameterValue(statement, index, set, statement.parameterValues[index]);
+                prepared.Bind(index, statement.parameterValues[index]);
+            }
             prepared.Execute();
         } catch (...) {
             if (statement.paramStatus) statement.paramStatus[set] = SQL_PARAM_ERROR;
@@ -343,6 +352,7 @@ SQLRETURN FreeStmt(StatementHandle& statement, SQLUSMALLINT option) {
         break;
     case SQL_UNBIND:
         statement.columns.assign(1, Binding());
+        ++statement.bindingsVersion;
         break;
     case SQL_RESET_PARAMS:
         statement.parameters.clear();
