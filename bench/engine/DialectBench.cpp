@@ -185,9 +185,14 @@ void EnginePrepare(benchmark::State& state, std::size_t index) {
         benchmark::DoNotOptimize(app.Prepare(sql));
 }
 
-// Stands in for the engine's functions, so that SQLite can prepare the translated text on its own.
+// Stand in for the engine's functions and collation, so that SQLite can prepare the translated text on its
+// own.
 void NoFunction(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3_result_null(context);
+}
+
+int NoCollation(void*, int, const void*, int, const void*) {
+    return 0;
 }
 
 void SqlitePrepare(benchmark::State& state, std::size_t index) {
@@ -202,6 +207,7 @@ void SqlitePrepare(benchmark::State& state, std::size_t index) {
     for (const auto& [name, arguments] : functions)
         sqlite3_create_function_v2(db, name, arguments, SQLITE_UTF8, nullptr, NoFunction, nullptr, nullptr,
                                    nullptr);
+    sqlite3_create_collation_v2(db, "vemra_text", SQLITE_UTF8, nullptr, NoCollation, nullptr);
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, translated.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {

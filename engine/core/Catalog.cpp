@@ -2,6 +2,7 @@
 // version moved, so a change made by another connection, or undone by a rollback, is seen at once.
 #include "engine/core/Catalog.h"
 
+#include "engine/core/Collation.h"
 #include "engine/core/Lexer.h"
 #include "engine/core/Sqlite.h"
 
@@ -200,7 +201,7 @@ std::string SqliteDeclaration(const ast::TypeSpec& type) {
     if (type.name == "double" || type.name == "time" || type.name == "timestamp" || type.name == "money")
         return "REAL";
     if (type.name == "long binary") return "BLOB";
-    return "TEXT COLLATE NOCASE";
+    return std::string("TEXT") + TextCollation;
 }
 
 const ColumnDef* TableDef::FindColumn(std::string_view column) const {

@@ -1,6 +1,8 @@
 // The one place where SQLite result codes become exceptions, and where handles are released.
 #include "engine/core/Sqlite.h"
 
+#include "engine/core/Collation.h"
+
 namespace vemra::sqlite {
 
 void Raise(sqlite3* db, int rc) {
@@ -10,7 +12,9 @@ void Raise(sqlite3* db, int rc) {
 }
 
 Database::Database(const std::string& path, int flags) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Every connection compares text the same way, whatever it is opened for.
+    if (rc == SQLITE_OK) rc = RegisterTextRules(db_);
     if (rc != SQLITE_OK) {
         const SqliteFailure failure(rc, rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_close_v2(db_);

@@ -3,6 +3,7 @@
 // parameters never depend on the data. Text compares, sorts and groups without regard to case.
 #include "engine/core/Translator.h"
 
+#include "engine/core/Collation.h"
 #include "engine/core/Lexer.h"
 #include "engine/core/Sqlite.h"
 
@@ -281,7 +282,7 @@ private:
                           const Scope& scope, const std::vector<OutputColumn>& outputs) {
         auto byNumber = [&](std::size_t number) {
             const bool text = CategoryOf(columns[number - 1]) == Category::Text;
-            return std::to_string(number) + (text ? " COLLATE NOCASE" : "");
+            return std::to_string(number) + (text ? TextCollation : "");
         };
         if (expr.kind == ExprKind::Literal && expr.literal.GetKind() == Value::Integer) {
             const std::int64_t number = expr.literal.AsInteger();
@@ -306,7 +307,7 @@ private:
         }
         if (select.cores.size() > 1) SyntaxErrorAt(expr);
         Typed value = Translate(expr, scope, nullptr);
-        return value.sql + (value.category == Category::Text ? " COLLATE NOCASE" : "");
+        return value.sql + (value.category == Category::Text ? TextCollation : "");
     }
 
     std::string CoreSql(const ast::SelectCore& core, const Scope* outer, Scope& scope,
@@ -434,7 +435,7 @@ private:
             std::string sql = output.value.sql;
             // Expressions lose the columns' case-insensitive collation; DISTINCT and UNION need it back.
             if (output.value.category == Category::Text && !output.value.isColumn)
-                sql = "(" + sql + ") COLLATE NOCASE";
+                sql = "(" + sql + ")" + TextCollation;
             list += (list.empty() ? "" : ", ") + sql;
             outputs.push_back(std::move(output));
         }
@@ -452,8 +453,7 @@ private:
             sql += " GROUP BY ";
             for (std::size_t i = 0; i < core.groupBy.size(); ++i) {
                 Typed value = Translate(*core.groupBy[i], scope, nullptr);
-                sql +=
-                    (i ? ", " : "") + value.sql + (value.category == Category::Text ? " COLLATE NOCASE" : "");
+                sql += (i ? ", " : "") + value.sql + (value.category == Category::Text ? TextCollation : "");
             }
         }
         if (core.having) sql += " HAVING " + Condition(*core.having, scope);
@@ -621,7 +621,7 @@ private:
     std::string Comparison(const std::string& op, const Expr& a, const Expr& b, const Scope& scope) {
         auto [left, right] = Pair(a, b, scope);
         const bool text = left.category == Category::Text || right.category == Category::Text;
-        return "(" + left.sql + " " + op + " " + right.sql + (text ? " COLLATE NOCASE" : "") + ")";
+        return "(" + left.sql + " " + op + " " + right.sql + (text ? TextCollation : "") + ")";
     }
 
     std::string Condition(const Expr& expr, const Scope& scope) {
@@ -659,14 +659,14 @@ private:
             const ColumnInfo* valueHint = value.category == Category::Unknown ? nullptr : &value.info;
             Typed low = Translate(*expr.args[1], scope, valueHint);
             Typed high = Translate(*expr.args[2], scope, valueHint);
-            const std::string collate = value.category == Category::Text ? " COLLATE NOCASE" : "";
+            const std::string collate = value.category == Category::Text ? TextCollation : "";
             return Boolean("(" + value.sql + collate + (expr.negated ? " NOT" : "") + " BETWEEN " + low.sql +
                            " AND " + high.sql + ")");
         }
         case ExprKind::InList: {
             Typed value = Translate(*expr.args[0], scope, nullptr);
             const ColumnInfo* valueHint = value.category == Category::Unknown ? nullptr : &value.info;
-            std::string sql = "(" + value.sql + (value.category == Category::Text ? " COLLATE NOCASE" : "") +
+            std::string sql = "(" + value.sql + (value.category == Category::Text ? TextCollation : "") +
                               (expr.negated ? " NOT IN (" : " IN (");
             for (std::size_t i = 1; i < expr.args.size(); ++i)
                 sql += (i > 1 ? ", " : "") + Translate(*expr.args[i], scope, valueHint).sql;
@@ -677,7 +677,7 @@ private:
             std::vector<ColumnInfo> columns;
             const std::string select = SelectSql(*expr.select, &scope, &columns);
             if (columns.size() != 1) throw Error("21000", -151, "Subquery allowed only one select list item");
-            return Boolean("(" + value.sql + (value.category == Category::Text ? " COLLATE NOCASE" : "") +
+            return Boolean("(" + value.sql + (value.category == Category::Text ? TextCollation : "") +
                            (expr.negated ? " NOT IN (" : " IN (") + select + "))");
         }
         case ExprKind::Exists: {
@@ -722,7 +722,7 @@ private:
         Typed operand;
         if (expr.hasOperand) {
             operand = Translate(*expr.args[next++], scope, nullptr);
-            sql += " " + operand.sql + (operand.category == Category::Text ? " COLLATE NOCASE" : "");
+            sql += " " + operand.sql + (operand.category == Category::Text ? TextCollation : "");
         }
         const std::size_t whenEnd = expr.args.size() - (expr.hasElse ? 1 : 0);
         std::vector<const Expr*> results;
@@ -908,7 +908,9 @@ private:
             if (expr.star) return Make("count(*)", Category::Integer);
             ExpectArgumentCount(expr, 1, 1);
             Typed value = Translate(*expr.args[0], scope, nullptr);
-            Typed typed = Make(std::string("count(") + (expr.distinct ? "DISTINCT " : "") + value.sql + ")",
+            const bool distinctText = expr.distinct && value.category == Category::Text;
+            Typed typed = Make(std::string("count(") + (expr.distinct ? "DISTINCT " : "") + value.sql +
+                                   (distinctText ? TextCollation : "") + ")",
                                Category::Integer);
             typed.info.nullable = false;
             return typed;
@@ -918,7 +920,7 @@ private:
             Typed value = Translate(*expr.args[0], scope, nullptr);
             if (name != "MIN" && name != "MAX" && value.category == Category::Text)
                 throw Error("22018", native::Conversion, "Cannot convert text to a numeric in " + name);
-            std::string argument = value.sql + (value.category == Category::Text ? " COLLATE NOCASE" : "");
+            std::string argument = value.sql + (value.category == Category::Text ? TextCollation : "");
             Typed typed;
             if (name == "AVG") {
                 typed = Make("avg(" + std::string(expr.distinct ? "DISTINCT " : "") + argument + ")",

@@ -148,6 +148,102 @@ TEST_F(DialectTest, UnionRemovesDuplicatesWithoutRegardToCase) {
         Query(*db, "SELECT DISTINCT NameFamily FROM Person UNION ALL SELECT 'ADAMS' FROM SysVar").size(), 3u);
 }
 
+// Accented Latin letters fold as ASCII does, one to one, in keys, comparisons and LIKE; bytes that are not
+// UTF-8 stand for themselves.
+TEST_F(DialectTest, LatinLettersCompareWithoutCase) {
+    Execute(*db, "CREATE TABLE Word (Word char(40) not null, Other char(40), primary key (Word));"
+                 "CREATE UNIQUE INDEX uqOther ON Word (Other)");
+    struct Case {
+        const char* stored;
+        const char* other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Émile", "émile", true},
+        {"ÀÇÉÎÑÕÜÝÞ", "àçéîñõüýþ", true},
+        {"Ÿves", "ÿVES", true},
+        {"ŁÓDŹ", "łódź", true},
+        {"ĲSSEL ŒUVRE ŠŽ", "ĳssel œuvre šž", true},
+        {"Ģirts Ĺ Ŋ", "ģIRTS ĺ ŋ", true},
+        {"STRASSE", "straße", false}, // no multi-character folding
+        {"İ", "i", false},            // dotted capital I folds only in Turkish
+        {"ı", "I", false},
+        {"émile", "emile", false}, // accents count
+        {"×", "÷", false},
+        // Not UTF-8: Latin-1 bytes, a cut sequence, an overlong form. Compared as bytes, never folded.
+        {"\xC9mile", "\xE9mile", false},
+        {"\xC9mile", "émile", false},
+        {"abc\xC3", "abc\xC3\xA9", false},
+        {"\xC0\xAF", "/", false},
+        {"ÉMILE\xFF", "émile\xFF", true},
+    };
+    auto text = [](const char* value) { return Value::FromText(value); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.other);
+        Execute(*db, "INSERT INTO Word VALUES (?, ?)", {text(c.stored), text(c.stored)});
+        const std::string same = c.same ? "1" : "0";
+        const std::string differs = c.same ? "0" : "1";
+        EXPECT_EQ(Query(*db,
+                        "SELECT COUNT(*) FROM Word WHERE Word = ? UNION ALL SELECT COUNT(*) FROM Word WHERE "
+                        "Other <> ? UNION ALL SELECT COUNT(*) FROM Word WHERE Word LIKE ? UNION ALL SELECT "
+                        "COUNT(*) FROM Word WHERE Word IN ('y', ?)",
+                        {text(c.other), text(c.other), text(c.other), text(c.other)}),
+                  (Rows{{same}, {differs}, {same}, {same}}));
+        const Failure key = ExecuteFailure(*db, "INSERT INTO Word VALUES (?, 'x')", {text(c.other)});
+        const Failure index = ExecuteFailure(*db, "INSERT INTO Word VALUES ('x', ?)", {text(c.other)});
+        EXPECT_EQ(key.nativeCode, c.same ? -196 : 0) << key.message;
+        EXPECT_EQ(index.nativeCode, c.same ? -196 : 0) << index.message;
+        if (c.same) {
+            EXPECT_EQ(key.message, "Index 'Word PRIMARY KEY (Word)' for table 'Word' would not be unique");
+            EXPECT_EQ(index.message, "Index 'uqOther' for table 'Word' would not be unique");
+        }
+        Execute(*db, "DELETE FROM Word");
+    }
+}
+
+TEST_F(DialectTest, LatinLettersSortGroupAndMatchWithoutCase) {
+    Execute(*db, "CREATE TABLE Word (id numeric(10) not null, Word char(40), primary key (id));"
+                 "INSERT INTO Word VALUES (1, 'Émile');"
+                 "INSERT INTO Word VALUES (2, 'édith');"
+                 "INSERT INTO Word VALUES (3, 'zebra');"
+                 "INSERT INTO Word VALUES (4, 'ÉMILE');"
+                 "INSERT INTO Word VALUES (5, 'Øst');"
+                 "INSERT INTO Word VALUES (6, 'apple');"
+                 "INSERT INTO Word VALUES (7, 'ärger');"
+                 "INSERT INTO Word VALUES (8, '\\xC9mile');"
+                 "INSERT INTO Word VALUES (9, '\\ÉQUIPE\\Sud');");
+    struct Case {
+        const char* sql;
+        Rows rows;
+    };
+    const Case cases[] = {
+        // By folded code point: no accent-insensitive order; a stray byte sorts after every character.
+        {"SELECT id FROM Word WHERE id <> 9 ORDER BY Word, id",
+         {{"6"}, {"3"}, {"7"}, {"2"}, {"1"}, {"4"}, {"5"}, {"8"}}},
+        {"SELECT id FROM Word WHERE id IN (1, 2, 5) ORDER BY Word || '' DESC", {{"5"}, {"1"}, {"2"}}},
+        {"SELECT COUNT(*) FROM Word WHERE Word BETWEEN 'Ä' AND 'ÉMILE'", {{"4"}}},
+        {"SELECT COUNT(*), MIN(id) FROM Word WHERE id < 5 GROUP BY Word || '' ORDER BY 2",
+         {{"2", "1"}, {"1", "2"}, {"1", "3"}}},
+        {"SELECT COUNT(DISTINCT Word || ''), COUNT(DISTINCT Word) FROM Word WHERE id IN (1, 4)",
+         {{"1", "1"}}},
+        {"SELECT MIN(Word), MAX(Word) FROM Word WHERE id IN (1, 2, 7)", {{"ärger", "Émile"}}},
+        {"SELECT id FROM Word WHERE Word LIKE 'é%' ORDER BY id", {{"1"}, {"2"}, {"4"}}},
+        // '_' is one character, a stray byte included.
+        {"SELECT id FROM Word WHERE Word LIKE '_MIL_' ORDER BY id", {{"1"}, {"4"}, {"8"}}},
+        {"SELECT id FROM Word WHERE Word LIKE '%ÄR%' OR Word LIKE 'ø_t' ORDER BY id", {{"5"}, {"7"}}},
+        {"SELECT id FROM Word WHERE Word LIKE '\\équipe\\%'", {{"9"}}},
+        {"SELECT id FROM Word WHERE Word LIKE '\\xE9mile'", {}},
+        {"SELECT id FROM Word WHERE Word LIKE '\\xC9MILE'", {{"8"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Query(*db, c.sql), c.rows);
+    }
+    // Which of the duplicates stays is not said.
+    EXPECT_EQ(Query(*db, "SELECT DISTINCT Word FROM Word WHERE id IN (1, 4, 8)").size(), 2u);
+    EXPECT_EQ(Query(*db, "SELECT Word FROM Word WHERE id = 1 UNION SELECT 'émile' FROM SysVar").size(), 1u);
+}
+
 TEST_F(DialectTest, DifferenceOfTimestampsIsDays) {
     auto statement = db->Prepare("SELECT MAX(DateEnd + TimeEnd - (DateBegin + TimeBegin)) FROM Roster "
                                  "WHERE idRosterType = 7");
