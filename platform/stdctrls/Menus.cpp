@@ -152,33 +152,43 @@ void PaintBar(TMainMenu* menu, TCanvas& canvas, const TRect& rect) {
     }
 }
 
-// Opens a top item: its own Click (a program prepares the sub-items there), then its sub-menu
-// under it, through the responder when one is set; the chosen item is clicked after it closed.
-void OpenBarItem(TCustomForm* form, TMenuItem* item, const TRect& rect) {
-    if (!item->GetEnabled()) return;
-    item->Click();
-    if (item->GetCount() == 0) return;
-    for (int i = 0; i < item->GetCount(); ++i)
-        item->GetItems(i)->InitiateAction();
-    const TPoint at = form->ClientToScreen(Point(rect.Left, rect.Bottom - form->GetNonClientTop()));
+// Shows the sub-items of items as a menu at the request's position, through the responder when one
+// is set (it answers the index of the chosen item); the chosen item is clicked after the menu closed.
+void ShowMenu(TMenuItem* items, const TModalRequest& request, TPopupAlignment alignment) {
+    for (int i = 0; i < items->GetCount(); ++i)
+        items->GetItems(i)->InitiateAction();
     if (HasModalResponder()) {
-        TModalRequest request;
-        request.Kind = mkPopupMenu;
-        request.Subject = item;
-        request.PopupComponent = form;
-        request.Position = at;
-        const int index = AskModalResponder(request);
-        if (index >= 0 && index < item->GetCount()) {
-            TMenuItem* chosen = item->GetItems(index);
+        TModalRequest asked = request;
+        const int index = AskModalResponder(asked);
+        if (index >= 0 && index < items->GetCount()) {
+            TMenuItem* chosen = items->GetItems(index);
             if (chosen->GetVisible() && !chosen->IsLine()) chosen->Click();
         }
         return;
     }
+    QtSupport::EnsureApplication();
     QMenu qtMenu;
     TMenuItem* chosen = nullptr;
-    BuildQtMenu(qtMenu, item, chosen);
-    qtMenu.exec(QPoint(at.X, at.Y));
+    BuildQtMenu(qtMenu, items, chosen);
+    QPoint at(request.Position.X, request.Position.Y);
+    if (alignment == paRight) at.rx() -= qtMenu.sizeHint().width();
+    if (alignment == paCenter) at.rx() -= qtMenu.sizeHint().width() / 2;
+    qtMenu.exec(at);
     if (chosen) chosen->Click();
+}
+
+// Opens a top item: its own Click (a program prepares the sub-items there), then its sub-menu
+// under it.
+void OpenBarItem(TCustomForm* form, TMenuItem* item, const TRect& rect) {
+    if (!item->GetEnabled()) return;
+    item->Click();
+    if (item->GetCount() == 0) return;
+    TModalRequest request;
+    request.Kind = mkPopupMenu;
+    request.Subject = item;
+    request.PopupComponent = form;
+    request.Position = form->ClientToScreen(Point(rect.Left, rect.Bottom - form->GetNonClientTop()));
+    ShowMenu(item, request, paLeft);
 }
 
 void PressBar(TMainMenu* menu, TCustomForm* form, const TPoint& point) {
@@ -560,28 +570,10 @@ void TPopupMenu::DoPopup() {
 
 void TPopupMenu::Popup(int x, int y) {
     DoPopup();
-    for (int i = 0; i < GetItems()->GetCount(); ++i)
-        GetItems()->GetItems(i)->InitiateAction();
-    if (HasModalResponder()) {
-        TModalRequest request;
-        request.Kind = mkPopupMenu;
-        request.Menu = this;
-        request.PopupComponent = popupComponent_;
-        request.Position = Point(x, y);
-        const int index = AskModalResponder(request);
-        if (index >= 0 && index < GetItems()->GetCount()) {
-            TMenuItem* item = GetItems()->GetItems(index);
-            if (item->GetVisible() && !item->IsLine()) item->Click();
-        }
-        return;
-    }
-    QtSupport::EnsureApplication();
-    QMenu menu;
-    TMenuItem* chosen = nullptr;
-    BuildQtMenu(menu, GetItems(), chosen);
-    QPoint at(x, y);
-    if (alignment_ == paRight) at.rx() -= menu.sizeHint().width();
-    if (alignment_ == paCenter) at.rx() -= menu.sizeHint().width() / 2;
-    menu.exec(at);
-    if (chosen) chosen->Click();
+    TModalRequest request;
+    request.Kind = mkPopupMenu;
+    request.Menu = this;
+    request.PopupComponent = popupComponent_;
+    request.Position = Point(x, y);
+    ShowMenu(GetItems(), request, alignment_);
 }
