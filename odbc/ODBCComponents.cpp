@@ -3,6 +3,7 @@
 // buffer is made, replaced or grown, so a value never overruns what the statement was given.
 #include "odbc/ODBCComponents.h"
 
+#include "odbc/ODBCPrivate.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/Properties.h"
 #include "platform/classes/StringList.h"
@@ -237,24 +238,15 @@ void TOdParams::CopyFromBuffers(THstmt* statement) {
         const TFieldType type = param->GetDataType();
         const char* data = buffer->Value.data();
         switch (type) {
-        case ftDate: {
-            TDateRec date;
-            std::memcpy(&date, data, sizeof date);
-            param->SetAsDate(TimestampToDateTime(DateToTimestamp(date)));
+        case ftDate:
+            param->SetAsDate(TimestampToDateTime(DateToTimestamp(Load<TDateRec>(data))));
             break;
-        }
-        case ftTime: {
-            TTimeRec time;
-            std::memcpy(&time, data, sizeof time);
-            param->SetAsTime(TimestampToDateTime(TimeToTimestamp(time)));
+        case ftTime:
+            param->SetAsTime(TimestampToDateTime(TimeToTimestamp(Load<TTimeRec>(data))));
             break;
-        }
-        case ftDateTime: {
-            TTimestampRec stamp;
-            std::memcpy(&stamp, data, sizeof stamp);
-            param->SetAsDateTime(TimestampToDateTime(stamp));
+        case ftDateTime:
+            param->SetAsDateTime(TimestampToDateTime(Load<TTimestampRec>(data)));
             break;
-        }
         case ftBlob:
         case ftMemo:
             param->SetAsBlob(std::string(static_cast<const char*>(buffer->Stream->GetMemory()),

@@ -4,6 +4,7 @@
 
 #include "odbc/ODBCConvert.h"
 
+#include "odbc/ODBCPrivate.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
@@ -68,16 +69,6 @@ bool ParseInRange(std::string_view text, std::int64_t low, std::int64_t high, st
 // A fixed part of a date or time text (1-based position and length, as written).
 bool ParsePart(std::string_view text, std::size_t position, std::size_t length, std::int64_t& value) {
     return ParseInt64(text.substr(position - 1, length), value);
-}
-
-template <typename T> void Store(void* buffer, T value) {
-    std::memcpy(buffer, &value, sizeof value);
-}
-
-template <typename T> T Load(const void* buffer) {
-    T value;
-    std::memcpy(&value, buffer, sizeof value);
-    return value;
 }
 
 std::string CharText(const void* buffer, std::size_t capacity) {

@@ -517,7 +517,7 @@ void THdbc::DoAfterDisconnect() {
 }
 
 void THdbc::ReadState(TReader* reader) {
-    TReaderErrorScope scope(reader, [](TReader*, const std::string& message, bool& handled) {
+    TRestore<TReaderError> scope(reader->OnError, [](TReader*, const std::string& message, bool& handled) {
         for (const char* skipped : {"ConnectionPooling", "OnConnect", "OnDisconnect"})
             if (message.find(skipped) != std::string::npos) handled = true;
     });

@@ -5,11 +5,13 @@
 #include "odbc/ODBCDataSet.h"
 
 #include "odbc/ODBCComponents.h"
+#include "odbc/ODBCPrivate.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/Properties.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/Fields.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -62,36 +64,13 @@ constexpr const char* SNotEditMode = "DataSet not in edit or insert mode.";
     throw EODBCUsage(message);
 }
 
-template <typename T> T Load(const char* data) {
-    T value;
-    std::memcpy(&value, data, sizeof value);
-    return value;
-}
-
-template <typename T> void Store(char* data, T value) {
-    std::memcpy(data, &value, sizeof value);
-}
-
-// Days from 1 Jan 0001 (day 1) of a date of the proleptic Gregorian calendar; 0 for no valid date.
-int DayNumber(int year, int month, int day) {
-    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > monthDays[month - 1] + (month == 2 && leap ? 1 : 0))
-        return 0;
-    // Counted from March, so the leap day ends the year.
-    const int y = month <= 2 ? year - 1 : year;
-    const int era = y / 400;
-    const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 305;
-}
-
-// The framework's time stamp of an ODBC record, without a detour through a double.
+// The framework's time stamp of an ODBC record; the time part without a detour through a double.
 TTimeStamp RecordToTimeStamp(const TTimestampRec& value) {
     TTimeStamp stamp;
-    stamp.Date = DayNumber(value.Year, value.Month, value.Day);
+    TDateTime date = 0;
+    // A whole day count, exact through the double; no valid date gives day 0.
+    stamp.Date =
+        TryEncodeDate(value.Year, value.Month, value.Day, date) ? static_cast<int>(date) + DateDelta : 0;
     stamp.Time = ((value.Hour * 60 + value.Minute) * 60 + value.Second) * 1000 +
                  static_cast<int>(value.Fraction / 1000000u);
     return stamp;
@@ -100,19 +79,6 @@ TTimeStamp RecordToTimeStamp(const TTimestampRec& value) {
 bool IsTextType(TFieldType type) {
     return type == ftString || type == ftFixedChar || type == ftWideString || type == ftGuid;
 }
-
-// Restores a value on every path out.
-template <typename T> class TRestore {
-public:
-    TRestore(T& target, T value) : target_(target), saved_(target) { target_ = value; }
-    ~TRestore() { target_ = saved_; }
-    TRestore(const TRestore&) = delete;
-    TRestore& operator=(const TRestore&) = delete;
-
-private:
-    T& target_;
-    T saved_;
-};
 
 // DisableControls for a scope.
 class TControlsDisabled {
@@ -620,8 +586,8 @@ void TCustomOdDataSet::SethDbc(THdbc* value) {
 
 void TCustomOdDataSet::ReadState(TReader* reader) {
     // Layouts of an older version name a trimming property this one no longer has.
-    TReaderError previous = reader->OnError;
-    reader->OnError = [this, previous](TReader* from, const std::string& message, bool& handled) {
+    const TReaderError previous = reader->OnError;
+    TReaderError skipOldNames = [this, previous](TReader* from, const std::string& message, bool& handled) {
         if (message.find("StringTrimming") != std::string::npos) {
             handled = true;
             hStmtOptions_->SetStringTrimming(stTrimNone);
@@ -629,13 +595,8 @@ void TCustomOdDataSet::ReadState(TReader* reader) {
             previous(from, message, handled);
         }
     };
-    try {
-        TDataSet::ReadState(reader);
-    } catch (...) {
-        reader->OnError = previous;
-        throw;
-    }
-    reader->OnError = previous;
+    TRestore<TReaderError> scope(reader->OnError, std::move(skipOldNames));
+    TDataSet::ReadState(reader);
 }
 
 void TCustomOdDataSet::Notification(TComponent* component, TOperation operation) {

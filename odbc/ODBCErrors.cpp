@@ -16,8 +16,7 @@ EODBCUsage ValueTooLong(const std::string& column, std::int64_t room) {
 }
 
 EODBC::EODBC(THbase* owner, std::vector<TErrorRec> errors, short returnCode)
-    : EODBCUsage(errors.empty() ? std::string() : errors.front().Message), owner_(owner),
-      errors_(std::move(errors)), returnCode_(returnCode) {
+    : EODBCUsage(std::string()), owner_(owner), errors_(std::move(errors)), returnCode_(returnCode) {
     if (errors_.empty()) errors_.push_back({"", 0, "Unable to Retrieve ODBC Error"});
     SetMessage(errors_.front().Message);
 }

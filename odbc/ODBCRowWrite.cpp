@@ -6,7 +6,6 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <sql.h>
 #include <sqlext.h>
@@ -36,27 +35,12 @@ std::string JoinNames(const std::vector<std::string>& names, const std::string& 
 
 // The table after " FROM ": cut at the first blank or comma, so a join gives its first table.
 std::string TableAfterFrom(const std::string& sql) {
-    std::string text = sql;
-    for (char& c : text)
-        if (std::isspace(static_cast<unsigned char>(c))) c = ' ';
+    const std::string text = BlanksForWhiteSpace(sql);
     const std::size_t from = UpperCase(text).find(" FROM ");
     if (from == std::string::npos) return {};
     const std::string rest = Trim(text.substr(from + 6));
     return rest.substr(0, rest.find_first_of(" ,"));
 }
-
-// Sets writeRow_ for the span of one row write.
-class TWriteRowScope {
-public:
-    TWriteRowScope(int& target, int row) : target_(target), previous_(target) { target_ = row; }
-    ~TWriteRowScope() { target_ = previous_; }
-    TWriteRowScope(const TWriteRowScope&) = delete;
-    TWriteRowScope& operator=(const TWriteRowScope&) = delete;
-
-private:
-    int& target_;
-    int previous_;
-};
 
 } // namespace
 
@@ -148,7 +132,7 @@ void THstmt::PositionedOperation(int row, unsigned short operation, TNoRowsAffec
 }
 
 void THstmt::PositionedInsert(int row) {
-    TWriteRowScope scope(writeRow_, row);
+    TRestore<int> scope(writeRow_, row);
     if (PositionAttributes() & SQL_CA1_BULK_ADD)
         PositionedOperation(row, SQL_ADD, nrByInsert);
     else
@@ -156,7 +140,7 @@ void THstmt::PositionedInsert(int row) {
 }
 
 void THstmt::PositionedUpdate(int row) {
-    TWriteRowScope scope(writeRow_, row);
+    TRestore<int> scope(writeRow_, row);
     IgnoreReadOnlyCols();
     if (PositionAttributes() & SQL_CA1_POS_UPDATE)
         PositionedOperation(row, SQL_UPDATE, nrByUpdate);
@@ -167,7 +151,7 @@ void THstmt::PositionedUpdate(int row) {
 }
 
 void THstmt::PositionedDelete(int row) {
-    TWriteRowScope scope(writeRow_, row);
+    TRestore<int> scope(writeRow_, row);
     if (PositionAttributes() & SQL_CA1_POS_DELETE)
         PositionedOperation(row, SQL_DELETE, nrByDelete);
     else if (CursorAttributes() & SQL_CA1_POSITIONED_DELETE)
@@ -177,7 +161,7 @@ void THstmt::PositionedDelete(int row) {
 }
 
 void THstmt::PositionedRefresh(int row) {
-    TWriteRowScope scope(writeRow_, row);
+    TRestore<int> scope(writeRow_, row);
     if (PositionAttributes() & SQL_CA1_POS_REFRESH)
         PositionedOperation(row, SQL_REFRESH, nrByRefresh);
     else

@@ -10,7 +10,6 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -47,10 +46,7 @@ SQLCHAR* SqlText(std::string& text) {
 
 // The SQL of a COUNT(*) over the same rows, or empty when the text does not allow one.
 std::string DerivedCountSql(const std::string& sql) {
-    // Every white-space character counts as a blank, so text with plain LF works as with CR LF.
-    std::string text = sql;
-    for (char& c : text)
-        if (std::isspace(static_cast<unsigned char>(c))) c = ' ';
+    const std::string text = BlanksForWhiteSpace(sql);
     std::string upper = UpperCase(text);
     for (char& c : upper)
         if (c == ',' || c == '(' || c == ')') c = ' ';
@@ -126,14 +122,15 @@ void THstmt::Notification(TComponent* component, TOperation operation) {
 }
 
 void THstmt::ReadState(TReader* reader) {
-    TReaderErrorScope scope(reader, [this](TReader*, const std::string& message, bool& handled) {
+    TReaderError skipOldNames = [this](TReader*, const std::string& message, bool& handled) {
         for (const char* skipped : {"OnPrepare", "OnExecute", "OnFetch"})
             if (message.find(skipped) != std::string::npos) handled = true;
         if (message.find("StringTrimming") != std::string::npos) {
             handled = true;
             stringTrimming_ = stTrimNone;
         }
-    });
+    };
+    TRestore<TReaderError> scope(reader->OnError, std::move(skipOldNames));
     THbase::ReadState(reader);
 }
 

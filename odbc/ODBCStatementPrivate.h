@@ -3,26 +3,12 @@
 #pragma once
 
 #include "odbc/ODBCCore.h"
+#include "odbc/ODBCPrivate.h"
 #include "platform/classes/Filer.h"
 #include "platform/rtl/Streams.h"
 
 #include <array>
 #include <functional>
-
-// Runs read with handler answering the reader's errors; the reader's own handler is back after.
-class TReaderErrorScope {
-public:
-    TReaderErrorScope(TReader* reader, TReaderError handler) : reader_(reader), previous_(reader->OnError) {
-        reader_->OnError = std::move(handler);
-    }
-    ~TReaderErrorScope() { reader_->OnError = previous_; }
-    TReaderErrorScope(const TReaderErrorScope&) = delete;
-    TReaderErrorScope& operator=(const TReaderErrorScope&) = delete;
-
-private:
-    TReader* reader_;
-    TReaderError previous_;
-};
 
 struct THstmt::ParamRec {
     int Number = 0;
