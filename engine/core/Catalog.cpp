@@ -133,9 +133,6 @@ Category CategoryOf(SqlType type, int decimalDigits) {
     return Category::Unknown;
 }
 
-bool IsTextCategory(Category category) {
-    return category == Category::Text;
-}
 bool IsDateTimeCategory(Category category) {
     return category == Category::Date || category == Category::Time || category == Category::Timestamp;
 }
@@ -241,8 +238,8 @@ void Catalog::Refresh(sqlite3* db) {
 void Catalog::Refresh(sqlite3* db, long long schemaVersion, long long dataVersion) {
     // The schema version moves with every schema change; the data version with every commit of another
     // connection (a new login, say). Either one means the copy may be stale.
-    const long long version = schemaVersion * 1'000'003 + dataVersion;
-    if (version == schemaVersion_) return;
+    const std::pair versions{schemaVersion, dataVersion};
+    if (versions == versions_) return;
 
     std::map<std::string, TableDef> tables;
     std::map<std::string, UserDef> users;
@@ -324,7 +321,7 @@ void Catalog::Refresh(sqlite3* db, long long schemaVersion, long long dataVersio
     users_ = std::move(users);
     indexes_ = std::move(indexes);
     foreignKeys_ = std::move(foreignKeys);
-    schemaVersion_ = version;
+    versions_ = versions;
     ++generation_;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vemra {
@@ -26,7 +27,6 @@ inline Category CategoryOf(const ColumnInfo& info) {
 ColumnInfo DescribeType(const ast::TypeSpec& type);
 // The SQLite declaration (affinity and collation) of a declared type.
 std::string SqliteDeclaration(const ast::TypeSpec& type);
-bool IsTextCategory(Category category);
 bool IsDateTimeCategory(Category category);
 
 struct ColumnDef {
@@ -51,7 +51,11 @@ struct IndexDef {
     bool unique = false, primary = false;
     bool constraint = false; // a PRIMARY KEY or UNIQUE clause of the table, not a CREATE INDEX
     std::vector<std::string> columns;
-    std::string SqliteName() const { return table + "/" + name; }
+    // Index names are per table, SQLite's are per file.
+    static std::string SqliteName(const std::string& table, const std::string& name) {
+        return table + "/" + name;
+    }
+    std::string SqliteName() const { return SqliteName(table, name); }
 };
 
 struct ForeignKeyDef {
@@ -80,7 +84,7 @@ public:
     void Refresh(sqlite3* db);
     // The same with the file's versions already read (PRAGMA schema_version and data_version).
     void Refresh(sqlite3* db, long long schemaVersion, long long dataVersion);
-    void Invalidate() { schemaVersion_ = -1; }
+    void Invalidate() { versions_ = {-1, -1}; }
     // Goes up with every read, so a statement knows when to translate itself again.
     std::uint64_t Generation() const { return generation_; }
 
@@ -98,7 +102,7 @@ public:
     const IndexDef* FindUniqueIndex(std::string_view table, const std::vector<std::string>& columns) const;
 
 private:
-    long long schemaVersion_ = -1;
+    std::pair<long long, long long> versions_{-1, -1}; // schema and data version last read
     std::uint64_t generation_ = 0;
     std::map<std::string, TableDef> tables_; // key: upper-case name
     std::map<std::string, UserDef> users_;   // key: upper-case name

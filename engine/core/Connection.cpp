@@ -103,14 +103,6 @@ template <SqlType type> void ToDateTime(sqlite3_context* context, int, sqlite3_v
     }
 }
 
-std::string NumberText(double value) {
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<std::int64_t>(value));
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
-}
-
 // vemra_to_text(x, category): the text of a value as the engine shows it.
 void ToText(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_value* value = argv[0];
@@ -132,7 +124,7 @@ void ToText(sqlite3_context* context, int, sqlite3_value** argv) {
     } else if (type == SQLITE_INTEGER) {
         text = std::to_string(sqlite3_value_int64(value));
     } else {
-        text = NumberText(sqlite3_value_double(value));
+        text = FormatNumber(sqlite3_value_double(value));
     }
     sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -768,9 +760,7 @@ struct Statement::Impl {
                     c.catalog.Invalidate();
                 } else if constexpr (std::is_same_v<T, ast::TableTransfer>) {
                     const TableDef& table = ResolveTable(body.table, c.catalog, principal);
-                    if (table.kind != TableKind::Table)
-                        throw Error("42S02", native::TableNotFound,
-                                    "Table '" + body.table.name + "' not found");
+                    if (table.kind != TableKind::Table) RaiseTableNotFound(body.table.name);
                     if (body.load) {
                         if (c.readOnly)
                             throw Error("HY000", native::ReadOnly,
@@ -914,10 +904,6 @@ void Statement::Bind(std::size_t index, const Value& value) {
     if (index >= d->parameters.size())
         throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
     d->bound[index] = ConvertForParameter(value, d->parameters[index]);
-}
-
-void Statement::ClearBindings() {
-    std::fill(d->bound.begin(), d->bound.end(), Value());
 }
 
 void Statement::Execute() {
@@ -1102,9 +1088,6 @@ bool Connection::IsUtility() const {
 }
 const std::string& Connection::UserName() const {
     return d->user;
-}
-const std::string& Connection::DatabaseFile() const {
-    return d->file;
 }
 bool Connection::IsReadOnly() const {
     return d->readOnly;

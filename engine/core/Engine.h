@@ -86,6 +86,8 @@ DateTimeParts DecodeDateTime(double days);
 std::string FormatDate(double days);
 std::string FormatTime(double days);
 std::string FormatTimestamp(double days);
+// A whole number as plain digits, any other with `digits` significant digits (17 reads back exactly).
+std::string FormatNumber(double value, int digits = 15);
 // Reads a date, a time or a timestamp written in ISO form (also "YYYY/MM/DD", "T" between date and time,
 // and times without seconds). Empty when the text is not one.
 std::optional<double> ParseDateTimeText(std::string_view text, SqlType as);
@@ -173,7 +175,6 @@ public:
     // Converts to the parameter's type: a timestamp into a DATE keeps its date, into a TIME its time;
     // text is read as the type's ISO/number form. A value that does not convert raises -157.
     void Bind(std::size_t index, const Value& value);
-    void ClearBindings();
 
     // Runs the statement (all of a batch, in order, stopping at the first error; a failing batch leaves
     // nothing behind). A single query leaves a forward-only cursor before its first row. Closes an open
@@ -277,8 +278,7 @@ public:
     bool IsOpen() const;
     bool IsUtility() const;              // the utility database: only CREATE DATABASE
     const std::string& UserName() const; // as stored in the catalog
-    const std::string& DatabaseFile() const;
-    std::string DatabaseName() const; // file name without folder and extension, or "utility_db"
+    std::string DatabaseName() const;    // file name without folder and extension, or "utility_db"
     bool IsReadOnly() const;
 
     std::unique_ptr<Statement> Prepare(std::string_view sql);

@@ -124,7 +124,7 @@ std::vector<std::string> ResolveColumns(const std::vector<std::string>& names,
         }
         if (table)
             if (const ColumnDef* column = table->FindColumn(name)) found = column->name;
-        if (found.empty()) throw Error("42S22", native::ColumnNotFound, "Column '" + name + "' not found");
+        if (found.empty()) RaiseColumnNotFound(name);
         result.push_back(found);
     }
     return result;
@@ -161,8 +161,7 @@ void AddForeignKey(sqlite3* db, const Catalog& catalog, const Principal& princip
                    const std::string& childTable, const std::vector<std::string>& childColumns,
                    const ast::ForeignKeyDef& key) {
     const TableDef& parent = ResolveTable(key.referenced, catalog, principal);
-    if (parent.kind != TableKind::Table)
-        throw Error("42S02", native::TableNotFound, "Table '" + key.referenced.name + "' not found");
+    if (parent.kind != TableKind::Table) RaiseTableNotFound(key.referenced.name);
     std::vector<std::string> parentColumns;
     if (key.referencedColumns.empty()) {
         const IndexDef* primary = catalog.PrimaryKeyOf(parent.name);
@@ -181,17 +180,21 @@ void AddForeignKey(sqlite3* db, const Catalog& catalog, const Principal& princip
 
     const std::string child = Quote(childTable);
     const std::string parentName = Quote(parent.name);
-    const std::string orphan = QuoteText(
-        EncodedError(native::ForeignKeyOrphan, "23000",
-                     "No primary key value for foreign key '" + name + "' in table '" + childTable + "'"));
+    const std::string orphanText =
+        "No primary key value for foreign key '" + name + "' in table '" + childTable + "'";
+    const std::string orphan = QuoteText(EncodedError(native::ForeignKeyOrphan, "23000", orphanText));
     const std::string referenced = QuoteText(
         EncodedError(native::Referenced, "23000",
                      "Primary key for row in table '" + parent.name + "' is referenced in another table"));
-    std::string present;
-    for (std::size_t i = 0; i < childColumns.size(); ++i)
-        present += (i ? " AND NEW." : "NEW.") + Quote(childColumns[i]) + " IS NOT NULL";
-    const std::string missing = present + " AND NOT EXISTS (SELECT 1 FROM " + parentName + " WHERE " +
-                                Match(parentColumns, "", childColumns, "NEW.") + ")";
+    // A row without NULL in the key columns must find its parent.
+    auto keyPresent = [&](const std::string& ref) {
+        std::string present;
+        for (std::size_t i = 0; i < childColumns.size(); ++i)
+            present += (i ? " AND " : "") + ref + Quote(childColumns[i]) + " IS NOT NULL";
+        return present;
+    };
+    const std::string missing = keyPresent("NEW.") + " AND NOT EXISTS (SELECT 1 FROM " + parentName +
+                                " WHERE " + Match(parentColumns, "", childColumns, "NEW.") + ")";
     const std::string prefix = TriggerPrefix(childTable, name);
     // The rows that refer to the parent row as it was.
     const std::string referencingOld = " WHERE " + Match(childColumns, "", parentColumns, "OLD.");
@@ -199,15 +202,11 @@ void AddForeignKey(sqlite3* db, const Catalog& catalog, const Principal& princip
 
     // Rows already there must satisfy the key.
     {
-        std::string check = "SELECT 1 FROM " + child + " AS c WHERE ";
-        for (std::size_t i = 0; i < childColumns.size(); ++i)
-            check += (i ? " AND c." : "c.") + Quote(childColumns[i]) + " IS NOT NULL";
-        check += " AND NOT EXISTS (SELECT 1 FROM " + parentName + " AS p WHERE " +
-                 Match(parentColumns, "p.", childColumns, "c.") + ") LIMIT 1";
+        const std::string check = "SELECT 1 FROM " + child + " AS c WHERE " + keyPresent("c.") +
+                                  " AND NOT EXISTS (SELECT 1 FROM " + parentName + " AS p WHERE " +
+                                  Match(parentColumns, "p.", childColumns, "c.") + ") LIMIT 1";
         sqlite::Stmt query(db, check);
-        if (query.Step())
-            throw Error("23000", native::ForeignKeyOrphan,
-                        "No primary key value for foreign key '" + name + "' in table '" + childTable + "'");
+        if (query.Step()) throw Error("23000", native::ForeignKeyOrphan, orphanText);
     }
 
     std::string sql;
@@ -377,8 +376,7 @@ void CreateTable(sqlite3* db, const Catalog& catalog, const Principal& principal
 
 void AlterTable(sqlite3* db, Catalog& catalog, const Principal& principal, const ast::AlterTable& alter) {
     const TableDef& table = ResolveTable(alter.table, catalog, principal);
-    if (table.kind != TableKind::Table)
-        throw Error("42S02", native::TableNotFound, "Table '" + alter.table.name + "' not found");
+    if (table.kind != TableKind::Table) RaiseTableNotFound(alter.table.name);
     const std::string name = table.name;
     int ordinal = static_cast<int>(table.columns.size());
     for (const ast::ColumnDef& column : alter.addColumns) {
@@ -388,8 +386,8 @@ void AlterTable(sqlite3* db, Catalog& catalog, const Principal& principal, const
         InsertColumnRow(db, name, column, ++ordinal, !column.notNull);
         if (column.unique) {
             const std::string indexName = name + " UNIQUE (" + column.name + ")";
-            Exec(db, "CREATE UNIQUE INDEX " + Quote(name + "/" + indexName) + " ON " + Quote(name) + " (" +
-                         Quote(column.name) + ")");
+            Exec(db, "CREATE UNIQUE INDEX " + Quote(IndexDef::SqliteName(name, indexName)) + " ON " +
+                         Quote(name) + " (" + Quote(column.name) + ")");
             InsertIndexRow(db, name, indexName, true, false, false, {column.name});
         }
         catalog.Refresh(db);
@@ -405,12 +403,12 @@ void AlterTable(sqlite3* db, Catalog& catalog, const Principal& principal, const
 void CreateIndex(sqlite3* db, const Catalog& catalog, const Principal& principal,
                  const ast::CreateIndex& create) {
     const TableDef& table = ResolveTable(create.table, catalog, principal);
-    if (table.kind != TableKind::Table)
-        throw Error("42S02", native::TableNotFound, "Table '" + create.table.name + "' not found");
+    if (table.kind != TableKind::Table) RaiseTableNotFound(create.table.name);
     if (catalog.FindIndex(table.name, create.name)) ItemExists(create.name);
     const auto columns = ResolveColumns(create.columns, nullptr, &table);
     std::string sql = std::string("CREATE ") + (create.unique ? "UNIQUE " : "") + "INDEX " +
-                      Quote(table.name + "/" + create.name) + " ON " + Quote(table.name) + " (";
+                      Quote(IndexDef::SqliteName(table.name, create.name)) + " ON " + Quote(table.name) +
+                      " (";
     for (std::size_t i = 0; i < columns.size(); ++i)
         sql += (i ? ", " : "") + Quote(columns[i]) + (create.descending[i] ? " DESC" : "");
     Exec(db, sql + ")");

@@ -34,14 +34,6 @@ void CheckOptions(const ast::TransferOptions& options) {
                     "Syntax error near 'DELIMITED BY': the delimiter cannot be used with these options");
 }
 
-std::string NumberText(double value) {
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<std::int64_t>(value));
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
-}
-
 // The text of a text value under the options; empty optional when it cannot be written so that it
 // reads back (line breaks or the delimiter with neither quotes nor escapes).
 std::optional<std::string> EncodeText(const std::string& text, const ast::TransferOptions& options) {
@@ -249,7 +241,7 @@ std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, 
                         break;
                     }
                     if (sqlite3_column_type(stmt, column) == SQLITE_FLOAT) {
-                        line += NumberText(query.Real(column));
+                        line += FormatNumber(query.Real(column), 17);
                         break;
                     }
                     [[fallthrough]];

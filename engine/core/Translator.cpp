@@ -21,10 +21,6 @@ using ast::Expr;
 using ast::ExprKind;
 using sqlite::Quote;
 
-[[noreturn]] void ColumnNotFound(std::string_view name) {
-    throw Error("42S22", native::ColumnNotFound, "Column '" + std::string(name) + "' not found");
-}
-
 struct Typed {
     std::string sql;
     ColumnInfo info;
@@ -127,7 +123,7 @@ public:
         } else {
             for (const std::string& name : insert.columns) {
                 const ColumnDef* column = table.FindColumn(name);
-                if (!column) ColumnNotFound(name);
+                if (!column) RaiseColumnNotFound(name);
                 targets.push_back(column);
             }
         }
@@ -168,7 +164,7 @@ public:
         for (std::size_t i = 0; i < update.assignments.size(); ++i) {
             const auto& [name, expr] = update.assignments[i];
             const ColumnDef* column = table.FindColumn(name);
-            if (!column) ColumnNotFound(name);
+            if (!column) RaiseColumnNotFound(name);
             Typed value = Translate(*expr, scope, &column->info);
             sql += (i ? ", " : "") + Quote(column->name) + " = " + Assign(value, column->info);
         }
@@ -417,9 +413,7 @@ private:
                         outputs.push_back(std::move(output));
                     }
                 }
-                if (!matched)
-                    throw Error("42S02", native::TableNotFound,
-                                "Table '" + item.starQualifier + "' not found");
+                if (!matched) RaiseTableNotFound(item.starQualifier);
                 continue;
             }
             OutputColumn output;
@@ -515,7 +509,7 @@ private:
             if (found) return ColumnValue(*found, *foundColumn);
             if (qualifierSeen) break;
         }
-        ColumnNotFound(expr.qualifier.empty() ? expr.name : expr.qualifier + "." + expr.name);
+        RaiseColumnNotFound(expr.qualifier.empty() ? expr.name : expr.qualifier + "." + expr.name);
     }
 
     Typed Literal(const Expr& expr, const ColumnInfo* hint) const {
@@ -1085,7 +1079,7 @@ const TableDef& ResolveTable(const ast::TableName& name, const Catalog& catalog,
         (name.owner.empty() || EqualsNoCase(name.owner, "SYS")))
         if (const TableDef* system = Catalog::FindSystemTable(name.name)) return *system;
     if (!table || (!name.owner.empty() && !EqualsNoCase(name.owner, table->owner)))
-        throw Error("42S02", native::TableNotFound, "Table '" + name.name + "' not found");
+        RaiseTableNotFound(name.name);
     CheckAccess(*table, principal);
     return *table;
 }
@@ -1104,6 +1098,14 @@ Translation TranslateStatement(const ast::Statement& statement, std::string_view
     if (const auto* update = std::get_if<ast::Update>(&statement.body)) return translator.Update(*update);
     if (const auto* del = std::get_if<ast::Delete>(&statement.body)) return translator.Delete(*del);
     throw Error("HY000", native::General, "Not a query or data change");
+}
+
+void RaiseTableNotFound(std::string_view name) {
+    throw Error("42S02", native::TableNotFound, "Table '" + std::string(name) + "' not found");
+}
+
+void RaiseColumnNotFound(std::string_view name) {
+    throw Error("42S22", native::ColumnNotFound, "Column '" + std::string(name) + "' not found");
 }
 
 } // namespace vemra

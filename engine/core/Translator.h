@@ -36,5 +36,8 @@ Translation TranslateStatement(const ast::Statement& statement, std::string_view
 void CheckAccess(const TableDef& table, const Principal& principal);
 // Finds a table or view by name (owner, when given, must match); raises -141 when missing.
 const TableDef& ResolveTable(const ast::TableName& name, const Catalog& catalog, const Principal& principal);
+// -141 and -143, naming the table or column as written.
+[[noreturn]] void RaiseTableNotFound(std::string_view name);
+[[noreturn]] void RaiseColumnNotFound(std::string_view name);
 
 } // namespace vemra

@@ -47,14 +47,6 @@ int DaysInMonth(int y, int m) {
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
-std::string FormatNumber(double value) {
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<std::int64_t>(value));
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
-}
-
 // Reads digits at `pos`; at least `minDigits`, at most `maxDigits`.
 bool ReadNumber(std::string_view text, std::size_t& pos, int minDigits, int maxDigits, int& out) {
     int count = 0, value = 0;
@@ -151,6 +143,14 @@ DateTimeParts DecodeDateTime(double days) {
     parts.second = static_cast<int>(ms / 1000 % 60);
     parts.nanosecond = static_cast<std::uint32_t>(ms % 1000) * 1'000'000;
     return parts;
+}
+
+std::string FormatNumber(double value, int digits) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<std::int64_t>(value));
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    return buffer;
 }
 
 std::string FormatDate(double days) {

@@ -32,4 +32,15 @@ void PutValue(T value, SQLPOINTER buffer, Length* length = nullptr) {
     if (length) *length = static_cast<Length>(sizeof value);
 }
 
+// Element `row` of an array the application bound: column-wise (bindType 0) elements of elementSize,
+// row-wise (bindType the size of one row's structure), each moved by the bind offset when one is set.
+template <class T>
+T* ArrayElement(T* base, size_t row, SQLLEN elementSize, SQLULEN bindType, const SQLLEN* bindOffset) {
+    if (!base) return nullptr;
+    char* address = reinterpret_cast<char*>(base);
+    address += row * (bindType == 0 ? static_cast<size_t>(elementSize) : bindType);
+    if (bindOffset) address += *bindOffset;
+    return reinterpret_cast<T*>(address);
+}
+
 } // namespace vemra::driver

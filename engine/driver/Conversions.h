@@ -20,6 +20,11 @@ inline SQLSMALLINT SqlTypeCode(vemra::SqlType type) {
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType);
 // Bytes a value of a fixed-size C type takes; 0 for character and binary types.
 SQLLEN FixedCTypeSize(SQLSMALLINT cType);
+// Bytes one element of a bound array takes: the C type's size, or the buffer length for text and bytes.
+inline SQLLEN ElementSize(SQLSMALLINT cType, SQLLEN bufferLength) {
+    const SQLLEN fixed = FixedCTypeSize(cType);
+    return fixed ? fixed : bufferLength;
+}
 bool IsKnownCType(SQLSMALLINT cType);
 
 // A value as the conversions read it: numbers in place, text and bytes borrowed. Static cursors keep

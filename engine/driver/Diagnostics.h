@@ -40,7 +40,6 @@ public:
     void AddWarning(std::string sqlstate, std::string_view message) {
         Add(originDriver, std::move(sqlstate), 0, message);
     }
-    bool HasWarnings() const { return !records_.empty(); }
     // SQL_SUCCESS_WITH_INFO once a record was added, else SQL_SUCCESS.
     SQLRETURN Success() const { return records_.empty() ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO; }
 

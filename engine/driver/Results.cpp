@@ -49,21 +49,8 @@ SQLSMALLINT ReportedType(const StatementHandle& statement, SQLSMALLINT type) {
     }
 }
 
-SQLLEN ElementSize(const Binding& binding, SQLSMALLINT sqlType) {
-    const SQLSMALLINT cType = binding.cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : binding.cType;
-    const SQLLEN fixed = FixedCTypeSize(cType);
-    return fixed ? fixed : binding.bufferLength;
-}
-
 template <class T> T* RowElement(const StatementHandle& statement, T* base, size_t row, SQLLEN elementSize) {
-    if (!base) return nullptr;
-    char* address = reinterpret_cast<char*>(base);
-    if (statement.rowBindType == SQL_BIND_BY_COLUMN)
-        address += row * static_cast<size_t>(elementSize);
-    else
-        address += row * statement.rowBindType;
-    if (statement.rowBindOffset) address += *statement.rowBindOffset;
-    return reinterpret_cast<T*>(address);
+    return ArrayElement(base, row, elementSize, statement.rowBindType, statement.rowBindOffset);
 }
 
 Datum BookmarkValue(const Cursor& cursor, size_t row) {
@@ -100,7 +87,8 @@ const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& sta
         if (!binding.data && !binding.lengthOrIndicator) continue;
         const SQLSMALLINT sqlType = number == 0 ? SQL_INTEGER : ColumnSqlType(columns[number - 1]);
         const SQLSMALLINT cType = binding.cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : binding.cType;
-        statement.fills.push_back({number, sqlType, ElementSize(binding, sqlType), WriterFor(cType)});
+        statement.fills.push_back(
+            {number, sqlType, ElementSize(cType, binding.bufferLength), WriterFor(cType)});
     }
     statement.fillsCursor = cursor.Serial();
     statement.fillsBindings = statement.bindingsVersion;

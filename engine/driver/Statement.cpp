@@ -24,14 +24,7 @@ void CheckNotNeedingData(const StatementHandle& statement) {
 // Address of element `row` of a parameter's buffer under column- or row-wise binding.
 template <class T>
 T* ParameterElement(const StatementHandle& statement, T* base, size_t row, SQLLEN elementSize) {
-    if (!base) return nullptr;
-    char* address = reinterpret_cast<char*>(base);
-    if (statement.paramBindType == SQL_PARAM_BIND_BY_COLUMN)
-        address += row * static_cast<size_t>(elementSize);
-    else
-        address += row * statement.paramBindType;
-    if (statement.paramBindOffset) address += *statement.paramBindOffset;
-    return reinterpret_cast<T*>(address);
+    return ArrayElement(base, row, elementSize, statement.paramBindType, statement.paramBindOffset);
 }
 
 bool IsDataAtExecution(SQLLEN indicator) {
@@ -40,11 +33,6 @@ bool IsDataAtExecution(SQLLEN indicator) {
 
 SQLSMALLINT ResolvedCType(const ParameterBinding& binding) {
     return binding.cType == SQL_C_DEFAULT ? DefaultCType(binding.sqlType) : binding.cType;
-}
-
-SQLLEN ElementSize(const ParameterBinding& binding) {
-    const SQLLEN fixed = FixedCTypeSize(ResolvedCType(binding));
-    return fixed ? fixed : binding.bufferLength;
 }
 
 // The length of a parameter's value from its indicator (SQL_NULL_DATA stays negative).
@@ -94,8 +82,8 @@ void ParameterValue(const StatementHandle& statement, size_t index, size_t row, 
     SQLLEN* indicatorPointer = binding.indicator ? binding.indicator : binding.lengthOrIndicator;
     const SQLLEN* indicator = ParameterElement(statement, indicatorPointer, row, sizeof(SQLLEN));
     const SQLLEN indicatorValue = indicator ? *indicator : SQL_NTS;
-    const void* data =
-        ParameterElement(statement, static_cast<char*>(binding.data), row, ElementSize(binding));
+    const void* data = ParameterElement(statement, static_cast<char*>(binding.data), row,
+                                        ElementSize(ResolvedCType(binding), binding.bufferLength));
     const SQLLEN length =
         indicatorValue == SQL_NULL_DATA || !data ? SQL_NULL_DATA : ValueLength(binding, data, indicatorValue);
     if (length == SQL_NULL_DATA)

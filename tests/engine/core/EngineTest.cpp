@@ -123,6 +123,9 @@ TEST_F(EngineSchemaTest, ConstraintViolationsGiveTheNativeCodesAndNames) {
          "No primary key value for foreign key 'fkResource_Asset' in table 'RosterResource'"},
         {"UPDATE RosterResource SET idResourceType = 7 WHERE idRosterResource = 10", -194,
          "No primary key value for foreign key 'fkResource_ResourceType' in table 'RosterResource'"},
+        // A key added over rows already there that have no parent.
+        {"ALTER TABLE ResourceConstraint ADD FOREIGN KEY fkRC_Asset (idRosterResource) REFERENCES Asset",
+         -194, "No primary key value for foreign key 'fkRC_Asset' in table 'ResourceConstraint'"},
         {"DELETE FROM RosterResource WHERE idRosterResource = 11", -198,
          "Primary key for row in table 'RosterResource' is referenced in another table"},
         {"UPDATE ResourceType SET idResourceType = 5", -198,
