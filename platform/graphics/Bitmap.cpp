@@ -5,30 +5,13 @@
 
 #include "platform/graphics/CanvasImpl.h"
 #include "platform/graphics/QtSupport.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
-
-std::string ReadFile(const std::string& fileName) {
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError("Cannot open file " + fileName);
-    const QByteArray bytes = file.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-void WriteFile(const std::string& fileName, const std::string& bytes) {
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit())
-        throw EFCreateError("Cannot create file " + fileName);
-}
 
 QImage DecodeImage(const std::string& bytes) {
     QImage image;
@@ -44,21 +27,11 @@ std::string EncodeImage(const QImage& image, const char* format) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
-    if (text.size() < ending.size()) return false;
-    return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
-// Black or white by intensity, as a monochrome bitmap keeps its pixels.
 void MakeMonochrome(QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int intensity = (qRed(line[x]) * 30 + qGreen(line[x]) * 59 + qBlue(line[x]) * 11) / 100;
-            line[x] = intensity >= 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
-        }
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = MonochromeRgb(line[x]);
     }
 }
 
@@ -236,9 +209,6 @@ void TBitmap::SetTransparentMode(TTransparentMode mode) {
 void TBitmap::Dormant() {
     QtSupport::FlushCanvas(d->canvas);
 }
-void TBitmap::FreeImage() {
-    QtSupport::FlushCanvas(d->canvas);
-}
 void TBitmap::ReleaseHandle() {
     QtSupport::FlushCanvas(d->canvas);
 }
@@ -258,11 +228,12 @@ void TBitmap::Mask(TColor transparentColor) {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    LoadFromBytes(ReadFile(fileName));
+    TFileStream file(fileName, fmOpenRead);
+    LoadFromStream(&file);
 }
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
-    WriteFile(fileName, SaveToBytes(EndsWithIgnoringCase(fileName, ".png") ? "PNG" : "BMP"));
+    ReplaceFile(fileName, SaveToBytes(SameText(ExtractFileExt(fileName), ".png") ? "PNG" : "BMP"));
 }
 
 void TBitmap::LoadFromBytes(const std::string& bytes) {
@@ -314,22 +285,12 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
     }
     // Transparent: the pixels of the transparent colour are left out.
     QtSupport::FlushCanvas(d->canvas);
-    const QRgb key = ColorRefToRgb(ColorToRGB(GetTransparentColor())) & 0xFFFFFF;
-    QImage masked = d->image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < masked.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
-        for (int x = 0; x < masked.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
-    }
+    QImage masked = WithoutColor(d->image, ColorRefToRgb(ColorToRGB(GetTransparentColor())) & 0xFFFFFF);
     if (rect.Width() != GetWidth() || rect.Height() != GetHeight())
         masked = masked.scaled(rect.Width(), rect.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     TCanvasImpl& target = CanvasImpl(canvas);
     if (target.DeviceBounds().isEmpty()) return;
     target.Painter().drawImage(target.ToDevice(rect.Left, rect.Top), masked);
-}
-
-void TBitmap::Changed() {
-    TGraphic::Changed();
 }
 
 // ---- TIcon
@@ -349,16 +310,9 @@ void TIcon::Assign(TPersistent* source) {
         return;
     }
     if (auto* bitmap = dynamic_cast<TBitmap*>(source)) {
-        QImage image = QtSupport::BitmapImage(*bitmap).convertToFormat(QImage::Format_ARGB32);
-        if (!image.isNull()) {
-            const QRgb key = ColorRefToRgb(ColorToRGB(bitmap->GetTransparentColor())) & 0xFFFFFF;
-            for (int y = 0; y < image.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = 0; x < image.width(); ++x)
-                    if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
-            }
-        }
-        d->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QRgb key = ColorRefToRgb(ColorToRGB(bitmap->GetTransparentColor())) & 0xFFFFFF;
+        d->image = WithoutColor(QtSupport::BitmapImage(*bitmap), key)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         Changed();
         return;
     }
@@ -382,10 +336,11 @@ void TIcon::SetHeight(int) {
 }
 
 void TIcon::LoadFromFile(const std::string& fileName) {
-    LoadFromBytes(ReadFile(fileName));
+    TFileStream file(fileName, fmOpenRead);
+    LoadFromStream(&file);
 }
 void TIcon::SaveToFile(const std::string& fileName) const {
-    WriteFile(fileName, SaveToBytes());
+    ReplaceFile(fileName, SaveToBytes());
 }
 
 void TIcon::LoadFromBytes(const std::string& bytes) {
@@ -417,12 +372,6 @@ struct FileFormat {
     TGraphicFactory factory;
 };
 
-std::string Lower(std::string text) {
-    for (char& ch : text)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-}
-
 std::vector<FileFormat>& FileFormats() {
     static std::vector<FileFormat> formats{
         {"bmp", "Bitmaps", TBitmap::StaticClass(), [] { return new TBitmap; }},
@@ -439,7 +388,7 @@ TPicture::~TPicture() = default;
 
 void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description,
                                   TClass graphicClass, TGraphicFactory factory) {
-    FileFormats().push_back({Lower(extension), description, graphicClass, std::move(factory)});
+    FileFormats().push_back({LowerCase(extension), description, graphicClass, std::move(factory)});
 }
 
 void TPicture::UnregisterGraphicClass(TClass graphicClass) {
@@ -454,7 +403,7 @@ TGraphicFactory TPicture::FindGraphicClass(TClass graphicClass) {
 }
 
 TGraphicFactory TPicture::FindFileFormat(const std::string& extension) {
-    const std::string wanted = Lower(extension);
+    const std::string wanted = LowerCase(extension);
     // Later registrations win, as they replace what an earlier one offered.
     const auto& formats = FileFormats();
     for (auto it = formats.rbegin(); it != formats.rend(); ++it)
@@ -523,7 +472,8 @@ int TPicture::GetHeight() const {
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
-    const std::string extension = QFileInfo(QString::fromStdString(fileName)).suffix().toStdString();
+    std::string extension = ExtractFileExt(fileName);
+    if (!extension.empty()) extension.erase(0, 1); // the dot
     TGraphicFactory factory = FindFileFormat(extension);
     if (!factory) throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
     std::unique_ptr<TGraphic, TObjectFree> graphic(factory());

@@ -90,7 +90,6 @@ class TBitmap : public TGraphic {
 
     // Gives back the device resources the bitmap holds between uses (kept for callers written that way).
     void Dormant();
-    void FreeImage();
     void ReleaseHandle();
     // Turns the bitmap into a monochrome mask: pixels of color white, all others black.
     void Mask(TColor transparentColor);
@@ -104,7 +103,6 @@ class TBitmap : public TGraphic {
 
 protected:
     void Draw(TCanvas& canvas, const TRect& rect) override;
-    void Changed() override;
 
 private:
     friend TBitmapImpl& BitmapImpl(TBitmap& bitmap);

@@ -8,9 +8,7 @@
 #include "platform/graphics/CanvasImpl.h"
 #include "platform/graphics/QtSupport.h"
 
-#include <QPainterPath>
-#include <cmath>
-#include <numbers>
+#include <cstdlib>
 #include <unordered_map>
 
 QRgb ColorRefToRgb(COLORREF color) {
@@ -18,6 +16,16 @@ QRgb ColorRefToRgb(COLORREF color) {
 }
 COLORREF RgbToColorRef(QRgb rgb) {
     return RGB(static_cast<BYTE>(qRed(rgb)), static_cast<BYTE>(qGreen(rgb)), static_cast<BYTE>(qBlue(rgb)));
+}
+
+QImage WithoutColor(const QImage& image, QRgb key) {
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+    }
+    return result;
 }
 
 // ---- TCanvasImpl
@@ -150,10 +158,8 @@ QRegion TCanvasImpl::EffectiveClip() const {
 }
 
 QRgb TCanvasImpl::DeviceRgb(COLORREF color) const {
-    QRgb rgb = ColorRefToRgb(color);
-    if (!monochrome) return rgb;
-    const int intensity = (qRed(rgb) * 30 + qGreen(rgb) * 59 + qBlue(rgb) * 11) / 100;
-    return intensity >= 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    const QRgb rgb = ColorRefToRgb(color);
+    return monochrome ? MonochromeRgb(rgb) : rgb;
 }
 
 void TCanvasImpl::SyncObjects() {
@@ -223,19 +229,6 @@ std::optional<QRgb> TCanvasImpl::PatternAt(const TBrushObject& brush, int x, int
         return DeviceRgb(brush.color);
     if (state.bkMode == OPAQUE) return DeviceRgb(state.bkColor);
     return std::nullopt;
-}
-
-void TCanvasImpl::ForEachPixel(const QRegion& area, const std::function<void(int, int, QRgb&)>& fn) {
-    if (!image || image->isNull()) return;
-    ReleaseTarget();
-    const QRegion clipped = area & EffectiveClip();
-    for (const QRect& rect : clipped) {
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image->scanLine(y));
-            for (int x = rect.left(); x <= rect.right(); ++x)
-                fn(x, y, line[x]);
-        }
-    }
 }
 
 void TCanvasImpl::MergeLayer(const QImage& layer, QPoint at, int rop2) {
@@ -531,10 +524,9 @@ void StrokePolyline(TCanvasImpl& d, TPen& pen, const std::vector<QPoint>& logica
         return;
     }
     QPolygon polygon;
-    QRect bounds;
     for (const QPoint& point : logical)
         polygon << point + offset;
-    bounds =
+    const QRect bounds =
         polygon.boundingRect().adjusted(-pen.GetWidth(), -pen.GetWidth(), pen.GetWidth(), pen.GetWidth());
     d.DrawShape(bounds, [&](QPainter& p) {
         p.setPen(QPen(d.DeviceColor(color), pen.GetWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -660,60 +652,6 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     End();
 }
 
-namespace {
-
-enum class ArcKind { Arc, Pie, Chord };
-
-// Qt's start and span (1/16 degree) of a counter-clockwise arc from the radial through (x3, y3)
-// to the radial through (x4, y4), as the graphics interface draws it.
-std::pair<int, int> ArcAngles(const QRect& rect, int x3, int y3, int x4, int y4) {
-    const double cx = rect.left() + rect.width() / 2.0, cy = rect.top() + rect.height() / 2.0;
-    auto angle = [&](int x, int y) { return std::atan2(-(y - cy), x - cx) * 180.0 / std::numbers::pi; };
-    const double start = angle(x3, y3);
-    double span = angle(x4, y4) - start;
-    if (span <= 0) span += 360.0;
-    return {static_cast<int>(std::lround(start * 16)), static_cast<int>(std::lround(span * 16))};
-}
-
-} // namespace
-
-void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-    Begin();
-    const QRect rect = ShapeRect(*d, x1, y1, x2, y2);
-    const QPoint offset = d->Offset();
-    const auto [start, span] =
-        ArcAngles(rect, x3 + offset.x(), y3 + offset.y(), x4 + offset.x(), y4 + offset.y());
-    const int width = pen_->GetWidth();
-    d->DrawShape(rect.adjusted(-width, -width, width + 1, width + 1), [&](QPainter& p) {
-        p.setPen(QPen(d->DeviceColor(ColorToRGB(pen_->GetColor())), width > 1 ? width : 0,
-                      QtPenStyle(pen_->GetStyle())));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(rect, start, span);
-    });
-    End();
-}
-
-void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-    Begin();
-    const QRect rect = ShapeRect(*d, x1, y1, x2, y2);
-    const QPoint offset = d->Offset();
-    const auto [start, span] =
-        ArcAngles(rect, x3 + offset.x(), y3 + offset.y(), x4 + offset.x(), y4 + offset.y());
-    DrawClosedShape(*d, *pen_, rect.adjusted(0, 0, 1, 1), [&](QPainter& p) { p.drawPie(rect, start, span); });
-    End();
-}
-
-void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-    Begin();
-    const QRect rect = ShapeRect(*d, x1, y1, x2, y2);
-    const QPoint offset = d->Offset();
-    const auto [start, span] =
-        ArcAngles(rect, x3 + offset.x(), y3 + offset.y(), x4 + offset.x(), y4 + offset.y());
-    DrawClosedShape(*d, *pen_, rect.adjusted(0, 0, 1, 1),
-                    [&](QPainter& p) { p.drawChord(rect, start, span); });
-    End();
-}
-
 void TCanvas::FillRect(const TRect& rect) {
     Begin();
     ::FillRect(this, rect, brush_->GetHandle());
@@ -749,7 +687,6 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
         QImage visited(image.size(), QImage::Format_Mono);
         visited.fill(0);
         std::vector<QPoint> stack{start};
-        QRegion filled;
         std::vector<QRect> spans;
         while (!stack.empty()) {
             const QPoint point = stack.back();
@@ -835,16 +772,8 @@ void TCanvas::Refresh() {
 
 void TCanvas::Lock() {
     lock_.lock();
-    ++lockCount_;
 }
 
 void TCanvas::Unlock() {
-    --lockCount_;
     lock_.unlock();
-}
-
-bool TCanvas::TryLock() {
-    if (!lock_.try_lock()) return false;
-    ++lockCount_;
-    return true;
 }

@@ -71,9 +71,6 @@ class TCanvas : public TPersistent {
     void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);
     void Ellipse(int x1, int y1, int x2, int y2);
     void Ellipse(const TRect& rect) { Ellipse(rect.Left, rect.Top, rect.Right, rect.Bottom); }
-    void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
-    void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
-    void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     void FillRect(const TRect& rect);  // with the brush, whatever the pen mode
     void FrameRect(const TRect& rect); // one pixel wide, in the brush
     void DrawFocusRect(const TRect& rect);
@@ -97,8 +94,6 @@ class TCanvas : public TPersistent {
     // A recursive lock for drawing from more than one thread.
     void Lock();
     void Unlock();
-    bool TryLock();
-    int GetLockCount() const { return lockCount_; }
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
@@ -120,7 +115,6 @@ private:
     std::unique_ptr<TBrush> brush_;
     TCopyMode copyMode_ = cmSrcCopy;
     std::recursive_mutex lock_;
-    int lockCount_ = 0;
     std::unique_ptr<TCanvasImpl> d;
 };
 

@@ -83,6 +83,15 @@ inline bool RopUsesPattern(DWORD rop) {
 QRgb ColorRefToRgb(COLORREF color);
 COLORREF RgbToColorRef(QRgb rgb);
 
+// Black or white by intensity, as a monochrome surface keeps a colour.
+inline QRgb MonochromeRgb(QRgb rgb) {
+    const int intensity = (qRed(rgb) * 30 + qGreen(rgb) * 59 + qBlue(rgb) * 11) / 100;
+    return intensity >= 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+}
+
+// An ARGB32 copy of image with the pixels of colour key (0xRRGGBB) made transparent.
+QImage WithoutColor(const QImage& image, QRgb key);
+
 struct TCanvasImpl {
     explicit TCanvasImpl(TCanvas& owner);
     ~TCanvasImpl();
@@ -139,8 +148,20 @@ struct TCanvasImpl {
     // The colour of the pattern at a device pixel, or nullopt where a hatch leaves it empty.
     std::optional<QRgb> PatternAt(const TBrushObject& brush, int x, int y) const;
 
-    // Per-pixel work on an image target, clipped: calls fn(x, y, pixel&) for every pixel of area.
-    void ForEachPixel(const QRegion& area, const std::function<void(int, int, QRgb&)>& fn);
+    // Per-pixel work on an image target, clipped: calls fn(x, y, pixel&) for every pixel of area
+    // (a template, so the call per pixel is inlined).
+    template <typename Fn> void ForEachPixel(const QRegion& area, Fn&& fn) {
+        if (!image || image->isNull()) return;
+        ReleaseTarget();
+        const QRegion clipped = area & EffectiveClip();
+        for (const QRect& rect : clipped) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image->scanLine(y));
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    fn(x, y, line[x]);
+            }
+        }
+    }
     // Applies ROP2 with colour layer pixels (alpha 255) onto the target at device offset at.
     void MergeLayer(const QImage& layer, QPoint at, int rop2);
     // Draws with a painter: straight on the target for R2_COPYPEN (or on a non-image target),

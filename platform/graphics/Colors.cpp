@@ -2,11 +2,9 @@
 // tests are the same everywhere) and the colour names of stored layouts.
 #include "platform/graphics/Colors.h"
 
-#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Strings.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -93,15 +91,6 @@ constexpr ColorName colorNames[] = {
     {clDefault, "clDefault"},
 };
 
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return i == a.size() && !b[i];
-}
-
 } // namespace
 
 COLORREF GetSysColor(int index) {
@@ -127,7 +116,7 @@ bool ColorToIdent(TColor color, std::string& ident) {
 
 bool IdentToColor(const std::string& ident, TColor& color) {
     for (const auto& entry : colorNames) {
-        if (EqualsIgnoringCase(ident, entry.name)) {
+        if (SameText(ident, entry.name)) {
             color = entry.color;
             return true;
         }
@@ -138,21 +127,11 @@ bool IdentToColor(const std::string& ident, TColor& color) {
 std::string ColorToString(TColor color) {
     std::string ident;
     if (ColorToIdent(color, ident)) return ident;
-    char text[16];
-    std::snprintf(text, sizeof text, "$%.8X", static_cast<unsigned>(color));
-    return text;
+    return "$" + IntToHex(color, 8);
 }
 
 TColor StringToColor(const std::string& text) {
     TColor color = 0;
     if (IdentToColor(text, color)) return color;
-    const bool hex = !text.empty() && text[0] == '$';
-    const std::string digits = hex ? text.substr(1) : text;
-    if (!digits.empty()) {
-        char* end = nullptr;
-        const long long value = std::strtoll(digits.c_str(), &end, hex ? 16 : 10);
-        if (end && *end == '\0' && value >= -2147483648LL && value <= 0xFFFFFFFFLL)
-            return static_cast<TColor>(static_cast<unsigned>(value));
-    }
-    throw EConvertError("'" + text + "' is not a valid integer value");
+    return static_cast<TColor>(StrToInt(text)); // EConvertError when it is no number either
 }

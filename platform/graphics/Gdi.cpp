@@ -7,7 +7,6 @@
 #include "platform/graphics/QtSupport.h"
 
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QScreen>
 #include <algorithm>
 
@@ -50,23 +49,8 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     return new TRegionObject{QRegion(DeviceRect(left, top, right, bottom))};
 }
 
-HRGN CreateRectRgnIndirect(const TRect& rect) {
-    return CreateRectRgn(rect.Left, rect.Top, rect.Right, rect.Bottom);
-}
-
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
     return new TRegionObject{QRegion(DeviceRect(left, top, right, bottom), QRegion::Ellipse)};
-}
-
-HRGN CreateEllipticRgnIndirect(const TRect& rect) {
-    return CreateEllipticRgn(rect.Left, rect.Top, rect.Right, rect.Bottom);
-}
-
-HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(DeviceRect(left, top, right, bottom)), ellipseWidth / 2.0,
-                        ellipseHeight / 2.0);
-    return new TRegionObject{QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill)};
 }
 
 HRGN CreatePolygonRgn(const TPoint* points, int count, int fillMode) {
@@ -145,12 +129,6 @@ int GetRgnBox(HRGN region, TRect& box) {
     box = bounds.isEmpty() ? TRect{}
                            : TRect{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
     return RegionKind(region->region);
-}
-
-bool SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
-    if (!region) return false;
-    region->region = QRegion(DeviceRect(left, top, right, bottom));
-    return true;
 }
 
 bool PtInRegion(HRGN region, int x, int y) {
@@ -315,22 +293,27 @@ int SelectClipRgn(HDC dc, HRGN region) {
     return RegionKind(d->EffectiveClip());
 }
 
-int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+namespace {
+
+// Narrows the clip to (exclude: leaves out) a logical rectangle.
+int NarrowClip(HDC dc, const TRect& rect, bool exclude) {
     TCanvasImpl* d = Ready(dc);
     if (!d) return RGN_ERROR;
-    const QRegion rect(d->ToDevice(TRect{left, top, right, bottom}));
-    d->state.clip = (d->state.clip ? *d->state.clip : QRegion(d->DeviceBounds())) & rect;
+    const QRegion area(d->ToDevice(rect));
+    const QRegion clip = d->state.clip ? *d->state.clip : QRegion(d->DeviceBounds());
+    d->state.clip = exclude ? clip - area : clip & area;
     d->ClipChanged();
     return RegionKind(d->EffectiveClip());
 }
 
+} // namespace
+
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+    return NarrowClip(dc, TRect{left, top, right, bottom}, false);
+}
+
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
-    TCanvasImpl* d = Ready(dc);
-    if (!d) return RGN_ERROR;
-    const QRegion rect(d->ToDevice(TRect{left, top, right, bottom}));
-    d->state.clip = (d->state.clip ? *d->state.clip : QRegion(d->DeviceBounds())) - rect;
-    d->ClipChanged();
-    return RegionKind(d->EffectiveClip());
+    return NarrowClip(dc, TRect{left, top, right, bottom}, true);
 }
 
 int GetClipBox(HDC dc, TRect& box) {
@@ -339,14 +322,6 @@ int GetClipBox(HDC dc, TRect& box) {
     const QRegion clip = d->EffectiveClip();
     box = d->ToLogical(clip.boundingRect());
     return RegionKind(clip);
-}
-
-int GetClipRgn(HDC dc, HRGN region) {
-    TCanvasImpl* d = Ready(dc);
-    if (!d || !region) return -1;
-    if (!d->state.clip) return 0;
-    region->region = *d->state.clip;
-    return 1;
 }
 
 namespace {
@@ -365,32 +340,8 @@ bool SetWindowOrgEx(HDC dc, int x, int y, TPoint* previous) {
     return SetOrigin(dc, &TDcState::windowOrigin, QPoint(x, y), previous);
 }
 
-bool GetWindowOrgEx(HDC dc, TPoint& origin) {
-    TCanvasImpl* d = Ready(dc);
-    if (!d) return false;
-    origin = {d->state.windowOrigin.x(), d->state.windowOrigin.y()};
-    return true;
-}
-
-bool OffsetWindowOrgEx(HDC dc, int dx, int dy, TPoint* previous) {
-    TCanvasImpl* d = Ready(dc);
-    return d && SetOrigin(dc, &TDcState::windowOrigin, d->state.windowOrigin + QPoint(dx, dy), previous);
-}
-
 bool SetViewportOrgEx(HDC dc, int x, int y, TPoint* previous) {
     return SetOrigin(dc, &TDcState::viewportOrigin, QPoint(x, y), previous);
-}
-
-bool GetViewportOrgEx(HDC dc, TPoint& origin) {
-    TCanvasImpl* d = Ready(dc);
-    if (!d) return false;
-    origin = {d->state.viewportOrigin.x(), d->state.viewportOrigin.y()};
-    return true;
-}
-
-bool OffsetViewportOrgEx(HDC dc, int dx, int dy, TPoint* previous) {
-    TCanvasImpl* d = Ready(dc);
-    return d && SetOrigin(dc, &TDcState::viewportOrigin, d->state.viewportOrigin + QPoint(dx, dy), previous);
 }
 
 bool SetBrushOrgEx(HDC dc, int x, int y, TPoint* previous) {
@@ -508,9 +459,9 @@ bool StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
     }
     const bool usesPattern = RopUsesPattern(rop);
     const TBrushObject brush = usesPattern ? d->CurrentBrush() : TBrushObject{};
+    const QRgb background = d->DeviceRgb(d->state.bkColor);
     d->ForEachPixel(QRegion(target), [&](int px, int py, QRgb& pixel) {
-        const QRgb pattern =
-            usesPattern ? d->PatternAt(brush, px, py).value_or(d->DeviceRgb(d->state.bkColor)) : 0;
+        const QRgb pattern = usesPattern ? d->PatternAt(brush, px, py).value_or(background) : 0;
         const QRgb sourcePixel = usesSource ? pixels.pixel(px - target.x(), py - target.y()) : 0;
         pixel = ApplyRop3(rop, pattern, sourcePixel, pixel);
     });
@@ -646,13 +597,6 @@ bool DrawFocusRect(HDC dc, const TRect& rect) {
     d->ForEachPixel(frame, [](int x, int y, QRgb& pixel) {
         if ((x + y) % 2 == 0) pixel = 0xFF000000u | (~pixel & 0xFFFFFFu);
     });
-    return true;
-}
-
-bool MoveToEx(HDC dc, int x, int y, TPoint* previous) {
-    if (!dc) return false;
-    if (previous) *previous = dc->GetPenPos();
-    dc->MoveTo(x, y);
     return true;
 }
 
@@ -862,9 +806,18 @@ std::vector<LaidOutLine> LayOutText(const QString& text, UINT format, int maxWid
         line.width = needWidths ? fm.horizontalAdvance(line.text) : 0;
         if (ellipsis && line.width > maxWidth) {
             static const QString dots = QStringLiteral("...");
-            qsizetype keep = line.text.size();
-            while (keep > 0 && fm.horizontalAdvance(line.text.left(keep) + dots) > maxWidth)
-                --keep;
+            // The most characters that fit with the dots; widths grow with the characters kept
+            // (no kerning), so a binary search finds it without measuring every prefix.
+            qsizetype keep = 0;
+            for (qsizetype low = 1, high = line.text.size() - 1; low <= high;) {
+                const qsizetype middle = (low + high) / 2;
+                if (fm.horizontalAdvance(line.text.left(middle) + dots) <= maxWidth) {
+                    keep = middle;
+                    low = middle + 1;
+                } else {
+                    high = middle - 1;
+                }
+            }
             line.text = line.text.left(keep) + dots;
             if (line.underline >= keep) line.underline = -1;
             line.width = fm.horizontalAdvance(line.text);
@@ -930,9 +883,7 @@ namespace {
 
 void FillSysColor(TCanvasImpl& d, const QRect& rect, int colorIndex) {
     if (rect.isEmpty()) return;
-    TBrushObject brush;
-    brush.color = GetSysColor(colorIndex);
-    d.FillDeviceRect(rect, brush);
+    d.FillDeviceRect(rect, *GetSysColorBrush(colorIndex));
 }
 
 // One ring of an edge: top and left first, bottom and right over their corners.
@@ -1001,8 +952,7 @@ void DrawArrow(TCanvasImpl& d, const QRect& r, UINT direction, int colorIndex, Q
     const int base = std::max(3, ((std::min(r.width(), r.height()) * 7 / 16) | 1));
     const int depth = (base + 1) / 2;
     const QPoint center = r.center() + shift;
-    TBrushObject brush;
-    brush.color = GetSysColor(colorIndex);
+    const TBrushObject& brush = *GetSysColorBrush(colorIndex);
     // Row (or column) i counts from the tip's side of the arrow's box: up and left grow from
     // their tip, down and right shrink towards theirs.
     const int top = center.y() - depth / 2, left = center.x() - depth / 2;
@@ -1028,8 +978,7 @@ void DrawArrow(TCanvasImpl& d, const QRect& r, UINT direction, int colorIndex, Q
 // The classic check mark: seven columns of three pixels, seven pixels square.
 void DrawCheckMark(TCanvasImpl& d, QPoint at, int colorIndex) {
     static const int tops[] = {2, 3, 4, 3, 2, 1, 0};
-    TBrushObject brush;
-    brush.color = GetSysColor(colorIndex);
+    const TBrushObject& brush = *GetSysColorBrush(colorIndex);
     for (int column = 0; column < 7; ++column)
         d.FillDeviceRect(QRect(at.x() + column, at.y() + tops[column], 1, 3), brush);
 }
@@ -1042,9 +991,7 @@ bool DrawButtonFrame(HDC dc, TRect& rect, UINT state) {
             DrawEdge(dc, inner, (state & DFCS_PUSHED) ? BDR_SUNKENOUTER : BDR_RAISEDINNER,
                      BF_RECT | BF_MIDDLE | BF_ADJUST);
         } else if (state & (DFCS_PUSHED | DFCS_CHECKED)) {
-            TBrushObject frame;
-            frame.color = GetSysColor(COLOR_WINDOWFRAME);
-            ::FrameRect(dc, inner, &frame);
+            ::FrameRect(dc, inner, GetSysColorBrush(COLOR_WINDOWFRAME));
             InflateRect(inner, -1, -1);
             DrawEdge(dc, inner, BDR_SUNKENOUTER, BF_RECT | BF_MIDDLE | BF_FLAT | BF_ADJUST);
         } else {
@@ -1111,9 +1058,7 @@ bool DrawScrollFrame(HDC dc, TRect& rect, UINT state) {
     TRect inner = rect;
     if (state & DFCS_FLAT) {
         FillSysColor(d, d.ToDevice(inner), COLOR_BTNFACE);
-        TBrushObject frame;
-        frame.color = GetSysColor(COLOR_BTNSHADOW);
-        ::FrameRect(dc, inner, &frame);
+        ::FrameRect(dc, inner, GetSysColorBrush(COLOR_BTNSHADOW));
     } else if (state & DFCS_PUSHED) {
         DrawEdge(dc, inner, BDR_SUNKENOUTER, BF_RECT | BF_MIDDLE | BF_FLAT);
     } else {

@@ -25,17 +25,13 @@ enum { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 enum { ALTERNATE = 1, WINDING = 2 };
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateRectRgnIndirect(const TRect& rect);
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
-HRGN CreateEllipticRgnIndirect(const TRect& rect);
-HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
 HRGN CreatePolygonRgn(const TPoint* points, int count, int fillMode);
 HRGN CreatePolyPolygonRgn(const TPoint* points, const int* counts, int polygonCount, int fillMode);
 // Stores a op b in destination (which may be a or b); answers the kind of the result.
 int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode);
 int OffsetRgn(HRGN region, int dx, int dy);
 int GetRgnBox(HRGN region, TRect& box);
-bool SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 bool PtInRegion(HRGN region, int x, int y);
 bool RectInRegion(HRGN region, const TRect& rect);
 bool EqualRgn(HRGN a, HRGN b);
@@ -72,16 +68,10 @@ int SelectClipRgn(HDC dc, HRGN region);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, TRect& box);
-// Copies the clip into region (logical coordinates); answers 0 when there is no clip.
-int GetClipRgn(HDC dc, HRGN region);
 
 // Origins: logical point p is at device pixel p - window origin + viewport origin.
 bool SetWindowOrgEx(HDC dc, int x, int y, TPoint* previous);
-bool GetWindowOrgEx(HDC dc, TPoint& origin);
-bool OffsetWindowOrgEx(HDC dc, int dx, int dy, TPoint* previous);
 bool SetViewportOrgEx(HDC dc, int x, int y, TPoint* previous);
-bool GetViewportOrgEx(HDC dc, TPoint& origin);
-bool OffsetViewportOrgEx(HDC dc, int dx, int dy, TPoint* previous);
 bool SetBrushOrgEx(HDC dc, int x, int y, TPoint* previous);
 
 // Saves clip, origins, colours, background mode and drawing mode; RestoreDC(dc, -1) pops the last.
@@ -171,8 +161,7 @@ int FrameRect(HDC dc, const TRect& rect, HBRUSH brush);
 bool InvertRect(HDC dc, const TRect& rect);
 bool DrawFocusRect(HDC dc, const TRect& rect);
 
-// Lines with the canvas's pen and drawing mode; the end point is not drawn.
-bool MoveToEx(HDC dc, int x, int y, TPoint* previous);
+// A line with the canvas's pen and drawing mode from its pen position; the end point is not drawn.
 bool LineTo(HDC dc, int x, int y);
 
 // Text with the context's font, text colour and background mode.

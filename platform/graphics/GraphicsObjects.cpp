@@ -174,12 +174,6 @@ int PenModeToRop2(TPenMode mode) {
     return penModeRop2[mode];
 }
 
-TPenMode Rop2ToPenMode(int rop2) {
-    for (int mode = pmBlack; mode <= pmNotXor; ++mode)
-        if (penModeRop2[mode] == rop2) return static_cast<TPenMode>(mode);
-    return pmCopy;
-}
-
 void TPen::Assign(TPersistent* source) {
     if (auto* pen = dynamic_cast<TPen*>(source)) {
         if (pen == this) return;

@@ -101,9 +101,8 @@ enum TPenMode {
     pmNotXor
 };
 const TEnumInfo& EnumInfoOf(TPenMode);
-// The ROP2 code (R2_...) of a pen mode, and back.
+// The ROP2 code (R2_...) of a pen mode.
 int PenModeToRop2(TPenMode mode);
-TPenMode Rop2ToPenMode(int rop2);
 
 class TPen : public TGraphicsObject {
     TL_CLASS(TPen, TGraphicsObject)

@@ -9,22 +9,20 @@
 #include <QLabel>
 #include <QPixmap>
 #include <algorithm>
+#include <iterator>
 
-struct TImageListImpl {
-    struct Entry {
-        QImage colors;           // RGB32, width x height
-        std::vector<bool> clear; // true where the image is transparent
-    };
-    std::vector<Entry> entries;
+struct TImageListEntry {
+    QImage colors;           // RGB32, width x height
+    std::vector<bool> clear; // true where the image is transparent
 };
 
-TImageListImpl& ImageListImpl(TCustomImageList& list) {
-    return *list.d;
-}
+struct TImageListImpl {
+    std::vector<TImageListEntry> entries;
+};
 
 namespace {
 
-using Entry = TImageListImpl::Entry;
+using Entry = TImageListEntry;
 
 Entry MakeEntry(const QImage& colors, int x, int width, int height) {
     Entry entry;
@@ -217,62 +215,34 @@ std::vector<Entry> CutMasked(TBitmap* image, TColor maskColor, int width, int he
 
 } // namespace
 
-int TCustomImageList::Add(TBitmap* image, TBitmap* mask) {
-    auto entries = CutImages(image, mask, width_, height_, masked_);
+int TCustomImageList::AddEntries(std::vector<TImageListEntry> entries) {
     if (entries.empty()) return -1;
     const int first = GetCount();
-    d->entries.insert(d->entries.end(), entries.begin(), entries.end());
+    d->entries.insert(d->entries.end(), std::make_move_iterator(entries.begin()),
+                      std::make_move_iterator(entries.end()));
     Change();
     return first;
+}
+
+int TCustomImageList::Add(TBitmap* image, TBitmap* mask) {
+    return AddEntries(CutImages(image, mask, width_, height_, masked_));
 }
 
 int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
-    auto entries = CutMasked(image, maskColor, width_, height_);
-    if (entries.empty()) return -1;
-    const int first = GetCount();
-    d->entries.insert(d->entries.end(), entries.begin(), entries.end());
-    Change();
-    return first;
-}
-
-int TCustomImageList::AddIcon(TIcon* icon) {
-    if (!icon || icon->GetEmpty()) return -1;
-    const QImage argb = IconImpl(*icon).image.convertToFormat(QImage::Format_ARGB32);
-    Entry entry = MakeEntry(argb.convertToFormat(QImage::Format_RGB32), 0, width_, height_);
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x)
-            entry.clear[static_cast<std::size_t>(y * width_ + x)] =
-                !argb.rect().contains(x, y) || qAlpha(argb.pixel(x, y)) < 128;
-    d->entries.push_back(std::move(entry));
-    Change();
-    return GetCount() - 1;
+    return AddEntries(CutMasked(image, maskColor, width_, height_));
 }
 
 void TCustomImageList::Insert(int index, TBitmap* image, TBitmap* mask) {
     CheckIndex(index, true);
     auto entries = CutImages(image, mask, width_, height_, masked_);
-    d->entries.insert(d->entries.begin() + index, entries.begin(), entries.end());
-    Change();
-}
-
-void TCustomImageList::InsertMasked(int index, TBitmap* image, TColor maskColor) {
-    CheckIndex(index, true);
-    auto entries = CutMasked(image, maskColor, width_, height_);
-    d->entries.insert(d->entries.begin() + index, entries.begin(), entries.end());
+    d->entries.insert(d->entries.begin() + index, std::make_move_iterator(entries.begin()),
+                      std::make_move_iterator(entries.end()));
     Change();
 }
 
 void TCustomImageList::Replace(int index, TBitmap* image, TBitmap* mask) {
     CheckIndex(index);
     auto entries = CutImages(image, mask, width_, height_, masked_);
-    if (entries.empty()) return;
-    d->entries[static_cast<std::size_t>(index)] = std::move(entries.front());
-    Change();
-}
-
-void TCustomImageList::ReplaceMasked(int index, TBitmap* image, TColor maskColor) {
-    CheckIndex(index);
-    auto entries = CutMasked(image, maskColor, width_, height_);
     if (entries.empty()) return;
     d->entries[static_cast<std::size_t>(index)] = std::move(entries.front());
     Change();
@@ -300,12 +270,6 @@ void TCustomImageList::Move(int currentIndex, int newIndex) {
     Entry entry = std::move(d->entries[static_cast<std::size_t>(currentIndex)]);
     d->entries.erase(d->entries.begin() + currentIndex);
     d->entries.insert(d->entries.begin() + newIndex, std::move(entry));
-    Change();
-}
-
-void TCustomImageList::AddImages(TCustomImageList* source) {
-    if (!source || source == this || source->width_ != width_ || source->height_ != height_) return;
-    d->entries.insert(d->entries.end(), source->d->entries.begin(), source->d->entries.end());
     Change();
 }
 
@@ -457,10 +421,7 @@ bool TDragImageList::BeginDrag(HWND, int x, int y) {
     image.GetCanvas()->GetBrush()->SetColor(clFuchsia);
     image.GetCanvas()->FillRect(Rect(0, 0, GetWidth(), GetHeight()));
     Draw(image.GetCanvas(), 0, 0, dragIndex_, dsTransparent, itImage, true);
-    QImage pixels = QtSupport::BitmapImage(image).convertToFormat(QImage::Format_ARGB32);
-    for (int py = 0; py < pixels.height(); ++py)
-        for (int px = 0; px < pixels.width(); ++px)
-            if ((pixels.pixel(px, py) & 0xFFFFFF) == 0xFF00FF) pixels.setPixel(px, py, 0);
+    const QImage pixels = WithoutColor(QtSupport::BitmapImage(image), 0xFF00FF);
     auto window = std::make_unique<QLabel>();
     window->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus);

@@ -35,6 +35,7 @@ enum TImageType { itImage, itMask };
 const TEnumInfo& EnumInfoOf(TImageType);
 
 struct TImageListImpl;
+struct TImageListEntry;
 
 class TCustomImageList : public TComponent {
     TL_CLASS(TCustomImageList, TComponent)
@@ -67,16 +68,11 @@ class TCustomImageList : public TComponent {
     int Add(TBitmap* image, TBitmap* mask);
     // The same with every pixel of maskColor transparent (clDefault: the bottom-left pixel).
     int AddMasked(TBitmap* image, TColor maskColor);
-    int AddIcon(TIcon* icon);
     void Insert(int index, TBitmap* image, TBitmap* mask);
-    void InsertMasked(int index, TBitmap* image, TColor maskColor);
     void Replace(int index, TBitmap* image, TBitmap* mask);
-    void ReplaceMasked(int index, TBitmap* image, TColor maskColor);
     void Delete(int index); // -1 deletes all
     void Clear();
     void Move(int currentIndex, int newIndex);
-    // Adds the images of another list (same size).
-    void AddImages(TCustomImageList* source);
 
     // Draws image index at (x, y). Disabled: embossed in the button highlight and shadow colours.
     void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true);
@@ -96,8 +92,9 @@ protected:
     virtual void Change(); // tells the change links, then fires OnChange
 
 private:
-    friend TImageListImpl& ImageListImpl(TCustomImageList& list);
     void CheckIndex(int index, bool allowEnd = false) const;
+    // Appends images cut from a bitmap; the index of the first, -1 for none.
+    int AddEntries(std::vector<TImageListEntry> entries);
     int width_ = 16;
     int height_ = 16;
     TColor bkColor_ = clNone;

@@ -87,9 +87,6 @@ void SetCanvasSystemClip(TCanvas& canvas, const QRegion* deviceRegion) {
     impl.ClipChanged();
 }
 
-QImage* CanvasImage(TCanvas& canvas) {
-    return CanvasImpl(canvas).image;
-}
 void FlushCanvas(TCanvas& canvas) {
     CanvasImpl(canvas).ReleaseTarget();
 }

@@ -45,8 +45,6 @@ void DetachCanvas(TCanvas& canvas);
 // The window layer's clip while painting (the update region, device coordinates), under any clip
 // the caller selects; nullptr removes it.
 void SetCanvasSystemClip(TCanvas& canvas, const QRegion* deviceRegion);
-// The image a canvas draws on, or nullptr (not attached, or attached to a general device).
-QImage* CanvasImage(TCanvas& canvas);
 // Ends any QPainter a canvas keeps open on this canvas's target, so the target can be read,
 // copied, resized or painted by other code.
 void FlushCanvas(TCanvas& canvas);

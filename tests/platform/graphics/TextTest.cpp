@@ -147,6 +147,18 @@ TEST_F(TextTest, EndEllipsisShortensLinesToTheWidth) {
     EXPECT_EQ(Measure("A caption", width, DT_SINGLELINE | DT_END_ELLIPSIS).Width(), Width("A caption"));
 }
 
+TEST_F(TextTest, EndEllipsisKeepsTheLongestPrefixThatFits) {
+    const std::string text = "Wochenplan Station 3, Nachtdienst";
+    for (int width = 0; width < Width(text); width += 7) {
+        SCOPED_TRACE(width);
+        std::size_t keep = 0;
+        for (std::size_t k = 1; k < text.size(); ++k)
+            if (Width(text.substr(0, k) + "...") <= width) keep = k;
+        EXPECT_EQ(Measure(text, width, DT_SINGLELINE | DT_END_ELLIPSIS).Width(),
+                  Width(text.substr(0, keep) + "..."));
+    }
+}
+
 TEST_F(TextTest, DrawingPlacesTheTextWhereMeasuringSaidItWould) {
     struct Case {
         UINT format;
