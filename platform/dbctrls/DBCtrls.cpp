@@ -75,6 +75,18 @@ void ChangeSource(TComponent* control, TDataLink& link, TDataSource* value) {
     if (value) value->FreeNotification(control);
 }
 
+// Lets go of a data source that is being freed.
+void DropRemovedSource(TDataLink& link, TComponent* component, TOperation operation) {
+    if (operation == opRemove && component == link.GetDataSource()) link.SetDataSource(nullptr);
+}
+
+// Answers CM_GETDATALINK with the control's link; false for any other message.
+bool AnswerDataLink(TMessage& message, TDataLink& link) {
+    if (message.Msg != CM_GETDATALINK) return false;
+    message.Result = reinterpret_cast<LRESULT>(&link);
+    return true;
+}
+
 // Writes a pending change; a failure keeps the focus on the control, then propagates.
 void UpdateRecordOrStay(TWinControl* control, TFieldDataLink& link) {
     try {
@@ -153,7 +165,7 @@ void TDBEdit::SetReadOnly(bool value) {
 
 void TDBEdit::Notification(TComponent* component, TOperation operation) {
     TCustomEdit::Notification(component, operation);
-    if (operation == opRemove && dataLink_ && component == dataLink_->GetDataSource()) SetDataSource(nullptr);
+    DropRemovedSource(*dataLink_, component, operation);
 }
 
 void TDBEdit::DataChange() {
@@ -217,11 +229,7 @@ void TDBEdit::DoExit() {
 }
 
 void TDBEdit::Dispatch(TMessage& message) {
-    if (message.Msg == CM_GETDATALINK) {
-        message.Result = reinterpret_cast<LRESULT>(static_cast<TDataLink*>(dataLink_.get()));
-        return;
-    }
-    TCustomEdit::Dispatch(message);
+    if (!AnswerDataLink(message, *dataLink_)) TCustomEdit::Dispatch(message);
 }
 
 TDBMemo::TDBMemo(TComponent* owner)
@@ -248,7 +256,7 @@ void TDBMemo::SetReadOnly(bool value) {
 
 void TDBMemo::Notification(TComponent* component, TOperation operation) {
     TCustomMemo::Notification(component, operation);
-    if (operation == opRemove && dataLink_ && component == dataLink_->GetDataSource()) SetDataSource(nullptr);
+    DropRemovedSource(*dataLink_, component, operation);
 }
 
 void TDBMemo::DataChange() {
@@ -288,11 +296,7 @@ void TDBMemo::DoExit() {
 }
 
 void TDBMemo::Dispatch(TMessage& message) {
-    if (message.Msg == CM_GETDATALINK) {
-        message.Result = reinterpret_cast<LRESULT>(static_cast<TDataLink*>(dataLink_.get()));
-        return;
-    }
-    TCustomMemo::Dispatch(message);
+    if (!AnswerDataLink(message, *dataLink_)) TCustomMemo::Dispatch(message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -318,15 +322,11 @@ void TDBText::SetDataSource(TDataSource* value) {
 
 void TDBText::Notification(TComponent* component, TOperation operation) {
     TCustomLabel::Notification(component, operation);
-    if (operation == opRemove && dataLink_ && component == dataLink_->GetDataSource()) SetDataSource(nullptr);
+    DropRemovedSource(*dataLink_, component, operation);
 }
 
 void TDBText::Dispatch(TMessage& message) {
-    if (message.Msg == CM_GETDATALINK) {
-        message.Result = reinterpret_cast<LRESULT>(static_cast<TDataLink*>(dataLink_.get()));
-        return;
-    }
-    TCustomLabel::Dispatch(message);
+    if (!AnswerDataLink(message, *dataLink_)) TCustomLabel::Dispatch(message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,7 +376,7 @@ void TDBCheckBox::SetValueUnchecked(const std::string& value) {
 
 void TDBCheckBox::Notification(TComponent* component, TOperation operation) {
     TCustomCheckBox::Notification(component, operation);
-    if (operation == opRemove && dataLink_ && component == dataLink_->GetDataSource()) SetDataSource(nullptr);
+    DropRemovedSource(*dataLink_, component, operation);
 }
 
 void TDBCheckBox::DataChange() {
@@ -425,11 +425,7 @@ void TDBCheckBox::DoExit() {
 }
 
 void TDBCheckBox::Dispatch(TMessage& message) {
-    if (message.Msg == CM_GETDATALINK) {
-        message.Result = reinterpret_cast<LRESULT>(static_cast<TDataLink*>(dataLink_.get()));
-        return;
-    }
-    TCustomCheckBox::Dispatch(message);
+    if (!AnswerDataLink(message, *dataLink_)) TCustomCheckBox::Dispatch(message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,7 +448,7 @@ void TDBComboBox::SetDataSource(TDataSource* value) {
 
 void TDBComboBox::Notification(TComponent* component, TOperation operation) {
     TCustomComboBox::Notification(component, operation);
-    if (operation == opRemove && dataLink_ && component == dataLink_->GetDataSource()) SetDataSource(nullptr);
+    DropRemovedSource(*dataLink_, component, operation);
 }
 
 void TDBComboBox::DataChange() {
@@ -504,11 +500,7 @@ void TDBComboBox::DoExit() {
 }
 
 void TDBComboBox::Dispatch(TMessage& message) {
-    if (message.Msg == CM_GETDATALINK) {
-        message.Result = reinterpret_cast<LRESULT>(static_cast<TDataLink*>(dataLink_.get()));
-        return;
-    }
-    TCustomComboBox::Dispatch(message);
+    if (!AnswerDataLink(message, *dataLink_)) TCustomComboBox::Dispatch(message);
 }
 
 TDBRadioGroup::TDBRadioGroup(TComponent* owner)
@@ -539,7 +531,7 @@ void TDBRadioGroup::SetValues(TStrings* value) {
 
 void TDBRadioGroup::Notification(TComponent* component, TOperation operation) {
     TCustomRadioGroup::Notification(component, operation);
-    if (operation == opRemove && dataLink_ && component == dataLink_->GetDataSource()) SetDataSource(nullptr);
+    DropRemovedSource(*dataLink_, component, operation);
 }
 
 std::string TDBRadioGroup::ItemValue(int index) const {
@@ -582,11 +574,7 @@ void TDBRadioGroup::Click() {
 }
 
 void TDBRadioGroup::Dispatch(TMessage& message) {
-    if (message.Msg == CM_GETDATALINK) {
-        message.Result = reinterpret_cast<LRESULT>(static_cast<TDataLink*>(dataLink_.get()));
-        return;
-    }
-    TCustomRadioGroup::Dispatch(message);
+    if (!AnswerDataLink(message, *dataLink_)) TCustomRadioGroup::Dispatch(message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -715,15 +703,9 @@ void TLookupList::BeginChoice() {
 }
 
 void TLookupList::Removed(TComponent* component) {
-    if (component == dataLink_->GetDataSource()) dataLink_->SetDataSource(nullptr);
+    DropRemovedSource(*dataLink_, component, opRemove);
     if (component == listLink_->GetDataSource()) SetListSource(nullptr);
 }
-
-namespace {
-LRESULT LinkResult(TDataLink& link) {
-    return reinterpret_cast<LRESULT>(&link);
-}
-} // namespace
 
 TDBLookupComboBox::TDBLookupComboBox(TComponent* owner)
     : TCustomComboBox(owner), lookup_(this, {[this] { return GetItems(); }, [this] { return GetItemIndex(); },
@@ -756,11 +738,7 @@ void TDBLookupComboBox::DoExit() {
 }
 
 void TDBLookupComboBox::Dispatch(TMessage& message) {
-    if (message.Msg == CM_GETDATALINK) {
-        message.Result = LinkResult(lookup_.GetDataLink());
-        return;
-    }
-    TCustomComboBox::Dispatch(message);
+    if (!AnswerDataLink(message, lookup_.GetDataLink())) TCustomComboBox::Dispatch(message);
 }
 
 TDBLookupListBox::TDBLookupListBox(TComponent* owner)
@@ -793,11 +771,7 @@ void TDBLookupListBox::Click() {
 }
 
 void TDBLookupListBox::Dispatch(TMessage& message) {
-    if (message.Msg == CM_GETDATALINK) {
-        message.Result = LinkResult(lookup_.GetDataLink());
-        return;
-    }
-    TCustomListBox::Dispatch(message);
+    if (!AnswerDataLink(message, lookup_.GetDataLink())) TCustomListBox::Dispatch(message);
 }
 
 TPopupDataList::TPopupDataList(TComponent* owner) : TDBLookupListBox(owner) {

@@ -685,10 +685,6 @@ void TControl::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && reinterpret_cast<TComponent*>(popupMenu_) == component) popupMenu_ = nullptr;
 }
 
-TPopupMenu* TControl::GetPopupMenuForContext() const {
-    return popupMenu_;
-}
-
 void TControl::HandleMouseDown(TMessage& message, TMouseButton button, bool isDouble) {
     DefaultHandler(message); // the window's own handling (a native control) comes first
     if (button == mbLeft && controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
@@ -992,12 +988,7 @@ void TWinControl::DestroyWnd() {
     Perform(WM_DESTROY);
     if (GetFocus() == handle_) ::SetFocus(nullptr);
     if (GetCapture() == handle_) ReleaseCapture();
-    for (TCanvas* canvas : std::vector<TCanvas*>(host_->canvases)) {
-        if (auto* controlCanvas = dynamic_cast<TControlCanvas*>(canvas))
-            controlCanvas->Release();
-        else
-            TWinControlAccess::DetachFromImage(this, *canvas);
-    }
+    TWinControlAccess::DetachAll(this);
     if (host_->widget) {
         host_->widget->Detach();
         delete host_->widget.data();
@@ -1069,17 +1060,23 @@ void TWinControl::SetNonClientTop(int value) {
         if (auto* window = dynamic_cast<TWinControl*>(child)) window->ApplyWindowGeometry();
     TWinControlAccess::LayoutScrollBars(this);
     if (HandleAllocated()) {
-        TWinControlAccess::FlushImage(this);
-        for (TCanvas* canvas : std::vector<TCanvas*>(host_->canvases)) {
-            if (auto* controlCanvas = dynamic_cast<TControlCanvas*>(canvas)) controlCanvas->Release();
-        }
-        InvalidateRect(handle_, nullptr, true);
+        ClientResized();
         if (host_->widget) host_->widget->update();
-        Perform(WM_SIZE, SIZE_RESTORED,
-                MAKELPARAM(static_cast<WORD>(GetClientWidth()), static_cast<WORD>(GetClientHeight())));
     }
     AnchorChildren(oldClientWidth, oldClientHeight);
     Realign();
+}
+
+// The client area has a new size: the painting canvases let go of the old image, the whole
+// window is painted again and WM_SIZE tells the control.
+void TWinControl::ClientResized() {
+    TWinControlAccess::FlushImage(this);
+    for (TCanvas* canvas : std::vector<TCanvas*>(host_->canvases)) {
+        if (auto* controlCanvas = dynamic_cast<TControlCanvas*>(canvas)) controlCanvas->Release();
+    }
+    InvalidateRect(handle_, nullptr, true);
+    Perform(WM_SIZE, SIZE_RESTORED,
+            MAKELPARAM(static_cast<WORD>(GetClientWidth()), static_cast<WORD>(GetClientHeight())));
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
@@ -1102,15 +1099,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
         Perform(WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(left), static_cast<WORD>(top)));
         return;
     }
-    if (HandleAllocated()) {
-        TWinControlAccess::FlushImage(this);
-        for (TCanvas* canvas : std::vector<TCanvas*>(host_->canvases)) {
-            if (auto* controlCanvas = dynamic_cast<TControlCanvas*>(canvas)) controlCanvas->Release();
-        }
-        InvalidateRect(handle_, nullptr, true);
-        Perform(WM_SIZE, SIZE_RESTORED,
-                MAKELPARAM(static_cast<WORD>(GetClientWidth()), static_cast<WORD>(GetClientHeight())));
-    }
+    if (HandleAllocated()) ClientResized();
     AnchorChildren(oldClientWidth, oldClientHeight);
     Realign();
     if (!GetComponentState().Contains(csLoading)) Resize();
@@ -1672,18 +1661,22 @@ void TWinControlAccess::FlushImage(TWinControl* control) {
         QtSupport::FlushCanvas(*canvas);
 }
 
+void TWinControlAccess::DetachAll(TWinControl* control) {
+    for (TCanvas* canvas : std::vector<TCanvas*>(control->host_->canvases)) {
+        if (auto* controlCanvas = dynamic_cast<TControlCanvas*>(canvas))
+            controlCanvas->Release();
+        else
+            DetachFromImage(control, *canvas);
+    }
+}
+
 void TWinControlAccess::AttachToImage(TWinControl* control, TCanvas& canvas) {
     control->HandleNeeded();
     auto& host = *control->host_;
     const TRect client = control->GetClientRect();
     if (host.image.width() != client.Width() || host.image.height() != client.Height()) {
         // A new size: every canvas lets go of the old image first.
-        for (TCanvas* attached : std::vector<TCanvas*>(host.canvases)) {
-            if (auto* controlCanvas = dynamic_cast<TControlCanvas*>(attached))
-                controlCanvas->Release();
-            else
-                DetachFromImage(control, *attached);
-        }
+        DetachAll(control);
         QImage image(std::max(client.Width(), 1), std::max(client.Height(), 1), QImage::Format_RGB32);
         image.fill(QtSupport::ToQColor(control->GetColor()));
         if (!host.image.isNull()) {
@@ -1720,15 +1713,7 @@ void TCustomControl::Paint() {
 }
 
 void TCustomControl::PaintWindow(HDC dc) {
-    auto* canvas = static_cast<TControlCanvas*>(canvas_.get());
-    canvas->AttachForWindowPaint(this);
-    try {
-        Paint();
-    } catch (...) {
-        canvas->Release();
-        throw;
-    }
-    canvas->Release();
+    static_cast<TControlCanvas*>(canvas_.get())->RunWindowPaint(this, [this] { Paint(); });
 }
 
 TGraphicControl::TGraphicControl(TComponent* owner)

@@ -300,7 +300,6 @@ protected:
     virtual void ConstrainedResize(int& width, int& height);
 
     void BeginAutoDrag();
-    TPopupMenu* GetPopupMenuForContext() const;
 
 private:
     friend class TWinControl;
@@ -508,6 +507,7 @@ private:
     void AlignAll();
     void AnchorChildren(int oldWidth, int oldHeight);
     void ApplyWindowGeometry();
+    void ClientResized();
 
     HWND handle_ = nullptr;
     struct Host;

@@ -77,6 +77,17 @@ class TControlCanvas : public TCanvas {
     void AttachForPaint(TWinControl* window);
     // Attached for WM_PAINT: clipped to the region being painted.
     void AttachForWindowPaint(TWinControl* window);
+    // Runs paint attached for WM_PAINT and lets go of the image however the paint ends.
+    template <class Paint> void RunWindowPaint(TWinControl* window, Paint paint) {
+        AttachForWindowPaint(window);
+        try {
+            paint();
+        } catch (...) {
+            Release();
+            throw;
+        }
+        Release();
+    }
     TWinControl* AttachedTo() const { return attachedTo_; }
 
 protected:
@@ -94,6 +105,8 @@ struct TWinControlAccess {
     static void FlushImage(TWinControl* control);
     static void AttachToImage(TWinControl* control, TCanvas& canvas);
     static void DetachFromImage(TWinControl* control, TCanvas& canvas);
+    // Every canvas on the window lets go of its image.
+    static void DetachAll(TWinControl* control);
     // Lays out the scroll bars at the widget's edges after a change.
     static void LayoutScrollBars(TWinControl* control);
     static void SetBoundsFromWidget(TWinControl* control, int left, int top, int width, int height);

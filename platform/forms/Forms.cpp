@@ -247,15 +247,7 @@ void TCustomForm::Paint() {
 }
 
 void TCustomForm::PaintWindow(HDC dc) {
-    auto* canvas = static_cast<TControlCanvas*>(canvas_.get());
-    canvas->AttachForWindowPaint(this);
-    try {
-        Paint();
-    } catch (...) {
-        canvas->Release();
-        throw;
-    }
-    canvas->Release();
+    static_cast<TControlCanvas*>(canvas_.get())->RunWindowPaint(this, [this] { Paint(); });
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
@@ -1208,7 +1200,7 @@ void TApplication::SetActive(bool active) {
 }
 
 namespace {
-enum : WORD { HELP_CONTEXT = 1, HELP_QUIT = 2, HELP_CONTENTS = 3, HELP_FINDER = 11 };
+enum : WORD { HELP_CONTEXT = 1 };
 
 // The folder of topic pages: HelpFile without its extension, beside the program when relative.
 std::filesystem::path HelpFolder(const std::string& helpFile, const std::string& exeName) {
@@ -1217,21 +1209,6 @@ std::filesystem::path HelpFolder(const std::string& helpFile, const std::string&
     return path.replace_extension();
 }
 } // namespace
-
-bool TApplication::HelpCommand(WORD command, LONG_PTR data) {
-    switch (command) {
-    case HELP_CONTEXT:
-        return HelpContext(static_cast<int>(data));
-    case HELP_QUIT:
-        CloseHelpViewer();
-        return true;
-    case HELP_CONTENTS:
-    case HELP_FINDER:
-        return HelpJump("index");
-    default:
-        return false;
-    }
-}
 
 bool TApplication::HelpContext(int context) {
     if (OnHelp) {

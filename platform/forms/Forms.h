@@ -361,7 +361,6 @@ class TApplication : public TComponent {
     // Help: topic pages (HTML) from the help folder beside HelpFile, shown in the help viewer.
     bool HelpContext(int context);
     bool HelpJump(const std::string& topic);
-    bool HelpCommand(WORD command, LONG_PTR data);
     // The page the help viewer shows ("" when it has not been opened).
     std::string GetHelpViewerPage() const;
     void CloseHelpViewer();

@@ -209,10 +209,6 @@ void TQRCustomBand::SetBandType(TQRBandType value) {
     bandType_ = value;
 }
 
-double TQRCustomBand::GetSizeHeight() const {
-    return QRConvert(PixelsToMM(height_), qruMM, report_ ? report_->GetUnits() : qruMM);
-}
-
 void TQRCustomBand::SetHasChild(bool value) {
     if (value == GetHasChild()) return;
     if (value) {
@@ -551,8 +547,8 @@ void TQRLayout::PrintData() {
     dataSet->First();
     if (dataSet->GetEof()) return;
     printHeaders(0);
+    std::vector<std::string> values = groupValues();
     for (;;) {
-        const std::vector<std::string> values = groupValues();
         PrintBandsOfType(rbDetail);
         dataSet->Next();
         if (dataSet->GetEof()) {
@@ -560,7 +556,7 @@ void TQRLayout::PrintData() {
             printFooters(0);
             break;
         }
-        const std::vector<std::string> next = groupValues();
+        std::vector<std::string> next = groupValues();
         std::size_t changed = 0;
         while (changed < groups.size() && values[changed] == next[changed])
             ++changed;
@@ -571,6 +567,7 @@ void TQRLayout::PrintData() {
             dataSet->Next();
             printHeaders(changed);
         }
+        values = std::move(next);
     }
 }
 

@@ -151,7 +151,6 @@ class TQRCustomBand : public TComponent {
     // Height in design pixels; Size in the report's units.
     int GetHeight() const { return height_; }
     void SetHeight(int value) { height_ = value < 0 ? 0 : value; }
-    double GetSizeHeight() const;
     bool GetEnabled() const { return enabled_; }
     void SetEnabled(bool value) { enabled_ = value; }
     // Starts a new page before the band unless it is the first on its page.

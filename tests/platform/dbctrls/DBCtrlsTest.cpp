@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -359,4 +361,41 @@ TEST_F(DBCtrlsTest, LookupListBoxChoosesAKeyWithoutADataSource) {
     EXPECT_EQ(list->GetItems()->GetStrings(1), "20");
     list->SetListFieldIndex(1);
     EXPECT_EQ(list->GetItems()->GetStrings(1), "Days");
+}
+
+TEST_F(DBCtrlsTest, EveryControlAnswersItsLinkAndLetsGoOfAFreedSource) {
+    std::vector<std::pair<TControl*, std::function<TDataSource*()>>> controls;
+    const auto add = [&](auto* control) {
+        controls.emplace_back(control, [control] { return control->GetDataSource(); });
+    };
+    add(Make<TDBEdit>("Name", 10));
+    add(Make<TDBMemo>("Notes", 40));
+    add(Make<TDBText>("Name", 70));
+    add(Make<TDBCheckBox>("Active", 100));
+    add(Make<TDBComboBox>("Shift", 130));
+    add(Make<TDBRadioGroup>("Kind", 160));
+    auto* lookup = Make<TDBLookupComboBox>("Team", 190);
+    lookup->SetListSource(teamSource);
+    add(lookup);
+    auto* list = Make<TDBLookupListBox>("Team", 220);
+    list->SetListSource(teamSource);
+    add(list);
+    const auto linkOf = [](TControl* control) {
+        return reinterpret_cast<TDataLink*>(control->Perform(CM_GETDATALINK));
+    };
+    for (const auto& [control, dataSource] : controls) {
+        SCOPED_TRACE(control->ClassName());
+        ASSERT_NE(linkOf(control), nullptr);
+        EXPECT_EQ(linkOf(control)->GetDataSource(), source);
+        EXPECT_EQ(dataSource(), source);
+    }
+    FreeAndNil(source);
+    FreeAndNil(teamSource);
+    for (const auto& [control, dataSource] : controls) {
+        SCOPED_TRACE(control->ClassName());
+        EXPECT_EQ(dataSource(), nullptr);
+        EXPECT_EQ(linkOf(control)->GetDataSource(), nullptr);
+    }
+    EXPECT_EQ(lookup->GetListSource(), nullptr);
+    EXPECT_EQ(list->GetListSource(), nullptr);
 }
