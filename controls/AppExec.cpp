@@ -2,10 +2,9 @@
 // stored layout holds two), so it keeps its properties and starts nothing.
 #include "controls/AppExec.h"
 
+#include "controls/BrowseFolder.h"
 #include "platform/classes/Properties.h"
 #include "platform/classes/StringList.h"
-
-#include <cctype>
 
 namespace {
 
@@ -18,11 +17,6 @@ const TPublished<TAppExec> appExecProperties{
     {"Wait", &TAppExec::GetWait, &TAppExec::SetWait},
     {"WindowState", &TAppExec::GetWindowState, &TAppExec::SetWindowState},
 };
-
-bool IsDriveRoot(const std::string& path) {
-    return path.size() == 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-           path[2] == '\\';
-}
 
 } // namespace
 
@@ -40,8 +34,7 @@ void TAppExec::SetExeParams(TStrings* value) {
 
 void TAppExec::SetExePath(const std::string& value) {
     if (value == exePath_) return;
-    exePath_ = value;
-    if (exePath_.size() > 1 && exePath_.back() == '\\' && !IsDriveRoot(exePath_)) exePath_.pop_back();
+    exePath_ = RemoveTrailingBackslash(value);
 }
 
 void TAppExec::SetWindowState(TWindowState value) {

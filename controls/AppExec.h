@@ -25,7 +25,7 @@ class TAppExec : public TComponent {
     // Copies the lines.
     void SetExeParams(TStrings* value);
     const std::string& GetExePath() const { return exePath_; }
-    // A trailing backslash is dropped, except from "\" and from a drive root such as "C:\".
+    // A trailing separator is dropped as RemoveTrailingBackslash does: not from "\" nor from "C:\".
     void SetExePath(const std::string& value);
     bool GetWait() const { return wait_; }
     void SetWait(bool value) { wait_ = value; }

@@ -103,9 +103,11 @@ void LoadStringsFromDataSet(TStrings* list, TDataSet* dataSet, const std::string
                             const std::string& textFieldName) {
     list->Clear();
     dataSet->First();
+    // Looked up once: a missing name raises before the walk, whatever the record count.
+    TField* textField = dataSet->FieldByName(textFieldName);
+    TField* idField = dataSet->FieldByName(idFieldName);
     while (!dataSet->GetEof()) {
-        list->AddObject(dataSet->FieldByName(textFieldName)->GetAsString(),
-                        IdToObject(dataSet->FieldByName(idFieldName)->GetAsInteger()));
+        list->AddObject(textField->GetAsString(), IdToObject(idField->GetAsInteger()));
         dataSet->Next();
     }
 }

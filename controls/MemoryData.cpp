@@ -248,9 +248,16 @@ TMemoryRecord* TqmMemoryData::StoredAt(int index) const {
 }
 
 int TqmMemoryData::IndexOfID(std::int32_t id) const {
-    for (std::size_t i = 0; i < records_.size(); ++i)
-        if (records_[i]->ident_ == id) return static_cast<int>(i);
-    return -1;
+    // The records asked for are mostly those in the buffers, around the cursor: search outward.
+    const int count = StoredCount();
+    const int start = std::clamp(currentIndex_, 0, std::max(count - 1, 0));
+    for (int distance = 0;; ++distance) {
+        const int after = start + distance;
+        const int before = start - distance - 1;
+        if (after >= count && before < 0) return -1;
+        if (after < count && records_[static_cast<std::size_t>(after)]->ident_ == id) return after;
+        if (before >= 0 && records_[static_cast<std::size_t>(before)]->ident_ == id) return before;
+    }
 }
 
 TMemoryRecord* TqmMemoryData::StoredByID(std::int32_t id) const {
@@ -569,28 +576,23 @@ void TqmMemoryData::SetFieldData(TField* field, const void* buffer) {
         DatabaseError(SNotEditing, this);
     TRecordBuffer record = nullptr;
     if (!GetActiveRecBuf(record)) return;
-    const auto size = static_cast<std::size_t>(field->GetDataSize());
-    if (field->GetFieldNo() < 1) {
-        char* data = record + recordBytes_ + field->GetOffset();
+    // A flag byte, then the value, or zeros for null.
+    auto store = [buffer, size = static_cast<std::size_t>(field->GetDataSize())](char* data) {
         data[0] = buffer ? 1 : 0;
         if (buffer)
             std::memcpy(data + 1, buffer, size);
         else
             std::memset(data + 1, 0, size);
+    };
+    if (field->GetFieldNo() < 1) {
+        store(record + recordBytes_ + field->GetOffset());
     } else {
         if (state == dsCalcFields || state == dsFilter) DatabaseError(SNotEditing, this);
         if (field->GetReadOnly() && state != dsSetKey && state != dsFilter)
             DatabaseErrorFmt(SFieldReadOnly, {field->GetDisplayName()}, this);
         field->Validate(buffer);
         const int offset = DataOffset(field);
-        if (field->GetFieldKind() != fkInternalCalc && offset >= 0) {
-            char* data = record + offset;
-            data[0] = buffer ? 1 : 0;
-            if (buffer)
-                std::memcpy(data + 1, buffer, size);
-            else
-                std::memset(data + 1, 0, size);
-        }
+        if (field->GetFieldKind() != fkInternalCalc && offset >= 0) store(record + offset);
     }
     if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
         DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(field));
@@ -736,10 +738,14 @@ std::string& TqmMemoryData::BufferBlob(TField* field, TRecordBuffer buffer) cons
     return *BlobSlots(buffer)[field->GetOffset()];
 }
 
-void TqmMemoryData::SetBufferBlob(TField* field, TRecordBuffer buffer, const std::string& value) {
-    if (buffer != ActiveBuffer()) return;
+std::string* TqmMemoryData::WritableBufferBlob(TField* field, TRecordBuffer buffer) {
+    if (buffer != ActiveBuffer()) return nullptr;
     if (GetState() == dsFilter) DatabaseError(SNotEditing, this);
-    BufferBlob(field, buffer) = value;
+    return &BufferBlob(field, buffer);
+}
+
+void TqmMemoryData::SetBufferBlob(TField* field, TRecordBuffer buffer, const std::string& value) {
+    if (std::string* text = WritableBufferBlob(field, buffer)) *text = value;
 }
 
 const std::string& TqmMemoryData::StoredBlob(TField* field) const {
@@ -961,12 +967,12 @@ std::int64_t TMemBlobStream::Read(void* destination, std::int64_t count) {
 
 std::int64_t TMemBlobStream::Write(const void* source, std::int64_t count) {
     if (!opened_ || !onBuffer_ || mode_ == bmRead || count <= 0) return 0;
-    std::string text = dataSet_->BufferBlob(field_, buffer_);
-    // The position moves only once the buffer has taken the new text.
-    std::int64_t position = position_;
-    StreamBytes::WriteTo(text, position, source, count);
-    dataSet_->SetBufferBlob(field_, buffer_, text);
-    position_ = position;
+    // Written in place: a blob streamed in many pieces is not copied once per piece.
+    std::string* text = dataSet_->WritableBufferBlob(field_, buffer_);
+    if (text)
+        StreamBytes::WriteTo(*text, position_, source, count);
+    else
+        position_ += count;
     written_ = true;
     return count;
 }

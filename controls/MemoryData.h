@@ -84,8 +84,10 @@ class TqmMemoryData : public TDataSet {
     bool GetSortIgnoresCase() const { return sortIgnoresCase_; }
     bool GetSortDescending() const { return sortDescending_; }
 
-    // The blob string of a field in a record buffer, and its writer (active buffer only).
+    // The blob string of a field in a record buffer, and its writers (active buffer only: for
+    // any other buffer WritableBufferBlob gives none and SetBufferBlob does nothing).
     std::string& BufferBlob(TField* field, TRecordBuffer buffer) const;
+    std::string* WritableBufferBlob(TField* field, TRecordBuffer buffer);
     void SetBufferBlob(TField* field, TRecordBuffer buffer, const std::string& value);
     // The current record's stored blob string (see TMemBlobStream); empty without records.
     const std::string& StoredBlob(TField* field) const;
@@ -196,7 +198,7 @@ private:
 };
 
 // The blob stream of a TqmMemoryData field: reads the buffer's or the stored record's string,
-// writes the active buffer's string through SetBufferBlob.
+// writes the active buffer's string in place (WritableBufferBlob).
 class TMemBlobStream : public TStream {
     TL_CLASS(TMemBlobStream, TStream)
     TMemBlobStream(TBlobField* field, TBlobStreamMode mode);

@@ -255,17 +255,7 @@ std::string AssignText(std::string_view text) {
 }
 
 std::string ReplaceAllText(std::string_view text, std::string_view oldText, std::string_view newText) {
-    if (oldText.empty()) return std::string(text);
-    std::string result;
-    std::size_t start = 0;
-    for (std::size_t found = text.find(oldText); found != std::string_view::npos;
-         found = text.find(oldText, start)) {
-        result.append(text.substr(start, found - start));
-        result.append(newText);
-        start = found + oldText.size();
-    }
-    result.append(text.substr(start));
-    return result;
+    return StringReplace(text, oldText, newText, {rfReplaceAll});
 }
 
 int CountWords(std::string_view text, const TCharSet& delimiters) {

@@ -162,9 +162,7 @@ std::vector<TFieldDef*> TDataSet::GetFieldDefList() const {
 }
 
 TField* TDataSet::FieldByName(const std::string& fieldName) const {
-    TField* field = FindField(fieldName);
-    if (!field) DatabaseErrorFmt(SFieldNotFound, {fieldName}, const_cast<TDataSet*>(this));
-    return field;
+    return fields_->FieldByName(fieldName);
 }
 
 void TDataSet::GetFieldList(std::vector<TField*>& list, const std::string& fieldNames) const {

@@ -189,6 +189,10 @@ TEST(Common, LoadStringsFromDataSet) {
     } catch (const EDatabaseError& error) {
         EXPECT_NE(error.GetMessage().find("Missing"), std::string::npos) << error.GetMessage();
     }
+    // A missing name is an error even when there is no record to read.
+    data->ClearRecords();
+    EXPECT_THROW(LoadStringsFromDataSet(&list, data.get(), "Missing", "Name"), EDatabaseError);
+    EXPECT_EQ(list.GetCount(), 0);
 }
 
 // The program's printer with a chosen paper; the paper is put back afterwards.

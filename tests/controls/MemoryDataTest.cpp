@@ -479,6 +479,24 @@ TEST(MemoryData, BlobStreamsReadAndWriteTheBufferString) {
     EXPECT_EQ(notes->GetAsString().size(), 9u);
 }
 
+TEST(MemoryData, BlobStreamWritesInPiecesOverwriteInPlace) {
+    auto data = OpenPeople({"Ann"});
+    auto* notes = static_cast<TBlobField*>(data->FieldByName("Notes"));
+    data->Edit();
+    {
+        std::unique_ptr<TStream, TObjectFree> stream(data->CreateBlobStream(notes, bmWrite));
+        for (const char* piece : {"ab", "cd", "ef"})
+            EXPECT_EQ(stream->Write(piece, 2), 2);
+        EXPECT_EQ(stream->GetPosition(), 6);
+        stream->Seek(1, soFromBeginning);
+        EXPECT_EQ(stream->Write("XY", 2), 2);
+        EXPECT_EQ(stream->GetPosition(), 3);
+        EXPECT_EQ(stream->GetSize(), 6);
+    }
+    data->Post();
+    EXPECT_EQ(notes->GetAsString(), "aXYdef");
+}
+
 TEST(MemoryData, SortByFieldsWithNullsAndTies) {
     auto data = MakePeople();
     data->Open();

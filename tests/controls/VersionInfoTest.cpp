@@ -51,7 +51,8 @@ TEST(AppExec, ExePathDropsATrailingBackslashButNotFromRoots) {
         const char *set, *expected;
     };
     const Case cases[] = {
-        {"C:\\Tools\\", "C:\\Tools"}, {"C:\\", "C:\\"}, {"\\", "\\"}, {"C:\\Tools", "C:\\Tools"}};
+        {"C:\\Tools\\", "C:\\Tools"},  {"C:\\", "C:\\"}, {"\\", "\\"}, {"C:\\Tools", "C:\\Tools"},
+        {"/opt/tools/", "/opt/tools"}, {"/", "/"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
         TAppExec exec(nullptr);
