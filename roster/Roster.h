@@ -327,6 +327,8 @@ public:
     // Set by the application while the user drags a resource from its resource grid.
     int DragResourceId = 0;
     std::string DragResourceName;
+    // A resource with an id and a name is being dragged; only such a resource can be dropped.
+    bool IsDraggingResource() const { return DragResourceId > 0 && !DragResourceName.empty(); }
 
     TRosterSlotEvent BeforeSlotDelete;
     TRosterSlotEvent OnEditSelectedSlots;
@@ -363,6 +365,8 @@ public:
     // Limit hours and collapse both on: hidden hours are left out of the axis.
     bool IsCollapsed() const { return limitHours_ && limitHoursCollapse_; }
     bool IsWrapping() const { return limitHoursBegin_ > limitHoursEnd_; }
+    // The daily limit-hours window in days; a whole day when its begin equals its end.
+    TDateTime LimitHoursLength() const;
 
     // Time and pixel of the chart area; one mapping serves both directions, so every pixel maps
     // to a time that maps back to the same pixel.

@@ -288,10 +288,7 @@ void TRoster::CopySelectedSlots(bool cut) {
     TRosterSlots* slots = GetSlots();
     for (int i = slots->GetCount() - 1; i >= 0; --i)
         if (slots->GetItem(i)->GetSelected()) slots->GetItem(i)->WriteToStrings(lines.get());
-    std::string text;
-    for (int i = 0; i < lines->GetCount(); ++i)
-        text += lines->GetStrings(i) + "\r\n";
-    Clipboard()->SetAsText(text);
+    Clipboard()->SetAsText(lines->GetText());
     if (cut) DeleteSelectedSlots(true);
 }
 

@@ -62,6 +62,10 @@ TDateTime TimeOfDayToSecond(TDateTime value) {
 
 } // namespace
 
+TDateTime TRosterModel::LimitHoursLength() const {
+    return static_cast<TDateTime>(Window(limitHoursBegin_, limitHoursEnd_).Visible) / msPerDay;
+}
+
 bool TRosterModel::HidesHours() const {
     return limitHours_ && Window(limitHoursBegin_, limitHoursEnd_).Visible < msPerDay;
 }
@@ -102,9 +106,7 @@ TDateTime TRosterModel::CollapsedSpan(TDateTime value, TDateTime from) const {
 
 void TRosterModel::CalcViewRange(int width) {
     viewWidth_ = width;
-    double visibleDay = IsCollapsed()
-                            ? static_cast<double>(Window(limitHoursBegin_, limitHoursEnd_).Visible) / msPerDay
-                            : 1.0;
+    const double visibleDay = IsCollapsed() ? LimitHoursLength() : 1.0;
     int pixelsPerDay = std::max<int>(1, static_cast<int>(Trunc(MinsPerDay * visibleDay / minutesPerPixel_)));
     dtRange_ = width / pixelsPerDay + double(width % pixelsPerDay) * minutesPerPixel_ / MinsPerDay;
     // The right edge is the time of its pixel on the same mapping as every other pixel.
@@ -123,9 +125,7 @@ bool TRosterModel::CrossesLimitHours(bool strict, TDateTime begin, TDateTime end
     if (!HidesHours()) return false;
     if (IsOutsideLimitHours(strict, begin) || IsOutsideLimitHours(strict, end)) return true;
     // A period longer than the window cannot lie inside one window.
-    TDateTime visibleDay =
-        static_cast<TDateTime>(Window(limitHoursBegin_, limitHoursEnd_).Visible) / msPerDay;
-    if (end - begin > visibleDay + 2 * oneSecond) return true;
+    if (end - begin > LimitHoursLength() + 2 * oneSecond) return true;
     if (!IsWrapping()) return std::fabs(DateOfRounded(begin) - DateOfRounded(end)) > oneSecond / 2;
     TDateTime tolerance = strict ? oneSecond : -oneSecond;
     return begin + tolerance < DateOfRounded(begin) + limitHoursEnd_ &&

@@ -118,35 +118,19 @@ void TRosterShape::SetPart(TRosterShapeDim part, int value) {
 }
 
 void TRosterShape::UpdateLeft() {
-    if (chart_->IsUpdating()) {
-        invalidDims_ += rsdLeft;
-        return;
-    }
     SetPart(rsdLeft, chart_->DateTimeToX(slot_->GetDTBegin()));
 }
 
 void TRosterShape::UpdateTop() {
-    if (chart_->IsUpdating()) {
-        invalidDims_ += rsdTop;
-        return;
-    }
     const int centre = static_cast<int>(Round((slot_->GetRow() + 0.5) * rowHeight));
     SetPart(rsdTop, centre - shapeHeight / 2 - chart_->GetVertPosition());
 }
 
 void TRosterShape::UpdateWidth() {
-    if (chart_->IsUpdating()) {
-        invalidDims_ += rsdWidth;
-        return;
-    }
     SetPart(rsdWidth, chart_->DateTimeToX(slot_->GetDTEnd()) - GetLeft());
 }
 
 void TRosterShape::UpdateHeight() {
-    if (chart_->IsUpdating()) {
-        invalidDims_ += rsdHeight;
-        return;
-    }
     SetPart(rsdHeight, shapeHeight);
 }
 
@@ -223,7 +207,6 @@ TRoster::~TRoster() {
     // The model frees the slots (and their shapes) next; nothing of the control may be reached
     // from there.
     StopAutoScroll();
-    timer_->SetEnabled(false);
     timer_->OnTimer = nullptr;
     alignSlot_ = nullptr;
     if (rosterCanvas_) rosterCanvas_->creating_ = nullptr;
@@ -425,13 +408,17 @@ void TRoster::InvalidateSlotShape(TRosterSlot* slot) {
 void TRoster::UpdateSlotShape(TRosterSlot* slot, TRosterShapeDims dims, bool all) {
     TRosterShape* shape = ShapeOf(slot);
     if (!shape) return;
-    const TRosterShapeDims wanted = all ? dims : dims * shape->GetInvalidDims();
-    const bool bandsChange = wanted.Contains(rsdWidth) || wanted.Contains(rsdHeight);
+    const TRosterShapeDims wanted = (all ? dims : dims * shape->GetInvalidDims()) - rsdValid;
+    // While updating, the parts are only remembered; the last EndUpdate places them.
+    if (IsUpdating()) {
+        shape->SetInvalidDims(shape->GetInvalidDims() + wanted);
+        return;
+    }
     if (wanted.Contains(rsdLeft)) shape->UpdateLeft();
     if (wanted.Contains(rsdTop)) shape->UpdateTop();
     if (wanted.Contains(rsdWidth)) shape->UpdateWidth();
     if (wanted.Contains(rsdHeight)) shape->UpdateHeight();
-    if (bandsChange && !IsUpdating()) {
+    if (wanted.Contains(rsdWidth) || wanted.Contains(rsdHeight)) {
         // The resource bands: the client rectangle inset by the frame and the margin, split in
         // two with two pixels between them.
         TRect inner = Rect(0, 0, shape->GetWidth(), shape->GetHeight());

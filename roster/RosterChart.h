@@ -45,7 +45,7 @@ class TRosterShape : public TGraphicControl {
     bool GetShowTimes() const { return showTimes_; }
     void SetShowTimes(bool value);
 
-    // Geometry from the slot's times and row; while the chart is updating only remembered.
+    // Geometry from the slot's times and row (the chart defers them while it is updating).
     void UpdateLeft();
     void UpdateTop();
     void UpdateWidth();
@@ -159,7 +159,8 @@ private:
     friend class TRoster;
     enum TLineDrag { ldNone, ldBegin, ldEnd };
     void DrawRubberBand();
-    void ShowTimeLabel(TDateTime time, int x, bool rightAligned);
+    // The time label at the range line being dragged.
+    void ShowLineTime();
     void FollowPointer(); // the step of the running mouse work at the stored pointer
     void SlotFreed(TRosterSlot* slot);
     bool NearLine(int x, TDateTime time) const;

@@ -50,7 +50,11 @@ void TRosterCanvas::DrawRubberBand() {
     GetCanvas()->DrawFocusRect(band);
 }
 
-void TRosterCanvas::ShowTimeLabel(TDateTime time, int x, bool rightAligned) {
+void TRosterCanvas::ShowLineTime() {
+    // The end line's label lies left of the line, the begin line's right of it.
+    const bool rightAligned = lineDrag_ == ldEnd;
+    const TDateTime time = rightAligned ? chart_->GetDTEnd() : chart_->GetDTBegin();
+    const int x = chart_->DateTimeToX(time);
     const std::string text = FormatDateTime(ShortTimeFormat, time);
     timeLabel_->SetCaption(text);
     TCanvas* canvas = timeLabel_->GetCanvas();
@@ -93,14 +97,10 @@ void TRosterCanvas::MouseDown(TMouseButton button, TShiftState shift, int x, int
     // Only a plain left press takes a range line; a press of another button would leave the
     // drag running after its menu closed.
     const bool plainLeft = button == mbLeft && !shift.Contains(ssAlt);
-    if (plainLeft && NearLine(x, chart_->GetDTBegin())) {
+    if (plainLeft && (NearLine(x, chart_->GetDTBegin()) || NearLine(x, chart_->GetDTEnd()))) {
         SetCursor(crHSplit);
-        lineDrag_ = ldBegin;
-        ShowTimeLabel(chart_->GetDTBegin(), chart_->DateTimeToX(chart_->GetDTBegin()), false);
-    } else if (plainLeft && NearLine(x, chart_->GetDTEnd())) {
-        SetCursor(crHSplit);
-        lineDrag_ = ldEnd;
-        ShowTimeLabel(chart_->GetDTEnd(), chart_->DateTimeToX(chart_->GetDTEnd()), true);
+        lineDrag_ = NearLine(x, chart_->GetDTBegin()) ? ldBegin : ldEnd;
+        ShowLineTime();
     } else if (button == mbLeft && !shift.Contains(ssRight) && !rubberBand_) {
         rubberBand_ = true;
         anchor_ = freeCorner_ = Point(x, y);
@@ -117,14 +117,16 @@ void TRosterCanvas::FollowPointer() {
     } else if (creating_) {
         creating_->SetDTEnd(chart_->SnapTime(chart_->XToDateTime(x)));
         creating_->SetIsChanged(true);
-    } else if (lineDrag_ == ldBegin) {
-        chart_->SetDTBegin(chart_->SnapTime(chart_->XToDateTime(x)));
-        ShowTimeLabel(chart_->GetDTBegin(), chart_->DateTimeToX(chart_->GetDTBegin()), false);
-        if (chart_->OnChangeDTBegin) chart_->OnChangeDTBegin(this);
-    } else if (lineDrag_ == ldEnd) {
-        chart_->SetDTEnd(chart_->SnapTime(chart_->XToDateTime(x)));
-        ShowTimeLabel(chart_->GetDTEnd(), chart_->DateTimeToX(chart_->GetDTEnd()), true);
-        if (chart_->OnChangeDTEnd) chart_->OnChangeDTEnd(this);
+    } else if (lineDrag_ != ldNone) {
+        const TDateTime time = chart_->SnapTime(chart_->XToDateTime(x));
+        const bool end = lineDrag_ == ldEnd;
+        if (end)
+            chart_->SetDTEnd(time);
+        else
+            chart_->SetDTBegin(time);
+        ShowLineTime();
+        const TNotifyEvent& changed = end ? chart_->OnChangeDTEnd : chart_->OnChangeDTBegin;
+        if (changed) changed(this);
     }
 }
 
@@ -197,11 +199,11 @@ void TRosterCanvas::SlotFreed(TRosterSlot* slot) {
 }
 
 void TRosterCanvas::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
-    accept = chart_->DragResourceId > 0 && !chart_->DragResourceName.empty();
+    accept = chart_->IsDraggingResource();
 }
 
 void TRosterCanvas::DragDrop(TObject* source, int x, int y) {
-    if (chart_->DragResourceId <= 0 || chart_->DragResourceName.empty()) return;
+    if (!chart_->IsDraggingResource()) return;
     TRosterSlot* slot = chart_->GetSlots()->Add();
     const TDateTime begin = chart_->SnapTime(chart_->XToDateTime(x));
     slot->SetDTBegin(begin);
@@ -346,12 +348,8 @@ void TRosterShape::StartSlotDrag(TRosterDragKind kind, const TPoint& screenPoint
     if (!chart_->IsCollapsed()) return;
     // A slot end in hidden hours sits on the pixel of its gap; the bases are moved so that a
     // move keeps the time it lies inside the gap.
-    const TDateTime windowBegin = chart_->GetLimitHoursBegin();
-    const TDateTime windowEnd = chart_->GetLimitHoursEnd();
-    const TDateTime visible =
-        windowBegin == windowEnd ? 1.0 : windowEnd + (chart_->IsWrapping() ? 1 : 0) - windowBegin;
+    const TDateTime visible = chart_->LimitHoursLength();
     const TDateTime hidden = 1.0 - visible;
-    if (visible <= 0) return;
     const TDateTime begin = slot_->GetDTBegin();
     const TDateTime end = slot_->GetDTEnd();
     if (kind != rdkResizeBegin && chart_->IsOutsideLimitHours(false, begin)) {
@@ -486,12 +484,16 @@ void TRosterShape::MouseMove(TShiftState shift, int x, int y) {
         GetTickCount() - pressTicks_ <= dragHoldMSecs)
         return;
     if (!chart_->IsAutoScrolling()) {
-        TRosterSlots* slots = chart_->GetSlots();
-        for (int i = 0; i < slots->GetCount(); ++i) {
-            TRosterShape* shape = chart_->ShapeOf(slots->GetItem(i));
-            if (shape->dragKind_ != rdkNone && !shape->dragStarted_) {
-                shape->dragStarted_ = true;
-                shape->Invalidate();
+        // Every dragged shape starts with this one, so the slots are walked once per drag, not
+        // on every move.
+        if (!dragStarted_) {
+            TRosterSlots* slots = chart_->GetSlots();
+            for (int i = 0; i < slots->GetCount(); ++i) {
+                TRosterShape* shape = chart_->ShapeOf(slots->GetItem(i));
+                if (shape->dragKind_ != rdkNone && !shape->dragStarted_) {
+                    shape->dragStarted_ = true;
+                    shape->Invalidate();
+                }
             }
         }
         ApplyDrag(dx, dy);
@@ -527,12 +529,12 @@ void TRosterShape::DblClick() {
 }
 
 void TRosterShape::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
-    accept = chart_->DragResourceId > 0 && !chart_->DragResourceName.empty() && ResourceAt(x, y) >= 0;
+    accept = chart_->IsDraggingResource() && ResourceAt(x, y) >= 0;
 }
 
 void TRosterShape::DragDrop(TObject* source, int x, int y) {
     const int index = ResourceAt(x, y);
-    if (index < 0 || chart_->DragResourceId <= 0 || chart_->DragResourceName.empty()) return;
+    if (index < 0 || !chart_->IsDraggingResource()) return;
     chart_->DeselectAll();
     slot_->SetSelected(true);
     slot_->SetResource(index, chart_->DragResourceName, chart_->DragResourceId);

@@ -284,6 +284,27 @@ TEST_F(RosterMouseTest, RangeLinesFollowOnlyAPlainLeftPress) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(RosterMouseTest, EndLineFollowsTheMouseWithItsLabelLeftOfIt) {
+    chart->SetDTEnd(At(1, 20));
+    int changes = 0;
+    chart->OnChangeDTEnd = [&](TObject* sender) {
+        EXPECT_EQ(sender, canvas);
+        ++changes;
+    };
+    chart->OnChangeDTBegin = [](TObject*) { ADD_FAILURE() << "the begin line moved"; };
+    TStaticText* label = canvas->GetTimeLabel();
+    const int line = X(chart->GetDTEnd());
+    Input::Press(canvas, line - 1, 100);
+    EXPECT_TRUE(label->GetVisible());
+    EXPECT_EQ(label->GetLeft() + label->GetWidth(), line);
+    Input::Move(canvas, line + 24, 100);
+    EXPECT_EQ(label->GetLeft() + label->GetWidth(), X(At(1, 22)));
+    Input::Release(canvas, line + 24, 100);
+    EXPECT_DOUBLE_EQ(chart->GetDTEnd(), At(1, 22));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(label->GetVisible());
+}
+
 TEST_F(RosterMouseTest, RightClickMakesTheSlotTheOnlySelectedAndTheAlignReference) {
     a->SetSelected(true);
     Input::Click(Shape(c), 18, 10, mbRight);
