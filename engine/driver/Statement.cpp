@@ -103,9 +103,11 @@ SQLRETURN Run(StatementHandle& statement) {
             throw DriverError("07002", "COUNT field incorrect: parameter " + std::to_string(index + 1) +
                                            " is not bound");
 
-    // A half-read cursor of the connection would show an auto-commit change in its remaining rows:
-    // its rest is read first, so it keeps the rows of before.
-    if (!prepared.HasResultSet() && statement.Engine().GetAutoCommit()) SettleCursors(*statement.connection);
+    // Outside a write transaction a half-read cursor of the connection holds the snapshot it began
+    // with: a query would see no commit made since, a change would fail to take the write lock (and in
+    // auto-commit mode show in the cursor's remaining rows). Its rest is read first, so it keeps the
+    // rows of before and every statement reads what is committed when it begins.
+    if (!statement.Engine().InTransaction()) SettleCursors(*statement.connection);
 
     const size_t sets = statement.paramsetSize ? statement.paramsetSize : 1;
     std::int64_t total = -1;
