@@ -92,6 +92,12 @@ void ParameterValue(const StatementHandle& statement, size_t index, size_t row, 
         ReadValue(ResolvedCType(binding), binding.sqlType, data, length, into);
 }
 
+// SQL_ATTR_QUERY_TIMEOUT in the engine's terms: whole seconds, 0 for none.
+unsigned QueryTimeout(const StatementHandle& statement) {
+    return static_cast<unsigned>(
+        std::min<SQLULEN>(statement.queryTimeout, std::numeric_limits<unsigned>::max()));
+}
+
 // Runs the prepared statement once per parameter set, with every value bound first.
 SQLRETURN Run(StatementHandle& statement) {
     vemra::Statement& prepared = Prepared(statement);
@@ -108,6 +114,7 @@ SQLRETURN Run(StatementHandle& statement) {
     // auto-commit mode show in the cursor's remaining rows). Its rest is read first, so it keeps the
     // rows of before and every statement reads what is committed when it begins.
     if (!statement.Engine().InTransaction()) SettleCursors(*statement.connection);
+    prepared.SetTimeout(QueryTimeout(statement));
 
     const size_t sets = statement.paramsetSize ? statement.paramsetSize : 1;
     std::int64_t total = -1;
@@ -159,7 +166,7 @@ SQLRETURN Prepare(StatementHandle& statement, const std::string& sql) {
     statement.executed = false;
     statement.rowsAffected = -1;
     statement.sql = sql;
-    statement.prepared = statement.Engine().Prepare(sql);
+    statement.prepared = statement.Engine().Prepare(sql, QueryTimeout(statement));
     return SQL_SUCCESS;
 }
 
