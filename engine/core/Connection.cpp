@@ -283,6 +283,10 @@ Error MapMessage(const sqlite::SqliteFailure& failure, const std::string& messag
     }
     if (extended == SQLITE_CONSTRAINT_CHECK && message.find("vemra_length:") != std::string::npos)
         return Error("22001", -638, "Right truncation of string data");
+    if (extended == SQLITE_BUSY_SNAPSHOT)
+        return Error("40001", native::General,
+                     "Another connection has committed since this transaction began reading; roll back and "
+                     "try again");
     switch (failure.code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -378,9 +382,19 @@ struct Connection::Impl {
         }
     }
 
-    // In manual-commit mode a transaction is open from the first statement to Commit or Rollback.
-    void BeginIfManual() {
-        if (!autoCommit && sqlite3_get_autocommit(Handle())) Exec("BEGIN");
+    // Read committed: until its first write a manual-commit transaction holds no snapshot, so each
+    // statement reads what was committed before it began. The first write takes the write lock at
+    // once (waiting up to the busy timeout while another connection holds it), so it never meets a
+    // stale snapshot. True when it opened the transaction.
+    bool BeginWrite() {
+        if (!sqlite3_get_autocommit(Handle())) return false;
+        Exec(readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+        return true;
+    }
+    // Repeatable read and serializable keep the snapshot of the transaction's first statement; a
+    // write after another connection's commit then fails as a serialization failure.
+    void BeginRead() {
+        if (!autoCommit && isolation >= 4 && sqlite3_get_autocommit(Handle())) Exec("BEGIN");
     }
 };
 
@@ -389,8 +403,12 @@ namespace {
 // Makes one statement atomic: everything it did is undone when it fails.
 class StatementSavepoint {
 public:
-    explicit StatementSavepoint(Connection::Impl& connection) : connection_(connection) {
-        connection_.BeginIfManual();
+    // In auto-commit mode the statement is its own transaction, committed on release.
+    // A transaction opened for the statement ends with it when it fails, so that no write lock is
+    // kept for nothing.
+    explicit StatementSavepoint(Connection::Impl& connection)
+        : connection_(connection), began_(connection.BeginWrite()),
+          commits_(began_ && connection.autoCommit) {
         connection_.Exec("SAVEPOINT vemra_statement");
     }
     ~StatementSavepoint() {
@@ -398,16 +416,20 @@ public:
         sqlite3* db = connection_.Handle();
         sqlite3_exec(db, "ROLLBACK TO vemra_statement", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "RELEASE vemra_statement", nullptr, nullptr, nullptr);
+        if (began_) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     StatementSavepoint(const StatementSavepoint&) = delete;
     StatementSavepoint& operator=(const StatementSavepoint&) = delete;
     void Release() {
         connection_.Exec("RELEASE vemra_statement");
         released_ = true;
+        if (commits_) connection_.Exec("COMMIT");
     }
 
 private:
     Connection::Impl& connection_;
+    bool began_;
+    bool commits_;
     bool released_ = false;
 };
 
@@ -659,11 +681,12 @@ struct Statement::Impl {
     // Runs a data change to its end. One SQLite statement, its triggers included, is atomic by itself,
     // so it needs no savepoint of ours.
     void RunChange(sqlite::Stmt& stmt) {
-        connection.BeginIfManual();
+        const bool began = !connection.autoCommit && connection.BeginWrite();
         try {
             stmt.Step();
         } catch (...) {
             sqlite3_reset(stmt.Handle());
+            if (began) sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
         AddRows(sqlite3_changes64(connection.Handle()));
@@ -692,7 +715,7 @@ struct Statement::Impl {
                     RunChange(*stmt);
                     return;
                 }
-                c.BeginIfManual();
+                c.BeginRead();
                 while (stmt->Step()) {}
                 return;
             }
@@ -712,7 +735,7 @@ struct Statement::Impl {
                 RunChange(*prepared);
                 return;
             }
-            c.BeginIfManual();
+            c.BeginRead();
             cursorOpen = true;
             return;
         }
@@ -794,7 +817,7 @@ struct Statement::Impl {
         Connection::Impl& c = connection;
         if (savepoint.action == ast::Savepoint::Set) {
             if (c.autoCommit) return;
-            c.BeginIfManual();
+            c.BeginWrite();
         }
         // Quoted and prefixed, so that no name meets the engine's own savepoint.
         std::string name = "\"vemra_user_";

@@ -282,8 +282,8 @@ SQLRETURN SetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINT
         if (number == SQL_ASYNC_ENABLE_OFF) return SQL_SUCCESS;
         return Changed(statement.diagnostics, "asynchronous execution is not supported");
     case SQL_ATTR_PARAMSET_SIZE:
-        // The ODBC layer sets the largest array it bound, 0 when it bound none: one set.
-        statement.paramsetSize = number ? number : 1;
+        if (number == 0) BadValue(); // an execution runs at least one set
+        statement.paramsetSize = number;
         return SQL_SUCCESS;
     case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
         statement.paramBindOffset = static_cast<SQLLEN*>(value);
