@@ -28,8 +28,8 @@ void CheckNoCursor(const StatementHandle& statement) {
     if (statement.cursor) throw DriverError("24000", "Invalid cursor state: a cursor is open");
 }
 
-// Statement attributes the driver keeps without acting on them: any number is stored as given and
-// read back as stored.
+// Statement attributes kept as numbers: any number is stored as given and read back as stored. Only
+// the query timeout is acted on, when the statement is prepared and executed.
 struct KeptAttribute {
     SQLINTEGER attribute;
     SQLULEN StatementHandle::*member;

@@ -119,6 +119,12 @@ void ParameterValue(const StatementHandle& statement, size_t index, size_t set, 
         ReadValue(ResolvedCType(binding), binding.sqlType, data, length, into);
 }
 
+// SQL_ATTR_QUERY_TIMEOUT in the engine's terms: whole seconds, 0 for none.
+unsigned QueryTimeout(const StatementHandle& statement) {
+    return static_cast<unsigned>(
+        std::min<SQLULEN>(statement.queryTimeout, std::numeric_limits<unsigned>::max()));
+}
+
 // Every marker needs a binding, and arrays of text need the buffer length that spaces them.
 void CheckBindings(const StatementHandle& statement, size_t needed) {
     if (statement.parameters.size() < needed)
@@ -147,6 +153,7 @@ SQLRETURN Run(StatementHandle& statement) {
     // auto-commit mode show in the cursor's remaining rows). Its rest is read first, so it keeps the
     // rows of before and every statement reads what is committed when it begins.
     if (!statement.Engine().InTransaction()) SettleCursors(*statement.connection);
+    prepared.SetTimeout(QueryTimeout(statement));
 
     const size_t sets = statement.paramsetSize;
     std::int64_t total = -1;
@@ -203,7 +210,7 @@ SQLRETURN Prepare(StatementHandle& statement, const std::string& sql) {
     statement.executed = false;
     statement.rowsAffected = -1;
     statement.sql = sql;
-    statement.prepared = statement.Engine().Prepare(sql);
+    statement.prepared = statement.Engine().Prepare(sql, QueryTimeout(statement));
     return SQL_SUCCESS;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace vemra::test {
 namespace {
@@ -90,6 +91,62 @@ Outcome OutcomeOf(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle) {
     const auto errors = Diagnostics(handleType, handle);
     if (errors.empty()) return "code " + std::to_string(result);
     return errors[0].state + " " + std::to_string(errors[0].native);
+}
+
+// A join of a billion rows, stopped by the query timeout wherever it runs (the first fetch of a
+// forward-only cursor, the execution of a static one) and by a cancel; the statement runs again.
+TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
+    Run("CREATE TABLE N (n integer)");
+    Run("INSERT INTO N VALUES (0); INSERT INTO N VALUES (1); INSERT INTO N VALUES (2); "
+        "INSERT INTO N VALUES (3); INSERT INTO N VALUES (4); INSERT INTO N VALUES (5); "
+        "INSERT INTO N VALUES (6); INSERT INTO N VALUES (7); INSERT INTO N VALUES (8); "
+        "INSERT INTO N VALUES (9)");
+    Run("CREATE TABLE Big (n integer)");
+    Run("INSERT INTO Big SELECT a.n * 100 + b.n * 10 + c.n FROM N a, N b, N c");
+    const std::string join = "SELECT COUNT(*) FROM Big a, Big b, Big c";
+
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect(join));
+    EXPECT_EQ(OutcomeOf(SQLFetch(handle), SQL_HANDLE_STMT, handle), "HYT00 -299");
+    SQLCloseCursor(handle);
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+    EXPECT_EQ(OutcomeOf(statement.ExecDirect(join), SQL_HANDLE_STMT, handle), "HYT00 -299");
+
+    // The statement is usable afterwards.
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT COUNT(*) FROM Big"));
+    EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
+
+    // A cancel from another thread. The driver manager clears the diagnostics of a statement that
+    // is cancelled when idle, so there is one cancel, well after the execution began; a query
+    // timeout far beyond it ends the join should the cancel ever come too early to count.
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(60), 0));
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        SQLCancel(handle);
+    });
+    const SQLRETURN result = statement.ExecDirect(join);
+    canceller.join();
+    EXPECT_EQ(OutcomeOf(result, SQL_HANDLE_STMT, handle), "HY008 -299");
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT COUNT(*) FROM Big"));
+    EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
+
+    // SQLite undoes the whole transaction of a write it stops, and the error says so.
+    ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+            SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+    Run("INSERT INTO Q VALUES (2, 0, NULL)");
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+    ASSERT_EQ(
+        OutcomeOf(statement.ExecDirect("DELETE FROM Big WHERE n < (" + join + ")"), SQL_HANDLE_STMT, handle),
+        "HYT00 -299");
+    EXPECT_NE(statement.Errors()[0].message.find("the transaction was rolled back"), std::string::npos);
+    EXPECT_EQ(Query("SELECT x FROM Q"), (Rows{{"1"}}));
 }
 
 // Values and bindings sent through calls rather than statement text.
