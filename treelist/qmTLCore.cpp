@@ -57,7 +57,7 @@ TCustomqmTreeList::TCustomqmTreeList(TComponent* owner)
       headerFont_(std::make_unique<TFont>()), previewFont_(std::make_unique<TFont>()),
       imagesLink_(std::make_unique<TChangeLink>()), stateImagesLink_(std::make_unique<TChangeLink>()),
       measure_(std::make_unique<TBitmap>()) {
-    SetControlStyle({csCaptureMouse, csOpaque, csDoubleClicks, csDisplayDragImage, csClickEvents});
+    SetControlStyle({csCaptureMouse, csOpaque, csDoubleClicks, csDisplayDragImage});
     SetBounds(GetLeft(), GetTop(), 250, 150);
     SetColor(clWindow);
     SetParentColor(false);

@@ -4,6 +4,7 @@
 
 #include "treelist/qmTL.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ class TTestTreeList : public TCustomqmTreeList {
     bool Modify = true;
     std::vector<std::string> Edited; // "row text:header=value" of each posted edit
     int Layouts = 0;                 // relayouts done
+    std::vector<int> HeaderClicks;   // headers clicked
 
     // One band holding the given captions in one header row, each width wide.
     void SetColumns(const std::vector<std::string>& captions, int width = 100) {
@@ -64,6 +66,7 @@ class TTestTreeList : public TCustomqmTreeList {
     }
 
     void AfterLayoutChanged() override { ++Layouts; }
+    void DoHeaderClick(int header) override { HeaderClicks.push_back(header); }
     TqmTreeListNode* CreateNode() override { return new TTestNode(this); }
     int GetNodeImageIndex(TqmTreeListNode* node) override { return Node(node)->ImageIndex; }
     int GetNodeSelectedIndex(TqmTreeListNode* node) override { return Node(node)->ImageIndex; }
@@ -114,6 +117,30 @@ class TTestTreeList : public TCustomqmTreeList {
     int GetHeaderPanelRowCount() const override { return HeaderPanelRows; }
     void SetBandWidth(int band, int width) override { Bands[band].Width = width; }
     void SetHeaderWidth(int header, int width) override { Headers[header].Width = width; }
+    // The selection, kept as the data-aware controls keep theirs.
+    std::vector<TqmTreeListNode*> Selection;
+    int GetSelectedCount() const override { return static_cast<int>(Selection.size()); }
+    TqmTreeListNode* GetSelectedNode(int index) const override {
+        return index >= 0 && index < GetSelectedCount() ? Selection[index] : nullptr;
+    }
+    bool IsNodeSelected(TqmTreeListNode* node) const override {
+        return std::find(Selection.begin(), Selection.end(), node) != Selection.end();
+    }
+    void SetNodeSelected(TqmTreeListNode* node, bool selected) override {
+        if (selected == IsNodeSelected(node)) return;
+        if (selected)
+            Selection.push_back(node);
+        else
+            std::erase(Selection, node);
+        InvalidateNode(node, false);
+        TCustomqmTreeList::SetNodeSelected(node, selected);
+    }
+    void ClearSelection() override {
+        for (TqmTreeListNode* node : Selection)
+            InvalidateNode(node, false);
+        Selection.clear();
+        TCustomqmTreeList::ClearSelection();
+    }
     bool CanEditModify() override { return Modify; }
     bool CanEditAcceptKey(char32_t key) override { return true; }
     void DoAfterEdit(TqmTreeListNode* node, int header, const std::string& text) override {
