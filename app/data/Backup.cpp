@@ -29,8 +29,7 @@ void Disconnect(THdbc* connection) {
     // Called on the way out of a failure, whose error is the one to report.
     try {
         connection->Disconnect();
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
 }
 
 } // namespace
@@ -72,7 +71,8 @@ void RestoreDatabase(TDMain& dataModule, const std::string& source, const std::s
             ForceDirectories(targetFolder);
             if (!FileExists(sourceFolder + name)) continue;
             if (!CopyFile(sourceFolder + name, targetFolder + name, false))
-                throw Exception(Format("Could not copy '%s' to '%s'.", {sourceFolder + name, targetFolder + name}));
+                throw Exception(
+                    Format("Could not copy '%s' to '%s'.", {sourceFolder + name, targetFolder + name}));
             if (std::string(extension) == ".db") DeleteJournals(targetFolder + name);
         }
         status("Ready");

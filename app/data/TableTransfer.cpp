@@ -137,8 +137,8 @@ std::string TTableTransfer::TransferStatement(TTransferDirection direction, cons
     text += Format("%s %s\r\n", {import ? "FROM" : "TO", StringLiteral(fileName)});
     text += "FORMAT ASCII\r\n";
     // The engine's own escape for a tab, written as it stands.
-    text += "DELIMITED BY " + (Options.Delimiter == "Tab" ? std::string("'\\x09'") : StringLiteral(Options.Delimiter)) +
-            "\r\n";
+    text += "DELIMITED BY " +
+            (Options.Delimiter == "Tab" ? std::string("'\\x09'") : StringLiteral(Options.Delimiter)) + "\r\n";
     text += std::string("QUOTES ") + OnOff(Options.Quotes) + "\r\n";
     text += std::string("ESCAPES ") + OnOff(Options.Escapes) + "\r\n";
     if (!import) text += std::string("ORDER ") + OnOff(Options.Order) + "\r\n";

@@ -41,7 +41,8 @@ class TTableTransfer : public TComponent {
     void FillTableList();
     // Every selected table in list order; a table's error is kept in its row and the run goes on.
     void RunTransfer(TTransferDirection direction);
-    void TransferTable(TTransferDirection direction, const std::string& tableName, const std::string& fileName);
+    void TransferTable(TTransferDirection direction, const std::string& tableName,
+                       const std::string& fileName);
     // The statement TransferTable runs, one clause a line.
     std::string TransferStatement(TTransferDirection direction, const std::string& tableName,
                                   const std::string& fileName) const;
