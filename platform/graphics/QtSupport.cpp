@@ -8,6 +8,12 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +24,56 @@ const char* const fontFiles[] = {
     "/usr/share/fonts/truetype/liberation/LiberationSans-BoldItalic.ttf",
 };
 
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A program without a window system to show its windows on says so in one line and stops.
+[[noreturn]] void NoDisplay(const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// Why the platform Qt will choose cannot have a display, or empty when it may.
+std::string MissingDisplay() {
+    const std::string platform = Environment("QT_QPA_PLATFORM");
+    const bool x11 = !Environment("DISPLAY").empty();
+    const bool wayland = !Environment("WAYLAND_DISPLAY").empty();
+    if (platform.empty() && !x11 && !wayland)
+        return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+    if (platform.starts_with("xcb") && !x11) return "no display to open a window on (DISPLAY is unset)";
+    if (platform.starts_with("wayland") && !wayland)
+        return "no display to open a window on (WAYLAND_DISPLAY is unset)";
+    return {};
+}
+
+// Qt's messages while the application object is made: a fatal one means the display could not
+// be opened; the others are passed on once it is made.
+std::vector<std::pair<QtMsgType, QString>> startMessages;
+
+void StartMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        const std::string display =
+            !Environment("DISPLAY").empty() ? Environment("DISPLAY") : Environment("WAYLAND_DISPLAY");
+        NoDisplay("cannot open the display \"" + display + "\"");
+    }
+    startMessages.emplace_back(type, message);
+}
+
+void MakeApplication() {
+    if (const std::string missing = MissingDisplay(); !missing.empty()) NoDisplay(missing);
+    static int argc = 1;
+    static char name[] = "tavrolink";
+    static char* argv[] = {name, nullptr};
+    const QtMessageHandler previous = qInstallMessageHandler(StartMessageHandler);
+    new QApplication(argc, argv); // lives as long as the process
+    qInstallMessageHandler(previous);
+    for (const auto& [type, message] : std::exchange(startMessages, {}))
+        qt_message_output(type, QMessageLogContext(), message);
+}
+
 } // namespace
 
 namespace QtSupport {
@@ -25,12 +81,7 @@ namespace QtSupport {
 void EnsureApplication() {
     static bool ready = false;
     if (ready) return;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "tavrolink";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv); // lives as long as the process
-    }
+    if (!QCoreApplication::instance()) MakeApplication();
     for (const char* file : fontFiles)
         QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     QFont font(DefaultFontFamily());
