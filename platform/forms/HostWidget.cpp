@@ -359,19 +359,44 @@ void THostWidget::WatchNative(QWidget* native) {
 
 namespace {
 
-// Tells the application window when the user switches to another program and back.
+// Tells the application window when the user switches to another program and back. And while a
+// window of Qt's own holds the mouse (a popup menu, a drop-down list), the buttons pressed and
+// released there never reach the layer's windows: the key state table takes them from its events,
+// so a menu closed in any way leaves the buttons as the window system has them.
 class TApplicationWatcher : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ApplicationStateChange && watched == QCoreApplication::instance() &&
-            Application) {
-            const auto state = static_cast<QApplicationStateChangeEvent*>(event)->applicationState();
-            SendMessage(Application->GetHandle(), WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0, 0);
+        switch (event->type()) {
+        case QEvent::ApplicationStateChange:
+            if (watched == QCoreApplication::instance() && Application) {
+                const auto state = static_cast<QApplicationStateChangeEvent*>(event)->applicationState();
+                SendMessage(Application->GetHandle(), WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0,
+                            0);
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget && !dynamic_cast<THostWidget*>(widget->window()))
+                SyncButtons(static_cast<QMouseEvent*>(event)->buttons());
+            break;
+        default:
+            break;
         }
         return false;
+    }
+
+private:
+    static void SyncButtons(Qt::MouseButtons buttons) {
+        const std::pair<int, Qt::MouseButton> keys[] = {
+            {VK_LBUTTON, Qt::LeftButton}, {VK_RBUTTON, Qt::RightButton}, {VK_MBUTTON, Qt::MiddleButton}};
+        for (const auto& [key, button] : keys)
+            if ((GetKeyState(key) < 0) != buttons.testFlag(button))
+                InputRouting::SetKeyDown(key, buttons & button);
     }
 };
 

@@ -86,7 +86,12 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
         pressed = target;
         pressedControl = receiver;
     }
-    const QPoint at = target->mapFrom(host->widget.data(), QPoint(local.X, local.Y));
+    QPoint at = target->mapFrom(host->widget.data(), QPoint(local.X, local.Y));
+    // An open popup holds the mouse, as it holds the keys: it gets the event wherever it is.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        target = popup;
+        at = popup->mapFromGlobal(QPoint(screen.X, screen.Y));
+    }
     QMouseEvent event(type, QPointF(at), QPointF(screen.X, screen.Y), button, buttons, Modifiers(shift));
     QCoreApplication::sendEvent(target, &event);
     ProcessMessages();

@@ -17,7 +17,9 @@ class TBitmap;
 
 namespace Input {
 
-// Mouse at client point (x, y) of control; shift adds the modifier keys held meanwhile.
+// Mouse at client point (x, y) of control; shift adds the modifier keys held meanwhile. While a
+// popup menu is open the menu gets the mouse wherever the point is, as it gets the keys (a press
+// outside it closes it).
 void Press(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = {});
 void Move(TControl* control, int x, int y, TShiftState shift = {});
 void Release(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = {});

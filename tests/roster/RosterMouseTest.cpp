@@ -2,7 +2,11 @@
 // resizing slots, Alt+drag creation, snapping, the drag start, auto-scroll past each edge, the
 // range lines, the popup menu and resource drops.
 #include "RosterChartFixture.h"
+#include "platform/forms/WinApi.h"
 #include "platform/stdctrls/StdCtrls.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -319,6 +323,50 @@ TEST_F(RosterMouseTest, RightClickMakesTheSlotTheOnlySelectedAndTheAlignReferenc
     Input::Click(chart->GetFixedCanvas(), 10, 10, mbRight);
     Input::Click(chart->GetRuler(), 10, 10, mbRight);
     EXPECT_EQ(popups, 2);
+}
+
+// The chart's own popup menu, as a user meets it (no responder answers for it).
+class RosterPopupMenuTest : public RosterChartTest {
+protected:
+    void SetUp() override {
+        RosterChartTest::SetUp();
+        for (int row = 1; row <= 4; ++row)
+            slots.push_back(AddSlot("Row " + std::to_string(row), row, At(1, 9), At(1, 12)));
+    }
+    int SelectedCount() const {
+        return static_cast<int>(
+            std::count_if(slots.begin(), slots.end(), [](TRosterSlot* slot) { return slot->GetSelected(); }));
+    }
+    std::vector<TRosterSlot*> slots;
+};
+
+TEST_F(RosterPopupMenuTest, ARubberBandDrawsAfterTheMenuClosesEitherWay) {
+    TRosterShape* first = Shape(slots[0]);
+    const std::pair<const char*, std::function<void()>> closings[] = {
+        {"Escape", [] { Input::Key(VK_ESCAPE); }},
+        {"click outside the menu", [&] { Input::Click(canvas, 500, 300); }},
+    };
+    for (const auto& [how, close] : closings) {
+        SCOPED_TRACE(how);
+        bool shown = false;
+        // The right button comes up over the menu (which holds the mouse), then the menu closes.
+        Input::WhenPopupShows([&] {
+            shown = true;
+            Input::Release(first, 18, 10, mbRight);
+            close();
+        });
+        clock.Advance(1000);
+        Input::Press(first, 18, 10, mbRight); // returns once the menu closed
+        EXPECT_TRUE(shown);
+        EXPECT_GE(GetKeyState(VK_RBUTTON), 0) << "the right button is up";
+        // A band from empty chart over the four slots selects them all.
+        clock.Advance(1000);
+        Input::Press(canvas, 20, 30);
+        Input::Move(canvas, 200, Y(4) + 10);
+        Input::Release(canvas, 200, Y(4) + 10);
+        EXPECT_EQ(SelectedCount(), 4);
+        chart->DeselectAll();
+    }
 }
 
 TEST_F(RosterMouseTest, DoubleClickEditsTheSlot) {
