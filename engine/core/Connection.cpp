@@ -11,6 +11,8 @@
 #include "engine/core/Translator.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -222,6 +224,10 @@ void RegisterFunctions(sqlite3* db, double* statementTime) {
 
 // ---- SQLite failures as the engine's errors
 
+Error CancelError() {
+    return Error("HY008", -299, "Statement interrupted by user");
+}
+
 std::vector<std::string> SplitColumns(std::string_view list) {
     std::vector<std::string> result;
     while (!list.empty()) {
@@ -283,6 +289,10 @@ Error MapMessage(const sqlite::SqliteFailure& failure, const std::string& messag
     }
     if (extended == SQLITE_CONSTRAINT_CHECK && message.find("vemra_length:") != std::string::npos)
         return Error("22001", -638, "Right truncation of string data");
+    if (extended == SQLITE_BUSY_SNAPSHOT)
+        return Error("40001", native::General,
+                     "Another connection has committed since this transaction began reading; roll back and "
+                     "try again");
     switch (failure.code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -290,7 +300,7 @@ Error MapMessage(const sqlite::SqliteFailure& failure, const std::string& messag
     case SQLITE_READONLY:
         return Error("HY000", native::ReadOnly, "Modifications not permitted for read-only database");
     case SQLITE_INTERRUPT:
-        return Error("57014", -299, "Statement interrupted by user");
+        return CancelError();
     case SQLITE_FULL:
         return Error("HY000", native::General, "The disk is full: " + message);
     case SQLITE_IOERR:
@@ -374,23 +384,99 @@ struct Connection::Impl {
         try {
             db.Exec(sql);
         } catch (const sqlite::SqliteFailure& failure) {
-            throw MapFailure(failure, catalog);
+            throw Failure(failure);
         }
     }
 
-    // In manual-commit mode a transaction is open from the first statement to Commit or Rollback.
-    void BeginIfManual() {
-        if (!autoCommit && sqlite3_get_autocommit(Handle())) Exec("BEGIN");
+    // The running operation (a prepare, an execution or one step) and what may stop it: a cancel
+    // from any thread, or its query timeout.
+    std::atomic<bool> cancelled{false};
+    unsigned timeoutSeconds = 0; // of the running operation; 0: none
+    std::chrono::steady_clock::time_point deadline;
+    bool timedOut = false;
+
+    bool PastDeadline() {
+        if (timeoutSeconds == 0 || std::chrono::steady_clock::now() < deadline) return false;
+        timedOut = true;
+        return true;
+    }
+    Error TimeoutError() const {
+        return Error("HYT00", -299,
+                     "Timeout expired: the statement ran past its query timeout of " +
+                         std::to_string(timeoutSeconds) + " seconds");
+    }
+    // For the engine's own loops, between the SQLite statements they run.
+    void CheckInterrupt() {
+        if (cancelled.load(std::memory_order_relaxed)) throw CancelError();
+        if (PastDeadline()) throw TimeoutError();
+    }
+    bool transactionAtStart = false; // of the running operation
+
+    // SQLite's failure as the engine's error; an interruption says which kind it was. SQLite rolls
+    // back the whole transaction when it interrupts a write, and the error says so.
+    Error Failure(const sqlite::SqliteFailure& failure) {
+        if (failure.code != SQLITE_INTERRUPT) return MapFailure(failure, catalog);
+        Error error = timedOut ? TimeoutError() : CancelError();
+        if (!transactionAtStart || !sqlite3_get_autocommit(Handle())) return error;
+        catalog.Invalidate();
+        return Error(error.SqlState(), error.NativeCode(),
+                     error.Message() + "; the transaction was rolled back");
+    }
+
+    // Read committed: until its first write a manual-commit transaction holds no snapshot, so each
+    // statement reads what was committed before it began. The first write takes the write lock at
+    // once (waiting up to the busy timeout while another connection holds it), so it never meets a
+    // stale snapshot. True when it opened the transaction.
+    bool BeginWrite() {
+        if (!sqlite3_get_autocommit(Handle())) return false;
+        Exec(readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+        return true;
+    }
+    // Repeatable read and serializable keep the snapshot of the transaction's first statement; a
+    // write after another connection's commit then fails as a serialization failure.
+    void BeginRead() {
+        if (!autoCommit && isolation >= 4 && sqlite3_get_autocommit(Handle())) Exec("BEGIN");
     }
 };
 
 namespace {
 
+// One operation of a statement, bounded by its query timeout: SQLite checks the clock every thousand
+// steps of its program. A cancel that came before the operation began is forgotten.
+class Operation {
+public:
+    Operation(Connection::Impl& connection, unsigned timeoutSeconds) : connection_(connection) {
+        connection_.cancelled.store(false, std::memory_order_relaxed);
+        connection_.timedOut = false;
+        connection_.transactionAtStart = connection_.db && !sqlite3_get_autocommit(connection_.Handle());
+        connection_.timeoutSeconds = connection_.db ? timeoutSeconds : 0;
+        if (connection_.timeoutSeconds == 0) return;
+        connection_.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+        sqlite3_progress_handler(
+            connection_.Handle(), 1000,
+            [](void* data) { return static_cast<Connection::Impl*>(data)->PastDeadline() ? 1 : 0; },
+            &connection_);
+    }
+    ~Operation() {
+        if (connection_.timeoutSeconds) sqlite3_progress_handler(connection_.Handle(), 0, nullptr, nullptr);
+        connection_.timeoutSeconds = 0;
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+private:
+    Connection::Impl& connection_;
+};
+
 // Makes one statement atomic: everything it did is undone when it fails.
 class StatementSavepoint {
 public:
-    explicit StatementSavepoint(Connection::Impl& connection) : connection_(connection) {
-        connection_.BeginIfManual();
+    // In auto-commit mode the statement is its own transaction, committed on release.
+    // A transaction opened for the statement ends with it when it fails, so that no write lock is
+    // kept for nothing.
+    explicit StatementSavepoint(Connection::Impl& connection)
+        : connection_(connection), began_(connection.BeginWrite()),
+          commits_(began_ && connection.autoCommit) {
         connection_.Exec("SAVEPOINT vemra_statement");
     }
     ~StatementSavepoint() {
@@ -398,16 +484,20 @@ public:
         sqlite3* db = connection_.Handle();
         sqlite3_exec(db, "ROLLBACK TO vemra_statement", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "RELEASE vemra_statement", nullptr, nullptr, nullptr);
+        if (began_) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     StatementSavepoint(const StatementSavepoint&) = delete;
     StatementSavepoint& operator=(const StatementSavepoint&) = delete;
     void Release() {
         connection_.Exec("RELEASE vemra_statement");
         released_ = true;
+        if (commits_) connection_.Exec("COMMIT");
     }
 
 private:
     Connection::Impl& connection_;
+    bool began_;
+    bool commits_;
     bool released_ = false;
 };
 
@@ -610,6 +700,7 @@ struct Statement::Impl {
     bool cursorOpen = false;
     bool cursorOnRow = false;
     std::int64_t rowsAffected = -1;
+    unsigned timeoutSeconds = 0; // bounds each Execute and Step; 0: none
 
     Impl(Connection::Impl& connection, std::string_view sql) : connection(connection), text(sql) {}
 
@@ -659,11 +750,12 @@ struct Statement::Impl {
     // Runs a data change to its end. One SQLite statement, its triggers included, is atomic by itself,
     // so it needs no savepoint of ours.
     void RunChange(sqlite::Stmt& stmt) {
-        connection.BeginIfManual();
+        const bool began = !connection.autoCommit && connection.BeginWrite();
         try {
             stmt.Step();
         } catch (...) {
             sqlite3_reset(stmt.Handle());
+            if (began) sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
         AddRows(sqlite3_changes64(connection.Handle()));
@@ -692,7 +784,7 @@ struct Statement::Impl {
                     RunChange(*stmt);
                     return;
                 }
-                c.BeginIfManual();
+                c.BeginRead();
                 while (stmt->Step()) {}
                 return;
             }
@@ -712,7 +804,7 @@ struct Statement::Impl {
                 RunChange(*prepared);
                 return;
             }
-            c.BeginIfManual();
+            c.BeginRead();
             cursorOpen = true;
             return;
         }
@@ -794,7 +886,7 @@ struct Statement::Impl {
         Connection::Impl& c = connection;
         if (savepoint.action == ast::Savepoint::Set) {
             if (c.autoCommit) return;
-            c.BeginIfManual();
+            c.BeginWrite();
         }
         // Quoted and prefixed, so that no name meets the engine's own savepoint.
         std::string name = "\"vemra_user_";
@@ -807,7 +899,7 @@ struct Statement::Impl {
         } catch (const sqlite::SqliteFailure& failure) {
             if (std::string_view(failure.what()).rfind("no such savepoint", 0) == 0)
                 throw Error("3B001", -220, "Savepoint '" + savepoint.name + "' not found");
-            throw MapFailure(failure, c.catalog);
+            throw c.Failure(failure);
         }
         // Schema changes made after the savepoint are undone with the rows.
         if (savepoint.action == ast::Savepoint::RollbackTo) c.catalog.Invalidate();
@@ -913,6 +1005,7 @@ void Statement::Execute() {
     c.RequireOpen();
     c.statementTime = CurrentDateTime();
     const bool single = d->script.statements.size() == 1;
+    const Operation operation(c, d->timeoutSeconds);
     try {
         if (single) {
             d->Run(d->script.statements.front(), true);
@@ -925,7 +1018,7 @@ void Statement::Execute() {
         }
     } catch (const sqlite::SqliteFailure& failure) {
         CloseCursor();
-        throw MapFailure(failure, c.catalog);
+        throw c.Failure(failure);
     } catch (const Error&) {
         CloseCursor();
         throw;
@@ -944,11 +1037,12 @@ const std::vector<ColumnInfo>& Statement::Columns() const {
 
 bool Statement::Step() {
     if (!d->cursorOpen) return false;
+    const Operation operation(d->connection, d->timeoutSeconds);
     try {
         d->cursorOnRow = d->prepared->Step();
     } catch (const sqlite::SqliteFailure& failure) {
         CloseCursor();
-        throw MapFailure(failure, d->connection.catalog);
+        throw d->connection.Failure(failure);
     }
     if (!d->cursorOnRow) CloseCursor();
     return d->cursorOnRow;
@@ -970,6 +1064,10 @@ void Statement::ReadColumn(std::size_t index, Value& into) const {
 
 std::int64_t Statement::RowsAffected() const {
     return d->rowsAffected;
+}
+
+void Statement::SetTimeout(unsigned seconds) {
+    d->timeoutSeconds = seconds;
 }
 
 void Statement::CloseCursor() {
@@ -1098,10 +1196,13 @@ std::string Connection::DatabaseName() const {
     return fs::path(d->file).stem().string();
 }
 
-std::unique_ptr<Statement> Connection::Prepare(std::string_view sql) {
+std::unique_ptr<Statement> Connection::Prepare(std::string_view sql, unsigned timeoutSeconds) {
     d->RequireOpen();
+    const Operation operation(*d, timeoutSeconds);
     auto impl = std::make_unique<Statement::Impl>(*d, sql);
+    impl->timeoutSeconds = timeoutSeconds;
     impl->script = ast::Parse(sql);
+    d->CheckInterrupt();
     impl->parameters.resize(static_cast<std::size_t>(impl->script.parameterCount));
     impl->bound.resize(impl->parameters.size());
     if (!d->utility && impl->script.statements.size() == 1 &&
@@ -1109,8 +1210,9 @@ std::unique_ptr<Statement> Connection::Prepare(std::string_view sql) {
         try {
             impl->Translate(d->CurrentPrincipal());
         } catch (const sqlite::SqliteFailure& failure) {
-            throw MapFailure(failure, d->catalog);
+            throw d->Failure(failure);
         }
+        d->CheckInterrupt();
     }
     return std::unique_ptr<Statement>(new Statement(std::move(impl)));
 }
@@ -1154,6 +1256,7 @@ int Connection::GetIsolation() const {
 }
 
 void Connection::Interrupt() {
+    d->cancelled.store(true, std::memory_order_relaxed);
     if (d->db) sqlite3_interrupt(d->db.Handle());
 }
 

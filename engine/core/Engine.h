@@ -191,6 +191,9 @@ public:
     // Rows inserted, updated or deleted by the last Execute (the sum over a batch); -1 for others.
     std::int64_t RowsAffected() const;
     void CloseCursor();
+    // Bounds each later Execute and Step (0: no bound). One that runs longer fails with HYT00 and
+    // leaves the statement ready to run again.
+    void SetTimeout(unsigned seconds);
     // The SQL actually given to SQLite (for diagnostics and SQLNativeSql); empty for engine statements.
     std::string TranslatedText() const;
 
@@ -281,7 +284,9 @@ public:
     std::string DatabaseName() const;    // file name without folder and extension, or "utility_db"
     bool IsReadOnly() const;
 
-    std::unique_ptr<Statement> Prepare(std::string_view sql);
+    // A preparation taking longer than `timeoutSeconds` (0: no bound) fails with HYT00; the statement
+    // keeps the bound for its executions.
+    std::unique_ptr<Statement> Prepare(std::string_view sql, unsigned timeoutSeconds = 0);
     // Prepare and Execute in one call, for statements without parameters.
     std::unique_ptr<Statement> ExecuteDirect(std::string_view sql);
 
@@ -294,7 +299,8 @@ public:
     // ODBC isolation levels (1, 2, 4, 8) are accepted and read back; SQLite gives read committed or better.
     void SetIsolation(int level);
     int GetIsolation() const;
-    // Asks a running statement of this connection to stop (from another thread): it fails with -299.
+    // Asks a running statement of this connection to stop (from another thread): it fails with HY008
+    // (-299). A cancel while nothing runs has no effect.
     void Interrupt();
 
     // Catalog answers; they see only what the current user may read, and never the engine's own tables.

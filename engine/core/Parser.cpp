@@ -138,6 +138,7 @@ private:
     }
 
     Statement ParseStatement() {
+        const Nesting nesting(*this); // IF ... END IF holds statements
         Statement statement;
         statement.begin = Peek().offset;
         const Token& first = Peek();
@@ -343,19 +344,20 @@ private:
 
     ExprPtr ParseExpression() { return ParseOr(); }
 
-    ExprPtr ParseOr() {
-        ExprPtr left = ParseAnd();
-        while (Accept("or"))
-            left = Binary("OR", std::move(left), ParseAnd());
-        return left;
+    // `a OR b OR c` is one node with every term as an argument: a long chain is as shallow as one
+    // term, for this parser, the translator and SQLite alike.
+    template <class Term> ExprPtr ParseChain(std::string_view keyword, std::string op, Term term) {
+        ExprPtr first = (this->*term)();
+        if (!Peek().Is(keyword)) return first;
+        auto expr = MakeExpr(ExprKind::Binary, first->begin);
+        expr->op = std::move(op);
+        expr->args.push_back(std::move(first));
+        while (Accept(keyword))
+            expr->args.push_back((this->*term)());
+        return Finish(std::move(expr));
     }
-
-    ExprPtr ParseAnd() {
-        ExprPtr left = ParseNot();
-        while (Accept("and"))
-            left = Binary("AND", std::move(left), ParseNot());
-        return left;
-    }
+    ExprPtr ParseOr() { return ParseChain("or", "OR", &Parser::ParseAnd); }
+    ExprPtr ParseAnd() { return ParseChain("and", "AND", &Parser::ParseNot); }
 
     ExprPtr ParseNot() {
         const Nesting nesting(*this);

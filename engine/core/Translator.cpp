@@ -82,6 +82,29 @@ std::string FormatDouble(double value) {
     return text;
 }
 
+// Terms joined by AND or OR. SQLite nests each operator of a run one level deeper (and parentheses
+// deeper still in its parser), so long runs are written as parenthesised groups of at most 32 terms:
+// the depth grows with the logarithm of the number of terms.
+std::string Chain(const std::vector<std::string>& terms, std::string_view op) {
+    constexpr std::size_t Group = 32;
+    if (terms.size() == 1) return terms.front();
+    if (terms.size() > Group) {
+        std::vector<std::string> groups;
+        for (std::size_t i = 0; i < terms.size(); i += Group)
+            groups.push_back(
+                Chain({terms.begin() + static_cast<std::ptrdiff_t>(i),
+                       terms.begin() + static_cast<std::ptrdiff_t>(std::min(i + Group, terms.size()))},
+                      op));
+        return Chain(groups, op);
+    }
+    std::string sql = "(";
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        if (i) (sql += ' ').append(op) += ' ';
+        sql += terms[i];
+    }
+    return sql + ")";
+}
+
 struct SourceTable {
     std::string alias; // the correlation name, or the table's name
     const TableDef* table = nullptr;
@@ -439,9 +462,10 @@ private:
         sql += list;
         if (!from.empty()) sql += " FROM " + from;
         if (!remaining.empty()) {
-            sql += " WHERE ";
-            for (std::size_t i = 0; i < remaining.size(); ++i)
-                sql += (i ? " AND " : "") + Condition(*remaining[i], scope);
+            std::vector<std::string> terms;
+            for (const Expr* condition : remaining)
+                terms.push_back(Condition(*condition, scope));
+            sql += " WHERE " + Chain(terms, "AND");
         }
         if (!core.groupBy.empty()) {
             sql += " GROUP BY ";
@@ -456,8 +480,8 @@ private:
 
     static void CollectConjuncts(const Expr& expr, std::vector<const Expr*>& out) {
         if (expr.kind == ExprKind::Binary && expr.op == "AND") {
-            CollectConjuncts(*expr.args[0], out);
-            CollectConjuncts(*expr.args[1], out);
+            for (const auto& term : expr.args)
+                CollectConjuncts(*term, out);
         } else {
             out.push_back(&expr);
         }
@@ -782,9 +806,12 @@ private:
 
     Typed BinaryExpr(const Expr& expr, const Scope& scope) {
         const std::string& op = expr.op;
-        if (op == "AND" || op == "OR")
-            return Boolean("(" + Condition(*expr.args[0], scope) + " " + op + " " +
-                           Condition(*expr.args[1], scope) + ")");
+        if (op == "AND" || op == "OR") {
+            std::vector<std::string> terms;
+            for (const auto& term : expr.args)
+                terms.push_back(Condition(*term, scope));
+            return Boolean(Chain(terms, op));
+        }
         if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=")
             return Boolean(Comparison(op, *expr.args[0], *expr.args[1], scope));
         if (op == "=*" || op == "*=") SyntaxErrorAt(expr); // only among the conditions of WHERE

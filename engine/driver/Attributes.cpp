@@ -28,8 +28,8 @@ void CheckNoCursor(const StatementHandle& statement) {
     if (statement.cursor) throw DriverError("24000", "Invalid cursor state: a cursor is open");
 }
 
-// Statement attributes the driver keeps without acting on them: any number is stored as given and
-// read back as stored.
+// Statement attributes kept as numbers: any number is stored as given and read back as stored. Only
+// the query timeout is acted on, when the statement is prepared and executed.
 struct KeptAttribute {
     SQLINTEGER attribute;
     SQLULEN StatementHandle::*member;
@@ -282,8 +282,8 @@ SQLRETURN SetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINT
         if (number == SQL_ASYNC_ENABLE_OFF) return SQL_SUCCESS;
         return Changed(statement.diagnostics, "asynchronous execution is not supported");
     case SQL_ATTR_PARAMSET_SIZE:
-        // The ODBC layer sets the largest array it bound, 0 when it bound none: one set.
-        statement.paramsetSize = number ? number : 1;
+        if (number == 0) BadValue(); // an execution runs at least one set
+        statement.paramsetSize = number;
         return SQL_SUCCESS;
     case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
         statement.paramBindOffset = static_cast<SQLLEN*>(value);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace vemra::driver {
 namespace {
@@ -542,8 +543,7 @@ void ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN 
         into.AssignText(bytes);
         break;
     case SQL_C_WCHAR:
-        into.AssignText(
-            Utf16ToUtf8(static_cast<const SQLWCHAR*>(data), static_cast<size_t>(length) / sizeof(SQLWCHAR)));
+        into.AssignText(Utf16ToUtf8(data, static_cast<size_t>(length) / sizeof(SQLWCHAR)));
         break;
     case SQL_C_BINARY:
         into.AssignBlob(bytes);
@@ -553,31 +553,91 @@ void ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN 
     }
 }
 
-std::string Utf16ToUtf8(const SQLWCHAR* text, size_t units) {
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+void AppendUtf8(std::string& result, char32_t code) {
+    if (code < 0x80) {
+        result += static_cast<char>(code);
+    } else if (code < 0x800) {
+        result += static_cast<char>(0xC0 | (code >> 6));
+        result += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        result += static_cast<char>(0xE0 | (code >> 12));
+        result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        result += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        result += static_cast<char>(0xF0 | (code >> 18));
+        result += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        result += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The character of the well-formed UTF-8 sequence at text[at] and its length in bytes; length 0 when
+// no valid sequence begins there (a stray continuation byte, a cut or overlong sequence, a surrogate, a
+// code point past U+10FFFF).
+std::pair<char32_t, size_t> DecodeUtf8(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    size_t length;
+    char32_t code;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;  // overlong
+        if (lead == 0xED) high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;  // overlong
+        if (lead == 0xF4) high = 0x8F; // past U+10FFFF
+    } else {
+        return {0, 0};
+    }
+    if (at + length > text.size()) return {0, 0};
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return {0, 0};
+        code = (code << 6) | (next & 0x3F);
+    }
+    return {code, length};
+}
+
+char16_t WideUnit(const void* text, size_t at) {
+    char16_t unit;
+    std::memcpy(&unit, static_cast<const char*>(text) + at * sizeof unit, sizeof unit);
+    return unit;
+}
+
+} // namespace
+
+size_t WideLength(const void* text, size_t limit) {
+    size_t units = 0;
+    while (units < limit && WideUnit(text, units))
+        ++units;
+    return units;
+}
+
+std::string Utf16ToUtf8(const void* text, size_t units) {
     std::string result;
     result.reserve(units);
     for (size_t at = 0; at < units; ++at) {
-        char32_t code = text[at];
-        if (code >= 0xD800 && code < 0xDC00 && at + 1 < units && text[at + 1] >= 0xDC00 &&
-            text[at + 1] < 0xE000) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[at + 1] - 0xDC00);
-            ++at;
+        char32_t code = WideUnit(text, at);
+        if (code >= 0xD800 && code < 0xE000) {
+            // A surrogate counts only in a pair; one alone has no UTF-8 form.
+            const char16_t next = at + 1 < units ? WideUnit(text, at + 1) : 0;
+            if (code < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+                ++at;
+            } else {
+                code = replacementCharacter;
+            }
         }
-        if (code < 0x80) {
-            result += static_cast<char>(code);
-        } else if (code < 0x800) {
-            result += static_cast<char>(0xC0 | (code >> 6));
-            result += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            result += static_cast<char>(0xE0 | (code >> 12));
-            result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            result += static_cast<char>(0xF0 | (code >> 18));
-            result += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        AppendUtf8(result, code);
     }
     return result;
 }
@@ -586,18 +646,13 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string result;
     result.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        char32_t code = lead;
-        size_t extra = 0;
-        if (lead >= 0xF0)
-            code = lead & 0x07, extra = 3;
-        else if (lead >= 0xE0)
-            code = lead & 0x0F, extra = 2;
-        else if (lead >= 0xC0)
-            code = lead & 0x1F, extra = 1;
-        ++at;
-        for (size_t i = 0; i < extra && at < text.size(); ++i, ++at)
-            code = (code << 6) | (static_cast<unsigned char>(text[at]) & 0x3F);
+        auto [code, length] = DecodeUtf8(text, at);
+        if (length == 0) {
+            // Each byte that begins no valid sequence stands for one replacement character.
+            code = replacementCharacter;
+            length = 1;
+        }
+        at += length;
         if (code >= 0x10000) {
             code -= 0x10000;
             result += static_cast<char16_t>(0xD800 + (code >> 10));

@@ -74,8 +74,12 @@ PutOutcome PutValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, 
 // Written into `into`, whose text keeps its room from one execution to the next.
 void ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length, vemra::Value& into);
 
-std::string Utf16ToUtf8(const SQLWCHAR* text, size_t units);
+// UTF-16 and UTF-8, independent of the locale. A text may start at any address (row-wise structures
+// pack them); an unpaired surrogate, and each byte that begins no valid UTF-8 sequence, becomes U+FFFD.
+std::string Utf16ToUtf8(const void* text, size_t units);
 std::u16string Utf8ToUtf16(std::string_view text);
+// The units of a terminated UTF-16 text, at most limit.
+size_t WideLength(const void* text, size_t limit);
 
 // Display size, octet length and the other derived describe numbers of a result column.
 SQLLEN DisplaySize(const vemra::ColumnInfo& column);

@@ -94,14 +94,19 @@ struct DescriptorHandle : HandleBase {
     DescriptorKind kind;
 };
 
-// Data at execution: which parameters still wait for their values and what arrived so far.
+// Data at execution: which values, of which parameter sets, still wait and what arrived so far.
 struct PendingData {
-    std::vector<SQLUSMALLINT> parameters; // 1-based numbers, in order
-    size_t current = 0;                   // index into parameters; parameters.size() before the first
-    bool started = false;                 // SQLParamData returned the current one
-    std::vector<std::optional<std::string>> bytes; // per parameter (0-based), nullopt = NULL
+    struct Slot {
+        size_t set;   // 0-based parameter set
+        size_t index; // 0-based parameter
+    };
+    std::vector<Slot> slots; // in the order SQLParamData asks for them
+    size_t current = 0;      // index into slots; slots.size() before the first
+    bool started = false;    // SQLPutData sent something for the current one
+    size_t parameterCount = 0;
+    std::vector<std::optional<std::string>> bytes; // per set and parameter, nullopt = NULL
     std::vector<bool> received;
-    bool direct = false; // SQLExecDirect: the statement is dropped again afterwards
+    size_t At(size_t set, size_t index) const { return set * parameterCount + index; }
 };
 
 struct StatementHandle : HandleBase {

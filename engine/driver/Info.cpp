@@ -24,358 +24,191 @@ constexpr SQLUINTEGER forwardCursor1 = SQL_CA1_NEXT | SQL_CA1_LOCK_NO_CHANGE | S
 constexpr SQLUINTEGER forwardCursor2 = SQL_CA2_READ_ONLY_CONCURRENCY | SQL_CA2_MAX_ROWS_SELECT;
 
 // Answers that do not depend on the connection.
+struct FixedInfo {
+    SQLUSMALLINT type;
+    Answer answer;
+};
+
+const FixedInfo fixedAnswers[] = {
+    {SQL_DRIVER_NAME, "dbodbc6w.dll"}, // the driver the layer's limits know
+    {SQL_DRIVER_VER, "06.00.0001"},
+    {SQL_DRIVER_ODBC_VER, "03.51"},
+    {SQL_ODBC_VER, "03.51.0000"},
+    {SQL_DBMS_NAME, vemra::DbmsName},
+    {SQL_DBMS_VER, vemra::DbmsVersion},
+    {SQL_NEED_LONG_DATA_LEN, "N"},
+    {SQL_GETDATA_EXTENSIONS, SQLUINTEGER(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BLOCK | SQL_GD_BOUND)},
+    {SQL_POS_OPERATIONS, SQLUINTEGER(SQL_POS_POSITION)},
+    {SQL_SCROLL_OPTIONS, SQLUINTEGER(SQL_SO_FORWARD_ONLY | SQL_SO_STATIC)},
+    {SQL_FETCH_DIRECTION,
+     SQLUINTEGER(SQL_FD_FETCH_NEXT | SQL_FD_FETCH_FIRST | SQL_FD_FETCH_LAST | SQL_FD_FETCH_PRIOR |
+                 SQL_FD_FETCH_ABSOLUTE | SQL_FD_FETCH_RELATIVE | SQL_FD_FETCH_BOOKMARK)},
+    {SQL_STATIC_CURSOR_ATTRIBUTES1, staticCursor1},
+    {SQL_KEYSET_CURSOR_ATTRIBUTES1, staticCursor1},
+    {SQL_DYNAMIC_CURSOR_ATTRIBUTES1, staticCursor1},
+    {SQL_STATIC_CURSOR_ATTRIBUTES2, staticCursor2},
+    {SQL_KEYSET_CURSOR_ATTRIBUTES2, staticCursor2},
+    {SQL_DYNAMIC_CURSOR_ATTRIBUTES2, staticCursor2},
+    {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, forwardCursor1},
+    {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2, forwardCursor2},
+    {SQL_STATIC_SENSITIVITY, SQLUINTEGER(0)},
+    {SQL_CURSOR_SENSITIVITY, SQLUINTEGER(SQL_INSENSITIVE)},
+    {SQL_SCROLL_CONCURRENCY, SQLUINTEGER(SQL_SCCO_READ_ONLY | SQL_SCCO_OPT_VALUES)},
+    {SQL_LOCK_TYPES, SQLUINTEGER(SQL_LCK_NO_CHANGE)},
+    {SQL_POSITIONED_STATEMENTS, SQLUINTEGER(0)},
+    {SQL_BOOKMARK_PERSISTENCE, SQLUINTEGER(SQL_BP_SCROLL | SQL_BP_UPDATE)},
+    {SQL_ROW_UPDATES, "N"},
+    {SQL_CURSOR_COMMIT_BEHAVIOR, SQLUSMALLINT(SQL_CB_PRESERVE)},
+    {SQL_CURSOR_ROLLBACK_BEHAVIOR, SQLUSMALLINT(SQL_CB_PRESERVE)},
+    {SQL_TXN_CAPABLE, SQLUSMALLINT(SQL_TC_ALL)},
+    {SQL_DEFAULT_TXN_ISOLATION, SQLUINTEGER(SQL_TXN_READ_COMMITTED)},
+    {SQL_TXN_ISOLATION_OPTION, SQLUINTEGER(SQL_TXN_READ_UNCOMMITTED | SQL_TXN_READ_COMMITTED |
+                                           SQL_TXN_REPEATABLE_READ | SQL_TXN_SERIALIZABLE)},
+    {SQL_MULTIPLE_ACTIVE_TXN, "Y"},
+    {SQL_IDENTIFIER_QUOTE_CHAR, "\""},
+    {SQL_IDENTIFIER_CASE, SQLUSMALLINT(SQL_IC_MIXED)},
+    {SQL_QUOTED_IDENTIFIER_CASE, SQLUSMALLINT(SQL_IC_MIXED)},
+    {SQL_CATALOG_NAME, "N"},
+    {SQL_CATALOG_NAME_SEPARATOR, ""},
+    {SQL_CATALOG_TERM, ""},
+    {SQL_CATALOG_USAGE, SQLUINTEGER(0)},
+    {SQL_CATALOG_LOCATION, SQLUSMALLINT(0)},
+    {SQL_SCHEMA_TERM, "owner"},
+    {SQL_SCHEMA_USAGE, SQLUINTEGER(SQL_SU_DML_STATEMENTS)},
+    {SQL_TABLE_TERM, "table"},
+    {SQL_PROCEDURE_TERM, "procedure"},
+    {SQL_PROCEDURES, "N"},
+    {SQL_ACCESSIBLE_TABLES, "N"},
+    {SQL_ACCESSIBLE_PROCEDURES, "Y"},
+    {SQL_SEARCH_PATTERN_ESCAPE, "\\"},
+    {SQL_LIKE_ESCAPE_CLAUSE, "N"},
+    {SQL_SPECIAL_CHARACTERS, ""},
+    {SQL_KEYWORDS, ""},
+    {SQL_MULT_RESULT_SETS, "N"},
+    {SQL_OUTER_JOINS, "Y"},
+    {SQL_OJ_CAPABILITIES, SQLUINTEGER(SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED)},
+    {SQL_CONCAT_NULL_BEHAVIOR, SQLUSMALLINT(SQL_CB_NON_NULL)},
+    {SQL_NULL_COLLATION, SQLUSMALLINT(SQL_NC_LOW)},
+    {SQL_COLUMN_ALIAS, "Y"},
+    {SQL_CORRELATION_NAME, SQLUSMALLINT(SQL_CN_ANY)},
+    {SQL_GROUP_BY, SQLUSMALLINT(SQL_GB_GROUP_BY_CONTAINS_SELECT)},
+    {SQL_ORDER_BY_COLUMNS_IN_SELECT, "N"},
+    {SQL_EXPRESSIONS_IN_ORDERBY, "Y"},
+    {SQL_NON_NULLABLE_COLUMNS, SQLUSMALLINT(SQL_NNC_NON_NULL)},
+    {SQL_INTEGRITY, "Y"},
+    {SQL_ODBC_API_CONFORMANCE, SQLUSMALLINT(SQL_OAC_LEVEL1)},
+    {SQL_ODBC_SQL_CONFORMANCE, SQLUSMALLINT(SQL_OSC_CORE)},
+    {SQL_ODBC_SAG_CLI_CONFORMANCE, SQLUSMALLINT(SQL_OSCC_COMPLIANT)},
+    {SQL_ODBC_INTERFACE_CONFORMANCE, SQLUINTEGER(SQL_OIC_CORE)},
+    {SQL_SQL_CONFORMANCE, SQLUINTEGER(SQL_SC_SQL92_ENTRY)},
+    {SQL_XOPEN_CLI_YEAR, "1995"},
+    {SQL_COLLATION_SEQ, ""},
+    {SQL_DESCRIBE_PARAMETER, "Y"},
+    {SQL_PARAM_ARRAY_ROW_COUNTS, SQLUINTEGER(SQL_PARC_BATCH)},
+    {SQL_PARAM_ARRAY_SELECTS, SQLUINTEGER(SQL_PAS_NO_SELECT)},
+    {SQL_BATCH_SUPPORT, SQLUINTEGER(0)},
+    {SQL_BATCH_ROW_COUNT, SQLUINTEGER(0)},
+    {SQL_ASYNC_MODE, SQLUINTEGER(SQL_AM_NONE)},
+    {SQL_MAX_ASYNC_CONCURRENT_STATEMENTS, SQLUINTEGER(0)},
+    {SQL_MAX_DRIVER_CONNECTIONS, SQLUSMALLINT(0)},
+    {SQL_MAX_CONCURRENT_ACTIVITIES, SQLUSMALLINT(0)},
+    {SQL_MAX_COLUMN_NAME_LEN, SQLUSMALLINT(128)},
+    {SQL_MAX_TABLE_NAME_LEN, SQLUSMALLINT(128)},
+    {SQL_MAX_SCHEMA_NAME_LEN, SQLUSMALLINT(128)},
+    {SQL_MAX_CURSOR_NAME_LEN, SQLUSMALLINT(128)},
+    {SQL_MAX_PROCEDURE_NAME_LEN, SQLUSMALLINT(128)},
+    {SQL_MAX_USER_NAME_LEN, SQLUSMALLINT(128)},
+    {SQL_MAX_IDENTIFIER_LEN, SQLUSMALLINT(128)},
+    {SQL_MAX_CATALOG_NAME_LEN, SQLUSMALLINT(0)},
+    {SQL_MAX_COLUMNS_IN_GROUP_BY, SQLUSMALLINT(0)},
+    {SQL_MAX_COLUMNS_IN_INDEX, SQLUSMALLINT(0)},
+    {SQL_MAX_COLUMNS_IN_ORDER_BY, SQLUSMALLINT(0)},
+    {SQL_MAX_COLUMNS_IN_SELECT, SQLUSMALLINT(0)},
+    {SQL_MAX_COLUMNS_IN_TABLE, SQLUSMALLINT(0)},
+    {SQL_MAX_TABLES_IN_SELECT, SQLUSMALLINT(0)},
+    {SQL_MAX_BINARY_LITERAL_LEN, SQLUINTEGER(0)},
+    {SQL_MAX_CHAR_LITERAL_LEN, SQLUINTEGER(0)},
+    {SQL_MAX_INDEX_SIZE, SQLUINTEGER(0)},
+    {SQL_MAX_ROW_SIZE, SQLUINTEGER(0)},
+    {SQL_MAX_STATEMENT_LEN, SQLUINTEGER(0)},
+    {SQL_MAX_ROW_SIZE_INCLUDES_LONG, "N"},
+    {SQL_FILE_USAGE, SQLUSMALLINT(SQL_FILE_NOT_SUPPORTED)},
+    {SQL_UNION, SQLUINTEGER(SQL_U_UNION | SQL_U_UNION_ALL)},
+    {SQL_SUBQUERIES,
+     SQLUINTEGER(SQL_SQ_COMPARISON | SQL_SQ_EXISTS | SQL_SQ_IN | SQL_SQ_CORRELATED_SUBQUERIES)},
+    {SQL_AGGREGATE_FUNCTIONS, SQLUINTEGER(SQL_AF_ALL | SQL_AF_AVG | SQL_AF_COUNT | SQL_AF_DISTINCT |
+                                          SQL_AF_MAX | SQL_AF_MIN | SQL_AF_SUM)},
+    {SQL_DDL_INDEX, SQLUINTEGER(SQL_DI_CREATE_INDEX | SQL_DI_DROP_INDEX)},
+    {SQL_CREATE_TABLE, SQLUINTEGER(SQL_CT_CREATE_TABLE | SQL_CT_COLUMN_CONSTRAINT)},
+    {SQL_DROP_TABLE, SQLUINTEGER(SQL_DT_DROP_TABLE)},
+    {SQL_CREATE_VIEW, SQLUINTEGER(SQL_CV_CREATE_VIEW)},
+    {SQL_DROP_VIEW, SQLUINTEGER(SQL_DV_DROP_VIEW)},
+    {SQL_CONVERT_FUNCTIONS, SQLUINTEGER(SQL_FN_CVT_CONVERT)},
+    {SQL_INDEX_KEYWORDS, SQLUINTEGER(SQL_IK_NONE)},
+    {SQL_INFO_SCHEMA_VIEWS, SQLUINTEGER(0)},
+    {SQL_TIMEDATE_ADD_INTERVALS, SQLUINTEGER(0)},
+    {SQL_TIMEDATE_DIFF_INTERVALS, SQLUINTEGER(0)},
+    {SQL_DATETIME_LITERALS, SQLUINTEGER(0)},
+    {SQL_STRING_FUNCTIONS, SQLUINTEGER(0)},
+    {SQL_NUMERIC_FUNCTIONS, SQLUINTEGER(0)},
+    {SQL_SYSTEM_FUNCTIONS, SQLUINTEGER(0)},
+    {SQL_TIMEDATE_FUNCTIONS, SQLUINTEGER(0)},
+    {SQL_ALTER_TABLE, SQLUINTEGER(0)},
+    {SQL_ALTER_DOMAIN, SQLUINTEGER(0)},
+    {SQL_CREATE_ASSERTION, SQLUINTEGER(0)},
+    {SQL_CREATE_CHARACTER_SET, SQLUINTEGER(0)},
+    {SQL_CREATE_COLLATION, SQLUINTEGER(0)},
+    {SQL_CREATE_DOMAIN, SQLUINTEGER(0)},
+    {SQL_CREATE_SCHEMA, SQLUINTEGER(0)},
+    {SQL_CREATE_TRANSLATION, SQLUINTEGER(0)},
+    {SQL_DROP_ASSERTION, SQLUINTEGER(0)},
+    {SQL_DROP_CHARACTER_SET, SQLUINTEGER(0)},
+    {SQL_DROP_COLLATION, SQLUINTEGER(0)},
+    {SQL_DROP_DOMAIN, SQLUINTEGER(0)},
+    {SQL_DROP_SCHEMA, SQLUINTEGER(0)},
+    {SQL_DROP_TRANSLATION, SQLUINTEGER(0)},
+    {SQL_SQL92_DATETIME_FUNCTIONS, SQLUINTEGER(0)},
+    {SQL_SQL92_FOREIGN_KEY_DELETE_RULE, SQLUINTEGER(0)},
+    {SQL_SQL92_FOREIGN_KEY_UPDATE_RULE, SQLUINTEGER(0)},
+    {SQL_SQL92_GRANT, SQLUINTEGER(0)},
+    {SQL_SQL92_NUMERIC_VALUE_FUNCTIONS, SQLUINTEGER(0)},
+    {SQL_SQL92_PREDICATES, SQLUINTEGER(0)},
+    {SQL_SQL92_RELATIONAL_JOIN_OPERATORS, SQLUINTEGER(0)},
+    {SQL_SQL92_REVOKE, SQLUINTEGER(0)},
+    {SQL_SQL92_ROW_VALUE_CONSTRUCTOR, SQLUINTEGER(0)},
+    {SQL_SQL92_STRING_FUNCTIONS, SQLUINTEGER(0)},
+    {SQL_SQL92_VALUE_EXPRESSIONS, SQLUINTEGER(0)},
+    {SQL_STANDARD_CLI_CONFORMANCE, SQLUINTEGER(0)},
+    {SQL_CONVERT_BIGINT, SQLUINTEGER(0)},
+    {SQL_CONVERT_BINARY, SQLUINTEGER(0)},
+    {SQL_CONVERT_BIT, SQLUINTEGER(0)},
+    {SQL_CONVERT_CHAR, SQLUINTEGER(0)},
+    {SQL_CONVERT_DATE, SQLUINTEGER(0)},
+    {SQL_CONVERT_DECIMAL, SQLUINTEGER(0)},
+    {SQL_CONVERT_DOUBLE, SQLUINTEGER(0)},
+    {SQL_CONVERT_FLOAT, SQLUINTEGER(0)},
+    {SQL_CONVERT_INTEGER, SQLUINTEGER(0)},
+    {SQL_CONVERT_LONGVARCHAR, SQLUINTEGER(0)},
+    {SQL_CONVERT_NUMERIC, SQLUINTEGER(0)},
+    {SQL_CONVERT_REAL, SQLUINTEGER(0)},
+    {SQL_CONVERT_SMALLINT, SQLUINTEGER(0)},
+    {SQL_CONVERT_TIME, SQLUINTEGER(0)},
+    {SQL_CONVERT_TIMESTAMP, SQLUINTEGER(0)},
+    {SQL_CONVERT_TINYINT, SQLUINTEGER(0)},
+    {SQL_CONVERT_VARBINARY, SQLUINTEGER(0)},
+    {SQL_CONVERT_VARCHAR, SQLUINTEGER(0)},
+    {SQL_CONVERT_LONGVARBINARY, SQLUINTEGER(0)},
+    {SQL_CONVERT_WCHAR, SQLUINTEGER(0)},
+    {SQL_CONVERT_WVARCHAR, SQLUINTEGER(0)},
+    {SQL_CONVERT_WLONGVARCHAR, SQLUINTEGER(0)},
+};
+
 bool FixedAnswer(SQLUSMALLINT type, Answer& answer) {
-    switch (type) {
-    case SQL_DRIVER_NAME:
-        answer = "dbodbc6w.dll";
-        return true; // the driver the layer's limits know
-    case SQL_DRIVER_VER:
-        answer = "06.00.0001";
-        return true;
-    case SQL_DRIVER_ODBC_VER:
-        answer = "03.51";
-        return true;
-    case SQL_ODBC_VER:
-        answer = "03.51.0000";
-        return true;
-    case SQL_DBMS_NAME:
-        answer = vemra::DbmsName;
-        return true;
-    case SQL_DBMS_VER:
-        answer = vemra::DbmsVersion;
-        return true;
-    case SQL_NEED_LONG_DATA_LEN:
-        answer = "N";
-        return true;
-    case SQL_GETDATA_EXTENSIONS:
-        answer = SQLUINTEGER(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BLOCK | SQL_GD_BOUND);
-        return true;
-    case SQL_POS_OPERATIONS:
-        answer = SQLUINTEGER(SQL_POS_POSITION);
-        return true;
-    case SQL_SCROLL_OPTIONS:
-        answer = SQLUINTEGER(SQL_SO_FORWARD_ONLY | SQL_SO_STATIC);
-        return true;
-    case SQL_FETCH_DIRECTION:
-        answer = SQLUINTEGER(SQL_FD_FETCH_NEXT | SQL_FD_FETCH_FIRST | SQL_FD_FETCH_LAST | SQL_FD_FETCH_PRIOR |
-                             SQL_FD_FETCH_ABSOLUTE | SQL_FD_FETCH_RELATIVE | SQL_FD_FETCH_BOOKMARK);
-        return true;
-    case SQL_STATIC_CURSOR_ATTRIBUTES1:
-    case SQL_KEYSET_CURSOR_ATTRIBUTES1:
-    case SQL_DYNAMIC_CURSOR_ATTRIBUTES1:
-        answer = staticCursor1;
-        return true;
-    case SQL_STATIC_CURSOR_ATTRIBUTES2:
-    case SQL_KEYSET_CURSOR_ATTRIBUTES2:
-    case SQL_DYNAMIC_CURSOR_ATTRIBUTES2:
-        answer = staticCursor2;
-        return true;
-    case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1:
-        answer = forwardCursor1;
-        return true;
-    case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2:
-        answer = forwardCursor2;
-        return true;
-    case SQL_STATIC_SENSITIVITY:
-        answer = SQLUINTEGER(0);
-        return true;
-    case SQL_CURSOR_SENSITIVITY:
-        answer = SQLUINTEGER(SQL_INSENSITIVE);
-        return true;
-    case SQL_SCROLL_CONCURRENCY:
-        answer = SQLUINTEGER(SQL_SCCO_READ_ONLY | SQL_SCCO_OPT_VALUES);
-        return true;
-    case SQL_LOCK_TYPES:
-        answer = SQLUINTEGER(SQL_LCK_NO_CHANGE);
-        return true;
-    case SQL_POSITIONED_STATEMENTS:
-        answer = SQLUINTEGER(0);
-        return true;
-    case SQL_BOOKMARK_PERSISTENCE:
-        answer = SQLUINTEGER(SQL_BP_SCROLL | SQL_BP_UPDATE);
-        return true;
-    case SQL_ROW_UPDATES:
-        answer = "N";
-        return true;
-    case SQL_CURSOR_COMMIT_BEHAVIOR:
-    case SQL_CURSOR_ROLLBACK_BEHAVIOR:
-        answer = SQLUSMALLINT(SQL_CB_PRESERVE);
-        return true;
-    case SQL_TXN_CAPABLE:
-        answer = SQLUSMALLINT(SQL_TC_ALL);
-        return true;
-    case SQL_DEFAULT_TXN_ISOLATION:
-        answer = SQLUINTEGER(SQL_TXN_READ_COMMITTED);
-        return true;
-    case SQL_TXN_ISOLATION_OPTION:
-        answer = SQLUINTEGER(SQL_TXN_READ_UNCOMMITTED | SQL_TXN_READ_COMMITTED | SQL_TXN_REPEATABLE_READ |
-                             SQL_TXN_SERIALIZABLE);
-        return true;
-    case SQL_MULTIPLE_ACTIVE_TXN:
-        answer = "Y";
-        return true;
-    case SQL_IDENTIFIER_QUOTE_CHAR:
-        answer = "\"";
-        return true;
-    case SQL_IDENTIFIER_CASE:
-        answer = SQLUSMALLINT(SQL_IC_MIXED);
-        return true;
-    case SQL_QUOTED_IDENTIFIER_CASE:
-        answer = SQLUSMALLINT(SQL_IC_MIXED);
-        return true;
-    case SQL_CATALOG_NAME:
-        answer = "N";
-        return true;
-    case SQL_CATALOG_NAME_SEPARATOR:
-    case SQL_CATALOG_TERM:
-        answer = "";
-        return true;
-    case SQL_CATALOG_USAGE:
-        answer = SQLUINTEGER(0);
-        return true;
-    case SQL_CATALOG_LOCATION:
-        answer = SQLUSMALLINT(0);
-        return true;
-    case SQL_SCHEMA_TERM:
-        answer = "owner";
-        return true;
-    case SQL_SCHEMA_USAGE:
-        answer = SQLUINTEGER(SQL_SU_DML_STATEMENTS);
-        return true;
-    case SQL_TABLE_TERM:
-        answer = "table";
-        return true;
-    case SQL_PROCEDURE_TERM:
-        answer = "procedure";
-        return true;
-    case SQL_PROCEDURES:
-        answer = "N";
-        return true;
-    case SQL_ACCESSIBLE_TABLES:
-        answer = "N";
-        return true;
-    case SQL_ACCESSIBLE_PROCEDURES:
-        answer = "Y";
-        return true;
-    case SQL_SEARCH_PATTERN_ESCAPE:
-        answer = "\\";
-        return true;
-    case SQL_LIKE_ESCAPE_CLAUSE:
-        answer = "N";
-        return true;
-    case SQL_SPECIAL_CHARACTERS:
-        answer = "";
-        return true;
-    case SQL_KEYWORDS:
-        answer = "";
-        return true;
-    case SQL_MULT_RESULT_SETS:
-        answer = "N";
-        return true;
-    case SQL_OUTER_JOINS:
-        answer = "Y";
-        return true;
-    case SQL_OJ_CAPABILITIES:
-        answer = SQLUINTEGER(SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED);
-        return true;
-    case SQL_CONCAT_NULL_BEHAVIOR:
-        answer = SQLUSMALLINT(SQL_CB_NON_NULL);
-        return true;
-    case SQL_NULL_COLLATION:
-        answer = SQLUSMALLINT(SQL_NC_LOW);
-        return true;
-    case SQL_COLUMN_ALIAS:
-        answer = "Y";
-        return true;
-    case SQL_CORRELATION_NAME:
-        answer = SQLUSMALLINT(SQL_CN_ANY);
-        return true;
-    case SQL_GROUP_BY:
-        answer = SQLUSMALLINT(SQL_GB_GROUP_BY_CONTAINS_SELECT);
-        return true;
-    case SQL_ORDER_BY_COLUMNS_IN_SELECT:
-        answer = "N";
-        return true;
-    case SQL_EXPRESSIONS_IN_ORDERBY:
-        answer = "Y";
-        return true;
-    case SQL_NON_NULLABLE_COLUMNS:
-        answer = SQLUSMALLINT(SQL_NNC_NON_NULL);
-        return true;
-    case SQL_INTEGRITY:
-        answer = "Y";
-        return true;
-    case SQL_ODBC_API_CONFORMANCE:
-        answer = SQLUSMALLINT(SQL_OAC_LEVEL1);
-        return true;
-    case SQL_ODBC_SQL_CONFORMANCE:
-        answer = SQLUSMALLINT(SQL_OSC_CORE);
-        return true;
-    case SQL_ODBC_SAG_CLI_CONFORMANCE:
-        answer = SQLUSMALLINT(SQL_OSCC_COMPLIANT);
-        return true;
-    case SQL_ODBC_INTERFACE_CONFORMANCE:
-        answer = SQLUINTEGER(SQL_OIC_CORE);
-        return true;
-    case SQL_SQL_CONFORMANCE:
-        answer = SQLUINTEGER(SQL_SC_SQL92_ENTRY);
-        return true;
-    case SQL_XOPEN_CLI_YEAR:
-        answer = "1995";
-        return true;
-    case SQL_COLLATION_SEQ:
-        answer = "";
-        return true;
-    case SQL_DESCRIBE_PARAMETER:
-        answer = "Y";
-        return true;
-    case SQL_PARAM_ARRAY_ROW_COUNTS:
-        answer = SQLUINTEGER(SQL_PARC_BATCH);
-        return true;
-    case SQL_PARAM_ARRAY_SELECTS:
-        answer = SQLUINTEGER(SQL_PAS_NO_SELECT);
-        return true;
-    case SQL_BATCH_SUPPORT:
-    case SQL_BATCH_ROW_COUNT:
-        answer = SQLUINTEGER(0);
-        return true;
-    case SQL_ASYNC_MODE:
-        answer = SQLUINTEGER(SQL_AM_NONE);
-        return true;
-    case SQL_MAX_ASYNC_CONCURRENT_STATEMENTS:
-        answer = SQLUINTEGER(0);
-        return true;
-    case SQL_MAX_DRIVER_CONNECTIONS:
-    case SQL_MAX_CONCURRENT_ACTIVITIES:
-        answer = SQLUSMALLINT(0);
-        return true;
-    case SQL_MAX_COLUMN_NAME_LEN:
-    case SQL_MAX_TABLE_NAME_LEN:
-    case SQL_MAX_SCHEMA_NAME_LEN:
-    case SQL_MAX_CURSOR_NAME_LEN:
-    case SQL_MAX_PROCEDURE_NAME_LEN:
-    case SQL_MAX_USER_NAME_LEN:
-        answer = SQLUSMALLINT(128);
-        return true;
-    case SQL_MAX_IDENTIFIER_LEN:
-        answer = SQLUSMALLINT(128);
-        return true;
-    case SQL_MAX_CATALOG_NAME_LEN:
-    case SQL_MAX_COLUMNS_IN_GROUP_BY:
-    case SQL_MAX_COLUMNS_IN_INDEX:
-    case SQL_MAX_COLUMNS_IN_ORDER_BY:
-    case SQL_MAX_COLUMNS_IN_SELECT:
-    case SQL_MAX_COLUMNS_IN_TABLE:
-    case SQL_MAX_TABLES_IN_SELECT:
-        answer = SQLUSMALLINT(0);
-        return true;
-    case SQL_MAX_BINARY_LITERAL_LEN:
-    case SQL_MAX_CHAR_LITERAL_LEN:
-    case SQL_MAX_INDEX_SIZE:
-    case SQL_MAX_ROW_SIZE:
-    case SQL_MAX_STATEMENT_LEN:
-        answer = SQLUINTEGER(0);
-        return true;
-    case SQL_MAX_ROW_SIZE_INCLUDES_LONG:
-        answer = "N";
-        return true;
-    case SQL_FILE_USAGE:
-        answer = SQLUSMALLINT(SQL_FILE_NOT_SUPPORTED);
-        return true;
-    case SQL_UNION:
-        answer = SQLUINTEGER(SQL_U_UNION | SQL_U_UNION_ALL);
-        return true;
-    case SQL_SUBQUERIES:
-        answer = SQLUINTEGER(SQL_SQ_COMPARISON | SQL_SQ_EXISTS | SQL_SQ_IN | SQL_SQ_CORRELATED_SUBQUERIES);
-        return true;
-    case SQL_AGGREGATE_FUNCTIONS:
-        answer = SQLUINTEGER(SQL_AF_ALL | SQL_AF_AVG | SQL_AF_COUNT | SQL_AF_DISTINCT | SQL_AF_MAX |
-                             SQL_AF_MIN | SQL_AF_SUM);
-        return true;
-    case SQL_DDL_INDEX:
-        answer = SQLUINTEGER(SQL_DI_CREATE_INDEX | SQL_DI_DROP_INDEX);
-        return true;
-    case SQL_CREATE_TABLE:
-        answer = SQLUINTEGER(SQL_CT_CREATE_TABLE | SQL_CT_COLUMN_CONSTRAINT);
-        return true;
-    case SQL_DROP_TABLE:
-        answer = SQLUINTEGER(SQL_DT_DROP_TABLE);
-        return true;
-    case SQL_CREATE_VIEW:
-        answer = SQLUINTEGER(SQL_CV_CREATE_VIEW);
-        return true;
-    case SQL_DROP_VIEW:
-        answer = SQLUINTEGER(SQL_DV_DROP_VIEW);
-        return true;
-    case SQL_CONVERT_FUNCTIONS:
-        answer = SQLUINTEGER(SQL_FN_CVT_CONVERT);
-        return true;
-    case SQL_INDEX_KEYWORDS:
-        answer = SQLUINTEGER(SQL_IK_NONE);
-        return true;
-    case SQL_INFO_SCHEMA_VIEWS:
-        answer = SQLUINTEGER(0);
-        return true;
-    case SQL_TIMEDATE_ADD_INTERVALS:
-    case SQL_TIMEDATE_DIFF_INTERVALS:
-    case SQL_DATETIME_LITERALS:
-    case SQL_STRING_FUNCTIONS:
-    case SQL_NUMERIC_FUNCTIONS:
-    case SQL_SYSTEM_FUNCTIONS:
-    case SQL_TIMEDATE_FUNCTIONS:
-    case SQL_ALTER_TABLE:
-    case SQL_ALTER_DOMAIN:
-    case SQL_CREATE_ASSERTION:
-    case SQL_CREATE_CHARACTER_SET:
-    case SQL_CREATE_COLLATION:
-    case SQL_CREATE_DOMAIN:
-    case SQL_CREATE_SCHEMA:
-    case SQL_CREATE_TRANSLATION:
-    case SQL_DROP_ASSERTION:
-    case SQL_DROP_CHARACTER_SET:
-    case SQL_DROP_COLLATION:
-    case SQL_DROP_DOMAIN:
-    case SQL_DROP_SCHEMA:
-    case SQL_DROP_TRANSLATION:
-    case SQL_SQL92_DATETIME_FUNCTIONS:
-    case SQL_SQL92_FOREIGN_KEY_DELETE_RULE:
-    case SQL_SQL92_FOREIGN_KEY_UPDATE_RULE:
-    case SQL_SQL92_GRANT:
-    case SQL_SQL92_NUMERIC_VALUE_FUNCTIONS:
-    case SQL_SQL92_PREDICATES:
-    case SQL_SQL92_RELATIONAL_JOIN_OPERATORS:
-    case SQL_SQL92_REVOKE:
-    case SQL_SQL92_ROW_VALUE_CONSTRUCTOR:
-    case SQL_SQL92_STRING_FUNCTIONS:
-    case SQL_SQL92_VALUE_EXPRESSIONS:
-    case SQL_STANDARD_CLI_CONFORMANCE:
-    case SQL_CONVERT_BIGINT:
-    case SQL_CONVERT_BINARY:
-    case SQL_CONVERT_BIT:
-    case SQL_CONVERT_CHAR:
-    case SQL_CONVERT_DATE:
-    case SQL_CONVERT_DECIMAL:
-    case SQL_CONVERT_DOUBLE:
-    case SQL_CONVERT_FLOAT:
-    case SQL_CONVERT_INTEGER:
-    case SQL_CONVERT_LONGVARCHAR:
-    case SQL_CONVERT_NUMERIC:
-    case SQL_CONVERT_REAL:
-    case SQL_CONVERT_SMALLINT:
-    case SQL_CONVERT_TIME:
-    case SQL_CONVERT_TIMESTAMP:
-    case SQL_CONVERT_TINYINT:
-    case SQL_CONVERT_VARBINARY:
-    case SQL_CONVERT_VARCHAR:
-    case SQL_CONVERT_LONGVARBINARY:
-    case SQL_CONVERT_WCHAR:
-    case SQL_CONVERT_WVARCHAR:
-    case SQL_CONVERT_WLONGVARCHAR:
-        answer = SQLUINTEGER(0);
-        return true;
-    default:
-        return false;
-    }
+    const auto found = std::find_if(std::begin(fixedAnswers), std::end(fixedAnswers),
+                                    [type](const FixedInfo& info) { return info.type == type; });
+    if (found == std::end(fixedAnswers)) return false;
+    answer = found->answer;
+    return true;
 }
 
 constexpr SQLUSMALLINT supportedFunctions[] = {

@@ -1,6 +1,6 @@
 // Preparing and executing statements: parameter bindings read at execution (arrays of parameter sets
-// included), data at execution in pieces, row counts. The engine types every marker, so SQLDescribeParam
-// answers from the statement's analysis.
+// included, column- or row-wise, with bind offsets), data at execution in pieces, row counts. The engine
+// types every marker, so SQLDescribeParam answers from the statement's analysis.
 
 #include "engine/driver/Buffers.h"
 #include "engine/driver/Conversions.h"
@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace vemra::driver {
 namespace {
@@ -21,10 +22,10 @@ void CheckNotNeedingData(const StatementHandle& statement) {
     if (statement.needData) throw DriverError("HY010", "Function sequence error: data at execution pending");
 }
 
-// Address of element `row` of a parameter's buffer under column- or row-wise binding.
+// Address of element `set` of a parameter's buffer under column- or row-wise binding.
 template <class T>
-T* ParameterElement(const StatementHandle& statement, T* base, size_t row, SQLLEN elementSize) {
-    return ArrayElement(base, row, elementSize, statement.paramBindType, statement.paramBindOffset);
+T* ParameterElement(const StatementHandle& statement, T* base, size_t set, SQLLEN elementSize) {
+    return ArrayElement(base, set, elementSize, statement.paramBindType, statement.paramBindOffset);
 }
 
 bool IsDataAtExecution(SQLLEN indicator) {
@@ -35,42 +36,70 @@ SQLSMALLINT ResolvedCType(const ParameterBinding& binding) {
     return binding.cType == SQL_C_DEFAULT ? DefaultCType(binding.sqlType) : binding.cType;
 }
 
-// The length of a parameter's value from its indicator (SQL_NULL_DATA stays negative).
-SQLLEN ValueLength(const ParameterBinding& binding, const void* data, SQLLEN indicator) {
-    const SQLSMALLINT cType = ResolvedCType(binding);
-    if (indicator == SQL_NULL_DATA) return SQL_NULL_DATA;
-    if (cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY) {
-        if (indicator == SQL_NTS || (!binding.lengthOrIndicator && !binding.indicator)) {
-            // A terminated text never reads past the buffer the application declared.
-            if (cType == SQL_C_CHAR)
-                return static_cast<SQLLEN>(
-                    binding.bufferLength > 0
-                        ? strnlen(static_cast<const char*>(data), static_cast<size_t>(binding.bufferLength))
-                        : std::strlen(static_cast<const char*>(data)));
-            if (cType == SQL_C_WCHAR) {
-                const auto* wide = static_cast<const SQLWCHAR*>(data);
-                SQLLEN units = 0;
-                const SQLLEN limit = binding.bufferLength > 0
-                                         ? binding.bufferLength / static_cast<SQLLEN>(sizeof(SQLWCHAR))
-                                         : std::numeric_limits<SQLLEN>::max();
-                while (units < limit && wide[units])
-                    ++units;
-                return units * static_cast<SQLLEN>(sizeof(SQLWCHAR));
-            }
-            return binding.bufferLength;
-        }
-        if (indicator < 0) throw DriverError("HY090", "Invalid string or buffer length");
-        return indicator;
-    }
-    return FixedCTypeSize(cType);
+bool IsVariableLength(SQLSMALLINT cType) {
+    return cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
 }
 
-// Reads the value of one parameter for parameter set `row` (0-based).
-void ParameterValue(const StatementHandle& statement, size_t index, size_t row, vemra::Value& into) {
+// The indicator and the value of a parameter for one set, where the application's binding puts them.
+// Row-wise structures may place an indicator at any address, so it is copied out.
+std::optional<SQLLEN> IndicatorOf(const StatementHandle& statement, const ParameterBinding& binding,
+                                  size_t set) {
+    SQLLEN* base = binding.indicator ? binding.indicator : binding.lengthOrIndicator;
+    const SQLLEN* element = ParameterElement(statement, base, set, sizeof(SQLLEN));
+    if (!element) return std::nullopt;
+    SQLLEN value;
+    std::memcpy(&value, element, sizeof value);
+    return value;
+}
+
+void* DataOf(const StatementHandle& statement, const ParameterBinding& binding, size_t set) {
+    return ParameterElement(statement, static_cast<char*>(binding.data), set,
+                            ElementSize(ResolvedCType(binding), binding.bufferLength));
+}
+
+bool Ignored(const StatementHandle& statement, size_t set) {
+    return statement.paramOperation && statement.paramOperation[set] == SQL_PARAM_IGNORE;
+}
+
+// Column-wise arrays of text or bytes are spaced by the buffer length: without one every set would
+// read the first element, and a longer value would run into the next.
+bool SpacedByBufferLength(const StatementHandle& statement) {
+    return statement.paramsetSize > 1 && statement.paramBindType == SQL_PARAM_BIND_BY_COLUMN;
+}
+
+// The length of a parameter's value from its indicator (SQL_NULL_DATA stays negative).
+SQLLEN ValueLength(const StatementHandle& statement, const ParameterBinding& binding, const void* data,
+                   SQLLEN indicator) {
+    const SQLSMALLINT cType = ResolvedCType(binding);
+    if (indicator == SQL_NULL_DATA) return SQL_NULL_DATA;
+    if (!IsVariableLength(cType)) return FixedCTypeSize(cType);
+    if (indicator == SQL_NTS || (!binding.lengthOrIndicator && !binding.indicator)) {
+        // A terminated text never reads past the buffer the application declared.
+        if (cType == SQL_C_CHAR)
+            return static_cast<SQLLEN>(
+                binding.bufferLength > 0
+                    ? strnlen(static_cast<const char*>(data), static_cast<size_t>(binding.bufferLength))
+                    : std::strlen(static_cast<const char*>(data)));
+        if (cType == SQL_C_WCHAR) {
+            const size_t limit = binding.bufferLength > 0
+                                     ? static_cast<size_t>(binding.bufferLength) / sizeof(SQLWCHAR)
+                                     : std::numeric_limits<size_t>::max();
+            return static_cast<SQLLEN>(WideLength(data, limit) * sizeof(SQLWCHAR));
+        }
+        return binding.bufferLength;
+    }
+    if (indicator < 0 || (SpacedByBufferLength(statement) && indicator > binding.bufferLength))
+        throw DriverError("HY090", "Invalid string or buffer length");
+    return indicator;
+}
+
+// Reads the value of one parameter for parameter set `set` (0-based).
+void ParameterValue(const StatementHandle& statement, size_t index, size_t set, vemra::Value& into) {
     const ParameterBinding& binding = statement.parameters[index];
+    const PendingData& pending = statement.pending;
     // A value sent at execution time is taken from what SQLPutData collected.
-    if (index < statement.pending.received.size() && statement.pending.received[index]) {
-        const auto& bytes = statement.pending.bytes[index];
+    if (!pending.received.empty() && pending.received[pending.At(set, index)]) {
+        const auto& bytes = pending.bytes[pending.At(set, index)];
         if (!bytes) {
             into = vemra::Value();
             return;
@@ -79,40 +108,60 @@ void ParameterValue(const StatementHandle& statement, size_t index, size_t row, 
                   into);
         return;
     }
-    SQLLEN* indicatorPointer = binding.indicator ? binding.indicator : binding.lengthOrIndicator;
-    const SQLLEN* indicator = ParameterElement(statement, indicatorPointer, row, sizeof(SQLLEN));
-    const SQLLEN indicatorValue = indicator ? *indicator : SQL_NTS;
-    const void* data = ParameterElement(statement, static_cast<char*>(binding.data), row,
-                                        ElementSize(ResolvedCType(binding), binding.bufferLength));
-    const SQLLEN length =
-        indicatorValue == SQL_NULL_DATA || !data ? SQL_NULL_DATA : ValueLength(binding, data, indicatorValue);
+    const SQLLEN indicatorValue = IndicatorOf(statement, binding, set).value_or(SQL_NTS);
+    const void* data = DataOf(statement, binding, set);
+    const SQLLEN length = indicatorValue == SQL_NULL_DATA || !data
+                              ? SQL_NULL_DATA
+                              : ValueLength(statement, binding, data, indicatorValue);
     if (length == SQL_NULL_DATA)
         into = vemra::Value();
     else
         ReadValue(ResolvedCType(binding), binding.sqlType, data, length, into);
 }
 
-// Runs the prepared statement once per parameter set, with every value bound first.
+// SQL_ATTR_QUERY_TIMEOUT in the engine's terms: whole seconds, 0 for none.
+unsigned QueryTimeout(const StatementHandle& statement) {
+    return static_cast<unsigned>(
+        std::min<SQLULEN>(statement.queryTimeout, std::numeric_limits<unsigned>::max()));
+}
+
+// Every marker needs a binding, and arrays of text need the buffer length that spaces them.
+void CheckBindings(const StatementHandle& statement, size_t needed) {
+    if (statement.parameters.size() < needed)
+        throw DriverError("07002", "COUNT field incorrect: not every parameter is bound");
+    for (size_t index = 0; index < needed; ++index) {
+        const ParameterBinding& binding = statement.parameters[index];
+        if (!binding.bound())
+            throw DriverError("07002", "COUNT field incorrect: parameter " + std::to_string(index + 1) +
+                                           " is not bound");
+        if (SpacedByBufferLength(statement) && binding.data && IsVariableLength(ResolvedCType(binding)) &&
+            binding.bufferLength <= 0)
+            throw DriverError("HY090", "Invalid string or buffer length: parameter " +
+                                           std::to_string(index + 1) +
+                                           " of an array needs its buffer length");
+    }
+}
+
+// Runs the prepared statement once per parameter set, with every value bound first. The first set that
+// fails stops the run; the sets after it are reported unused.
 SQLRETURN Run(StatementHandle& statement) {
     vemra::Statement& prepared = Prepared(statement);
     const size_t needed = prepared.Parameters().size();
-    if (statement.parameters.size() < needed)
-        throw DriverError("07002", "COUNT field incorrect: not every parameter is bound");
-    for (size_t index = 0; index < needed; ++index)
-        if (!statement.parameters[index].bound())
-            throw DriverError("07002", "COUNT field incorrect: parameter " + std::to_string(index + 1) +
-                                           " is not bound");
 
-    // A half-read cursor of the connection would show an auto-commit change in its remaining rows:
-    // its rest is read first, so it keeps the rows of before.
-    if (!prepared.HasResultSet() && statement.Engine().GetAutoCommit()) SettleCursors(*statement.connection);
+    // Outside a write transaction a half-read cursor of the connection holds the snapshot it began
+    // with: a query would see no commit made since, a change would fail to take the write lock (and in
+    // auto-commit mode show in the cursor's remaining rows). Its rest is read first, so it keeps the
+    // rows of before and every statement reads what is committed when it begins.
+    if (!statement.Engine().InTransaction()) SettleCursors(*statement.connection);
+    prepared.SetTimeout(QueryTimeout(statement));
 
-    const size_t sets = statement.paramsetSize ? statement.paramsetSize : 1;
+    const size_t sets = statement.paramsetSize;
     std::int64_t total = -1;
     if (statement.paramsProcessed) *statement.paramsProcessed = 0;
     for (size_t set = 0; set < sets; ++set) {
-        if (statement.paramOperation && statement.paramOperation[set] == SQL_PARAM_IGNORE) {
+        if (Ignored(statement, set)) {
             if (statement.paramStatus) statement.paramStatus[set] = SQL_PARAM_UNUSED;
+            if (statement.paramsProcessed) *statement.paramsProcessed = set + 1;
             continue;
         }
         try {
@@ -124,7 +173,11 @@ SQLRETURN Run(StatementHandle& statement) {
             }
             prepared.Execute();
         } catch (...) {
-            if (statement.paramStatus) statement.paramStatus[set] = SQL_PARAM_ERROR;
+            if (statement.paramStatus) {
+                statement.paramStatus[set] = SQL_PARAM_ERROR;
+                for (size_t rest = set + 1; rest < sets; ++rest)
+                    statement.paramStatus[rest] = SQL_PARAM_UNUSED;
+            }
             if (statement.paramsProcessed) *statement.paramsProcessed = set + 1;
             throw;
         }
@@ -157,7 +210,7 @@ SQLRETURN Prepare(StatementHandle& statement, const std::string& sql) {
     statement.executed = false;
     statement.rowsAffected = -1;
     statement.sql = sql;
-    statement.prepared = statement.Engine().Prepare(sql);
+    statement.prepared = statement.Engine().Prepare(sql, QueryTimeout(statement));
     return SQL_SUCCESS;
 }
 
@@ -167,21 +220,24 @@ SQLRETURN Execute(StatementHandle& statement) {
     statement.CloseCursor();
     statement.executed = false;
     statement.pending = PendingData();
+    const size_t count = prepared.Parameters().size();
+    CheckBindings(statement, count);
 
-    // Parameters whose values come at execution are asked for one by one through SQLParamData.
-    const size_t count = std::min(prepared.Parameters().size(), statement.parameters.size());
-    for (size_t index = 0; index < count; ++index) {
-        const ParameterBinding& binding = statement.parameters[index];
-        const SQLLEN* indicator = binding.indicator ? binding.indicator : binding.lengthOrIndicator;
-        if (indicator && IsDataAtExecution(*indicator))
-            statement.pending.parameters.push_back(static_cast<SQLUSMALLINT>(index + 1));
+    // Values that come at execution are asked for one by one through SQLParamData, set by set. The
+    // indicator is read where the value reader reads it: bind offset and row-wise binding applied.
+    PendingData& pending = statement.pending;
+    for (size_t set = 0; set < statement.paramsetSize; ++set) {
+        if (Ignored(statement, set)) continue;
+        for (size_t index = 0; index < count; ++index) {
+            const auto indicator = IndicatorOf(statement, statement.parameters[index], set);
+            if (indicator && IsDataAtExecution(*indicator)) pending.slots.push_back({set, index});
+        }
     }
-    if (!statement.pending.parameters.empty()) {
-        if (statement.paramsetSize > 1)
-            throw DriverError("HYC00", "Data at execution is not supported with arrays of parameters");
-        statement.pending.bytes.assign(count, std::nullopt);
-        statement.pending.received.assign(count, false);
-        statement.pending.current = statement.pending.parameters.size();
+    if (!pending.slots.empty()) {
+        pending.parameterCount = count;
+        pending.bytes.assign(statement.paramsetSize * count, std::nullopt);
+        pending.received.assign(statement.paramsetSize * count, false);
+        pending.current = pending.slots.size();
         statement.needData = true;
         return SQL_NEED_DATA;
     }
@@ -197,21 +253,23 @@ SQLRETURN ParamData(StatementHandle& statement, SQLPOINTER* value) {
     if (!statement.needData)
         throw DriverError("HY010", "Function sequence error: no data at execution pending");
     PendingData& pending = statement.pending;
-    // The first call asks for the first parameter; each later call ends the previous one, which is
-    // NULL when no data was sent for it.
-    if (pending.current < pending.parameters.size()) {
-        const size_t index = pending.parameters[pending.current] - 1;
-        if (!pending.received[index]) {
-            pending.bytes[index] = std::nullopt;
-            pending.received[index] = true;
+    // The first call asks for the first value; each later call ends the previous one, which is NULL
+    // when no data was sent for it.
+    if (pending.current < pending.slots.size()) {
+        const PendingData::Slot& slot = pending.slots[pending.current];
+        const size_t at = pending.At(slot.set, slot.index);
+        if (!pending.received[at]) {
+            pending.bytes[at] = std::nullopt;
+            pending.received[at] = true;
         }
     }
-    const size_t next = pending.current == pending.parameters.size() ? 0 : pending.current + 1;
-    if (next < pending.parameters.size()) {
+    const size_t next = pending.current == pending.slots.size() ? 0 : pending.current + 1;
+    if (next < pending.slots.size()) {
         pending.current = next;
         pending.started = false;
-        const ParameterBinding& binding = statement.parameters[pending.parameters[next] - 1];
-        if (value) *value = binding.data;
+        // The token is the value's address in the set, as the application bound it.
+        const PendingData::Slot& slot = pending.slots[next];
+        if (value) *value = DataOf(statement, statement.parameters[slot.index], slot.set);
         return SQL_NEED_DATA;
     }
     try {
@@ -225,16 +283,17 @@ SQLRETURN ParamData(StatementHandle& statement, SQLPOINTER* value) {
 
 SQLRETURN PutData(StatementHandle& statement, SQLPOINTER data, SQLLEN length) {
     PendingData& pending = statement.pending;
-    if (!statement.needData || pending.current >= pending.parameters.size())
+    if (!statement.needData || pending.current >= pending.slots.size())
         throw DriverError("HY010", "Function sequence error: SQLParamData has not asked for a value");
-    const size_t index = pending.parameters[pending.current] - 1;
-    const ParameterBinding& binding = statement.parameters[index];
+    const PendingData::Slot& slot = pending.slots[pending.current];
+    const size_t at = pending.At(slot.set, slot.index);
+    const ParameterBinding& binding = statement.parameters[slot.index];
     const SQLSMALLINT cType = ResolvedCType(binding);
-    const bool pieces = cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
+    const bool pieces = IsVariableLength(cType);
     if (length == SQL_NULL_DATA) {
         if (pending.started) throw DriverError("HY011", "A NULL cannot follow data already sent");
-        pending.bytes[index] = std::nullopt;
-        pending.received[index] = true;
+        pending.bytes[at] = std::nullopt;
+        pending.received[at] = true;
         pending.started = true;
         return SQL_SUCCESS;
     }
@@ -244,10 +303,8 @@ SQLRETURN PutData(StatementHandle& statement, SQLPOINTER data, SQLLEN length) {
     SQLLEN size = length;
     if (length == SQL_NTS) {
         if (cType == SQL_C_WCHAR) {
-            size = 0;
-            while (static_cast<const SQLWCHAR*>(data)[size])
-                ++size;
-            size *= static_cast<SQLLEN>(sizeof(SQLWCHAR));
+            size =
+                static_cast<SQLLEN>(WideLength(data, std::numeric_limits<size_t>::max()) * sizeof(SQLWCHAR));
         } else {
             size = static_cast<SQLLEN>(std::strlen(static_cast<const char*>(data)));
         }
@@ -256,9 +313,9 @@ SQLRETURN PutData(StatementHandle& statement, SQLPOINTER data, SQLLEN length) {
     } else if (length < 0) {
         throw DriverError("HY090", "Invalid string or buffer length");
     }
-    if (!pending.started || !pending.bytes[index]) pending.bytes[index] = std::string();
-    pending.bytes[index]->append(static_cast<const char*>(data), static_cast<size_t>(size));
-    pending.received[index] = true;
+    if (!pending.started || !pending.bytes[at]) pending.bytes[at] = std::string();
+    pending.bytes[at]->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    pending.received[at] = true;
     pending.started = true;
     return SQL_SUCCESS;
 }

@@ -137,6 +137,26 @@ int VirtualKeyOf(int qtKey, bool keypad);
 int QtKeyOf(int virtualKey, bool& keypad);
 } // namespace InputRouting
 
+// Capture, drag and the control under the pointer, kept in one place for the layer's modules.
+namespace ControlTracking {
+// The control goes away: no drag, capture or pointer tracking refers to it any more.
+void Forget(TControl* control);
+// The control given to SetCaptureControl (a windowless one included), null when none.
+TControl* CapturedControl();
+// The control being dragged (or waiting for the threshold), null when none.
+TControl* DraggedControl();
+TDragObject* DraggedObject();
+void BeginDrag(TControl* control, bool immediate, int threshold);
+void EndDrag(TControl* control, bool drop);
+// A mouse message at the dragged control moves or ends the drag; false when it is not dragged.
+bool DragMouseMessage(TControl* control, UINT message);
+// The pointer is over another control: leave and enter notices, and the hint follows.
+void TrackMouseControl(TControl* over);
+void ApplyCursor(TCursor cursor);
+// The cursor a control shows: its own, or its parent's when it has none.
+TCursor EffectiveCursor(const TControl* control);
+} // namespace ControlTracking
+
 // The Qt cursor behind a cursor handle (the arrow for nullptr).
 class QCursor;
 QCursor QtCursorOf(HCURSOR cursor);

@@ -1,10 +1,9 @@
-// Forms, frames, data modules, Screen and Application. The message loop is the layer's own
-// (PeekMessage/DispatchMessage), with the class library's key path in front of dispatching:
-// shortcuts first (popup menus, the form, the application), then dialog keys (Tab, arrows,
-// Enter, Esc) for controls that do not ask for them.
+// Forms, frames and data modules: showing, closing and modal loops of forms, their focus, and the
+// key path of the form (KeyPreview, shortcuts, dialog keys).
 #include "platform/forms/Forms.h"
 
 #include "platform/forms/ControlsPrivate.h"
+#include "platform/forms/FormsPrivate.h"
 #include "platform/forms/WindowSystem.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
@@ -25,111 +24,12 @@
 #include <fstream>
 #include <map>
 
-struct TCursorObject {
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    QImage image; // a picture cursor when not null
-    QPoint hotSpot;
-};
-
 namespace {
-
-TModalResponder& responder() {
-    static TModalResponder instance;
-    return instance;
-}
-
-TMenuBarHandler& menuBarHandler() {
-    static TMenuBarHandler instance;
-    return instance;
-}
-
-std::function<void(TPopupMenu*, TControl*, const TPoint&)>& popupHandler() {
-    static std::function<void(TPopupMenu*, TControl*, const TPoint&)> instance;
-    return instance;
-}
-
-std::function<bool(TPopupMenu*, TShortCut)>& popupShortCutHandler() {
-    static std::function<bool(TPopupMenu*, TShortCut)> instance;
-    return instance;
-}
-
-struct ComponentShortCutHandler {
-    int id;
-    TComponent* owner;
-    std::function<bool(TShortCut)> handler;
-};
-std::vector<ComponentShortCutHandler>& componentShortCutHandlers() {
-    static std::vector<ComponentShortCutHandler> instance;
-    return instance;
-}
-
-// Runs the component handlers whose owner passes the test, in registration order.
-bool ComponentShortCut(TShortCut shortCut, const std::function<bool(TComponent*)>& applies) {
-    for (const auto& entry : std::vector(componentShortCutHandlers())) {
-        const auto& live = componentShortCutHandlers();
-        const bool registered =
-            std::any_of(live.begin(), live.end(), [&](const auto& e) { return e.id == entry.id; });
-        if (registered && applies(entry.owner) && entry.handler(shortCut)) return true;
-    }
-    return false;
-}
-
-std::function<void()>& actionIdleHandler() {
-    static std::function<void()> instance;
-    return instance;
-}
-
-// Forms freed by Release, once the message that asked is done.
-std::vector<TCustomForm*>& releasedForms() {
-    static std::vector<TCustomForm*> instance;
-    return instance;
-}
-
-void FreeReleasedForms() {
-    auto& released = releasedForms();
-    while (!released.empty()) {
-        TCustomForm* form = released.back();
-        released.pop_back();
-        form->Free();
-    }
-}
 
 // Sends a focus message; false when the handler moved the focus elsewhere meanwhile.
 bool SendFocusMessage(TControl* control, UINT message, HWND expectedFocus) {
     control->Perform(message);
     return GetFocus() == expectedFocus;
-}
-
-const std::pair<TCursor, Qt::CursorShape> stockCursors[] = {
-    {crDefault, Qt::ArrowCursor},
-    {crNone, Qt::BlankCursor},
-    {crArrow, Qt::ArrowCursor},
-    {crCross, Qt::CrossCursor},
-    {crIBeam, Qt::IBeamCursor},
-    {crSizeNESW, Qt::SizeBDiagCursor},
-    {crSizeNS, Qt::SizeVerCursor},
-    {crSizeNWSE, Qt::SizeFDiagCursor},
-    {crSizeWE, Qt::SizeHorCursor},
-    {crUpArrow, Qt::UpArrowCursor},
-    {crHourGlass, Qt::WaitCursor},
-    {crDrag, Qt::DragCopyCursor},
-    {crNoDrop, Qt::ForbiddenCursor},
-    {crHSplit, Qt::SplitHCursor},
-    {crVSplit, Qt::SplitVCursor},
-    {crMultiDrag, Qt::DragMoveCursor},
-    {crSQLWait, Qt::WaitCursor},
-    {crNo, Qt::ForbiddenCursor},
-    {crAppStart, Qt::BusyCursor},
-    {crHelp, Qt::WhatsThisCursor},
-    {crHandPoint, Qt::PointingHandCursor},
-    {crSizeAll, Qt::SizeAllCursor},
-};
-
-QRect PrimaryScreen(bool available) {
-    QtSupport::EnsureApplication();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return QRect(0, 0, 1024, 768);
-    return available ? screen->availableGeometry() : screen->geometry();
 }
 
 } // namespace
@@ -172,23 +72,8 @@ const TPublished<TCustomForm> formProperties{
     {"Position", &TCustomForm::GetPosition, &TCustomForm::SetPosition},
     {"WindowState", &TCustomForm::GetWindowState, &TCustomForm::SetWindowState},
 };
-enum : UINT_PTR { hintShowTimer = 1, hintHideTimer = 2 };
 
 } // namespace
-
-TApplication* Application = new TApplication(nullptr);
-TScreen* Screen = new TScreen;
-
-QCursor QtCursorOf(HCURSOR cursor) {
-    auto* object = static_cast<TCursorObject*>(cursor);
-    if (!object) return QCursor(Qt::ArrowCursor);
-    if (object->image.isNull()) return QCursor(object->shape);
-    return QCursor(QPixmap::fromImage(object->image), object->hotSpot.x(), object->hotSpot.y());
-}
-
-HCURSOR CreateCursorHandle(const QImage& image, int hotX, int hotY) {
-    return new TCursorObject{Qt::BitmapCursor, image, QPoint(hotX, hotY)};
-}
 
 // ---------------------------------------------------------------------------------------------
 // TCustomForm
@@ -205,7 +90,7 @@ TCustomForm::TCustomForm(TComponent* owner)
 
 TCustomForm::~TCustomForm() {
     static_cast<TControlCanvas*>(canvas_.get())->Release();
-    std::erase(releasedForms(), this);
+    std::erase(FormsState::releasedForms(), this);
     if (Screen) {
         std::erase(Screen->forms_, this);
         if (Screen->activeForm_ == this) Screen->activeForm_ = nullptr;
@@ -316,13 +201,13 @@ void TCustomForm::SetMenu(TMainMenu* value) {
 
 void TCustomForm::MenuChanged() {
     if (GetComponentState().Contains(csDestroying)) return;
-    const TMenuBarHandler& handler = menuBarHandler();
+    const TMenuBarHandler& handler = FormsState::menuBarHandler();
     SetNonClientTop(menu_ && handler.Height ? handler.Height(menu_) : 0);
     if (QWidget* widget = GetHostWidget()) widget->update(0, 0, GetWidth(), GetNonClientTop());
 }
 
 void TCustomForm::PaintNonClient(TCanvas& canvas, const TRect& rect) {
-    if (menu_ && menuBarHandler().Paint) menuBarHandler().Paint(menu_, canvas, rect);
+    if (menu_ && FormsState::menuBarHandler().Paint) FormsState::menuBarHandler().Paint(menu_, canvas, rect);
 }
 
 bool TCustomForm::IsShowing() const {
@@ -527,8 +412,9 @@ void TCustomForm::Close() {
 
 void TCustomForm::Release() {
     Hide();
-    if (std::find(releasedForms().begin(), releasedForms().end(), this) == releasedForms().end())
-        releasedForms().push_back(this);
+    if (std::find(FormsState::releasedForms().begin(), FormsState::releasedForms().end(), this) ==
+        FormsState::releasedForms().end())
+        FormsState::releasedForms().push_back(this);
     PostThreadMessage(WM_NULL, 0, 0); // wakes the loop so the form goes soon
 }
 
@@ -617,7 +503,7 @@ bool TCustomForm::IsShortCut(TWMKey& message) {
     const TShortCut shortCut = ShortCut(message.CharCode, KeyDataToShiftState(message.KeyData));
     for (auto& [id, handler] : std::vector(shortCutHandlers_))
         if (handler(shortCut)) return true;
-    return ComponentShortCut(shortCut, [this](TComponent* owner) {
+    return FormsState::ComponentShortCut(shortCut, [this](TComponent* owner) {
         auto* control = dynamic_cast<TControl*>(owner);
         return control && GetParentForm(control) == this;
     });
@@ -693,20 +579,21 @@ void TCustomForm::Dispatch(TMessage& message) {
         MenuChanged();
         return;
     case WM_NCLBUTTONDOWN:
-        if (message.WParam == HTMENU && menu_ && menuBarHandler().Press) {
+        if (message.WParam == HTMENU && menu_ && FormsState::menuBarHandler().Press) {
             // The press comes in screen coordinates; the bar's own start at its top-left corner.
             const TPoint client = ScreenToClient(Point(message.LParamLo(), message.LParamHi()));
-            menuBarHandler().Press(menu_, this, Point(client.X, client.Y + GetNonClientTop()));
+            FormsState::menuBarHandler().Press(menu_, this, Point(client.X, client.Y + GetNonClientTop()));
             return;
         }
         break;
     case CM_DIALOGCHAR:
         // Captions of the client area first, then the menu bar's items (Alt+letter only).
         TWinControl::Dispatch(message);
-        if (message.Result == 0 && menu_ && (message.LParam & 0x20000000) && menuBarHandler().Accelerator &&
-            message.WParam < 0x80)
+        if (message.Result == 0 && menu_ && (message.LParam & 0x20000000) &&
+            FormsState::menuBarHandler().Accelerator && message.WParam < 0x80)
             message.Result =
-                menuBarHandler().Accelerator(menu_, this, static_cast<char>(message.WParam)) ? 1 : 0;
+                FormsState::menuBarHandler().Accelerator(menu_, this, static_cast<char>(message.WParam)) ? 1
+                                                                                                         : 0;
         return;
     case WM_ACTIVATE:
         // A form the window system activates becomes the active form (the previous one gets its
@@ -747,586 +634,4 @@ void TDataModule::AfterConstruction() {
 void TDataModule::BeforeDestruction() {
     if (OnDestroy) OnDestroy(this);
     TComponent::BeforeDestruction();
-}
-
-// ---------------------------------------------------------------------------------------------
-// TScreen
-
-struct TScreen::Cursors {
-    std::map<TCursor, TCursorObject*> byId;
-    ~Cursors() {
-        for (auto& [id, cursor] : byId)
-            delete cursor;
-    }
-};
-
-TScreen::TScreen() : cursors_(std::make_unique<Cursors>()) {
-    for (const auto& [id, shape] : stockCursors)
-        cursors_->byId[id] = new TCursorObject{shape, QImage(), QPoint()};
-}
-
-TScreen::~TScreen() = default;
-
-TWinControl* TScreen::GetActiveControl() const {
-    return activeForm_ ? activeForm_->GetActiveControl() : nullptr;
-}
-
-void TScreen::SetCursor(TCursor value) {
-    if (value == cursor_) return;
-    cursor_ = value;
-    if (value != crDefault) {
-        ::SetCursor(GetCursors(value));
-        return;
-    }
-    TPoint point;
-    GetCursorPos(point);
-    TControl* over = GetCaptureControl() ? GetCaptureControl() : FindDragTarget(point, true);
-    TCursor cursor = crDefault;
-    for (TControl* control = over; control && cursor == crDefault; control = control->GetParent())
-        cursor = control->GetCursor();
-    ::SetCursor(GetCursors(cursor));
-}
-
-HCURSOR TScreen::GetCursors(TCursor id) const {
-    auto it = cursors_->byId.find(id);
-    if (it == cursors_->byId.end()) it = cursors_->byId.find(crDefault);
-    return it->second;
-}
-
-void TScreen::SetCursors(TCursor id, HCURSOR cursor) {
-    auto* object = static_cast<TCursorObject*>(cursor);
-    auto& slot = cursors_->byId[id];
-    if (slot == object) return;
-    delete slot;
-    slot = object ? object : new TCursorObject{};
-}
-
-int TScreen::GetWidth() const {
-    return PrimaryScreen(false).width();
-}
-
-int TScreen::GetHeight() const {
-    return PrimaryScreen(false).height();
-}
-
-TRect TScreen::GetWorkAreaRect() const {
-    const QRect area = PrimaryScreen(true);
-    return Bounds(area.x(), area.y(), area.width(), area.height());
-}
-
-std::vector<std::string> TScreen::GetFonts() const {
-    QtSupport::EnsureApplication();
-    std::vector<std::string> fonts;
-    for (const QString& family : QFontDatabase::families())
-        fonts.push_back(family.toStdString());
-    return fonts;
-}
-
-void TScreen::SetActiveForm(TCustomForm* form) {
-    if (form == activeForm_) return;
-    TCustomForm* old = activeForm_;
-    activeForm_ = form;
-    if (old && old->GetActive()) old->Activate(false);
-    // The active form comes first, as the z-order goes.
-    if (form) {
-        std::erase(forms_, form);
-        forms_.insert(forms_.begin(), form);
-    }
-    if (Application) Application->SetActive(form != nullptr);
-    if (OnActiveFormChange) OnActiveFormChange(nullptr);
-}
-
-// ---------------------------------------------------------------------------------------------
-// TApplication
-
-struct TApplication::HelpViewer {
-    QPointer<QWidget> window;
-    QPointer<QTextBrowser> browser;
-    std::string page;
-};
-
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {
-    handle_ = AllocateHWnd([this](TMessage& message) { WndProc(message); });
-}
-
-TApplication::~TApplication() {
-    CloseHelpViewer();
-    DeallocateHWnd(handle_);
-}
-
-void TApplication::Initialize() {
-    QtSupport::EnsureApplication();
-}
-
-int TApplication::HookMainWindow(TWindowHook hook) {
-    const int id = nextWindowHook_++;
-    windowHooks_.insert(windowHooks_.begin(), {id, std::move(hook)});
-    return id;
-}
-
-void TApplication::UnhookMainWindow(int id) {
-    std::erase_if(windowHooks_, [id](const auto& entry) { return entry.first == id; });
-}
-
-void TApplication::WndProc(TMessage& message) {
-    message.Result = 0;
-    for (auto& [id, hook] : std::vector(windowHooks_))
-        if (hook(message)) return;
-    if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_MINIMIZE) Minimize();
-    if (message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_RESTORE) Restore();
-    if (message.Msg == WM_CLOSE && mainForm_) mainForm_->Close();
-    if (message.Msg == WM_ACTIVATEAPP) SetActive(message.WParam != 0);
-    if (message.Msg == WM_TIMER && message.WParam == hintShowTimer) {
-        KillTimer(handle_, hintShowTimer);
-        ShowHintNow();
-    }
-    if (message.Msg == WM_TIMER && message.WParam == hintHideTimer) HideHintNow();
-}
-
-std::string TApplication::GetExeName() const {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-}
-
-void TApplication::Run() {
-    QtSupport::EnsureApplication();
-    if (mainForm_ && !mainForm_->GetVisible()) mainForm_->Show();
-    while (!terminated_)
-        HandleMessage();
-}
-
-void TApplication::ProcessMessage(TMsg& msg) {
-    if (msg.message == WM_QUIT) {
-        terminated_ = true;
-        return;
-    }
-    // Keys and mouse buttons put a showing hint away.
-    const bool button = msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MOUSELAST;
-    const bool key = msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
-    if ((button || key) && hintWindow_ && hintWindow_->IsShowing()) CancelHint();
-    try {
-        bool handled = false;
-        if (OnMessage) OnMessage(msg, handled);
-        if (!handled && !IsKeyMsg(msg)) DispatchMessage(msg);
-    } catch (...) {
-        HandleException(this);
-    }
-    FreeReleasedForms();
-}
-
-void TApplication::ProcessMessages() {
-    TMsg msg;
-    while (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
-        ProcessMessage(msg);
-        if (msg.message == WM_QUIT) break;
-    }
-    FreeReleasedForms();
-}
-
-void TApplication::HandleMessage() {
-    TMsg msg;
-    if (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE))
-        ProcessMessage(msg);
-    else
-        Idle();
-}
-
-void TApplication::Idle() {
-    bool done = true;
-    try {
-        if (OnIdle) OnIdle(this, done);
-        if (done && actionIdleHandler()) actionIdleHandler()();
-    } catch (...) {
-        HandleException(this);
-    }
-    if (done && !terminated_) WaitMessage();
-}
-
-void TApplication::Terminate() {
-    terminated_ = true;
-    PostQuitMessage(0);
-}
-
-bool TApplication::IsShortCut(TWMKey& message) {
-    bool handled = false;
-    if (OnShortCut) OnShortCut(message, handled);
-    if (handled) return true;
-    return mainForm_ && mainForm_->IsShortCut(message);
-}
-
-bool TApplication::IsDialogChar(TMsg& msg) {
-    TWinControl* control = FindControl(msg.hwnd);
-    TCustomForm* form = control ? GetParentForm(control) : nullptr;
-    if (!form || msg.wParam > 0xFF) return false;
-    // Alt+letter is always an accelerator; a plain letter only where the focused control takes
-    // no characters and is a button (as the dialog manager treats buttons).
-    if (msg.message == WM_CHAR) {
-        const auto code = static_cast<UINT>(control->Perform(WM_GETDLGCODE));
-        const UINT buttons = DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON | DLGC_RADIOBUTTON;
-        if ((code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) || !(code & buttons)) return false;
-        if (msg.wParam <= ' ') return false;
-    }
-    return form->Perform(CM_DIALOGCHAR, msg.wParam, msg.lParam) != 0;
-}
-
-bool TApplication::IsKeyMsg(TMsg& msg) {
-    if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) return IsDialogChar(msg);
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
-    TWinControl* control = FindControl(msg.hwnd);
-    if (!control) return false;
-    const WORD key = static_cast<WORD>(msg.wParam);
-    bool handled = false;
-    if (key == VK_ESCAPE && GetDragObject()) {
-        CancelDrag();
-        handled = true;
-    }
-    TWMKey keyMessage{msg.message, key, msg.lParam, 0};
-    const TShortCut shortCut = ShortCut(key, KeyDataToShiftState(msg.lParam));
-    // Shortcuts: the popup menus up the parent chain, the form, then the application.
-    for (TControl* c = control; !handled && c; c = c->GetParent())
-        if (c->GetPopupMenu() && popupShortCutHandler())
-            handled = popupShortCutHandler()(c->GetPopupMenu(), shortCut);
-    TCustomForm* form = GetParentForm(control);
-    if (!handled && form) handled = form->IsShortCut(keyMessage);
-    if (!handled && form != mainForm_) handled = IsShortCut(keyMessage);
-    if (!handled)
-        handled =
-            ComponentShortCut(shortCut, [](TComponent* owner) { return dynamic_cast<TDataModule*>(owner); });
-    if (!handled && form) {
-        UINT mask = 0;
-        switch (key) {
-        case VK_TAB:
-            mask = DLGC_WANTTAB;
-            break;
-        case VK_LEFT:
-        case VK_RIGHT:
-        case VK_UP:
-        case VK_DOWN:
-            mask = DLGC_WANTARROWS;
-            break;
-        case VK_RETURN:
-        case VK_EXECUTE:
-        case VK_ESCAPE:
-        case VK_CANCEL:
-            mask = DLGC_WANTALLKEYS;
-            break;
-        default:
-            break;
-        }
-        if (mask && control->Perform(CM_WANTSPECIALKEY, key, msg.lParam) == 0 &&
-            (control->Perform(WM_GETDLGCODE) & mask) == 0 &&
-            form->Perform(CM_DIALOGKEY, key, msg.lParam) != 0)
-            handled = true;
-    }
-    if (handled) {
-        // The key is used up, so its character never arrives.
-        TMsg next;
-        const UINT charMessage = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-        TMsg peek;
-        if (PeekMessage(peek, msg.hwnd, 0, 0, PM_NOREMOVE) && peek.message == charMessage)
-            PeekMessage(next, msg.hwnd, charMessage, charMessage, PM_REMOVE);
-    }
-    return handled;
-}
-
-void TApplication::HandleException(TObject* sender) {
-    try {
-        throw;
-    } catch (EAbort&) {
-    } catch (Exception& e) {
-        if (OnException)
-            OnException(sender, &e);
-        else
-            ShowException(&e);
-    } catch (std::exception& e) {
-        Exception wrapped(e.what());
-        if (OnException)
-            OnException(sender, &wrapped);
-        else
-            ShowException(&wrapped);
-    }
-}
-
-void TApplication::ShowException(Exception* e) {
-    std::string text = e->GetMessage();
-    if (!text.empty() && text.back() > '.') text += '.';
-    if (HasModalResponder()) {
-        TModalRequest request;
-        request.Kind = mkMessageDialog;
-        request.Caption = title_;
-        request.Text = text;
-        request.DialogType = 1;   // error
-        request.Buttons = 1 << 2; // OK
-        AskModalResponder(request);
-        return;
-    }
-    QtSupport::EnsureApplication();
-    QMessageBox::critical(nullptr, QString::fromStdString(title_), QString::fromStdString(text));
-}
-
-void TApplication::SetHint(const std::string& value) {
-    if (value == hint_) return;
-    hint_ = value;
-    if (OnHint) OnHint(this);
-}
-
-namespace {
-std::string ShortHint(const std::string& hint) {
-    return hint.substr(0, hint.find('|'));
-}
-} // namespace
-
-void TApplication::CancelHint() {
-    KillTimer(handle_, hintShowTimer);
-    HideHintNow();
-    hintControl_ = nullptr;
-}
-
-void TApplication::HintMouseMessage(TControl* control) {
-    if (control == hintControl_) return;
-    KillTimer(handle_, hintShowTimer);
-    HideHintNow();
-    hintControl_ = control;
-    if (control && showHint_ && control->GetShowHint() && !ShortHint(control->GetHint()).empty())
-        SetTimer(handle_, hintShowTimer, static_cast<UINT>(std::max(hintPause_, 1)));
-}
-
-void TApplication::ShowHintNow() {
-    if (!hintControl_) return;
-    THintInfo info;
-    info.HintControl = hintControl_;
-    info.HintStr = ShortHint(hintControl_->GetHint());
-    info.HintColor = hintColor_;
-    info.HintMaxWidth = Screen->GetWidth();
-    info.CursorRect = hintControl_->GetClientRect();
-    TPoint cursor;
-    GetCursorPos(cursor);
-    info.CursorPos = hintControl_->ScreenToClient(cursor);
-    info.HintPos = Point(cursor.X, cursor.Y + 20);
-    bool canShow = true;
-    if (OnShowHint) OnShowHint(info.HintStr, canShow, info);
-    if (!canShow || info.HintStr.empty()) return;
-    if (!hintWindow_) hintWindow_ = new THintWindow(this);
-    TRect rect = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr);
-    OffsetRect(rect, info.HintPos.X, info.HintPos.Y);
-    hintWindow_->SetColor(info.HintColor);
-    hintWindow_->ActivateHint(rect, info.HintStr);
-    const int hide = info.HideTimeout > 0 ? info.HideTimeout : hintHidePause_;
-    SetTimer(handle_, hintHideTimer, static_cast<UINT>(std::max(hide, 1)));
-}
-
-void TApplication::HideHintNow() {
-    KillTimer(handle_, hintHideTimer);
-    if (hintWindow_) hintWindow_->ReleaseHandle();
-}
-
-// ---------------------------------------------------------------------------------------------
-// THintWindow
-
-THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
-    SetControlStyle(GetControlStyle() + csOpaque);
-    SetColor(Application ? Application->GetHintColor() : clInfoBk);
-    SetBounds(0, 0, 0, 0);
-}
-
-void THintWindow::CreateParams(TCreateParams& params) {
-    TCustomControl::CreateParams(params);
-    params.Style = WS_POPUP | WS_BORDER;
-    params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMOST;
-}
-
-TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
-    TRect rect = Rect(0, 0, maxWidth, 0);
-    GetCanvas()->SetFont(GetFont());
-    DrawText(GetCanvas()->GetHandle(), hint, rect, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-    rect.Right += 6;
-    rect.Bottom += 2;
-    return rect;
-}
-
-void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
-    SetCaption(hint);
-    const int screenWidth = Screen->GetWidth(), screenHeight = Screen->GetHeight();
-    if (rect.Right > screenWidth) OffsetRect(rect, screenWidth - rect.Right, 0);
-    if (rect.Bottom > screenHeight) OffsetRect(rect, 0, screenHeight - rect.Bottom);
-    if (rect.Left < 0) OffsetRect(rect, -rect.Left, 0);
-    if (rect.Top < 0) OffsetRect(rect, 0, -rect.Top);
-    SetBoundsRect(rect);
-    HandleNeeded();
-    GetHostWidget()->show();
-    Invalidate();
-}
-
-void THintWindow::ReleaseHandle() {
-    if (QWidget* widget = GetHostWidget()) widget->hide();
-}
-
-bool THintWindow::IsShowing() const {
-    QWidget* widget = GetHostWidget();
-    return widget && widget->isVisible();
-}
-
-void THintWindow::Paint() {
-    TCanvas* canvas = GetCanvas();
-    TRect rect = GetClientRect();
-    canvas->GetBrush()->SetColor(GetColor());
-    canvas->GetBrush()->SetStyle(bsSolid);
-    canvas->FillRect(rect);
-    canvas->GetBrush()->SetColor(clWindowFrame);
-    canvas->FrameRect(rect);
-    canvas->SetFont(GetFont());
-    canvas->GetBrush()->SetStyle(bsClear);
-    InflateRect(rect, -2, -1);
-    DrawText(canvas->GetHandle(), GetCaption(), rect, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-}
-
-void TApplication::Minimize() {
-    if (mainForm_) mainForm_->SetWindowState(wsMinimized);
-    if (OnMinimize) OnMinimize(this);
-}
-
-void TApplication::Restore() {
-    if (mainForm_ && mainForm_->windowState_ == wsMinimized)
-        mainForm_->SetWindowState(mainForm_->restoredState_);
-    if (OnRestore) OnRestore(this);
-}
-
-void TApplication::SetActive(bool active) {
-    if (active == active_) return;
-    active_ = active;
-    if (active && OnActivate) OnActivate(this);
-    if (!active && OnDeactivate) OnDeactivate(this);
-}
-
-namespace {
-enum : WORD { HELP_CONTEXT = 1 };
-
-// The folder of topic pages: HelpFile without its extension, beside the program when relative.
-std::filesystem::path HelpFolder(const std::string& helpFile, const std::string& exeName) {
-    std::filesystem::path path(helpFile);
-    if (path.is_relative() && !exeName.empty()) path = std::filesystem::path(exeName).parent_path() / path;
-    return path.replace_extension();
-}
-} // namespace
-
-bool TApplication::HelpContext(int context) {
-    if (OnHelp) {
-        bool callHelp = true;
-        const bool result = OnHelp(HELP_CONTEXT, context, callHelp);
-        if (!callHelp) return result;
-    }
-    if (helpFile_.empty()) return false;
-    // contexts.txt maps context numbers to pages: one "number=page" per line.
-    std::ifstream map(HelpFolder(helpFile_, GetExeName()) / "contexts.txt");
-    std::string line;
-    while (std::getline(map, line)) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        if (StrToIntDef(Trim(line.substr(0, equals)), -1) == context)
-            return HelpJump(Trim(line.substr(equals + 1)));
-    }
-    return false;
-}
-
-bool TApplication::HelpJump(const std::string& topic) {
-    if (helpFile_.empty()) return false;
-    std::filesystem::path page = HelpFolder(helpFile_, GetExeName()) / topic;
-    if (page.extension() != ".html" && page.extension() != ".htm") page += ".html";
-    if (!std::filesystem::exists(page)) return false;
-    QtSupport::EnsureApplication();
-    if (!helpViewer_) helpViewer_ = std::make_unique<HelpViewer>();
-    if (!helpViewer_->window) {
-        auto* window = new QWidget(nullptr, Qt::Window);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(QString::fromStdString(title_.empty() ? "Help" : title_ + " Help"));
-        auto* layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* browser = new QTextBrowser(window);
-        browser->setOpenLinks(true);
-        layout->addWidget(browser);
-        window->resize(640, 480);
-        helpViewer_->window = window;
-        helpViewer_->browser = browser;
-    }
-    helpViewer_->browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
-    helpViewer_->page = page.filename().string();
-    helpViewer_->window->show();
-    return true;
-}
-
-std::string TApplication::GetHelpViewerPage() const {
-    if (!helpViewer_ || !helpViewer_->window) return std::string();
-    return helpViewer_->page;
-}
-
-void TApplication::CloseHelpViewer() {
-    if (helpViewer_ && helpViewer_->window) delete helpViewer_->window.data();
-    helpViewer_.reset();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Modal points
-
-void SetModalResponder(TModalResponder value) {
-    responder() = std::move(value);
-}
-
-bool HasModalResponder() {
-    return static_cast<bool>(responder());
-}
-
-int AskModalResponder(TModalRequest& request) {
-    if (!responder()) throw EInvalidOperation("No modal responder is set");
-    const TModalResponder current = responder(); // the responder may replace itself
-    return current(request);
-}
-
-TModalResponderScope::TModalResponderScope(TModalResponder value) : previous_(std::move(responder())) {
-    responder() = std::move(value);
-}
-
-TModalResponderScope::~TModalResponderScope() {
-    responder() = std::move(previous_);
-}
-
-void PopupMenuAt(TPopupMenu* menu, TControl* popupComponent, const TPoint& screen) {
-    if (popupHandler()) {
-        popupHandler()(menu, popupComponent, screen);
-        return;
-    }
-    if (HasModalResponder()) {
-        TModalRequest request;
-        request.Kind = mkPopupMenu;
-        request.Menu = menu;
-        request.PopupComponent = popupComponent;
-        request.Position = screen;
-        AskModalResponder(request);
-    }
-}
-
-void SetMenuBarHandler(TMenuBarHandler handler) {
-    menuBarHandler() = std::move(handler);
-}
-
-void SetPopupMenuHandler(std::function<void(TPopupMenu*, TControl*, const TPoint&)> handler) {
-    popupHandler() = std::move(handler);
-}
-
-void SetPopupMenuShortCutHandler(std::function<bool(TPopupMenu*, TShortCut)> handler) {
-    popupShortCutHandler() = std::move(handler);
-}
-
-int AddComponentShortCutHandler(TComponent* owner, std::function<bool(TShortCut)> handler) {
-    static int nextId = 1;
-    componentShortCutHandlers().push_back({nextId, owner, std::move(handler)});
-    return nextId++;
-}
-
-void RemoveComponentShortCutHandler(int id) {
-    std::erase_if(componentShortCutHandlers(), [id](const auto& entry) { return entry.id == id; });
-}
-
-void SetActionIdleHandler(std::function<void()> handler) {
-    actionIdleHandler() = std::move(handler);
 }

@@ -358,6 +358,10 @@ void SetKeyState(int virtualKey, bool down) {
     InputRouting::SetKeyDown(virtualKey, down);
 }
 
+int BeepCount() {
+    return WindowSystem::BeepCount();
+}
+
 void ProcessMessages() {
     Application->ProcessMessages();
 }

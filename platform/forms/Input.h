@@ -61,6 +61,8 @@ void WhenPopupShows(std::function<void()> action);
 // Sets a key of the key state table (GetKeyState/GetAsyncKeyState) directly.
 void SetKeyState(int virtualKey, bool down);
 
+// The number of message beeps so far: a test compares it before and after.
+int BeepCount();
 // Dispatches every waiting message.
 void ProcessMessages();
 

@@ -209,6 +209,11 @@ TPoint& CursorPos() {
     return state().cursor;
 }
 
+int& BeepCount() {
+    static int count = 0;
+    return count;
+}
+
 } // namespace WindowSystem
 
 WNDPROC MakeObjectInstance(TWndMethod method) {

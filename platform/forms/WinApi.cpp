@@ -280,6 +280,7 @@ HCURSOR GetCursor() {
 }
 
 void MessageBeep(UINT) {
+    ++WindowSystem::BeepCount();
     QApplication::beep();
 }
 

@@ -53,5 +53,7 @@ TMsg MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostInput(const TMsg& msg);
 // The cursor position in screen coordinates, as the last input left it.
 TPoint& CursorPos();
+// The number of message beeps so far (tests read it through the input facade).
+int& BeepCount();
 
 } // namespace WindowSystem

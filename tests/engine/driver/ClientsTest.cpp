@@ -66,6 +66,7 @@ TEST_F(ClientsTest, PyodbcExecutesFetchesCommitsAndRollsBack) {
     EXPECT_NE(output.find("row 1 Ann 1970-05-17 1.5\n"), std::string::npos) << output;
     EXPECT_NE(output.find("row 2 Bo\xc3\xa9 None 2.25\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("Gone"), std::string::npos) << output;
+    EXPECT_NE(output.find("fast 500 1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("error 42S02"), std::string::npos) << output;
     EXPECT_NE(output.find("done\n"), std::string::npos) << output;
 }

@@ -1,5 +1,5 @@
 # A client nobody here wrote: pyodbc against the driver. Connects, executes with parameters, fetches,
-# commits and rolls back. Prints one line per check; the test compares them.
+# commits and rolls back, and sends arrays of parameters. Prints one line per check; the test compares them.
 import sys
 
 import pyodbc
@@ -21,6 +21,17 @@ connection.rollback()
 cursor.execute("SELECT id, name, born, rate FROM Person WHERE id >= ? ORDER BY id", 1)
 for row in cursor.fetchall():
     print("row", int(row.id), row.name, row.born, row.rate)
+
+# Parameter arrays: pyodbc binds one row-wise structure and moves the bind offset over it.
+cursor.execute("CREATE TABLE Tally (n integer)")
+cursor.fast_executemany = True
+cursor.executemany("INSERT INTO Tally VALUES (?)", [(1,)])
+cursor.executemany("INSERT INTO Person (id, name, rate) VALUES (?, ?, ?)",
+                   [(10 + i, "Fast %d" % i, i / 4) for i in range(500)])
+cursor.fast_executemany = False
+connection.commit()
+cursor.execute("SELECT COUNT(*) FROM Person WHERE id >= 10")
+print("fast", cursor.fetchone()[0], cursor.execute("SELECT n FROM Tally").fetchall()[0][0])
 
 try:
     cursor.execute("SELECT * FROM Missing")

@@ -1,0 +1,25 @@
+// The database format: the batch that gives a new file the whole schema of the current version, and
+// the steps that bring an older file up to it. Each text is one batch (lines ended by CR LF, statements
+// by ";"), sent as it stands; the engine applies a batch whole or not at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The only version the application works with.
+inline constexpr const char* CurrentSchemaVersion = "1.3";
+
+// Gives a file that has no version table one, at "1.0".
+std::string SysVarCreationStep();
+
+// One upgrade step: the version it starts from and its batch, which ends by moving the version on.
+struct TSchemaStep {
+    std::string From;
+    std::string To;
+    std::string Batch;
+};
+// "1.0" to "1.1", "1.1" to "1.2", "1.2" to "1.3", in that order.
+const std::vector<TSchemaStep>& SchemaUpgradeSteps();
+
+// The whole schema of the current version for a new file, its version row first.
+std::string SchemaCreationBatch();

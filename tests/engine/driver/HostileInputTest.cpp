@@ -1,0 +1,258 @@
+// Hostile inputs through unixODBC, as any client sends them. Statement texts nobody here would write,
+// and values and bindings no careful client would send: each is answered with a clear error (or runs as
+// written, storing what was sent), nothing crashes or reads past a buffer, and the connection stays
+// usable.
+
+#include "tests/engine/driver/OdbcSession.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace vemra::test {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string Repeat(std::string_view text, int times) {
+    std::string result;
+    result.reserve(text.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// `count` terms of the form `<term><i>` joined by `separator`.
+std::string Joined(int count, std::string_view term, std::string_view separator) {
+    std::string result;
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1) result += separator;
+        result += term;
+        result += std::to_string(i);
+    }
+    return result;
+}
+
+std::string NestedIf(int depth) {
+    return Repeat("IF EXISTS (SELECT * FROM Q) THEN ", depth) + "SELECT 1 FROM Q" + Repeat(" END IF", depth);
+}
+
+class HostileInputTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE Q (x integer, inf integer, d date)"));
+        ASSERT_NO_FATAL_FAILURE(Run("INSERT INTO Q VALUES (1, 7, '2024-01-01')"));
+    }
+};
+
+// Each text either runs with the rows given or fails with the state, native code and message given.
+TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
+    struct Case {
+        std::string what;
+        std::string sql;
+        Rows rows;              // when it runs
+        std::string state = {}; // when it fails
+        int native = 0;
+        std::string message = {};
+    };
+    const Case cases[] = {
+        {"300 OR terms", "SELECT x FROM Q WHERE " + Joined(300, "x = ", " OR "), {{"1"}}},
+        {"300 AND terms", "SELECT x FROM Q WHERE " + Joined(300, "x < 1000 + ", " AND "), {{"1"}}},
+        {"100,000 nested IF", NestedIf(100'000), {}, "42000", -131, "Syntax error near"},
+        {"201 nested IF", NestedIf(201), {}, "42000", -131, "Syntax error near"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Statement statement(connection);
+        const SQLRETURN result = statement.ExecDirect(c.sql);
+        if (c.state.empty()) {
+            ASSERT_TRUE(SQL_SUCCEEDED(result)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement.Handle());
+            EXPECT_EQ(statement.Rows(), c.rows);
+            continue;
+        }
+        ASSERT_EQ(result, SQL_ERROR);
+        const auto errors = statement.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0].state, c.state);
+        EXPECT_EQ(errors[0].native, c.native);
+        EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].message;
+    }
+    // Nothing above broke the connection.
+    EXPECT_EQ(Query("SELECT x FROM Q"), (Rows{{"1"}}));
+}
+
+// What a hostile input got: "ok" or the first diagnostic as "<state> <native>".
+using Outcome = std::string;
+
+Outcome OutcomeOf(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle) {
+    if (SQL_SUCCEEDED(result)) return "ok";
+    const auto errors = Diagnostics(handleType, handle);
+    if (errors.empty()) return "code " + std::to_string(result);
+    return errors[0].state + " " + std::to_string(errors[0].native);
+}
+
+// A join of a billion rows, stopped by the query timeout wherever it runs (the first fetch of a
+// forward-only cursor, the execution of a static one) and by a cancel; the statement runs again.
+TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
+    Run("CREATE TABLE N (n integer)");
+    Run("INSERT INTO N VALUES (0); INSERT INTO N VALUES (1); INSERT INTO N VALUES (2); "
+        "INSERT INTO N VALUES (3); INSERT INTO N VALUES (4); INSERT INTO N VALUES (5); "
+        "INSERT INTO N VALUES (6); INSERT INTO N VALUES (7); INSERT INTO N VALUES (8); "
+        "INSERT INTO N VALUES (9)");
+    Run("CREATE TABLE Big (n integer)");
+    Run("INSERT INTO Big SELECT a.n * 100 + b.n * 10 + c.n FROM N a, N b, N c");
+    const std::string join = "SELECT COUNT(*) FROM Big a, Big b, Big c";
+
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect(join));
+    EXPECT_EQ(OutcomeOf(SQLFetch(handle), SQL_HANDLE_STMT, handle), "HYT00 -299");
+    SQLCloseCursor(handle);
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+    EXPECT_EQ(OutcomeOf(statement.ExecDirect(join), SQL_HANDLE_STMT, handle), "HYT00 -299");
+
+    // The statement is usable afterwards.
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT COUNT(*) FROM Big"));
+    EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
+
+    // A cancel from another thread. The driver manager clears the diagnostics of a statement that
+    // is cancelled when idle, so there is one cancel, well after the execution began; a query
+    // timeout far beyond it ends the join should the cancel ever come too early to count.
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(60), 0));
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        SQLCancel(handle);
+    });
+    const SQLRETURN result = statement.ExecDirect(join);
+    canceller.join();
+    EXPECT_EQ(OutcomeOf(result, SQL_HANDLE_STMT, handle), "HY008 -299");
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT COUNT(*) FROM Big"));
+    EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
+
+    // SQLite undoes the whole transaction of a write it stops, and the error says so.
+    ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+            SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+    Run("INSERT INTO Q VALUES (2, 0, NULL)");
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+    ASSERT_EQ(
+        OutcomeOf(statement.ExecDirect("DELETE FROM Big WHERE n < (" + join + ")"), SQL_HANDLE_STMT, handle),
+        "HYT00 -299");
+    EXPECT_NE(statement.Errors()[0].message.find("the transaction was rolled back"), std::string::npos);
+    EXPECT_EQ(Query("SELECT x FROM Q"), (Rows{{"1"}}));
+}
+
+// Values and bindings sent through calls rather than statement text.
+class HostileBindingTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE Item (id numeric(10) PRIMARY KEY, name varchar(20))"));
+        // Every row is undone after its check (and 10,000 sets are not 10,000 commits).
+        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+                SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
+                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+    }
+
+public:
+    // The senders of the table's rows.
+    std::string Count() { return Query("SELECT COUNT(*) FROM Item").at(0).at(0); }
+
+    // Inserts `sets` rows of (id, name) bound row-wise at addresses relative to a row, through a bind
+    // offset that skips the first row of the buffer; the outcome and the rows the table then holds.
+    Outcome InsertArray(size_t sets) {
+        struct Row {
+            SQLLEN header;
+            SQLINTEGER id;
+            char name[12];
+            SQLLEN nameLength;
+        };
+        std::vector<Row> rows(sets + 1, Row{0, -1, "garbage", 99});
+        for (size_t set = 0; set < sets; ++set) {
+            Row& row = rows[set + 1];
+            row.id = static_cast<SQLINTEGER>(set + 1);
+            row.nameLength = snprintf(row.name, sizeof row.name, "n%zu", set);
+        }
+        Statement statement(connection);
+        SQLHSTMT handle = statement.Handle();
+        SQLLEN offset = reinterpret_cast<SQLLEN>(&rows[1]);
+        const char* sql = "INSERT INTO Item (id, name) VALUES (?, ?)";
+        SQLRETURN result = SQLPrepare(handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+        if (SQL_SUCCEEDED(result))
+            result = SQLSetStmtAttr(handle, SQL_ATTR_PARAM_BIND_TYPE,
+                                    reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0);
+        if (SQL_SUCCEEDED(result))
+            result = SQLSetStmtAttr(handle, SQL_ATTR_PARAM_BIND_OFFSET_PTR, &offset, 0);
+        if (SQL_SUCCEEDED(result))
+            result = SQLSetStmtAttr(handle, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(sets), 0);
+        if (SQL_SUCCEEDED(result))
+            result = SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0,
+                                      reinterpret_cast<SQLPOINTER>(offsetof(Row, id)), 0, nullptr);
+        if (SQL_SUCCEEDED(result))
+            result = SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0,
+                                      reinterpret_cast<SQLPOINTER>(offsetof(Row, name)), sizeof(Row::name),
+                                      reinterpret_cast<SQLLEN*>(offsetof(Row, nameLength)));
+        if (SQL_SUCCEEDED(result)) result = SQLExecute(handle);
+        return OutcomeOf(result, SQL_HANDLE_STMT, handle) + ", " + Count() + " rows";
+    }
+
+    // Stores the bytes through a narrow parameter, as a Latin-1 client sends them, and reads them back
+    // as UTF-16, written out with every unit past ASCII as U+XXXX.
+    Outcome StoreNarrowReadWide(const std::string& bytes) {
+        Statement statement(connection);
+        SQLLEN length = static_cast<SQLLEN>(bytes.size());
+        SQLBindParameter(statement.Handle(), 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0,
+                         const_cast<char*>(bytes.data()), length, &length);
+        SQLRETURN result = statement.ExecDirect("INSERT INTO Item (id, name) VALUES (1, ?)");
+        if (!SQL_SUCCEEDED(result)) return OutcomeOf(result, SQL_HANDLE_STMT, statement.Handle());
+        Statement reading(connection);
+        SQLWCHAR wide[32] = {};
+        SQLLEN indicator = 0;
+        result = reading.ExecDirect("SELECT name FROM Item");
+        if (SQL_SUCCEEDED(result)) result = SQLFetch(reading.Handle());
+        if (SQL_SUCCEEDED(result))
+            result = SQLGetData(reading.Handle(), 1, SQL_C_WCHAR, wide, sizeof wide, &indicator);
+        if (!SQL_SUCCEEDED(result)) return OutcomeOf(result, SQL_HANDLE_STMT, reading.Handle());
+        std::string text;
+        for (SQLLEN unit = 0; unit < indicator / 2; ++unit) {
+            char written[8];
+            snprintf(written, sizeof written, wide[unit] < 0x80 ? "%c" : "U+%04X", wide[unit]);
+            text += written;
+        }
+        return "ok, " + text;
+    }
+};
+
+TEST_F(HostileBindingTest, EachInputGetsItsClearAnswer) {
+    struct Case {
+        const char* input;
+        std::function<Outcome(HostileBindingTest&)> send;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"parameter array of 0 rows", [](auto& test) { return test.InsertArray(0); }, "HY024 0, 0 rows"},
+        {"parameter array of 1 row with an offset", [](auto& test) { return test.InsertArray(1); },
+         "ok, 1 rows"},
+        {"parameter array of 10,000 rows with an offset", [](auto& test) { return test.InsertArray(10000); },
+         "ok, 10000 rows"},
+        {"invalid UTF-8 stored through a Latin-1 client",
+         [](auto& test) { return test.StoreNarrowReadWide("\xC9mile \xED\xA0\x80"); },
+         "ok, U+FFFDmile U+FFFDU+FFFDU+FFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(c.send(*this), c.answer);
+        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+                SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
+    }
+}
+
+} // namespace
+} // namespace vemra::test

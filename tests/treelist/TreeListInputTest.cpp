@@ -1,0 +1,270 @@
+// Keys, mouse, export and search of the tree list, driven through the input facade.
+#include "TreeListFixture.h"
+#include "platform/classes/StringList.h"
+#include "platform/forms/Clipboard.h"
+#include "platform/forms/WinApi.h"
+#include "platform/rtl/Files.h"
+
+#include <filesystem>
+
+namespace {
+
+std::string Selected(TTestTreeList* list) {
+    std::vector<std::string> names;
+    for (TqmTreeListNode* node : list->Selection)
+        names.push_back(node->GetText(0));
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+class TreeListInputTest : public TreeListTest {
+protected:
+    void SetUp() override {
+        TreeListTest::SetUp();
+        list->SetFocus();
+        Input::ProcessMessages();
+    }
+    int RowY(int row) {
+        TqmTreeListDrawInfo info;
+        list->CalcAreaRects(info);
+        return info.Nodes.Top + row * list->GetDefaultRowHeight() + list->GetDefaultRowHeight() / 2;
+    }
+};
+
+TEST_F(TreeListInputTest, ShiftArrowsExtendAndShrinkTheRange) {
+    Build(12, 0);
+    list->SetOptions(list->GetOptions() + tloMultiSelect);
+    list->SetFocusedNodeAbsoluteIndex(5);
+    for (int i = 0; i < 3; ++i)
+        Input::Key(VK_DOWN, {ssShift});
+    EXPECT_EQ(Selected(list), "R5 R6 R7 R8");
+    Input::Key(VK_UP, {ssShift});
+    EXPECT_EQ(Selected(list), "R5 R6 R7");
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R7");
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(Selected(list), "R8");
+}
+
+TEST_F(TreeListInputTest, PageDownGoesToThePageEndThenByAPage) {
+    Build(40, 0);
+    list->SetFocusedNodeAbsoluteIndex(2);
+    const int page = list->GetPageRowCount();
+    ASSERT_GT(page, 3);
+    Input::Key(VK_NEXT);
+    EXPECT_EQ(list->GetFocusedNodeAbsoluteIndex(), page - 1);
+    Input::Key(VK_NEXT);
+    EXPECT_EQ(list->GetFocusedNodeAbsoluteIndex(), 2 * (page - 1));
+    EXPECT_EQ(list->GetTopIndex() + list->GetPageRowCount() - 1, 2 * (page - 1))
+        << "the focused row shows entirely";
+}
+
+TEST_F(TreeListInputTest, TabThroughCellsAndRows) {
+    Build(2, 0);
+    list->SetOptions(list->GetOptions() - tloRowSelect - tloEditing + tloTabs);
+    list->Headers[1].TabStop = false;
+    list->SetFocusedColumn(0);
+    Input::Key(VK_TAB);
+    EXPECT_EQ(list->GetFocusedColumn(), 2) << "a column without tab stop is skipped";
+    Input::Key(VK_TAB);
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R1");
+    EXPECT_EQ(list->GetFocusedColumn(), 0);
+    Input::Key(VK_TAB, {ssShift});
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R0");
+    EXPECT_EQ(list->GetFocusedColumn(), 2);
+}
+
+TEST_F(TreeListInputTest, CtrlKeys) {
+    Build(20, 0);
+    list->SetOptions(list->GetOptions() - tloRowSelect);
+    struct Case {
+        WORD Key;
+        int Node, Column;
+    };
+    const Case cases[] = {
+        {VK_END, 19, 0}, {VK_RIGHT, 19, 2}, {VK_HOME, 0, 2}, {VK_LEFT, 0, 0}, {VK_DOWN, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        Input::Key(c.Key, {ssCtrl});
+        EXPECT_EQ(list->GetFocusedNodeAbsoluteIndex(), c.Node);
+        EXPECT_EQ(list->GetFocusedColumn(), c.Column);
+    }
+}
+
+TEST_F(TreeListInputTest, PlusMinusAndStarExpand) {
+    Build(2, 2);
+    list->AddNode(list->GetItem(0)->GetItem(0), {"deep"});
+    list->SetOptions(list->GetOptions() - tloEditing);
+    TqmTreeListNode* root = list->GetItem(0);
+    Input::Type("+");
+    EXPECT_TRUE(root->GetExpanded());
+    Input::Type("-");
+    EXPECT_FALSE(root->GetExpanded());
+    Input::Type("*");
+    EXPECT_TRUE(root->GetExpanded());
+    EXPECT_TRUE(root->GetItem(0)->GetExpanded());
+    EXPECT_EQ(Displayed(), "R0 R0.0 deep R0.1 R1");
+    // Row select: Left on a first child goes to its parent.
+    list->GetItem(0)->GetItem(0)->GetItem(0)->SetFocused(true);
+    Input::Key(VK_LEFT);
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R0.0");
+}
+
+TEST_F(TreeListInputTest, IncrementalSearch) {
+    list->BeginUpdate();
+    for (const char* name : {"apple", "banana", "cherry", "blueberry"})
+        list->AddNode(nullptr, {name});
+    list->AddNode(list->GetItem(0), {"bramble"});
+    list->EndUpdate();
+    list->SetOptions(list->GetOptions() - tloEditing);
+    list->SetOptionsEx(list->GetOptionsEx() + tlxAutoSearch);
+    Input::Type("b");
+    EXPECT_TRUE(list->IsSearching());
+    EXPECT_EQ(Name(list->GetFocusedNode()), "bramble") << "found under a collapsed node, which expands";
+    EXPECT_TRUE(list->GetItem(0)->GetExpanded());
+    Input::Type("a");
+    EXPECT_EQ(Name(list->GetFocusedNode()), "banana");
+    Input::Type("x");
+    EXPECT_EQ(list->GetSearchText(), "ba") << "a character that matches nothing is dropped";
+    EXPECT_EQ(Name(list->GetFocusedNode()), "banana");
+    Input::Key(VK_BACK);
+    Input::Key(VK_RETURN, {ssCtrl});
+    EXPECT_EQ(Name(list->GetFocusedNode()), "blueberry");
+    Input::Key(VK_RETURN, {ssCtrl});
+    EXPECT_EQ(Name(list->GetFocusedNode()), "bramble") << "past the end the search starts at the first root";
+    Input::Key(VK_RETURN, {ssShift});
+    EXPECT_EQ(Name(list->GetFocusedNode()), "blueberry");
+    Input::Key(VK_ESCAPE);
+    EXPECT_FALSE(list->IsSearching());
+    // Ctrl+A does not start a search.
+    Input::Key('A', {ssCtrl});
+    EXPECT_FALSE(list->IsSearching());
+}
+
+TEST_F(TreeListInputTest, ExportedTextHasHeaderEmptyLineAndDisplayedRows) {
+    Build(2, 2);
+    list->GetItem(1)->SetExpanded(true);
+    list->GetItem(1)->GetItem(0)->SetText(2, "a\tb\nc");
+    std::unique_ptr<TStringList, TObjectFree> lines(new TStringList);
+    list->SaveAllToStrings(lines.get());
+    EXPECT_EQ(lines->GetText(), "Name\tKind\tNote\r\n\r\n"
+                                "R0\troot\t\r\n"
+                                "R1\troot\t\r\n"
+                                "R1.0\tchild\ta b c\r\n"
+                                "R1.1\tchild\t\r\n");
+    // Selected rows in tree order, not in the order they were picked.
+    list->SetOptions(list->GetOptions() + tloMultiSelect);
+    list->ClearSelection();
+    list->SetNodeSelected(list->GetItem(1)->GetItem(1), true);
+    list->SetNodeSelected(list->GetItem(0), true);
+    Input::Key(VK_INSERT, {ssCtrl});
+    EXPECT_EQ(Clipboard()->GetAsText(), "Name\tKind\tNote\r\n\r\nR0\troot\t\r\nR1.1\tchild\t\r\n");
+}
+
+TEST_F(TreeListInputTest, ExportToAnUnwritablePathNamesTheFile) {
+    Build(1, 0);
+    const std::string path = "/nonexistent-folder/export.txt";
+    try {
+        list->SaveAllToTextFile(path);
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(TreeListInputTest, HeaderClickAndPressedFeedback) {
+    Build(1, 0);
+    TqmTreeListDrawInfo info;
+    list->CalcAreaRects(info);
+    const int y = info.HeaderPanel.Top + 6;
+    // Press on one header, release on another: no click.
+    Input::Press(list, 50, y);
+    EXPECT_EQ(list->GetState(), tsHeaderDown);
+    Input::Move(list, 150, y, {ssLeft});
+    Input::Release(list, 150, y);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    EXPECT_TRUE(list->HeaderClicks.empty());
+    // Moving 5 pixels keeps the press, releasing on the same header clicks it once.
+    list->SetOptions(list->GetOptions() - tloColumnMoving);
+    Input::Press(list, 50, y);
+    Input::Move(list, 55, y, {ssLeft});
+    EXPECT_EQ(list->GetState(), tsHeaderDown);
+    Input::Release(list, 55, y);
+    EXPECT_EQ(list->HeaderClicks, (std::vector<int>{0}));
+}
+
+TEST_F(TreeListInputTest, SizingLineIsInvertedAndCommitted) {
+    Build(1, 0);
+    list->SetOptionsEx(list->GetOptionsEx() - tlxBandHeaderWidth);
+    TqmTreeListDrawInfo info;
+    list->CalcAreaRects(info);
+    const int y = info.HeaderPanel.Top + 6;
+    const int lineY = info.Nodes.Top + 40;
+    const TColor before = Input::Pixel(list, 140, lineY);
+    Input::Press(list, 98, y);
+    EXPECT_EQ(list->GetState(), tsHeaderSizing);
+    Input::Move(list, 140, y, {ssLeft});
+    EXPECT_EQ(list->GetSizingLinePos(), 140);
+    EXPECT_NE(Input::Pixel(list, 140, lineY), before) << "the line is drawn by inversion";
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    EXPECT_EQ(Input::Pixel(list, 140, lineY), before) << "Esc removes the line";
+    Input::Release(list, 140, y);
+    EXPECT_EQ(list->Headers[0].Width, 100);
+    // A real sizing: the header takes the new width, the others share the rest.
+    clock.Advance(GetDoubleClickTime() + 10);
+    Input::Press(list, 98, y);
+    Input::Move(list, 140, y, {ssLeft});
+    Input::Release(list, 140, y);
+    EXPECT_EQ(list->Headers[0].Width, 141);
+    EXPECT_EQ(list->Headers[0].Width + list->Headers[1].Width + list->Headers[2].Width, 300);
+}
+
+TEST_F(TreeListInputTest, NodeClicksSelectAndDoubleClickToggles) {
+    Build(6, 2);
+    list->SetOptions(list->GetOptions() + tloMultiSelect);
+    Input::Click(list, 150, RowY(1));
+    EXPECT_EQ(Selected(list), "R1");
+    Input::Click(list, 150, RowY(3), mbLeft, {ssShift});
+    EXPECT_EQ(Selected(list), "R1 R2 R3");
+    Input::Click(list, 150, RowY(5), mbLeft, {ssCtrl});
+    EXPECT_EQ(Selected(list), "R1 R2 R3 R5");
+    // A plain click on a selected node keeps the selection until the release.
+    Input::Press(list, 150, RowY(2));
+    EXPECT_EQ(Selected(list), "R1 R2 R3 R5");
+    Input::Release(list, 150, RowY(2));
+    EXPECT_EQ(Selected(list), "R2");
+    // The expand button toggles; a double click on the row toggles too.
+    Input::Click(list, 8, RowY(0));
+    EXPECT_TRUE(list->GetItem(0)->GetExpanded());
+    int doubleClicks = 0;
+    list->OnDblClick = [&](TObject*) { ++doubleClicks; };
+    Input::DoubleClick(list, 150, RowY(0));
+    EXPECT_FALSE(list->GetItem(0)->GetExpanded());
+    EXPECT_EQ(doubleClicks, 1);
+}
+
+TEST_F(TreeListInputTest, SecondClickOpensTheEditorAfterTheDoubleClickTime) {
+    Build(3, 0);
+    list->SetOptions(list->GetOptions() - tloRowSelect);
+    int editing = 0;
+    list->OnEditing = [&](TObject*, TqmTreeListNode*, bool& allow) {
+        ++editing;
+        allow = false;
+    };
+    Input::Click(list, 150, RowY(1));
+    clock.Advance(GetDoubleClickTime() + 10);
+    Input::Click(list, 150, RowY(1));
+    EXPECT_EQ(editing, 0);
+    clock.Advance(GetDoubleClickTime() + 10);
+    EXPECT_EQ(editing, 1);
+    // A double click never opens it that way.
+    Input::DoubleClick(list, 150, RowY(1));
+    clock.Advance(GetDoubleClickTime() + 10);
+    EXPECT_EQ(editing, 1);
+}
+
+} // namespace
