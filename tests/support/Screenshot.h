@@ -1,8 +1,9 @@
-// Pictures of shown windows saved as PNG into the build's screenshots folder, for a person to
-// look at. Each window keeps its own image, so the picture is composed: every child window over
-// its parent, and pop-up windows (a calendar, a drop-down) over all of it where they show.
+// Screenshots for a person to look at: a window with its child windows (each keeps its own
+// picture) composed into one PNG in a folder of the build, pop-up windows (a calendar, a
+// drop-down) over all of it where they show.
 #pragma once
 
+#include "platform/forms/Controls.h"
 #include "platform/forms/Input.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -14,6 +15,8 @@
 
 namespace tavrolink::test {
 
+// Draws window's picture and those of its visible child windows, each over its parent, into
+// picture at their places relative to root.
 inline void CopyWindows(TWinControl* window, TWinControl* root, TBitmap* picture) {
     if (!window->GetVisible()) return;
     const TPoint origin = window->ClientToScreen(Point(0, 0));
@@ -26,16 +29,19 @@ inline void CopyWindows(TWinControl* window, TWinControl* root, TBitmap* picture
             CopyWindows(child, root, picture);
 }
 
-// Saves root's client area with the given pop-up windows over it as folder/name.png.
-inline void SaveScreenshot(TWinControl* root, const std::filesystem::path& folder, const std::string& name,
-                           std::initializer_list<TWinControl*> popups = {}) {
+// Saves root's client area, with the given pop-up windows over it, as folder/name.png; answers
+// the file's path.
+inline std::string SaveScreenshot(TWinControl* root, const std::string& folder, const std::string& name,
+                                  std::initializer_list<TWinControl*> popups = {}) {
     std::filesystem::create_directories(folder);
     std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
     picture->SetSize(root->GetClientWidth(), root->GetClientHeight());
     CopyWindows(root, root, picture.get());
     for (TWinControl* popup : popups)
         if (popup) CopyWindows(popup, root, picture.get());
-    picture->SaveToFile((folder / (name + ".png")).string());
+    const std::string path = (std::filesystem::path(folder) / (name + ".png")).string();
+    picture->SaveToFile(path);
+    return path;
 }
 
 } // namespace tavrolink::test
