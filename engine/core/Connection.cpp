@@ -166,10 +166,22 @@ double CurrentDateTime() {
     return EncodeDateTime(parts);
 }
 
-// NOW(*) is the time the statement was executed: every row of one statement sees the same value,
-// so rows that differ only in it stay duplicates for UNION and DISTINCT.
+// What NOW(*) answers while a statement runs. The clock (and the time zone) is read at its first use
+// in an execution, so statements that never ask pay nothing.
+struct StatementClock {
+    double time = 0;
+    bool read = false;
+    double Time() {
+        if (!read) time = CurrentDateTime();
+        read = true;
+        return time;
+    }
+};
+
+// NOW(*) is one time for the whole execution: every row of one statement sees the same value, so rows
+// that differ only in it stay duplicates for UNION and DISTINCT.
 void Now(sqlite3_context* context, int, sqlite3_value**) {
-    sqlite3_result_double(context, *static_cast<const double*>(sqlite3_user_data(context)));
+    sqlite3_result_double(context, static_cast<StatementClock*>(sqlite3_user_data(context))->Time());
 }
 
 // vemra_units(days, perDay): whole units (minutes, hours, days) since the day numbers' origin.
@@ -199,7 +211,7 @@ void Units(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_int64(context, static_cast<sqlite3_int64>(units));
 }
 
-void RegisterFunctions(sqlite3* db, double* statementTime) {
+void RegisterFunctions(sqlite3* db, StatementClock* statementClock) {
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     struct Definition {
         const char* name;
@@ -215,7 +227,7 @@ void RegisterFunctions(sqlite3* db, double* statementTime) {
         {"vemra_to_text", 2, ToText, pure},
         {"vemra_str", 3, Str, pure},
         {"vemra_units", 2, Units, pure},
-        {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS, statementTime},
+        {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS, statementClock},
     };
     for (const Definition& d : definitions)
         sqlite::Check(db, sqlite3_create_function_v2(db, d.name, d.arguments, d.flags, d.data, d.function,
@@ -344,7 +356,7 @@ struct Connection::Impl {
     bool readOnly = false;
     bool autoCommit = true;
     int isolation = 2;
-    double statementTime = 0; // what NOW(*) answers while the current statement runs
+    StatementClock statementClock; // what NOW(*) answers while the current statement runs
 
     sqlite3* Handle() const { return db.Handle(); }
 
@@ -1067,7 +1079,7 @@ void Statement::Execute() {
     d->rowsAffected = -1;
     Connection::Impl& c = d->connection;
     c.RequireOpen();
-    c.statementTime = CurrentDateTime();
+    c.statementClock.read = false;
     const bool single = d->script.statements.size() == 1;
     const Operation operation(c, d->timeoutSeconds);
     try {
@@ -1207,7 +1219,7 @@ void Connection::Open(const ConnectOptions& options) {
             db.Exec("PRAGMA synchronous=FULL");
         }
         db.Exec("PRAGMA foreign_keys=OFF");
-        RegisterFunctions(handle, &d->statementTime);
+        RegisterFunctions(handle, &d->statementClock);
     } catch (const sqlite::SqliteFailure& failure) {
         if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)
             throw Error("08001", native::NotADatabase,
