@@ -620,7 +620,7 @@ double RoundToMillisecond(double days) {
 void ReadSqliteColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info, Value& into) {
     const int type = sqlite3_column_type(stmt, index);
     if (type == SQLITE_NULL) {
-        into = Value();
+        into.AssignNull();
         return;
     }
     auto text = [&] {
@@ -634,40 +634,40 @@ void ReadSqliteColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info, Val
     case Category::Integer:
     case Category::Boolean:
         if (type == SQLITE_INTEGER) {
-            into = Value::FromInteger(sqlite3_column_int64(stmt, index));
+            into.AssignInteger(sqlite3_column_int64(stmt, index));
             return;
         }
         if (type == SQLITE_FLOAT) {
             const double d = sqlite3_column_double(stmt, index);
             if (d == std::floor(d) && std::fabs(d) < 9e18)
-                into = Value::FromInteger(static_cast<std::int64_t>(d));
+                into.AssignInteger(static_cast<std::int64_t>(d));
             else
-                into = Value::FromDouble(d);
+                into.AssignDouble(d);
             return;
         }
         break;
     case Category::Double:
         if (number) {
-            into = Value::FromDouble(sqlite3_column_double(stmt, index));
+            into.AssignDouble(sqlite3_column_double(stmt, index));
             return;
         }
         break;
     case Category::Date:
         if (number) {
-            into = Value::FromDate(sqlite3_column_double(stmt, index));
+            into.AssignDate(sqlite3_column_double(stmt, index));
             return;
         }
         break;
     // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
     case Category::Time:
         if (number) {
-            into = Value::FromTime(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+            into.AssignTime(RoundToMillisecond(sqlite3_column_double(stmt, index)));
             return;
         }
         break;
     case Category::Timestamp:
         if (number) {
-            into = Value::FromTimestamp(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+            into.AssignTimestamp(RoundToMillisecond(sqlite3_column_double(stmt, index)));
             return;
         }
         break;
@@ -680,10 +680,10 @@ void ReadSqliteColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info, Val
     }
     switch (type) {
     case SQLITE_INTEGER:
-        into = Value::FromInteger(sqlite3_column_int64(stmt, index));
+        into.AssignInteger(sqlite3_column_int64(stmt, index));
         return;
     case SQLITE_FLOAT:
-        into = Value::FromDouble(sqlite3_column_double(stmt, index));
+        into.AssignDouble(sqlite3_column_double(stmt, index));
         return;
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
