@@ -1,4 +1,5 @@
 #include "controls/Common.h"
+#include "controls/ReportFit.h"
 
 #include "controls/MemoryData.h"
 #include "platform/classes/StringList.h"
