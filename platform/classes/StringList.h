@@ -174,8 +174,6 @@ protected:
 private:
     void CheckIndex(int index) const;
     void InsertItem(int index, const std::string& text, TObject* object);
-    // The index at which a sorted list takes text, or -1 when it ignores it as a duplicate.
-    int SortedPlace(const std::string& text) const;
     void SortItems(const TStringListSortCompare& compare);
     void QuickSort(int left, int right, const TStringListSortCompare& compare);
 

@@ -504,7 +504,6 @@ private:
     bool DoKeyUp(TMessage& message);
     bool IsControlMouseMsg(TMessage& message);
     void UpdateShowing();
-    void AlignAll();
     void AnchorChildren(int oldWidth, int oldHeight);
     void ApplyWindowGeometry();
     void ClientResized();
