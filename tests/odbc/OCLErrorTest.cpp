@@ -119,14 +119,17 @@ TEST(OdErrorDialog, NextAndPrevWalkTheDiagnostics) {
     }
 }
 
-TEST(OdErrorDialog, OkClosesTheDialog) {
+TEST(OdErrorDialog, OkClosesTheDialogWithCancel) {
     EODBC error = MakeError(1);
-    TModalResponderScope responder([&](TModalRequest& request) {
-        auto* dialog = static_cast<TOdErrorDialog*>(request.Subject);
-        dialog->Button1->Click();
-        return int(dialog->GetModalResult());
+    int result = mrNone;
+    WithDialog(error, [&](TOdErrorDialog* dialog) {
+        EXPECT_EQ(dialog->GetModalResult(), mrNone);
+        EXPECT_TRUE(dialog->Button1->GetDefault());
+        Press(dialog->Button1);
+        result = dialog->GetModalResult();
     });
-    ShowODBCError(&error, "heading");
+    // A modal result other than none ends the dialog's loop: Cancel, as the error needs no answer.
+    EXPECT_EQ(result, mrCancel);
 }
 
 class OdErrorDialogDatabase : public odbc_test::DatabaseTest {};
