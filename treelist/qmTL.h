@@ -858,7 +858,8 @@ private:
                     TColor& textColor) const;
     bool CellTakesSelection(bool rowSelected, bool focusedRow, bool focusedColumn) const;
     bool HasFocusLook() const;
-    void DrawFocusMark(TCanvas* canvas, const TRect& rect);
+    void DrawFocusMark(TCanvas* canvas, TRect rect);
+    void DrawExpandButtonBitmaps();
 
     // Keyboard.
     void MoveFocusVert(int delta, TShiftState shift);

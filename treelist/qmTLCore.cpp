@@ -70,6 +70,7 @@ TCustomqmTreeList::TCustomqmTreeList(TComponent* owner)
     measure_->SetSize(1, 1);
     LoadGridResources();
     CreateCheckerBrush();
+    DrawExpandButtonBitmaps();
     CalcLayout();
 }
 
