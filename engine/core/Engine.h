@@ -33,22 +33,26 @@ private:
 
 // The native codes the application reads.
 namespace native {
-inline constexpr int DatabaseNotFound = -83;  // "08001"
-inline constexpr int NotADatabase = -82;      // "08001": damaged or foreign file
-inline constexpr int InvalidLogin = -103;     // "28000"
-inline constexpr int ItemExists = -110;       // "42S01"
-inline constexpr int PermissionDenied = -121; // "42000"
-inline constexpr int SyntaxError = -131;      // "42000"
-inline constexpr int TableNotFound = -141;    // "42S02"
-inline constexpr int ColumnNotFound = -143;   // "42S22"
-inline constexpr int ForeignKeyOrphan = -194; // "23000"
-inline constexpr int NotNull = -195;          // "23000"
-inline constexpr int NotUnique = -196;        // "23000"
-inline constexpr int Referenced = -198;       // "23000"
-inline constexpr int ReadOnly = -757;         // "HY000": the file cannot be written
-inline constexpr int Conversion = -157;       // "07006": a value that does not convert to the type
-inline constexpr int General = -1;            // "HY000": I/O and other failures, message says which
+inline constexpr int DatabaseNotFound = -83;   // "08001"
+inline constexpr int NotADatabase = -82;       // "08001": damaged or foreign file
+inline constexpr int InvalidLogin = -103;      // "28000"
+inline constexpr int ItemExists = -110;        // "42S01"
+inline constexpr int PermissionDenied = -121;  // "42000"
+inline constexpr int SyntaxError = -131;       // "42000"
+inline constexpr int IdentifierTooLong = -250; // "42000": a name longer than maxIdentifierBytes
+inline constexpr int TableNotFound = -141;     // "42S02"
+inline constexpr int ColumnNotFound = -143;    // "42S22"
+inline constexpr int ForeignKeyOrphan = -194;  // "23000"
+inline constexpr int NotNull = -195;           // "23000"
+inline constexpr int NotUnique = -196;         // "23000"
+inline constexpr int Referenced = -198;        // "23000"
+inline constexpr int ReadOnly = -757;          // "HY000": the file cannot be written
+inline constexpr int Conversion = -157;        // "07006": a value that does not convert to the type
+inline constexpr int General = -1;             // "HY000": I/O and other failures, message says which
 } // namespace native
+
+// The longest name (table, column, alias, index, user) in bytes of UTF-8, as the original engine.
+inline constexpr std::size_t maxIdentifierBytes = 128;
 
 // ---------------------------------------------------------------------------------------------------
 // Types and values

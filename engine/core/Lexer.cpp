@@ -28,6 +28,17 @@ char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// A name past the limit is refused here, so no longer one reaches the catalog or a result's column
+// names; the message shows its beginning, cut between characters.
+void CheckIdentifierLength(std::string_view name) {
+    if (name.size() <= maxIdentifierBytes) return;
+    std::size_t shown = maxIdentifierBytes;
+    while (shown > 0 && (static_cast<unsigned char>(name[shown]) & 0xC0) == 0x80)
+        --shown;
+    throw Error("42000", native::IdentifierTooLong,
+                "Identifier '" + std::string(name.substr(0, shown)) + "...' too long");
+}
+
 } // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -83,6 +94,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
         if (IsIdentifierStart(static_cast<unsigned char>(c))) {
             while (i < n && IsIdentifierPart(static_cast<unsigned char>(sql[i])))
                 ++i;
+            CheckIdentifierLength(sql.substr(start, i - start));
             add(TokenKind::Identifier, std::string(sql.substr(start, i - start)), start);
             continue;
         }
@@ -104,6 +116,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
                 name += sql[i++];
             }
             if (name.empty()) RaiseSyntaxError(sql.substr(start, i - start));
+            CheckIdentifierLength(name);
             add(TokenKind::QuotedIdentifier, std::move(name), start);
             continue;
         }

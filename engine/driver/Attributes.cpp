@@ -100,7 +100,7 @@ SQLRETURN GetEnvAttr(EnvironmentHandle& environment, SQLINTEGER attribute, SQLPO
 }
 
 SQLRETURN SetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, SQLPOINTER value,
-                         SQLINTEGER length) {
+                         SQLINTEGER length, bool wide) {
     const SQLULEN number = Number(value);
     switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT: {
@@ -145,7 +145,8 @@ SQLRETURN SetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, SQL
         connection.metadataId = static_cast<SQLUINTEGER>(number);
         return SQL_SUCCESS;
     case SQL_ATTR_CURRENT_CATALOG:
-        if (!TextArgument(static_cast<SQLCHAR*>(value), length).empty())
+        if (wide ? !WideTextArgument(static_cast<SQLWCHAR*>(value), length < 0 ? length : length / 2).empty()
+                 : !TextArgument(static_cast<SQLCHAR*>(value), length).empty())
             throw DriverError("HYC00", "Optional feature not implemented: the engine has no catalogs");
         return SQL_SUCCESS;
     case SQL_ATTR_ASYNC_ENABLE:
@@ -161,8 +162,9 @@ SQLRETURN SetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, SQL
     }
 }
 
-SQLRETURN GetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, SQLPOINTER value,
-                         SQLINTEGER capacity, SQLINTEGER* length) {
+SQLRETURN GetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, const TextOut& out) {
+    SQLPOINTER value = out.buffer;
+    SQLINTEGER* length = out.length;
     switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT: {
         const bool on = connection.Connected() ? connection.engine->GetAutoCommit() : connection.autoCommit;
@@ -206,7 +208,7 @@ SQLRETURN GetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, SQL
         PutValue<SQLUINTEGER>(connection.Connected() ? SQL_CD_FALSE : SQL_CD_TRUE, value, length);
         break;
     case SQL_ATTR_CURRENT_CATALOG:
-        if (PutText("", value, capacity, length)) return SQL_SUCCESS_WITH_INFO;
+        if (PutText("", out)) return SQL_SUCCESS_WITH_INFO;
         break;
     default:
         UnknownAttribute();

@@ -12,18 +12,32 @@ namespace vemra::driver {
 // The text an application passed with its length (SQL_NTS: up to the zero byte; a null pointer: empty).
 std::string TextArgument(const SQLCHAR* text, SQLINTEGER length);
 
-// Copies text into a buffer of capacity bytes, zero byte included; writes the full length when asked.
-// Returns true when the text was cut (the caller reports 01004).
-template <class Length>
-bool PutText(std::string_view text, SQLPOINTER buffer, SQLLEN capacity, Length* length) {
-    if (length) *length = static_cast<Length>(text.size());
-    if (!buffer || capacity <= 0) return !text.empty() && buffer;
-    const size_t room = static_cast<size_t>(capacity) - 1;
-    const size_t count = text.size() < room ? text.size() : room;
-    std::memcpy(buffer, text.data(), count);
-    static_cast<char*>(buffer)[count] = '\0';
-    return count < text.size();
-}
+// Where a call hands back a text: the application's buffer and capacity and the length it is told.
+// Narrow calls get UTF-8 bytes; wide calls get UTF-16, their capacity and length counted in characters
+// or in bytes as each call defines. A length the application reads as SQLSMALLINT never exceeds 32,767.
+struct TextOut {
+    enum Encoding { narrow, wideCharacters, wideBytes };
+    SQLPOINTER buffer = nullptr;
+    SQLLEN capacity = 0;
+    Encoding encoding = narrow;
+    SQLSMALLINT* smallLength = nullptr;
+    SQLINTEGER* length = nullptr;
+
+    TextOut(SQLPOINTER buffer, SQLLEN capacity, SQLSMALLINT* length, Encoding encoding = narrow)
+        : buffer(buffer), capacity(capacity), encoding(encoding), smallLength(length) {}
+    TextOut(SQLPOINTER buffer, SQLLEN capacity, SQLINTEGER* length, Encoding encoding = narrow)
+        : buffer(buffer), capacity(capacity), encoding(encoding), length(length) {}
+    // The length a fixed-size answer written to the buffer reports.
+    void SetLength(SQLLEN value) const;
+};
+
+// Copies text (UTF-8) into the buffer, terminated, and writes its length. Returns true when the text was
+// cut (the caller reports 01004): for want of room, or to keep a SQLSMALLINT length from overflowing.
+// A text is never cut inside a character.
+bool PutText(std::string_view text, const TextOut& out);
+
+// The text a wide call passed with its length in characters, as UTF-8.
+std::string WideTextArgument(const SQLWCHAR* text, SQLINTEGER length);
 
 // Writes a fixed-size value (an attribute, an info answer) when the buffer is given.
 template <class T, class Length = SQLINTEGER>

@@ -67,13 +67,12 @@ SQLRETURN Connect(ConnectionHandle& connection, const std::string& dataSource, c
     return Open(connection, items);
 }
 
-SQLRETURN DriverConnect(ConnectionHandle& connection, const std::string& text, SQLCHAR* out,
-                        SQLSMALLINT capacity, SQLSMALLINT* length) {
+SQLRETURN DriverConnect(ConnectionHandle& connection, const std::string& text, const TextOut& out) {
     ConnectionString items = ConnectionString::Parse(text);
     FillFromDataSource(items);
     Open(connection, items);
     // The completed string is the one given: nothing was prompted for.
-    if (PutText(text, out, capacity, length)) {
+    if (PutText(text, out)) {
         connection.diagnostics.AddWarning("01004", "String data, right truncated");
         return SQL_SUCCESS_WITH_INFO;
     }

@@ -15,25 +15,27 @@ std::string ClassOrigin(const std::string& state) {
     return "ISO 9075";
 }
 
-SQLRETURN Text(const std::string& text, SQLPOINTER value, SQLSMALLINT capacity, SQLSMALLINT* length) {
-    return PutText(text, value, capacity, length) ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+SQLRETURN Text(const std::string& text, const TextOut& out) {
+    return PutText(text, out) ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 } // namespace
 
-SQLRETURN GetDiagRec(HandleBase& handle, SQLSMALLINT record, SQLCHAR* state, SQLINTEGER* native,
-                     SQLCHAR* message, SQLSMALLINT capacity, SQLSMALLINT* length) {
-    if (record < 1 || capacity < 0) return SQL_ERROR;
+SQLRETURN GetDiagRec(HandleBase& handle, SQLSMALLINT record, const TextOut& state, SQLINTEGER* native,
+                     const TextOut& message) {
+    if (record < 1 || message.capacity < 0) return SQL_ERROR;
     const auto& records = handle.diagnostics.Records();
     if (static_cast<size_t>(record) > records.size()) return SQL_NO_DATA;
     const DiagRecord& entry = records[static_cast<size_t>(record - 1)];
-    if (state) PutText(entry.sqlstate, state, 6, static_cast<SQLSMALLINT*>(nullptr));
+    PutText(entry.sqlstate, state);
     if (native) *native = entry.native;
-    return PutText(entry.message, message, capacity, length) ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+    return Text(entry.message, message);
 }
 
 SQLRETURN GetDiagField(SQLSMALLINT handleType, HandleBase& handle, SQLSMALLINT record, SQLSMALLINT field,
-                       SQLPOINTER value, SQLSMALLINT capacity, SQLSMALLINT* length) {
+                       const TextOut& out) {
+    SQLPOINTER value = out.buffer;
+    SQLSMALLINT* length = out.smallLength;
     const Diagnostics& diagnostics = handle.diagnostics;
     const auto& records = diagnostics.Records();
     if (record == 0) {
@@ -57,7 +59,7 @@ SQLRETURN GetDiagField(SQLSMALLINT handleType, HandleBase& handle, SQLSMALLINT r
                     statement.cursor ? static_cast<SQLLEN>(statement.cursor->KnownRowCount()) : -1;
                 PutValue<SQLLEN, SQLSMALLINT>(rows, value, length);
             } else if (field == SQL_DIAG_DYNAMIC_FUNCTION) {
-                return Text("", value, capacity, length);
+                return Text("", out);
             } else {
                 PutValue<SQLINTEGER, SQLSMALLINT>(SQL_DIAG_UNKNOWN_STATEMENT, value, length);
             }
@@ -72,19 +74,19 @@ SQLRETURN GetDiagField(SQLSMALLINT handleType, HandleBase& handle, SQLSMALLINT r
     const DiagRecord& entry = records[static_cast<size_t>(record - 1)];
     switch (field) {
     case SQL_DIAG_SQLSTATE:
-        return Text(entry.sqlstate, value, capacity, length);
+        return Text(entry.sqlstate, out);
     case SQL_DIAG_NATIVE:
         PutValue<SQLINTEGER, SQLSMALLINT>(entry.native, value, length);
         return SQL_SUCCESS;
     case SQL_DIAG_MESSAGE_TEXT:
-        return Text(entry.message, value, capacity, length);
+        return Text(entry.message, out);
     case SQL_DIAG_CLASS_ORIGIN:
-        return Text(ClassOrigin(entry.sqlstate.substr(0, 2)), value, capacity, length);
+        return Text(ClassOrigin(entry.sqlstate.substr(0, 2)), out);
     case SQL_DIAG_SUBCLASS_ORIGIN:
-        return Text(ClassOrigin(entry.sqlstate), value, capacity, length);
+        return Text(ClassOrigin(entry.sqlstate), out);
     case SQL_DIAG_CONNECTION_NAME:
     case SQL_DIAG_SERVER_NAME:
-        return Text("", value, capacity, length);
+        return Text("", out);
     case SQL_DIAG_ROW_NUMBER:
         PutValue<SQLLEN, SQLSMALLINT>(entry.rowNumber, value, length);
         return SQL_SUCCESS;

@@ -257,8 +257,8 @@ SQLRETURN GetFunctions(SQLUSMALLINT function, SQLUSMALLINT* supported) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN GetInfo(Diagnostics& diagnostics, const InfoContext& context, SQLUSMALLINT type, SQLPOINTER value,
-                  SQLSMALLINT capacity, SQLSMALLINT* length) {
+SQLRETURN GetInfo(Diagnostics& diagnostics, const InfoContext& context, SQLUSMALLINT type,
+                  const TextOut& out) {
     Answer answer;
     switch (type) {
     case SQL_DATA_SOURCE_NAME:
@@ -281,14 +281,14 @@ SQLRETURN GetInfo(Diagnostics& diagnostics, const InfoContext& context, SQLUSMAL
         if (!FixedAnswer(type, answer)) throw DriverError("HY096", "Information type out of range");
     }
     if (const auto* text = std::get_if<const char*>(&answer)) {
-        if (PutText(*text, value, capacity, length)) {
+        if (PutText(*text, out)) {
             diagnostics.AddWarning("01004", "String data, right truncated");
             return SQL_SUCCESS_WITH_INFO;
         }
     } else if (const auto* small = std::get_if<SQLUSMALLINT>(&answer)) {
-        PutValue(*small, value, length);
+        PutValue(*small, out.buffer, out.smallLength);
     } else {
-        PutValue(std::get<SQLUINTEGER>(answer), value, length);
+        PutValue(std::get<SQLUINTEGER>(answer), out.buffer, out.smallLength);
     }
     return SQL_SUCCESS;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // SQLGetInfo and SQLGetFunctions answers.
 
+#include "engine/driver/Buffers.h"
 #include "engine/driver/Diagnostics.h"
 
 #include <sql.h>
@@ -18,8 +19,9 @@ struct InfoContext {
 };
 
 // Raises DriverError HY096 for an information type the driver does not know.
-SQLRETURN GetInfo(Diagnostics& diagnostics, const InfoContext& context, SQLUSMALLINT type, SQLPOINTER value,
-                  SQLSMALLINT capacity, SQLSMALLINT* length);
+// Texts go out as `out` says; numbers to its buffer.
+SQLRETURN GetInfo(Diagnostics& diagnostics, const InfoContext& context, SQLUSMALLINT type,
+                  const TextOut& out);
 SQLRETURN GetFunctions(SQLUSMALLINT function, SQLUSMALLINT* supported);
 bool FunctionSupported(SQLUSMALLINT function);
 

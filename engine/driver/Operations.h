@@ -3,6 +3,7 @@
 // C functions, checks the handle, clears its diagnostics and turns exceptions into records; these
 // functions raise vemra::Error or DriverError and return the ODBC code of a successful call.
 
+#include "engine/driver/Buffers.h"
 #include "engine/driver/Handles.h"
 
 #include <optional>
@@ -13,12 +14,12 @@ namespace vemra::driver {
 // A text argument that may be a null pointer (catalog patterns: null means "any").
 using OptionalText = std::optional<std::string>;
 OptionalText OptionalArgument(const SQLCHAR* text, SQLSMALLINT length);
+OptionalText OptionalArgument(const SQLWCHAR* text, SQLSMALLINT length);
 
 // Connections (Connect.cpp)
 SQLRETURN Connect(ConnectionHandle& connection, const std::string& dataSource, const std::string& user,
                   const std::string& password);
-SQLRETURN DriverConnect(ConnectionHandle& connection, const std::string& text, SQLCHAR* out,
-                        SQLSMALLINT capacity, SQLSMALLINT* length);
+SQLRETURN DriverConnect(ConnectionHandle& connection, const std::string& text, const TextOut& out);
 SQLRETURN Disconnect(ConnectionHandle& connection);
 SQLRETURN EndTransaction(ConnectionHandle& connection, SQLSMALLINT completion);
 // Reads the rest of every open forward-only cursor of the connection into memory, so that a commit or
@@ -29,10 +30,10 @@ void SettleCursors(ConnectionHandle& connection);
 SQLRETURN SetEnvAttr(EnvironmentHandle& environment, SQLINTEGER attribute, SQLPOINTER value);
 SQLRETURN GetEnvAttr(EnvironmentHandle& environment, SQLINTEGER attribute, SQLPOINTER value,
                      SQLINTEGER* length);
+// Text attributes come and go as UTF-16 for the wide calls, their lengths in bytes.
 SQLRETURN SetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, SQLPOINTER value,
-                         SQLINTEGER length);
-SQLRETURN GetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, SQLPOINTER value,
-                         SQLINTEGER capacity, SQLINTEGER* length);
+                         SQLINTEGER length, bool wide);
+SQLRETURN GetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, const TextOut& out);
 SQLRETURN SetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
 SQLRETURN GetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER capacity,
                       SQLINTEGER* length);
@@ -58,11 +59,10 @@ SQLRETURN FreeStmt(StatementHandle& statement, SQLUSMALLINT option);
 // Results (Results.cpp)
 const std::vector<vemra::ColumnInfo>* ResultColumns(const StatementHandle& statement);
 SQLRETURN NumResultCols(StatementHandle& statement, SQLSMALLINT* count);
-SQLRETURN DescribeCol(StatementHandle& statement, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT capacity,
-                      SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
-                      SQLSMALLINT* nullable);
-SQLRETURN ColAttribute(StatementHandle& statement, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
-                       SQLSMALLINT capacity, SQLSMALLINT* length, SQLLEN* number);
+SQLRETURN DescribeCol(StatementHandle& statement, SQLUSMALLINT column, const TextOut& name, SQLSMALLINT* type,
+                      SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable);
+SQLRETURN ColAttribute(StatementHandle& statement, SQLUSMALLINT column, SQLUSMALLINT field,
+                       const TextOut& text, SQLLEN* number);
 SQLRETURN BindCol(StatementHandle& statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER data,
                   SQLLEN bufferLength, SQLLEN* indicator);
 SQLRETURN FetchScroll(StatementHandle& statement, SQLSMALLINT orientation, SQLLEN offset);
@@ -92,9 +92,11 @@ SQLRETURN ProcedureColumns(StatementHandle& statement);
 SQLRETURN GetTypeInfo(StatementHandle& statement, SQLSMALLINT type);
 
 // Diagnostics (DiagnosticFields.cpp)
-SQLRETURN GetDiagRec(HandleBase& handle, SQLSMALLINT record, SQLCHAR* state, SQLINTEGER* native,
-                     SQLCHAR* message, SQLSMALLINT capacity, SQLSMALLINT* length);
+// The state's buffer holds six characters.
+SQLRETURN GetDiagRec(HandleBase& handle, SQLSMALLINT record, const TextOut& state, SQLINTEGER* native,
+                     const TextOut& message);
+// Numbers go to the buffer of `value`; texts as `value` says.
 SQLRETURN GetDiagField(SQLSMALLINT handleType, HandleBase& handle, SQLSMALLINT record, SQLSMALLINT field,
-                       SQLPOINTER value, SQLSMALLINT capacity, SQLSMALLINT* length);
+                       const TextOut& value);
 
 } // namespace vemra::driver

@@ -188,12 +188,11 @@ SQLRETURN NumResultCols(StatementHandle& statement, SQLSMALLINT* count) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN DescribeCol(StatementHandle& statement, SQLUSMALLINT number, SQLCHAR* name, SQLSMALLINT capacity,
-                      SQLSMALLINT* nameLength, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
-                      SQLSMALLINT* nullable) {
+SQLRETURN DescribeCol(StatementHandle& statement, SQLUSMALLINT number, const TextOut& name, SQLSMALLINT* type,
+                      SQLULEN* size, SQLSMALLINT* digits, SQLSMALLINT* nullable) {
     if (number == 0) {
         if (statement.useBookmarks == SQL_UB_OFF) throw DriverError("07009", "Invalid descriptor index");
-        PutText("", name, capacity, nameLength);
+        PutText("", name);
         if (type) *type = statement.useBookmarks == SQL_UB_VARIABLE ? SQL_BINARY : SQL_INTEGER;
         if (size) *size = bookmarkLength;
         if (digits) *digits = 0;
@@ -201,7 +200,7 @@ SQLRETURN DescribeCol(StatementHandle& statement, SQLUSMALLINT number, SQLCHAR* 
         return SQL_SUCCESS;
     }
     const vemra::ColumnInfo& column = Column(statement, number);
-    const bool cut = PutText(column.name, name, capacity, nameLength);
+    const bool cut = PutText(column.name, name);
     if (type) *type = ReportedType(statement, ColumnSqlType(column));
     if (size) *size = ColumnSize(column);
     if (digits) *digits = DecimalDigits(column);
@@ -213,11 +212,11 @@ SQLRETURN DescribeCol(StatementHandle& statement, SQLUSMALLINT number, SQLCHAR* 
     return SQL_SUCCESS;
 }
 
-SQLRETURN ColAttribute(StatementHandle& statement, SQLUSMALLINT number, SQLUSMALLINT field, SQLPOINTER text,
-                       SQLSMALLINT capacity, SQLSMALLINT* length, SQLLEN* numeric) {
+SQLRETURN ColAttribute(StatementHandle& statement, SQLUSMALLINT number, SQLUSMALLINT field,
+                       const TextOut& text, SQLLEN* numeric) {
     const auto& columns = Columns(statement);
     auto answerText = [&](const std::string& value) {
-        if (PutText(value, text, capacity, length)) {
+        if (PutText(value, text)) {
             statement.diagnostics.AddWarning("01004", "String data, right truncated");
             return SQL_SUCCESS_WITH_INFO;
         }

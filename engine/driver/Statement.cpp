@@ -203,6 +203,11 @@ OptionalText OptionalArgument(const SQLCHAR* text, SQLSMALLINT length) {
     return TextArgument(text, length);
 }
 
+OptionalText OptionalArgument(const SQLWCHAR* text, SQLSMALLINT length) {
+    if (!text) return std::nullopt;
+    return WideTextArgument(text, length);
+}
+
 SQLRETURN Prepare(StatementHandle& statement, const std::string& sql) {
     CheckNotNeedingData(statement);
     statement.CloseCursor();

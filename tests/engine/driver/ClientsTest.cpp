@@ -71,5 +71,28 @@ TEST_F(ClientsTest, PyodbcExecutesFetchesCommitsAndRollsBack) {
     EXPECT_NE(output.find("done\n"), std::string::npos) << output;
 }
 
+// Under the C locale a driver manager converting wide calls itself would mangle every letter past
+// ASCII; the driver converts them, so text, names, messages and the file's path arrive as sent.
+TEST_F(ClientsTest, PyodbcWideCallsKeepEveryCharacterUnderTheCLocale) {
+    const std::string command = "LC_ALL=C LANG=C PYTHONCOERCECLOCALE=0 /usr/bin/python3 '" +
+                                std::string(VEMRA_PYODBC_UNICODE_SCRIPT) + "' '" + folder.Path().string() +
+                                "'";
+    const std::string output = RunProgram(command, "", folder.Path());
+    const char* expected[] = {
+        "column 'Pr\\xe9nom \\U0001f464'\n",
+        "row 1 '\\xc9mile \\u0141ukasz'\n",
+        "row 2 'Pl\\xe4ne \\U0001f600'\n",
+        "row 3 '\\xc9\\U0001f680'\n",
+        "folded 1\n",
+        "Table 'Pl\\xe4ne \\U0001f600' not found",
+        "tables 'Person'\n",
+        "dbms 'Adaptive Server Anywhere'\n",
+        "done\n",
+    };
+    for (const char* line : expected)
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "r\xc3\xb4ster \xf0\x9f\x93\x85.db"));
+}
+
 } // namespace
 } // namespace vemra::test

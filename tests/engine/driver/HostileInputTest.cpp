@@ -62,6 +62,18 @@ TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
         {"300 AND terms", "SELECT x FROM Q WHERE " + Joined(300, "x < 1000 + ", " AND "), {{"1"}}},
         {"100,000 nested IF", NestedIf(100'000), {}, "42000", -131, "Syntax error near"},
         {"201 nested IF", NestedIf(201), {}, "42000", -131, "Syntax error near"},
+        {"40,000-character identifier",
+         "SELECT x FROM " + std::string(40000, 'T'),
+         {},
+         "42000",
+         -250,
+         "Identifier 'TTT"},
+        {"40,000-character quoted alias",
+         "SELECT x AS \"" + std::string(40000, 'a') + "\" FROM Q",
+         {},
+         "42000",
+         -250,
+         "...' too long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,6 +215,15 @@ public:
         return OutcomeOf(result, SQL_HANDLE_STMT, handle) + ", " + Count() + " rows";
     }
 
+    // Runs a statement through SQLExecDirectW; the name then stored, as UTF-8.
+    Outcome ExecuteWideReadNarrow(std::u16string sql) {
+        Statement statement(connection);
+        const SQLRETURN result =
+            SQLExecDirectW(statement.Handle(), reinterpret_cast<SQLWCHAR*>(sql.data()), SQL_NTS);
+        if (!SQL_SUCCEEDED(result)) return OutcomeOf(result, SQL_HANDLE_STMT, statement.Handle());
+        return "ok, " + Query("SELECT name FROM Item").at(0).at(0);
+    }
+
     // Stores the bytes through a narrow parameter, as a Latin-1 client sends them, and reads them back
     // as UTF-16, written out with every unit past ASCII as U+XXXX.
     Outcome StoreNarrowReadWide(const std::string& bytes) {
@@ -242,6 +263,11 @@ TEST_F(HostileBindingTest, EachInputGetsItsClearAnswer) {
          "ok, 1 rows"},
         {"parameter array of 10,000 rows with an offset", [](auto& test) { return test.InsertArray(10000); },
          "ok, 10000 rows"},
+        {"non-ASCII and non-BMP statement text through a wide call in the C locale",
+         [](auto& test) {
+             return test.ExecuteWideReadNarrow(u"INSERT INTO Item VALUES (1, '\u00c9mile \U0001F600')");
+         },
+         "ok, \xc3\x89mile \xf0\x9f\x98\x80"},
         {"invalid UTF-8 stored through a Latin-1 client",
          [](auto& test) { return test.StoreNarrowReadWide("\xC9mile \xED\xA0\x80"); },
          "ok, U+FFFDmile U+FFFDU+FFFDU+FFFD"},

@@ -57,6 +57,16 @@ SQLRETURN Connection::Open(const std::string& connectionString) {
     return result;
 }
 
+SQLRETURN Connection::OpenWide(const std::u16string& connectionString) {
+    std::u16string text = connectionString;
+    SQLWCHAR out[1024];
+    SQLSMALLINT length = 0;
+    const SQLRETURN result = SQLDriverConnectW(handle_, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
+                                               SQL_NTS, out, 1024, &length, SQL_DRIVER_NOPROMPT);
+    open_ = SQL_SUCCEEDED(result);
+    return result;
+}
+
 void Connection::Close() {
     if (open_) SQLDisconnect(handle_);
     open_ = false;

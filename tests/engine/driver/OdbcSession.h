@@ -53,6 +53,9 @@ public:
     SQLHDBC Handle() const { return handle_; }
     // SQLDriverConnect with the text as it is; the code it returned.
     SQLRETURN Open(const std::string& connectionString);
+    // SQLDriverConnectW, as a Unicode client connects: the driver manager then asks the driver for its
+    // diagnostics through the wide calls too.
+    SQLRETURN OpenWide(const std::u16string& connectionString);
     void Close();
 
 private:

@@ -366,7 +366,7 @@ TEST_F(StatementTest, FreeStmtOptionsMoreResultsAndCancel) {
         ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
         EXPECT_STREQ(name, "a");
         EXPECT_EQ(SQLMoreResults(handle), SQL_NO_DATA); // one result set; the cursor is closed
-        EXPECT_EQ(SQLFetch(handle), SQL_ERROR);  // the driver manager already knows: no cursor
+        EXPECT_EQ(SQLFetch(handle), SQL_ERROR);         // the driver manager already knows: no cursor
         ODBC_OK(SQL_HANDLE_STMT, handle, SQLFreeStmt(handle, SQL_CLOSE));
     }
     // Unbound columns are left alone by a fetch; reset parameters must be bound again.
@@ -422,6 +422,32 @@ TEST_F(StatementTest, NativeSqlIsTheTextItself) {
                          reinterpret_cast<SQLCHAR*>(out), sizeof out, &length));
     EXPECT_STREQ(out, text);
     EXPECT_EQ(length, static_cast<SQLINTEGER>(std::strlen(text)));
+}
+
+// Texts longer than a SQLSMALLINT length can count are cut to what it can, and reported as cut, so a
+// client never reads a negative length.
+TEST_F(StatementTest, TextsPastSmallLengthsAreCutWithLengthsThatFit) {
+    const std::string longText(40000, 'a');
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ASSERT_EQ(statement.ExecDirect("SELECT name FROM Slot WHERE 1 = 1 '" + longText + "'"), SQL_ERROR);
+    SQLCHAR state[6];
+    SQLINTEGER native = 0;
+    // The largest buffer a SQLSMALLINT can declare holds the cut text and its terminator.
+    std::vector<SQLCHAR> message(32767);
+    SQLSMALLINT messageLength = 0;
+    EXPECT_EQ(SQLGetDiagRec(SQL_HANDLE_STMT, handle, 1, state, &native, message.data(), 32767, &messageLength),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(messageLength, 32767);
+    EXPECT_EQ(std::strlen(reinterpret_cast<char*>(message.data())), 32766u);
+
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT '" + longText + "' FROM Slot"));
+    std::vector<SQLCHAR> name(32767);
+    SQLSMALLINT nameLength = 0;
+    EXPECT_EQ(SQLDescribeCol(handle, 1, name.data(), 32767, &nameLength, nullptr, nullptr, nullptr, nullptr),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(nameLength, 32767);
+    EXPECT_EQ(statement.Errors().at(0).state, "01004");
 }
 
 } // namespace
