@@ -8,6 +8,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Forms.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/EditWindow.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +20,6 @@ class TCanvas;
 enum : UINT { EN_CHANGE = 0x0300, BN_CLICKED = 0, CBN_SELCHANGE = 1, LBN_SELCHANGE = 1 };
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
-enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 enum TLeftRight { taLeftSide, taRightSide };
@@ -154,35 +154,35 @@ class TCustomEdit : public TWinControl {
     explicit TCustomEdit(TComponent* owner);
     ~TCustomEdit() override;
 
-    int GetMaxLength() const { return maxLength_; }
-    void SetMaxLength(int value);
-    bool GetReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool value);
-    char GetPasswordChar() const { return passwordChar_; }
-    void SetPasswordChar(char value);
-    TEditCharCase GetCharCase() const { return charCase_; }
-    void SetCharCase(TEditCharCase value);
+    int GetMaxLength() const { return edit_->GetMaxLength(); }
+    void SetMaxLength(int value) { edit_->SetMaxLength(value); }
+    bool GetReadOnly() const { return edit_->GetReadOnly(); }
+    void SetReadOnly(bool value) { edit_->SetReadOnly(value); }
+    char GetPasswordChar() const { return edit_->GetPasswordChar(); }
+    void SetPasswordChar(char value) { edit_->SetPasswordChar(value); }
+    TEditCharCase GetCharCase() const { return edit_->GetCharCase(); }
+    void SetCharCase(TEditCharCase value) { edit_->SetCharCase(value); }
     bool GetAutoSelect() const { return autoSelect_; }
     void SetAutoSelect(bool value) { autoSelect_ = value; }
     // bsNone or bsSingle.
-    TFormBorderStyle GetBorderStyle() const { return borderStyle_; }
-    void SetBorderStyle(TFormBorderStyle value);
+    TFormBorderStyle GetBorderStyle() const { return edit_->GetBorder() ? bsSingle : bsNone; }
+    void SetBorderStyle(TFormBorderStyle value) { edit_->SetBorder(value == bsSingle); }
     bool GetHideSelection() const { return hideSelection_; }
     void SetHideSelection(bool value) { hideSelection_ = value; }
     // Set by typing (and by SetModified); a new Text clears it.
-    bool GetModified() const;
-    void SetModified(bool value);
-    int GetSelStart() const;
-    void SetSelStart(int value);
-    int GetSelLength() const;
-    void SetSelLength(int value);
-    std::string GetSelText() const;
-    void SetSelText(const std::string& value);
-    bool GetCanUndo() const;
+    bool GetModified() const { return edit_->GetModified(); }
+    void SetModified(bool value) { edit_->SetModified(value); }
+    int GetSelStart() const { return edit_->GetSelStart(); }
+    void SetSelStart(int value) { edit_->SetSelStart(value); }
+    int GetSelLength() const { return edit_->GetSelLength(); }
+    void SetSelLength(int value) { edit_->SetSelLength(value); }
+    std::string GetSelText() const { return edit_->GetSelText(); }
+    void SetSelText(const std::string& value) { edit_->SetSelText(value); }
+    bool GetCanUndo() const { return edit_->GetCanUndo(); }
 
     void Clear();
     void ClearSelection();
-    void SelectAll();
+    void SelectAll() { edit_->SelectAll(); }
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();
@@ -204,27 +204,16 @@ protected:
     void KeyPress(char& key) override;
     void FontChanged() override;
     void ColorChanged() override;
-    bool IsMultiLine() const { return multiLine_; }
-    void SetMultiLine(bool value) { multiLine_ = value; }
-    // Applies the settings to the native widget.
-    virtual void ApplyToNative();
-    std::string ApplyCharCase(const std::string& text) const;
-
-    struct Native;
-    std::unique_ptr<Native> native_;
+    bool IsMultiLine() const { return edit_->GetMultiLine(); }
+    void SetMultiLine(bool value) { edit_->SetMultiLine(value); }
+    // Applies what descendants add to the native widget (after the edit window's own styles).
+    virtual void ApplyToNative() {}
+    TEditWindow& EditWindow() const { return *edit_; }
 
 private:
-    int maxLength_ = 0;
-    bool readOnly_ = false;
-    char passwordChar_ = 0;
-    TEditCharCase charCase_ = ecNormal;
+    std::unique_ptr<TEditWindow> edit_;
     bool autoSelect_ = true;
-    TFormBorderStyle borderStyle_ = bsSingle;
     bool hideSelection_ = true;
-    bool multiLine_ = false;
-    bool modified_ = false;
-    bool settingText_ = false;
-    int leftMargin_ = 1, rightMargin_ = 1;
 };
 
 class TEdit : public TCustomEdit {
