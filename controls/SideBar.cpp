@@ -712,7 +712,11 @@ bool TqmSideBar::DrawItemCaption(TCanvas* canvas, int index) {
         height = DrawText(dc, caption, rect, format);
     }
     item->captionHeight_ = height;
-    return rect.Height() - spaceHeight_ >= height;
+    // A one-line caption is measured against the room left above the item area's bottom, so
+    // that the first row that runs out of room is the one cut off.
+    const int room =
+        activeGroup_->GetIconType() == qmsgSmallIcon ? GetItemsBottom() - 1 - rect.Top : rect.Height();
+    return room - spaceHeight_ >= height;
 }
 
 TRect TqmSideBar::ScrollButtonRect(bool up) {

@@ -2,35 +2,13 @@
 // person to look at: build/<folder>/screenshots/roster/*.png.
 #include "RosterChartFixture.h"
 #include "RosterDemoData.h"
-#include "platform/graphics/Bitmap.h"
-#include "platform/graphics/Canvas.h"
 #include "platform/rtl/Files.h"
-
-#include <filesystem>
+#include "tests/support/Screenshot.h"
 
 namespace {
 
-// Composes the images of control's windows (each window keeps its own) into one picture, every
-// child window over its parent.
-void CopyWindows(TWinControl* window, TWinControl* root, TBitmap* picture) {
-    if (!window->GetVisible()) return;
-    const TPoint origin = window->ClientToScreen(Point(0, 0));
-    const TPoint rootOrigin = root->ClientToScreen(Point(0, 0));
-    std::unique_ptr<TBitmap, TObjectFree> shown(new TBitmap);
-    Input::Snapshot(window, shown.get());
-    picture->GetCanvas()->Draw(origin.X - rootOrigin.X, origin.Y - rootOrigin.Y, shown.get());
-    for (int i = 0; i < window->GetControlCount(); ++i)
-        if (auto* child = dynamic_cast<TWinControl*>(window->GetControls(i)))
-            CopyWindows(child, root, picture);
-}
-
 void SaveScreenshot(TWinControl* root, const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::path(ROSTER_SCREENSHOT_DIR);
-    std::filesystem::create_directories(folder);
-    std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
-    picture->SetSize(root->GetClientWidth(), root->GetClientHeight());
-    CopyWindows(root, root, picture.get());
-    picture->SaveToFile((folder / (name + ".png")).string());
+    tavrolink::test::SaveScreenshot(root, ROSTER_SCREENSHOT_DIR, name);
 }
 
 class RosterScreenshotTest : public RosterChartTest {

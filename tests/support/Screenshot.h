@@ -1,0 +1,41 @@
+// Screenshots for a person to look at: a window with its child windows (each keeps its own
+// picture) composed into one PNG in a folder of the build.
+#pragma once
+
+#include "platform/forms/Controls.h"
+#include "platform/forms/Input.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tavrolink::test {
+
+// Draws window's picture and those of its visible child windows, each over its parent, into
+// picture at their places relative to root.
+inline void CopyWindows(TWinControl* window, TWinControl* root, TBitmap* picture) {
+    if (!window->GetVisible()) return;
+    const TPoint origin = window->ClientToScreen(Point(0, 0));
+    const TPoint rootOrigin = root->ClientToScreen(Point(0, 0));
+    std::unique_ptr<TBitmap, TObjectFree> shown(new TBitmap);
+    Input::Snapshot(window, shown.get());
+    picture->GetCanvas()->Draw(origin.X - rootOrigin.X, origin.Y - rootOrigin.Y, shown.get());
+    for (int i = 0; i < window->GetControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(window->GetControls(i)))
+            CopyWindows(child, root, picture);
+}
+
+// Saves root's client area as folder/name.png; answers the file's path.
+inline std::string SaveScreenshot(TWinControl* root, const std::string& folder, const std::string& name) {
+    std::filesystem::create_directories(folder);
+    std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
+    picture->SetSize(root->GetClientWidth(), root->GetClientHeight());
+    CopyWindows(root, root, picture.get());
+    const std::string path = (std::filesystem::path(folder) / (name + ".png")).string();
+    picture->SaveToFile(path);
+    return path;
+}
+
+} // namespace tavrolink::test
