@@ -35,7 +35,8 @@ TEdit* PlaceReadOnlyEdit(TOdErrorDialog* dialog, const char* name, int left) {
     return edit;
 }
 
-// The error sign: a red disc with a white cross, on the dialog's face colour.
+} // namespace
+
 void DrawErrorPicture(TBitmap& bitmap) {
     bitmap.SetSize(32, 32);
     TCanvas* canvas = bitmap.GetCanvas();
@@ -51,8 +52,6 @@ void DrawErrorPicture(TBitmap& bitmap) {
     canvas->MoveTo(21, 11);
     canvas->LineTo(11, 21);
 }
-
-} // namespace
 
 TOdErrorDialog::TOdErrorDialog(TComponent* owner) : TForm(owner) {
     SetName("OdErrorDialog");

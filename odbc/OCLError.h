@@ -9,11 +9,15 @@
 
 class EODBC;
 class TBevel;
+class TBitmap;
 class TButton;
 class TEdit;
 class TLabel;
 class TImage;
 class TMemo;
+
+// The error sign of the error dialogs: a red disc with a white cross, 32 by 32, on the face colour.
+void DrawErrorPicture(TBitmap& bitmap);
 
 class TOdErrorDialog : public TForm {
     TL_CLASS(TOdErrorDialog, TForm)

@@ -162,3 +162,12 @@ std::string SchemaCreationBatch() {
            }) +
            ConstraintKeys();
 }
+
+std::string StringLiteral(std::string_view text) {
+    std::string literal = "'";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        literal += text[i];
+        if (text[i] == '\'' || (text[i] == '\\' && i + 1 < text.size())) literal += text[i];
+    }
+    return literal + "'";
+}

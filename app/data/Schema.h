@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The only version the application works with.
@@ -23,3 +24,7 @@ const std::vector<TSchemaStep>& SchemaUpgradeSteps();
 
 // The whole schema of the current version for a new file, its version row first.
 std::string SchemaCreationBatch();
+
+// Text as a quoted literal of the engine's statements: quotes doubled, and every backslash that could
+// start one of the engine's escapes (all but a last one) doubled, so a file name reads back as written.
+std::string StringLiteral(std::string_view text);

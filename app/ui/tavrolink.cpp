@@ -4,7 +4,8 @@
 
 int main() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        std::fputs("tavrolink: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset).\n", stderr);
+        std::fputs("tavrolink: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset).\n",
+                   stderr);
         return 1;
     }
     std::fputs("tavrolink: the main window is not available in this build yet.\n", stderr);
