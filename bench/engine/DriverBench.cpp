@@ -1,7 +1,8 @@
 // The driver against two references on the same 100,000 rows (numeric id, char(30), date, time,
-// double): a prepared parameterised insert in one transaction, then a full fetch with bound columns
-// (forward-only and static) and with SQLGetData. The references are Debian's SQLite ODBC driver
-// through the same driver manager and the SQLite C API itself.
+// double): a prepared parameterised insert in one transaction, row by row and as arrays of parameter
+// sets, then a full fetch with bound columns (forward-only and static) and with SQLGetData, and 10,000
+// prepared point lookups by key. The references are Debian's SQLite ODBC driver through the same
+// driver manager and the SQLite C API itself.
 
 #include "tests/support/TempFolder.h"
 
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,49 @@ void InsertRows(Odbc& odbc) {
     Check(SQLEndTran(SQL_HANDLE_DBC, odbc.connection, SQL_COMMIT), SQL_HANDLE_DBC, odbc.connection, "commit");
 }
 
+// The same rows sent as arrays of parameter sets, column-wise, 1,000 sets an execution.
+void InsertRowArrays(Odbc& odbc) {
+    constexpr int setCount = 1000;
+    SQLSetConnectAttr(odbc.connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                      0);
+    SQLHSTMT statement;
+    SQLAllocHandle(SQL_HANDLE_STMT, odbc.connection, &statement);
+    const char* sql = "INSERT INTO Bench (id, name, day, at, rate) VALUES (?, ?, ?, ?, ?)";
+    Check(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS), SQL_HANDLE_STMT,
+          statement, "prepare");
+    std::vector<SQLINTEGER> ids(setCount);
+    std::vector<char> names(setCount * 31);
+    std::vector<SQL_DATE_STRUCT> days(setCount, SQL_DATE_STRUCT{2024, 1, 1});
+    std::vector<SQL_TIME_STRUCT> ats(setCount, SQL_TIME_STRUCT{8, 0, 0});
+    std::vector<double> rates(setCount);
+    std::vector<SQLLEN> fixed(setCount, 0), texts(setCount, SQL_NTS);
+    Check(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(setCount), 0),
+          SQL_HANDLE_STMT, statement, "paramset size");
+    SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, ids.data(), 0,
+                     fixed.data());
+    SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 30, 0, names.data(), 31,
+                     texts.data());
+    SQLBindParameter(statement, 3, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, days.data(), 0,
+                     fixed.data());
+    SQLBindParameter(statement, 4, SQL_PARAM_INPUT, SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, ats.data(), 0,
+                     fixed.data());
+    SQLBindParameter(statement, 5, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, rates.data(), 0,
+                     fixed.data());
+    for (int first = 1; first <= rowCount; first += setCount) {
+        for (int set = 0; set < setCount; ++set) {
+            const int id = first + set;
+            ids[set] = id;
+            std::snprintf(&names[set * 31], 31, "resource number %d", id);
+            days[set].day = static_cast<SQLUSMALLINT>(1 + id % 28);
+            ats[set].minute = static_cast<SQLUSMALLINT>(id % 60);
+            rates[set] = id * 0.25;
+        }
+        Check(SQLExecute(statement), SQL_HANDLE_STMT, statement, "insert");
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    Check(SQLEndTran(SQL_HANDLE_DBC, odbc.connection, SQL_COMMIT), SQL_HANDLE_DBC, odbc.connection, "commit");
+}
+
 void OdbcInsert(benchmark::State& state, Contender contender) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -122,6 +167,55 @@ void OdbcInsert(benchmark::State& state, Contender contender) {
         Odbc odbc(ConnectionString(contender, file));
         InsertRows(odbc);
     }
+}
+
+void OdbcInsertArrays(benchmark::State& state, Contender contender) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::path file;
+        auto folder = MakeDatabase(contender, file);
+        state.ResumeTiming();
+        Odbc odbc(ConnectionString(contender, file));
+        InsertRowArrays(odbc);
+    }
+}
+
+constexpr int lookupCount = 10000;
+
+// 10,000 executions of one prepared lookup by key, each row read through bound columns, in auto-commit
+// mode as a client reads by default.
+void OdbcLookup(benchmark::State& state, Contender contender) {
+    std::filesystem::path file;
+    auto folder = MakeDatabase(contender, file);
+    {
+        Odbc filling(ConnectionString(contender, file));
+        InsertRows(filling);
+    }
+    Odbc odbc(ConnectionString(contender, file));
+    SQLHSTMT statement;
+    SQLAllocHandle(SQL_HANDLE_STMT, odbc.connection, &statement);
+    const char* sql = "SELECT name, rate FROM Bench WHERE id = ?";
+    Check(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS), SQL_HANDLE_STMT,
+          statement, "prepare");
+    SQLINTEGER id = 0;
+    char name[31];
+    double rate = 0;
+    SQLLEN fixed = 0, lengths[2] = {};
+    SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed);
+    SQLBindCol(statement, 1, SQL_C_CHAR, name, sizeof name, &lengths[0]);
+    SQLBindCol(statement, 2, SQL_C_DOUBLE, &rate, 0, &lengths[1]);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int lookup = 0; lookup < lookupCount; ++lookup) {
+            id = 1 + (lookup * 7919) % rowCount;
+            Check(SQLExecute(statement), SQL_HANDLE_STMT, statement, "lookup");
+            if (!SQL_SUCCEEDED(SQLFetch(statement))) state.SkipWithError("row not found");
+            SQLFreeStmt(statement, SQL_CLOSE);
+            sum += rate + static_cast<double>(name[0]);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
 enum FetchKind { boundForwardOnly, boundStatic, getData };
@@ -254,6 +348,30 @@ void SqliteFetch(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+void SqliteLookup(benchmark::State& state) {
+    Folder folder;
+    sqlite3* db = SqliteDatabase(folder.Path() / "bench.db");
+    SqliteInsertRows(db);
+    sqlite3_stmt* statement = nullptr;
+    CheckSqlite(sqlite3_prepare_v2(db, "SELECT name, rate FROM Bench WHERE id = ?", -1, &statement, nullptr),
+                db);
+    char name[31];
+    for (auto _ : state) {
+        double sum = 0;
+        for (int lookup = 0; lookup < lookupCount; ++lookup) {
+            sqlite3_bind_int64(statement, 1, 1 + (lookup * 7919) % rowCount);
+            if (sqlite3_step(statement) != SQLITE_ROW) state.SkipWithError("row not found");
+            std::snprintf(name, sizeof name, "%s",
+                          reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            sum += sqlite3_column_double(statement, 1) + static_cast<double>(name[0]);
+            sqlite3_reset(statement);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
 struct DriverList {
     DriverList() {
         setenv("ODBCSYSINI", VEMRA_ODBC_FOLDER, 0);
@@ -266,6 +384,8 @@ struct DriverList {
 BENCHMARK_CAPTURE(OdbcInsert, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(OdbcInsert, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(OdbcInsertArrays, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(OdbcInsertArrays, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(OdbcFetch, vemra_bound_forward, vemraDriver, boundForwardOnly)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OdbcFetch, sqliteodbc_bound_forward, sqliteDriver, boundForwardOnly)
@@ -276,3 +396,6 @@ BENCHMARK_CAPTURE(OdbcFetch, sqliteodbc_bound_static, sqliteDriver, boundStatic)
 BENCHMARK_CAPTURE(OdbcFetch, vemra_getdata, vemraDriver, getData)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OdbcFetch, sqliteodbc_getdata, sqliteDriver, getData)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteFetch)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OdbcLookup, vemra, vemraDriver)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OdbcLookup, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteLookup)->Unit(benchmark::kMillisecond);

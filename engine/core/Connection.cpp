@@ -352,8 +352,17 @@ struct Connection::Impl {
         if (!db && !utility) throw Error("08003", native::General, "Not connected to a database");
     }
 
-    // Kept prepared: the versions are read before every statement.
+    // Kept prepared: the versions are read before every statement that could see a changed catalog.
     std::unique_ptr<sqlite::Stmt> schemaVersion, dataVersion;
+    // The file's change count (this connection's commits and others') when the catalog was last
+    // checked; none after a statement of this connection that may change the catalog itself.
+    std::optional<unsigned> checkedFileVersion;
+
+    unsigned FileVersion() const {
+        unsigned version = 0;
+        sqlite3_file_control(Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+        return version;
+    }
 
     void RefreshCatalog() {
         if (!schemaVersion) {
@@ -366,6 +375,22 @@ struct Connection::Impl {
         schemaVersion->Reset();
         dataVersion->Reset();
         catalog.Refresh(Handle(), schema, data);
+        checkedFileVersion = FileVersion();
+    }
+
+    // True when the snapshot read last holds the catalog as checked: nothing was committed to the file
+    // since the check, and this connection changed no catalog since.
+    bool CatalogUnchanged() const { return checkedFileVersion && FileVersion() == *checkedFileVersion; }
+    // The same before a statement reads: only a snapshot this connection holds cannot show another
+    // connection's commit to the statement.
+    bool CatalogCurrent() const {
+        return sqlite3_txn_state(Handle(), "main") != SQLITE_TXN_NONE && CatalogUnchanged();
+    }
+    void CatalogMayChange() { checkedFileVersion.reset(); }
+    // The catalog is read again whatever the versions say (after a rollback, say).
+    void InvalidateCatalog() {
+        catalog.Invalidate();
+        CatalogMayChange();
     }
 
     Principal CurrentPrincipal() {
@@ -418,7 +443,7 @@ struct Connection::Impl {
         if (failure.code != SQLITE_INTERRUPT) return MapFailure(failure, catalog);
         Error error = timedOut ? TimeoutError() : CancelError();
         if (!transactionAtStart || !sqlite3_get_autocommit(Handle())) return error;
-        catalog.Invalidate();
+        InvalidateCatalog();
         return Error(error.SqlState(), error.NativeCode(),
                      error.Message() + "; the transaction was rolled back");
     }
@@ -699,6 +724,7 @@ struct Statement::Impl {
     std::unique_ptr<sqlite::Stmt> prepared; // the SQLite form of a single query or data change
     bool cursorOpen = false;
     bool cursorOnRow = false;
+    bool firstStepTaken = false; // Execute stepped to the first row; the first Step hands it out
     std::int64_t rowsAffected = -1;
     unsigned timeoutSeconds = 0; // bounds each Execute and Step; 0: none
 
@@ -762,8 +788,44 @@ struct Statement::Impl {
         sqlite3_reset(stmt.Handle());
     }
 
+    // A single query or change prepared before runs without reading the catalog's versions when its
+    // snapshot shows no change since they were read; a query takes its first step for that, as the
+    // step opens the snapshot. False, with nothing left behind, when the catalog must be checked.
+    bool RunPrepared(bool query) {
+        Connection::Impl& c = connection;
+        if (translatedGeneration != c.catalog.Generation() || !c.checkedFileVersion) return false;
+        if (!query && !c.CatalogCurrent()) return false;
+        prepared->Reset();
+        BindAll(*prepared, preparedIndexes);
+        if (!query) {
+            RunChange(*prepared);
+            return true;
+        }
+        c.BeginRead();
+        bool row = false;
+        try {
+            row = prepared->Step();
+        } catch (const sqlite::SqliteFailure&) {
+            // SQLite prepares again after another connection's schema change, and may fail on it.
+            prepared->Reset();
+            if (c.CatalogUnchanged()) throw;
+            return false;
+        }
+        if (!c.CatalogUnchanged()) {
+            prepared->Reset();
+            return false;
+        }
+        cursorOpen = true;
+        cursorOnRow = row;
+        firstStepTaken = true;
+        return true;
+    }
+
     void Run(const ast::Statement& statement, bool keepCursor) {
         Connection::Impl& c = connection;
+        if (keepCursor && prepared && !c.utility && IsQueryOrChange(statement) &&
+            RunPrepared(std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body)))
+            return;
         if (c.utility) {
             const auto* create = std::get_if<ast::CreateDatabase>(&statement.body);
             if (!create)
@@ -808,6 +870,8 @@ struct Statement::Impl {
             cursorOpen = true;
             return;
         }
+        // Schema, logins, savepoints, loads: whatever this connection does now may change its catalog.
+        c.CatalogMayChange();
         if (const auto* savepoint = std::get_if<ast::Savepoint>(&statement.body)) {
             // A batch releases its own savepoint at its end, and with it any set inside it.
             if (!keepCursor)
@@ -845,11 +909,11 @@ struct Statement::Impl {
                     schema::Drop(db, c.catalog, principal, body);
                 } else if constexpr (std::is_same_v<T, ast::Grant>) {
                     schema::Grant(db, c.catalog, principal, body);
-                    c.catalog.Invalidate();
+                    c.InvalidateCatalog();
                 } else if constexpr (std::is_same_v<T, ast::AddLogin>) {
                     schema::AddLogin(db, c.catalog, principal, LoginArgument(*body.user),
                                      LoginArgument(*body.password));
-                    c.catalog.Invalidate();
+                    c.InvalidateCatalog();
                 } else if constexpr (std::is_same_v<T, ast::TableTransfer>) {
                     const TableDef& table = ResolveTable(body.table, c.catalog, principal);
                     if (table.kind != TableKind::Table) RaiseTableNotFound(body.table.name);
@@ -902,7 +966,7 @@ struct Statement::Impl {
             throw c.Failure(failure);
         }
         // Schema changes made after the savepoint are undone with the rows.
-        if (savepoint.action == ast::Savepoint::RollbackTo) c.catalog.Invalidate();
+        if (savepoint.action == ast::Savepoint::RollbackTo) c.InvalidateCatalog();
     }
 
     std::string LoginArgument(const ast::Expr& expr) const {
@@ -1037,6 +1101,11 @@ const std::vector<ColumnInfo>& Statement::Columns() const {
 
 bool Statement::Step() {
     if (!d->cursorOpen) return false;
+    if (d->firstStepTaken) {
+        d->firstStepTaken = false;
+        if (!d->cursorOnRow) CloseCursor();
+        return d->cursorOnRow;
+    }
     const Operation operation(d->connection, d->timeoutSeconds);
     try {
         d->cursorOnRow = d->prepared->Step();
@@ -1074,6 +1143,7 @@ void Statement::CloseCursor() {
     if (d->prepared) sqlite3_reset(d->prepared->Handle());
     d->cursorOpen = false;
     d->cursorOnRow = false;
+    d->firstStepTaken = false;
 }
 
 std::string Statement::TranslatedText() const {
@@ -1162,7 +1232,7 @@ void Connection::Open(const ConnectOptions& options) {
     d->file = file;
     d->readOnly = readOnly;
     d->utility = false;
-    d->catalog.Invalidate();
+    d->InvalidateCatalog();
 }
 
 void Connection::Close() {
@@ -1242,7 +1312,7 @@ void Connection::Commit() {
 
 void Connection::Rollback() {
     if (InTransaction()) d->Exec("ROLLBACK");
-    d->catalog.Invalidate();
+    d->InvalidateCatalog();
 }
 
 void Connection::SetIsolation(int level) {

@@ -436,8 +436,9 @@ TEST_F(StatementTest, TextsPastSmallLengthsAreCutWithLengthsThatFit) {
     // The largest buffer a SQLSMALLINT can declare holds the cut text and its terminator.
     std::vector<SQLCHAR> message(32767);
     SQLSMALLINT messageLength = 0;
-    EXPECT_EQ(SQLGetDiagRec(SQL_HANDLE_STMT, handle, 1, state, &native, message.data(), 32767, &messageLength),
-              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(
+        SQLGetDiagRec(SQL_HANDLE_STMT, handle, 1, state, &native, message.data(), 32767, &messageLength),
+        SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(messageLength, 32767);
     EXPECT_EQ(std::strlen(reinterpret_cast<char*>(message.data())), 32766u);
 
@@ -448,6 +449,43 @@ TEST_F(StatementTest, TextsPastSmallLengthsAreCutWithLengthsThatFit) {
               SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(nameLength, 32767);
     EXPECT_EQ(statement.Errors().at(0).state, "01004");
+}
+
+// A prepared statement reads the catalog's versions only when its snapshot may show a change: a change
+// committed by another connection, or one of its own connection inside a transaction, is still seen.
+TEST_F(StatementTest, PreparedQuerySeesCatalogChangesOfEitherConnection) {
+    Run("INSERT INTO Slot (id, name) VALUES (1, 'Ops')");
+    auto statement = Prepared("SELECT * FROM Slot WHERE id = 1");
+    SQLHSTMT handle = statement->Handle();
+    auto columnsAfterExecute = [&] {
+        SQLSMALLINT columns = 0;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLExecute(handle))) << DescribeDiagnostics(SQL_HANDLE_STMT, handle);
+        SQLNumResultCols(handle, &columns);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(handle)));
+        SQLCloseCursor(handle);
+        return columns;
+    };
+    EXPECT_EQ(columnsAfterExecute(), 9);
+    EXPECT_EQ(columnsAfterExecute(), 9);
+
+    Connection other(environment);
+    ODBC_OK(SQL_HANDLE_DBC, other.Handle(), other.Open(ConnectionString(database)));
+    {
+        Statement alter(other);
+        ODBC_OK(SQL_HANDLE_STMT, alter.Handle(), alter.ExecDirect("ALTER TABLE Slot ADD extra integer"));
+    }
+    EXPECT_EQ(columnsAfterExecute(), 10);
+
+    ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+            SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+    Run("UPDATE Slot SET note = 'held' WHERE id = 1"); // the transaction now holds its snapshot
+    EXPECT_EQ(columnsAfterExecute(), 10);
+    Run("ALTER TABLE Slot ADD more integer");
+    EXPECT_EQ(columnsAfterExecute(), 11);
+    ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+            SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
+    EXPECT_EQ(columnsAfterExecute(), 10);
 }
 
 } // namespace
