@@ -268,3 +268,78 @@ TEST_F(TreeListInputTest, SecondClickOpensTheEditorAfterTheDoubleClickTime) {
 }
 
 } // namespace
+
+namespace {
+
+class TreeListEditorTest : public TreeListTest {
+protected:
+    void SetUp() override {
+        TreeListTest::SetUp();
+        Build(3, 0);
+        list->SetOptions(list->GetOptions() - tloRowSelect);
+        list->SetFocus();
+        list->SetFocusedNodeAbsoluteIndex(1);
+        list->SetFocusedColumn(1);
+        Input::ProcessMessages();
+    }
+    TqmInplaceEdit* Editor() { return list->GetInplaceEditor(); }
+};
+
+TEST_F(TreeListEditorTest, F2OpensOverTheCellAndEnterPosts) {
+    const TRect cell = list->GetCellRect(list->GetFocusedNode(), 1);
+    Input::Key(VK_F2);
+    ASSERT_EQ(list->GetState(), tsEditing);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(Editor()->GetShown());
+    // Without grid lines the editor has a border and is one pixel larger on every side.
+    EXPECT_EQ(Editor()->GetBoundsRect(), TRect(cell.Left - 1, cell.Top - 1, cell.Right + 1, cell.Bottom + 1));
+    EXPECT_EQ(Editor()->GetEditText(), "root");
+    Input::Type("new");
+    Input::Key(VK_RETURN);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    EXPECT_FALSE(Editor()->GetShown());
+    EXPECT_EQ(list->Edited, (std::vector<std::string>{"R1:1=new"}));
+    EXPECT_TRUE(list->Focused());
+}
+
+TEST_F(TreeListEditorTest, ArrowsCloseTheEditorAndMove) {
+    Input::Key(VK_F2);
+    Input::Type("x");
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R2");
+    EXPECT_EQ(list->GetItem(1)->GetText(1), "x");
+    // On the last node Down only closes the editor.
+    Input::Key(VK_F2);
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R2");
+}
+
+TEST_F(TreeListEditorTest, APostThatFailsKeepsTheEditorOpenWithItsText) {
+    list->OnEdited = [](TObject*, TqmTreeListNode* node) {
+        if (node->GetText(1) == "bad") throw Exception("refused");
+    };
+    Input::Key(VK_F2);
+    Input::Type("bad");
+    EXPECT_THROW(list->HideEditor(), Exception);
+    EXPECT_EQ(list->GetState(), tsEditing);
+    EXPECT_TRUE(Editor()->GetShown());
+    EXPECT_EQ(Editor()->GetEditText(), "bad");
+}
+
+TEST_F(TreeListEditorTest, TypingOpensTheEditorWithTheCharacter) {
+    list->SetOptionsEx(list->GetOptionsEx() + tlxEnterShowEditor);
+    list->SetFocusedColumn(2);
+    Input::Type("q");
+    ASSERT_EQ(list->GetState(), tsEditing);
+    EXPECT_EQ(Editor()->GetEditText(), "q");
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    // Without rights to edit the same keys open nothing.
+    list->SetOptions(list->GetOptions() - tloEditing);
+    Input::Key(VK_F2);
+    EXPECT_EQ(list->GetState(), tsNormal);
+}
+
+} // namespace
