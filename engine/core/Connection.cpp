@@ -73,6 +73,28 @@ void ConversionError(sqlite3_context* context, const unsigned char* text, const 
     sqlite3_result_error(context, message.c_str(), -1);
 }
 
+// Day numbers of 0001-01-01 and of the day after 9999-12-31: dates outside would read back wrapped.
+const double FirstDay = EncodeDate(1, 1, 1);
+const double EndDay = EncodeDate(9999, 12, 31) + 1;
+
+// False (with the error set) for a date outside the calendar.
+bool DaysInRange(sqlite3_context* context, double days) {
+    if (days >= FirstDay && days < EndDay) return true;
+    const std::string message = schema::EncodedError(
+        native::Conversion, "22008", "Date value out of range: outside 0001-01-01 to 9999-12-31");
+    sqlite3_result_error(context, message.c_str(), -1);
+    return false;
+}
+
+// vemra_days(x): the result of date arithmetic, refused outside the calendar.
+void CheckedDays(sqlite3_context* context, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) &&
+        !DaysInRange(context, sqlite3_value_double(argv[0])))
+        return;
+    sqlite3_result_value(context, argv[0]);
+}
+
 // vemra_to_date(x), vemra_to_time(x), vemra_to_timestamp(x): the type's day number.
 template <SqlType type> void ToDateTime(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_value* value = argv[0];
@@ -98,7 +120,7 @@ template <SqlType type> void ToDateTime(sqlite3_context* context, int, sqlite3_v
         if constexpr (type == SqlType::TypeTime) {
             const double rounded = std::round(days * 86'400'000.0) / 86'400'000.0;
             sqlite3_result_double(context, rounded - std::floor(rounded));
-        } else {
+        } else if (DaysInRange(context, days)) {
             ResultDays(context, days, type == SqlType::TypeDate);
         }
     }
@@ -215,6 +237,7 @@ void RegisterFunctions(sqlite3* db, double* statementTime) {
         {"vemra_to_text", 2, ToText, pure},
         {"vemra_str", 3, Str, pure},
         {"vemra_units", 2, Units, pure},
+        {"vemra_days", 1, CheckedDays, pure},
         {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS, statementTime},
     };
     for (const Definition& d : definitions)

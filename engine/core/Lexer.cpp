@@ -104,6 +104,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
             ++i;
             for (;;) {
                 if (i >= n) RaiseSyntaxError(sql.substr(start, 20));
+                if (sql[i] == '\0') RaiseSyntaxError("\\x00"); // no name holds one
                 if (sql[i] == close) {
                     if (close == '"' && i + 1 < n && sql[i + 1] == '"') {
                         name += '"';
@@ -209,6 +210,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
             add(TokenKind::Symbol, std::string(1, c), start);
             continue;
         }
+        if (c == '\0') RaiseSyntaxError("\\x00"); // named so that the message shows it
         RaiseSyntaxError(sql.substr(i, 1));
     }
     tokens.push_back(Token{TokenKind::End, "", n, 0});

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -503,12 +504,12 @@ private:
             if (ec == std::errc())
                 expr->literal = Value::FromInteger(value);
             else
-                expr->literal = Value::FromDouble(std::strtod(text.c_str(), nullptr));
+                expr->literal = Value::FromDouble(NumberLiteral(text));
             return Finish(std::move(expr));
         }
         case TokenKind::Number: {
             auto expr = MakeExpr(ExprKind::Literal, begin);
-            expr->literal = Value::FromDouble(std::strtod(Next().text.c_str(), nullptr));
+            expr->literal = Value::FromDouble(NumberLiteral(Next().text));
             return Finish(std::move(expr));
         }
         case TokenKind::Parameter: {
@@ -992,6 +993,14 @@ private:
         ExprPtr expr = ParsePrimary();
         if (expr->kind != ExprKind::Literal && expr->kind != ExprKind::Parameter) Fail();
         return expr;
+    }
+
+    // A number no double holds would reach SQLite as "inf", which it reads as a name.
+    static double NumberLiteral(const std::string& text) {
+        const double value = std::strtod(text.c_str(), nullptr);
+        if (!std::isfinite(value))
+            throw Error("22003", native::Conversion, "Value " + text + " out of range");
+        return value;
     }
 
     IfExists ParseIf() {

@@ -97,6 +97,16 @@ std::string Quote(std::string_view identifier) {
 }
 
 std::string QuoteText(std::string_view text) {
+    // SQLite's tokenizer stops at a NUL: such a text is written as its bytes, which read back whole.
+    if (text.find('\0') != std::string_view::npos) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string result = "(CAST(X'";
+        for (const char c : text) {
+            result += digits[static_cast<unsigned char>(c) >> 4];
+            result += digits[static_cast<unsigned char>(c) & 15];
+        }
+        return result + "' AS TEXT))";
+    }
     std::string result = "'";
     for (char c : text) {
         if (c == '\'') result += '\'';

@@ -75,6 +75,8 @@ Typed Make(std::string sql, Category category) {
 }
 
 std::string FormatDouble(double value) {
+    // SQLite would read "inf" or "nan" as a name.
+    if (!std::isfinite(value)) throw Error("22003", native::Conversion, "Value out of range");
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     std::string text = buffer;
@@ -558,16 +560,18 @@ private:
         case Value::Text:
             if (wanted == Category::Integer || wanted == Category::Double) {
                 // Text for a number is converted here, so that no text reaches a numeric column.
+                double number = 0;
                 try {
-                    const double number = value.AsDouble();
-                    typed = wanted == Category::Integer && number == std::floor(number) &&
-                                    std::fabs(number) < 9e15
-                                ? Make(std::to_string(static_cast<std::int64_t>(number)), Category::Integer)
-                                : Make(FormatDouble(number), Category::Double);
-                } catch (const Error&) {
+                    number = value.AsDouble();
+                } catch (const Error& error) {
+                    if (error.SqlState() == "22003") throw;
                     throw Error("22018", native::Conversion,
                                 "Cannot convert '" + value.AsText() + "' to a numeric");
                 }
+                typed =
+                    wanted == Category::Integer && number == std::floor(number) && std::fabs(number) < 9e15
+                        ? Make(std::to_string(static_cast<std::int64_t>(number)), Category::Integer)
+                        : Make(FormatDouble(number), Category::Double);
             } else if (IsDateTimeCategory(wanted)) {
                 const auto parsed = ParseDateTimeText(value.AsText(), hint->type);
                 if (!parsed)
@@ -839,23 +843,24 @@ private:
                    c == Category::Boolean;
         };
         if (op == "+" || op == "-") {
-            // Date arithmetic on day numbers.
+            // Date arithmetic on day numbers; a date past the calendar is refused, never wrapped.
+            const std::string days = "vemra_days(" + sql + ")";
             if (op == "+" && ((a == Category::Date && b == Category::Time) ||
                               (a == Category::Time && b == Category::Date)))
                 return Make(sql, Category::Timestamp);
             if (IsDateTimeCategory(a) && isNumber(b)) {
-                if (a == Category::Date && b != Category::Double) return Make(sql, Category::Date);
+                if (a == Category::Date && b != Category::Double) return Make(days, Category::Date);
                 if (a == Category::Time) return Make(sql, Category::Time);
-                return Make(sql, Category::Timestamp);
+                return Make(days, Category::Timestamp);
             }
             if (op == "+" && isNumber(a) && IsDateTimeCategory(b))
-                return Make(sql, b == Category::Date && a != Category::Double ? Category::Date
-                                                                              : Category::Timestamp);
+                return Make(days, b == Category::Date && a != Category::Double ? Category::Date
+                                                                               : Category::Timestamp);
             if (op == "-" && IsDateTimeCategory(a) && IsDateTimeCategory(b)) {
                 if (a == Category::Date && b == Category::Date) return Make(sql, Category::Integer);
                 return Make(sql, Category::Double);
             }
-            if (IsDateTimeCategory(a) || IsDateTimeCategory(b)) return Make(sql, Category::Timestamp);
+            if (IsDateTimeCategory(a) || IsDateTimeCategory(b)) return Make(days, Category::Timestamp);
         }
         if (op == "/") return Make("(CAST(" + left.sql + " AS REAL) / " + right.sql + ")", Category::Double);
         const bool integer = (a == Category::Integer || a == Category::Boolean) &&
@@ -1069,7 +1074,7 @@ private:
             }
             Typed count = Translate(*expr.args[1], scope, &integer);
             Typed date = Translate(*expr.args[2], scope, &timestamp);
-            return Make("(" + date.sql + " + CAST(" + count.sql + " AS REAL) / " + perDay + ")",
+            return Make("vemra_days(" + date.sql + " + CAST(" + count.sql + " AS REAL) / " + perDay + ")",
                         Category::Timestamp);
         }
         throw Error("42000", -265, "Procedure '" + name + "' not found");

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vemra {
 
@@ -244,6 +245,13 @@ double Value::AsDouble() const {
         double d = 0;
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
         if (ec == std::errc() && end == t.data() + t.size() && !t.empty()) return d;
+        if (ec == std::errc::result_out_of_range && end == t.data() + t.size()) {
+            // Too small to hold reads as the nearest double (or zero); too large is refused.
+            const double nearest = std::strtod(std::string(t).c_str(), nullptr);
+            if (std::isinf(nearest))
+                throw Error("22003", native::Conversion, "Value " + std::string(t) + " out of range");
+            return nearest;
+        }
         NotNumeric(text_);
     }
     case Blob:

@@ -34,6 +34,11 @@ std::string Joined(int count, std::string_view term, std::string_view separator)
     return result;
 }
 
+// A text with the NULs written inside it.
+template <std::size_t N> std::string Whole(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
 std::string NestedIf(int depth) {
     return Repeat("IF EXISTS (SELECT * FROM Q) THEN ", depth) + "SELECT 1 FROM Q" + Repeat(" END IF", depth);
 }
@@ -42,8 +47,8 @@ class HostileInputTest : public DatabaseTest {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE Q (x integer, inf integer, d date)"));
-        ASSERT_NO_FATAL_FAILURE(Run("INSERT INTO Q VALUES (1, 7, '2024-01-01')"));
+        ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE Q (x integer, inf integer, d date, t varchar(20))"));
+        ASSERT_NO_FATAL_FAILURE(Run("INSERT INTO Q VALUES (1, 7, '2024-01-01', 'a')"));
     }
 };
 
@@ -62,6 +67,39 @@ TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
         {"300 AND terms", "SELECT x FROM Q WHERE " + Joined(300, "x < 1000 + ", " AND "), {{"1"}}},
         {"100,000 nested IF", NestedIf(100'000), {}, "42000", -131, "Syntax error near"},
         {"201 nested IF", NestedIf(201), {}, "42000", -131, "Syntax error near"},
+        // Literals that would change meaning on the way to SQLite ("inf" is a name there; a NUL ends
+        // its text).
+        {"1e999", "SELECT 1e999 FROM Q", {}, "22003", -157, "Value 1e999 out of range"},
+        {"-1e999", "SELECT x FROM Q WHERE x > -1e999", {}, "22003", -157, "Value 1e999 out of range"},
+        {"a whole number past a double",
+         "SELECT " + std::string(400, '9') + " FROM Q",
+         {},
+         "22003",
+         -157,
+         "out of range"},
+        {"text of a number past a double", "UPDATE Q SET x = '1e999'", {}, "22003", -157, "out of range"},
+        {"NUL by escape", "INSERT INTO Q (x, t) VALUES (2, 'a\\x00b')", {}},
+        {"NUL kept whole", "SELECT x FROM Q WHERE t = 'a\\x00b'", {{"2"}}},
+        {"NUL written in the text", Whole("SELECT x FROM Q WHERE t = 'a\0b'"), {{"2"}}},
+        {"NUL in a name", Whole("SELECT \"x\0\" FROM Q"), {}, "42000", -131, "Syntax error near '\\x00'"},
+        // Date arithmetic outside 0001-01-01 to 9999-12-31.
+        {"DATEADD past 9999",
+         "SELECT DATEADD(DAY, 2147483647, d) FROM Q",
+         {},
+         "22008",
+         -157,
+         "Date value out of range"},
+        {"date plus 1e9", "SELECT d + 1e9 FROM Q", {}, "22008", -157, "Date value out of range"},
+        {"date before 0001", "SELECT d - 1000000 FROM Q", {}, "22008", -157, "Date value out of range"},
+        {"number as a date past 9999",
+         "SELECT CONVERT(date, 3000000) FROM Q",
+         {},
+         "22008",
+         -157,
+         "Date value out of range"},
+        {"the last day",
+         "SELECT DATEADD(DAY, 1, CONVERT(date, '9999-12-30')) FROM Q WHERE x = 1",
+         {{"9999-12-31 00:00:00"}}},
         {"40,000-character identifier",
          "SELECT x FROM " + std::string(40000, 'T'),
          {},
@@ -78,12 +116,17 @@ TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Statement statement(connection);
-        const SQLRETURN result = statement.ExecDirect(c.sql);
+        // With its length: a NUL inside is part of the text.
+        SQLRETURN result =
+            SQLExecDirect(statement.Handle(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(c.sql.data())),
+                          static_cast<SQLINTEGER>(c.sql.size()));
         if (c.state.empty()) {
             ASSERT_TRUE(SQL_SUCCEEDED(result)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement.Handle());
             EXPECT_EQ(statement.Rows(), c.rows);
             continue;
         }
+        // An error of the values comes with the first row.
+        if (SQL_SUCCEEDED(result)) result = SQLFetch(statement.Handle());
         ASSERT_EQ(result, SQL_ERROR);
         const auto errors = statement.Errors();
         ASSERT_FALSE(errors.empty());
@@ -92,7 +135,7 @@ TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
         EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].message;
     }
     // Nothing above broke the connection.
-    EXPECT_EQ(Query("SELECT x FROM Q"), (Rows{{"1"}}));
+    EXPECT_EQ(Query("SELECT x FROM Q ORDER BY x"), (Rows{{"1"}, {"2"}}));
 }
 
 // What a hostile input got: "ok" or the first diagnostic as "<state> <native>".
@@ -151,7 +194,7 @@ TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
     ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
             SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
                               reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
-    Run("INSERT INTO Q VALUES (2, 0, NULL)");
+    Run("INSERT INTO Q VALUES (2, 0, NULL, NULL)");
     ODBC_OK(SQL_HANDLE_STMT, handle,
             SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
     ASSERT_EQ(
