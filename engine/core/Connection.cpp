@@ -335,10 +335,24 @@ Error MapMessage(const sqlite::SqliteFailure& failure, const std::string& messag
         return Error("22001", -638, "Right truncation of string data");
     case SQLITE_CONSTRAINT:
         return Error("23000", native::General, message);
-    case SQLITE_ERROR:
+    case SQLITE_ERROR: {
         if (message.rfind("misuse of aggregate", 0) == 0)
             return Error("42000", -150, "Invalid use of an aggregate function");
+        // SQLite's limits that only the catalog reaches (a view's tables, the columns behind `*`).
+        static const std::pair<std::string_view, std::string_view> limits[] = {
+            {"at most 64 tables in a join", "more than 64 tables in a join"},
+            {"too many columns", "more than 2000 columns"},
+            {"too many terms in compound SELECT", "more than 500 selects in a UNION"},
+            {"Expression tree is too large", "an expression nested more than 1000 deep"},
+            {"parser stack overflow", "a statement nested too deeply"},
+            {"too many SQL variables", "too many markers"},
+        };
+        for (const auto& [sqlite, engine] : limits)
+            if (message.find(sqlite) != std::string::npos)
+                return Error("42000", native::TooComplex,
+                             "Statement size or complexity exceeds server limits: " + std::string(engine));
         return Error("HY000", native::General, message);
+    }
     default:
         return Error("HY000", native::General, message);
     }

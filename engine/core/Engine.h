@@ -47,6 +47,7 @@ inline constexpr int NotNull = -195;           // "23000"
 inline constexpr int NotUnique = -196;         // "23000"
 inline constexpr int Referenced = -198;        // "23000"
 inline constexpr int ReadOnly = -757;          // "HY000": the file cannot be written
+inline constexpr int TooComplex = -890;        // "42000": past a limit (tables in a join, columns, ...)
 inline constexpr int Conversion = -157;        // "07006": a value that does not convert to the type
 inline constexpr int General = -1;             // "HY000": I/O and other failures, message says which
 } // namespace native

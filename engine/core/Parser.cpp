@@ -61,6 +61,16 @@ private:
     std::vector<int> selectHeights_; // the deepest expression of each select being parsed
     int lastSelectHeight_ = 0;
 
+    // SQLite's own limits, answered here before anything is translated: a list is refused as soon as
+    // it grows past its limit, so that a join of 100,000 tables costs no more than one of 65.
+    template <class List> static void Limit(const List& list, std::size_t most, const char* what) {
+        if (list.size() > most)
+            throw Error("42000", native::TooComplex,
+                        "Statement size or complexity exceeds server limits: more than " +
+                            std::to_string(most) + " " + what);
+    }
+    static constexpr std::size_t MostColumns = 2000, MostTables = 64, MostSelects = 500;
+
     // Deeply nested text would exhaust the stack; no statement of the dialect needs this much.
     class Nesting {
     public:
@@ -201,6 +211,7 @@ private:
                 else
                     Accept("asc");
                 select->orderBy.push_back(std::move(item));
+                Limit(select->orderBy, MostColumns, "terms in ORDER BY");
             } while (AcceptSymbol(","));
         }
         lastSelectHeight_ = selectHeights_.back() + 1;
@@ -221,6 +232,7 @@ private:
             } else {
                 select.cores.push_back(ParseSelectCore());
             }
+            Limit(select.cores, MostSelects, "selects in a UNION");
             if (!Accept("union")) break;
             select.unionAll.push_back(Accept("all"));
             if (!select.unionAll.back()) Accept("distinct");
@@ -257,6 +269,7 @@ private:
                 }
             }
             core.items.push_back(std::move(item));
+            Limit(core.items, MostColumns, "columns in a select list");
         } while (AcceptSymbol(","));
         if (Accept("from")) {
             FromItem first;
@@ -293,14 +306,16 @@ private:
                     item.on = ParseExpression();
                 }
                 core.from.push_back(std::move(item));
+                Limit(core.from, MostTables, "tables in a join");
             }
         }
         if (Accept("where")) core.where = ParseExpression();
         if (Accept("group")) {
             Expect("by");
-            do
+            do {
                 core.groupBy.push_back(ParseExpression());
-            while (AcceptSymbol(","));
+                Limit(core.groupBy, MostColumns, "terms in GROUP BY");
+            } while (AcceptSymbol(","));
         }
         if (Accept("having")) core.having = ParseExpression();
         return core;
@@ -647,9 +662,10 @@ private:
         if (Accept("values")) {
             ExpectSymbol("(");
             std::vector<ExprPtr> row;
-            do
+            do {
                 row.push_back(ParseExpression());
-            while (AcceptSymbol(","));
+                Limit(row, MostColumns, "values in a row");
+            } while (AcceptSymbol(","));
             ExpectSymbol(")");
             insert.rows.push_back(std::move(row));
         } else if (Peek().Is("select") || Peek().IsSymbol("(")) {
@@ -864,6 +880,7 @@ private:
                 table.foreignKeys.push_back(ParseForeignKey());
             } else {
                 table.columns.push_back(ParseColumnDef());
+                Limit(table.columns, MostColumns, "columns in a table");
             }
         } while (AcceptSymbol(","));
         ExpectSymbol(")");

@@ -39,6 +39,11 @@ template <std::size_t N> std::string Whole(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
+// A join of `count` tables, all of them Q.
+std::string JoinOf(int count) {
+    return "SELECT q1.x FROM " + Joined(count, "Q q", ", ");
+}
+
 std::string NestedIf(int depth) {
     return Repeat("IF EXISTS (SELECT * FROM Q) THEN ", depth) + "SELECT 1 FROM Q" + Repeat(" END IF", depth);
 }
@@ -49,6 +54,7 @@ protected:
         DatabaseTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE Q (x integer, inf integer, d date, t varchar(20))"));
         ASSERT_NO_FATAL_FAILURE(Run("INSERT INTO Q VALUES (1, 7, '2024-01-01', 'a')"));
+        ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE W (" + Joined(1000, "c", " integer, ") + " integer)"));
     }
 };
 
@@ -67,6 +73,28 @@ TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
         {"300 AND terms", "SELECT x FROM Q WHERE " + Joined(300, "x < 1000 + ", " AND "), {{"1"}}},
         {"100,000 nested IF", NestedIf(100'000), {}, "42000", -131, "Syntax error near"},
         {"201 nested IF", NestedIf(201), {}, "42000", -131, "Syntax error near"},
+        // SQLite's limits in the engine's words, decided before translation.
+        {"64 joined tables", JoinOf(64), {{"1"}}},
+        {"65 joined tables", JoinOf(65), {}, "42000", -890, "more than 64 tables in a join"},
+        {"100,000 joined tables", JoinOf(100'000), {}, "42000", -890, "more than 64 tables in a join"},
+        {"501 selects in a UNION",
+         Joined(501, "SELECT x FROM Q WHERE x = ", " UNION "),
+         {},
+         "42000",
+         -890,
+         "more than 500 selects in a UNION"},
+        {"2001 columns",
+         "SELECT " + Joined(2001, "x + ", ", ") + " FROM Q",
+         {},
+         "42000",
+         -890,
+         "more than 2000 columns in a select list"},
+        {"3000 columns behind stars",
+         "SELECT a.*, b.*, c.* FROM W a, W b, W c",
+         {},
+         "42000",
+         -890,
+         "more than 2000 columns"},
         // Literals that would change meaning on the way to SQLite ("inf" is a name there; a NUL ends
         // its text).
         {"1e999", "SELECT 1e999 FROM Q", {}, "22003", -157, "Value 1e999 out of range"},
