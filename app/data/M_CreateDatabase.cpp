@@ -17,13 +17,9 @@
 
 namespace {
 
-// The files SQLite may keep beside a database.
-constexpr const char* companions[] = {"-journal", "-wal", "-shm"};
-
-void DeleteWithCompanions(const std::string& file) {
+void DeleteWithJournals(const std::string& file) {
     DeleteFile(file);
-    for (const char* suffix : companions)
-        DeleteFile(file + suffix);
+    DeleteJournals(file);
 }
 
 TOdQuery* NewQuery(TComponent* owner, const char* name, THdbc* connection) {
@@ -120,7 +116,7 @@ void TMCreateDatabase::Execute() {
     Application->ProcessMessages();
     Progress(5, "Checking and deleting existing database file..");
     // Left over from a creation that was cut short.
-    DeleteWithCompanions(building);
+    DeleteWithJournals(building);
     Progress(10, "Checking and deleting existing log file..");
     try {
         Build(building);
@@ -129,16 +125,15 @@ void TMCreateDatabase::Execute() {
         try {
             Hdbc->Disconnect();
         } catch (const Exception&) {}
-        DeleteWithCompanions(building);
+        DeleteWithJournals(building);
         throw;
     }
     // A rename replaces the old file in one step, read-only or not; the old log and journals belong to it.
     if (std::rename(building.c_str(), fileName_.c_str()) != 0) {
-        DeleteWithCompanions(building);
+        DeleteWithJournals(building);
         throw Exception(Format("Could not delete '%s'.", {fileName_}));
     }
-    for (const char* suffix : companions)
-        DeleteFile(fileName_ + suffix);
+    DeleteJournals(fileName_);
     DeleteFile(ChangeFileExt(fileName_, ".log"));
     Application->ProcessMessages();
 }

@@ -2,6 +2,8 @@
 // an upgraded file has the column order of a new one, which the table files of import and export rely on.
 #include "app/data/Schema.h"
 
+#include "platform/rtl/Files.h"
+
 #include <initializer_list>
 
 namespace {
@@ -170,4 +172,9 @@ std::string StringLiteral(std::string_view text) {
         if (text[i] == '\'' || (text[i] == '\\' && i + 1 < text.size())) literal += text[i];
     }
     return literal + "'";
+}
+
+void DeleteJournals(const std::string& databaseFile) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        DeleteFile(databaseFile + suffix);
 }

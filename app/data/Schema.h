@@ -28,3 +28,7 @@ std::string SchemaCreationBatch();
 // Text as a quoted literal of the engine's statements: quotes doubled, and every backslash that could
 // start one of the engine's escapes (all but a last one) doubled, so a file name reads back as written.
 std::string StringLiteral(std::string_view text);
+
+// Removes the journal, WAL and shared-memory files the engine may have left beside a database file; they
+// belong to the file they were made for and would be replayed into any other put in its place.
+void DeleteJournals(const std::string& databaseFile);

@@ -20,17 +20,6 @@ namespace {
 
 using Owner = std::unique_ptr<TComponent, TObjectFree>;
 
-THdbc* Connect(TComponent* owner, const std::filesystem::path& file, bool dba) {
-    auto* connection = new THdbc(owner);
-    odbc_test::UseEngine(connection, {"DATABASE=" + file.string()});
-    if (!dba) {
-        connection->SetUserName("tavrolink");
-        connection->SetPassword("quillnest");
-    }
-    connection->Connect();
-    return connection;
-}
-
 // Resource constraints came with version 1.2.
 bool HasConstraints(const std::string& version) {
     return version == "1.2" || version == "1.3" || version == "1.4";
@@ -59,6 +48,17 @@ SQLCHAR* Text(const char* text) {
 }
 
 } // namespace
+
+THdbc* Connect(TComponent* owner, const std::filesystem::path& file, bool dba) {
+    auto* connection = new THdbc(owner);
+    odbc_test::UseEngine(connection, {"DATABASE=" + file.string()});
+    if (!dba) {
+        connection->SetUserName("tavrolink");
+        connection->SetPassword("quillnest");
+    }
+    connection->Connect();
+    return connection;
+}
 
 void RunSql(const std::filesystem::path& file, const std::string& sql, bool dba) {
     Owner owner(new TComponent(nullptr));

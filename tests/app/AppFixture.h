@@ -24,6 +24,8 @@ void MakeDatabase(const std::filesystem::path& file, const std::string& version)
 // slots > 0 the first roster gets that many slots instead of three.
 void Populate(const std::filesystem::path& file, const std::string& version, int slots = 0);
 
+// A connection owned by owner, connected to the file as "tavrolink" (as DBA with dba true).
+THdbc* Connect(TComponent* owner, const std::filesystem::path& file, bool dba = false);
 // Runs statements on a file as "tavrolink" (as DBA with dba true), in auto-commit mode.
 void RunSql(const std::filesystem::path& file, const std::string& sql, bool dba = false);
 // Every row as text, NULL as "<null>", values untrimmed.

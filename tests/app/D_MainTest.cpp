@@ -12,6 +12,7 @@
 #include "tests/odbc/OdbcFixture.h"
 
 #include <fstream>
+#include <set>
 
 namespace app_test {
 namespace {
@@ -233,6 +234,30 @@ TEST_F(MainServicesTest, TableIdsEndAtTheLargest32BitNumber) {
     EXPECT_THROW(dm->GetNextTableId("Roster"), Exception);
     EXPECT_EQ(Query(file, "SELECT NextTableId FROM TableId WHERE TableName = 'Roster'"),
               (Rows{{"2147483648"}}));
+}
+
+TEST_F(MainServicesTest, TwoProgramsOnOneFileNeverShareAnId) {
+    // The other program takes an id between this one's read of the id row and its increment.
+    std::unique_ptr<TDMain, TObjectFree> other(new TDMain(nullptr));
+    other->SetDatabaseName(file.string());
+    other->SetActive(true);
+    DMain = dm.get();
+    for (bool manual : {false, true}) {
+        for (const std::string table : {"Roster", manual ? "Asset" : "Person"}) {
+            SCOPED_TRACE(table + (manual ? ", manual commit" : ", auto-commit"));
+            if (manual) dm->Hdbc->StartTransact();
+            int first = 0;
+            dm->qryGetNextTableId->AfterOpen = [&](TDataSet*) {
+                if (!first) first = other->GetNextTableId(table);
+            };
+            const int second = dm->GetNextTableId(table);
+            dm->qryGetNextTableId->AfterOpen = nullptr;
+            dm->Commit();
+            const int third = other->GetNextTableId(table);
+            EXPECT_EQ(second, first + 1);
+            EXPECT_EQ(third, second + 1);
+        }
+    }
 }
 
 TEST_F(MainServicesTest, SharedUpdatePathBindsFieldsAsTheEngineKeepsThem) {
