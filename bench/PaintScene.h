@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/QtSupport.h"
 
 #include <QFont>
 #include <QImage>
@@ -43,7 +44,7 @@ inline void PaintThroughLayer(TCanvas& canvas) {
 // The baseline's own surface: an image and the font the layer's default text comes out in.
 struct QPainterSurface {
     QPainterSurface() : image(surfaceWidth, surfaceHeight, QImage::Format_RGB32) {
-        font = QFont(QStringLiteral("DejaVu Sans"));
+        font = QFont(QtSupport::DefaultFontFamily());
         font.setPixelSize(11);
     }
     void Paint() {

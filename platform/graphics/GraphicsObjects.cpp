@@ -10,8 +10,8 @@
 
 namespace {
 
-// Cell height (ascent + descent) of DejaVu Sans per pixel of character height.
-constexpr double cellPerEm = 1.164;
+// Cell height (ascent + descent) of Liberation Sans per pixel of character height.
+constexpr double cellPerEm = 1.117;
 
 // Qt's pixel size for a font Height: negative is the character height, positive the cell height.
 int FontPixelSize(int height) {
@@ -83,7 +83,7 @@ void TGraphicsObject::Changed() {
 
 // ---- TFont
 
-TFont::TFont() : name_("DejaVu Sans") {}
+TFont::TFont() : name_("Liberation Sans") {}
 TFont::~TFont() = default;
 
 void TFont::Assign(TPersistent* source) {

@@ -33,11 +33,11 @@ constexpr TFontCharset DEFAULT_CHARSET = 1;
 
 struct TFontCache;
 
-// Every family name is drawn with the fixed DejaVu Sans (bold and oblique faces for the styles),
+// Every family name is drawn with the fixed Liberation Sans (bold and italic faces for the styles),
 // so that text measures the same on every machine; Name keeps what was assigned.
 class TFont : public TGraphicsObject {
     TL_CLASS(TFont, TGraphicsObject)
-    // The default font: "DejaVu Sans", 8 points (Height -11), clWindowText, no style.
+    // The default font: "Liberation Sans", 8 points (Height -11), clWindowText, no style.
     TFont();
     ~TFont() override;
     TFont(const TFont&) = delete;

@@ -12,10 +12,10 @@
 namespace {
 
 const char* const fontFiles[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Italic.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-BoldItalic.ttf",
 };
 
 } // namespace
@@ -40,7 +40,7 @@ void EnsureApplication() {
 }
 
 const QString& DefaultFontFamily() {
-    static const QString family = QStringLiteral("DejaVu Sans");
+    static const QString family = QStringLiteral("Liberation Sans");
     return family;
 }
 

@@ -18,10 +18,10 @@ class TFont;
 namespace QtSupport {
 
 // Makes sure the QApplication exists (Widgets, so forms can create widgets) and that the fixed
-// DejaVu Sans fonts are registered and set as the application font. Safe to call any number of times.
+// Liberation Sans fonts are registered and set as the application font. Safe to call any number of times.
 void EnsureApplication();
 
-// The family every fixed-font layout uses ("DejaVu Sans").
+// The family every fixed-font layout uses ("Liberation Sans").
 const QString& DefaultFontFamily();
 
 QColor ToQColor(TColor color); // system colours resolved through ColorToRGB; clNone is transparent

@@ -164,7 +164,12 @@ TFormatSettings DefaultFormatSettings() {
 TFormatSettings SystemFormatSettings() {
     const QLocale locale = QLocale::system();
     TFormatSettings s = DefaultFormatSettings();
-    if (locale.language() == QLocale::C) return s;
+    if (locale.language() == QLocale::C) {
+        // The C and POSIX locales keep the 24-hour clock, as the system's own programs do there.
+        s.ShortTimeFormat = "hh:nn";
+        s.LongTimeFormat = "hh:nn:ss";
+        return s;
+    }
     s.CurrencyString = locale.currencySymbol().toStdString();
     ReadCurrencyFormats(locale, s);
     s.DecimalSeparator = SeparatorOf(locale.decimalPoint(), '.');

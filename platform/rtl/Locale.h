@@ -40,7 +40,7 @@ struct TFormatSettings {
 // Fixed settings, the same on every machine (English, United States style): "M/d/yyyy", "h:mm:ss AMPM",
 // '.' decimals, ',' thousands, "$". Tests start from these.
 TFormatSettings DefaultFormatSettings();
-// The user's locale, or DefaultFormatSettings when the locale is C/POSIX.
+// The user's locale; for C/POSIX, DefaultFormatSettings with 24-hour times ("hh:nn", "hh:nn:ss").
 TFormatSettings SystemFormatSettings();
 
 // The settings in force.

@@ -5,6 +5,8 @@
 #include "controls/SideBar.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "resources/Resources.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,12 @@ protected:
     }
     TqmSideBarItem* Item(TqmSideBar* bar, int index) const {
         return bar->GetActiveGroup()->GetItems()->GetItem(index);
+    }
+    // The height of a line of text in the default font, which the layout follows.
+    static int TextHeight() {
+        TBitmap measure;
+        measure.SetSize(1, 1);
+        return measure.GetCanvas()->TextHeight("Wg");
     }
     // The middle of an item's image.
     TPoint ItemPoint(TqmSideBar* bar, int index) const {

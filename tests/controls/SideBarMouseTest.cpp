@@ -200,17 +200,19 @@ TEST_F(SideBarMouseTest, DraggingOverAScrollButtonScrollsOnTheTimer) {
 TEST_F(SideBarMouseTest, ScrollButtonsMoveOneItemPerPress) {
     sideBar->GetActiveGroup()->SetTopVisibleItem(2);
     Input::ProcessMessages();
-    // The up button is drawn from C + 2 to C + 18 (C = 23); its press zone is the same.
+    // The up button is drawn from C + 2 to C + 18 below the first header's line (C); its press
+    // zone is the same.
+    const int c = sideBar->GetGroupRect(0).Bottom + 1;
     struct Case {
         int Y;
         int Top;
     };
-    const Case cases[] = {{24, 2}, {25, 1}, {40, 0}, {41, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Y);
-        Input::Press(sideBar, 185, c.Y);
-        EXPECT_EQ(sideBar->GetActiveGroup()->GetTopVisibleItem(), c.Top);
-        Input::Release(sideBar, 185, c.Y);
+    const Case cases[] = {{c + 1, 2}, {c + 2, 1}, {c + 17, 0}, {c + 18, 0}};
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.Y);
+        Input::Press(sideBar, 185, one.Y);
+        EXPECT_EQ(sideBar->GetActiveGroup()->GetTopVisibleItem(), one.Top);
+        Input::Release(sideBar, 185, one.Y);
         EXPECT_FALSE(sideBar->GetUpButtonPressed());
     }
 }

@@ -1,6 +1,6 @@
 // The side bar's geometry and pixels: headers, items, frames, a clipped item, scroll buttons,
-// backgrounds. The numbers follow from the default fonts (text 13 pixels high), a 200 x 460
-// client area, 32 x 32 and 16 x 16 icons and a SpaceHeight of 7.
+// backgrounds. The numbers follow from the default font's text height, a 200 x 460 client area,
+// 32 x 32 and 16 x 16 icons and a SpaceHeight of 7.
 #include "SideBarFixture.h"
 #include "platform/graphics/Colors.h"
 
@@ -11,23 +11,27 @@ TColor Rgb(TColor color) {
 }
 
 TEST_F(SideBarTest, GeometryOfHeadersItemsAndHits) {
-    // Flat: work area (1, 1, 199, 460), headers 21 high with a 1-pixel line below.
-    EXPECT_EQ(sideBar->GetGroupRect(0), Rect(1, 1, 199, 22));
-    EXPECT_EQ(sideBar->GetGroupRect(1), Rect(1, 416, 199, 437));
-    EXPECT_EQ(sideBar->GetGroupRect(2), Rect(1, 438, 199, 459));
-    EXPECT_EQ(sideBar->GetItemsBottom(), 416);
-    EXPECT_EQ(sideBar->GetImageRect(0, true), Rect(84, 30, 116, 62));
-    EXPECT_EQ(sideBar->GetCaptionRect(0).Top, 64);
-    // Item 1 starts below item 0's image, spaces and 13-pixel caption.
-    EXPECT_EQ(sideBar->GetItemTop(1), 23 + 32 + 14 + 3 + 13);
+    // Flat: work area (1, 1, 199, 460), headers 8 pixels above the text with a 1-pixel line below.
+    const int text = TextHeight();
+    const int h = text + 8;
+    EXPECT_EQ(sideBar->GetGroupRect(0), Rect(1, 1, 199, 1 + h));
+    EXPECT_EQ(sideBar->GetGroupRect(1), Rect(1, 459 - 2 * h - 1, 199, 459 - h - 1));
+    EXPECT_EQ(sideBar->GetGroupRect(2), Rect(1, 459 - h, 199, 459));
+    EXPECT_EQ(sideBar->GetItemsBottom(), 459 - 2 * h - 1);
+    const int itemsTop = 2 + h;
+    EXPECT_EQ(sideBar->GetImageRect(0, true), Rect(84, itemsTop + 7, 116, itemsTop + 7 + 32));
+    EXPECT_EQ(sideBar->GetCaptionRect(0).Top, itemsTop + 7 + 32 + 2);
+    // Item 1 starts below item 0's image, spaces and one line of caption.
+    EXPECT_EQ(sideBar->GetItemTop(1), itemsTop + 32 + 14 + 3 + text);
 
     struct Hit {
         int X, Y;
         int Group;
         int Item;
     };
-    const Hit hits[] = {{100, 10, 0, -1}, {100, 420, 1, -1}, {100, 450, 2, -1}, {100, 40, -1, 0},
-                        {100, 70, -1, 0}, {100, 90, -1, -1}, {20, 40, -1, -1},  {100, 100, -1, 1}};
+    const int gap = sideBar->GetItemTop(1) + 5; // between item 0's caption and item 1's image
+    const Hit hits[] = {{100, 10, 0, -1}, {100, 420, 1, -1},  {100, 450, 2, -1}, {100, 40, -1, 0},
+                        {100, 70, -1, 0}, {100, gap, -1, -1}, {20, 40, -1, -1},  {100, 100, -1, 1}};
     for (const Hit& hit : hits) {
         SCOPED_TRACE(std::to_string(hit.X) + "," + std::to_string(hit.Y));
         EXPECT_EQ(sideBar->GroupAt(hit.X, hit.Y), hit.Group);
@@ -37,7 +41,7 @@ TEST_F(SideBarTest, GeometryOfHeadersItemsAndHits) {
 
     // Standard: the work area is inset by the bevel width and 2 pixels longer; lower headers one up.
     sideBar->SetPaintStyle(sbpsStandard);
-    const int gh = 4 + 13;
+    const int gh = 4 + text;
     EXPECT_EQ(sideBar->GetGroupHeight(), gh);
     EXPECT_EQ(sideBar->GetGroupRect(0), Rect(1, 1, 199, 1 + gh));
     EXPECT_EQ(sideBar->GetGroupRect(2).Top, 461 - (gh + 1) - 1);
@@ -63,14 +67,15 @@ TEST_F(SideBarTest, WithoutGroupsItemsStartAtTheTopAndNoHeadersShow) {
 
 TEST_F(SideBarTest, PaintsHeadersItemsAndTheClippedItem) {
     EXPECT_EQ(Input::Pixel(sideBar, 10, 11), Rgb(clBtnFace)) << "flat header face";
-    EXPECT_EQ(Input::Pixel(sideBar, 10, 437), Rgb(clGrayText)) << "line below another header";
+    EXPECT_EQ(Input::Pixel(sideBar, 10, sideBar->GetGroupRect(1).Bottom), Rgb(clGrayText))
+        << "line below another header";
     EXPECT_EQ(Input::Pixel(sideBar, 100, 46), Rgb(clRed)) << "item 0's icon";
     EXPECT_EQ(Input::Pixel(sideBar, 40, 46), Rgb(clGrayText));
     // Item 6 does not fit: flagged clipped, its icon cut at the item area's bottom - SpaceHeight.
     EXPECT_TRUE(Item(sideBar, 5)->GetInView());
     EXPECT_TRUE(Item(sideBar, 6)->GetClipped());
     EXPECT_FALSE(Item(sideBar, 7)->GetClipped());
-    const int cut = 416 - 7;
+    const int cut = sideBar->GetItemsBottom() - 7;
     const TRect image = sideBar->GetImageRect(6, false);
     ASSERT_LT(image.Top, cut);
     EXPECT_EQ(Input::Pixel(sideBar, 100, cut - 1), Rgb(clMaroon));
@@ -109,9 +114,10 @@ TEST_F(SideBarTest, ScrollButtonsFollowTheTopItem) {
     Input::ProcessMessages();
     EXPECT_TRUE(sideBar->GetUpButtonShown());
     EXPECT_TRUE(sideBar->GetDownButtonShown());
-    // Up button from C + 2 to C + 18 with C = 1 + 22 = 23, x from 179 to 195.
-    EXPECT_EQ(Input::Pixel(sideBar, 182, 30), Rgb(clBtnFace));
-    EXPECT_EQ(Input::Pixel(sideBar, 182, 24), Rgb(clGrayText));
+    // Up button from C + 2 to C + 18 below the first header's line (C), x from 179 to 195.
+    const int c = sideBar->GetGroupRect(0).Bottom + 1;
+    EXPECT_EQ(Input::Pixel(sideBar, 182, c + 7), Rgb(clBtnFace));
+    EXPECT_EQ(Input::Pixel(sideBar, 182, c + 1), Rgb(clGrayText));
     EXPECT_EQ(Input::Pixel(sideBar, 100, 46), Rgb(clLime)) << "item 1 is the first shown";
     sideBar->GetActiveGroup()->SetTopVisibleItem(7);
     Input::ProcessMessages();
@@ -174,7 +180,7 @@ TEST_F(SideBarTest, SettersIgnoreValuesOutOfRange) {
     EXPECT_EQ(sideBar->GetSpaceHeight(), 7);
     EXPECT_EQ(sideBar->GetScrollDelay(), 300);
     sideBar->SetGroupHeightOffSet(9);
-    EXPECT_EQ(sideBar->GetGroupHeight(), 18 + 13);
+    EXPECT_EQ(sideBar->GetGroupHeight(), 18 + TextHeight());
 }
 
 } // namespace

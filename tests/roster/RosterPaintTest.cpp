@@ -4,6 +4,7 @@
 #include "RosterChartFixture.h"
 #include "controls/Common.h"
 #include "platform/classes/StringList.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/Locale.h"
 
 namespace {
@@ -197,6 +198,30 @@ TEST_F(RosterPaintTest, TextsThatDoNotFitAreShortened) {
     ASSERT_FALSE(times.empty());
     EXPECT_LT(times.back(), narrowBand.Right - 4);
     EXPECT_FALSE(TextColumns(tiny, 1).empty());
+}
+
+TEST_F(RosterPaintTest, TheUIFontAndTheLocaleTimesSuitTheLayouts) {
+    // At 2 minutes a pixel an hour is 30 pixels: every hour's caption reads whole.
+    chart->SetZoomFactor(rzfMinute2);
+    const int hour = X(At(1, 8)) - X(At(1, 7));
+    ASSERT_EQ(hour, 30);
+    TCanvas* ruler = chart->GetRuler()->GetCanvas();
+    for (int h = 0; h < 24; ++h) {
+        const std::string caption = FormatDateTime("h:nn", h / 24.0);
+        SCOPED_TRACE(caption);
+        EXPECT_LE(ruler->TextWidth(caption), hour);
+    }
+    // At the default zoom a day slot of 8 hours shows its begin and its end, in the times the
+    // program starts with.
+    chart->SetZoomFactor(rzfMinute5);
+    ShortTimeFormat = SystemFormatSettings().ShortTimeFormat;
+    chart->SetDisplay1(diTimes);
+    TRosterSlot* slot = AddSlot("Ann", 1, At(1, 6), At(1, 14));
+    const std::vector<int> times = TextColumns(slot, 0);
+    const TRect band = slot->GetResources()->GetItem(0)->GetRect();
+    ASSERT_FALSE(times.empty());
+    EXPECT_LE(times.front(), band.Left + 2);
+    EXPECT_GE(times.back(), band.Right - 4);
 }
 
 TEST_F(RosterPaintTest, CollapsedShapesMarkEndsInHiddenHours) {

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(TextTest, TheDefaultFontIsFixed) {
     TFont font;
-    EXPECT_EQ(font.GetName(), "DejaVu Sans");
+    EXPECT_EQ(font.GetName(), "Liberation Sans");
     EXPECT_EQ(font.GetSize(), 8);
     EXPECT_EQ(font.GetHeight(), -11);
     EXPECT_EQ(font.GetColor(), clWindowText);
@@ -50,7 +50,7 @@ TEST_F(TextTest, TheDefaultFontIsFixed) {
     ASSERT_TRUE(GetTextMetrics(Dc(), metrics));
     EXPECT_EQ(metrics.tmHeight, metrics.tmAscent + metrics.tmDescent);
     EXPECT_EQ(LineHeight(), metrics.tmHeight);
-    EXPECT_EQ(LineHeight(), 13); // DejaVu Sans at 11 pixels
+    EXPECT_EQ(LineHeight(), 12); // Liberation Sans at 11 pixels
     EXPECT_EQ(Width(""), 0);
     // No kerning: widths add up, so layouts computed piecewise agree with the whole.
     EXPECT_EQ(Width("WAVE"), Width("WA") + Width("VE"));

@@ -170,6 +170,17 @@ TEST_F(RtlDateTimeFormat, RoundTripUnderOtherLocales) {
     }
 }
 
+TEST(RtlLocale, TheCLocaleKeepsThe24HourClock) {
+    // The tests run under the C locale: times as the system's own programs write them there.
+    TFormatSettingsScope settings{SystemFormatSettings()};
+    EXPECT_EQ(ShortTimeFormat, "hh:nn");
+    EXPECT_EQ(LongTimeFormat, "hh:nn:ss");
+    const TDateTime afternoon = EncodeTime(14, 5, 9, 0);
+    EXPECT_EQ(FormatDateTime("t", afternoon), "14:05");
+    EXPECT_EQ(FormatDateTime("tt", afternoon), "14:05:09");
+    EXPECT_EQ(StrToTime("14:05:09"), afternoon);
+}
+
 TEST(RtlLocale, SystemSettingsAreComplete) {
     const TFormatSettings s = SystemFormatSettings();
     EXPECT_FALSE(s.ShortDateFormat.empty());
