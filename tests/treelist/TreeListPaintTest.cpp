@@ -56,7 +56,7 @@ TEST_F(TreeListPaintTest, FocusRectangleOrInvertedFrame) {
     Input::ProcessMessages();
     const TRect cell = list->GetCellRect(list->GetFocusedNode(), 1);
     // The focus rectangle is dotted: along its top edge some pixels differ from the fill.
-    const COLORREF fill = At(cell.Left + 20, cell.Top + 5);
+    const COLORREF fill = At(cell.Right - 4, cell.Top + 5);
     int marked = 0;
     for (int x = cell.Left + 2; x < cell.Left + 30; ++x)
         marked += At(x, cell.Top + 1) != fill;
@@ -69,7 +69,7 @@ TEST_F(TreeListPaintTest, FocusRectangleOrInvertedFrame) {
     other->SetAlign(alBottom);
     other->SetFocus();
     Input::ProcessMessages();
-    const COLORREF inside = At(cell.Left + 20, cell.Top + 5);
+    const COLORREF inside = At(cell.Right - 4, cell.Top + 5);
     int inverted = 0;
     for (int x = cell.Left + 2; x < cell.Left + 30; ++x)
         inverted += At(x, cell.Top + 1) == (inside ^ 0xFFFFFF);
