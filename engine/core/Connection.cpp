@@ -958,7 +958,8 @@ struct Statement::Impl {
                         if (c.readOnly)
                             throw Error("HY000", native::ReadOnly,
                                         "Modifications not permitted for read-only database");
-                        AddRows(transfer::Load(db, table, NativePath(body.file), body.options));
+                        AddRows(transfer::Load(db, table, NativePath(body.file), body.options,
+                                               [&c] { c.CheckInterrupt(); }));
                     } else {
                         AddRows(transfer::Unload(db, c.catalog, table, NativePath(body.file), body.options));
                     }

@@ -6,11 +6,14 @@
 #include "engine/core/Lexer.h"
 #include "engine/core/Sqlite.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vemra::transfer {
 
@@ -190,6 +193,46 @@ private:
     }
 };
 
+// The whole of a regular file, in pieces between which a cancel or the timeout is seen. Anything else
+// (a device that never ends, a FIFO that may never be written) is refused before it is read, and so
+// is a line longer than any the engine writes, before the rest of the file is read.
+std::string ReadFile(const std::string& file, const std::function<void()>& checkInterrupt) {
+    // Not blocking: opening a FIFO would wait for a writer.
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) close(fd);
+        }
+    } const opened{open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const int descriptor = opened.fd;
+    if (descriptor < 0) FileError("Cannot open file", file);
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        throw Error("HY000", native::General, "Cannot load '" + file + "': not a regular file");
+    std::string data;
+    std::size_t lineStart = 0, line = 1;
+    char piece[1 << 16];
+    for (;;) {
+        checkInterrupt();
+        const ssize_t read = ::read(descriptor, piece, sizeof piece);
+        if (read < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            FileError("Cannot read file", file);
+        }
+        if (read == 0) return data;
+        const std::size_t from = data.size();
+        data.append(piece, static_cast<std::size_t>(read));
+        for (std::size_t at = data.find('\n', from); at != std::string::npos; at = data.find('\n', at + 1)) {
+            lineStart = at + 1;
+            ++line;
+        }
+        if (data.size() - lineStart > MaxLineBytes)
+            throw Error("HY000", native::General,
+                        "Error in line " + std::to_string(line) + " of file '" + file + "': longer than " +
+                            std::to_string(MaxLineBytes) + " bytes");
+    }
+}
+
 } // namespace
 
 std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, const std::string& file,
@@ -282,13 +325,9 @@ std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, 
 }
 
 std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file,
-                  const ast::TransferOptions& options) {
+                  const ast::TransferOptions& options, const std::function<void()>& checkInterrupt) {
     CheckOptions(options);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) FileError("Cannot open file", file);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string data = buffer.str();
+    const std::string data = ReadFile(file, checkInterrupt);
 
     std::string sql = "INSERT INTO " + sqlite::Quote(table.name) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i)
@@ -313,6 +352,7 @@ std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file,
         } catch (const std::runtime_error& e) {
             throw lineError(e.what());
         }
+        if (rows % 256 == 0) checkInterrupt();
         if (fields.size() != table.columns.size())
             throw lineError(std::to_string(fields.size()) + " fields for " +
                             std::to_string(table.columns.size()) + " columns");

@@ -6,7 +6,9 @@
 #include "engine/core/Ast.h"
 #include "engine/core/Catalog.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <sqlite3.h>
 #include <string>
 
@@ -15,9 +17,13 @@ namespace vemra::transfer {
 // Writes every row of the table to the file (beside it first, then renamed into place); returns the rows.
 std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, const std::string& file,
                     const ast::TransferOptions& options);
-// Inserts every line of the file as a row, inside the caller's statement savepoint; a bad line raises an
-// error naming its number and nothing of the file stays loaded. Returns the rows.
+// The longest line LOAD reads (a long binary value of 32 MB written in hex).
+inline constexpr std::size_t MaxLineBytes = 64 << 20;
+
+// Inserts every line of a regular file as a row, inside the caller's statement savepoint; a bad line
+// raises an error naming its number and nothing of the file stays loaded. `checkInterrupt` is called
+// while the file is read and between rows, and raises to stop. Returns the rows.
 std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file,
-                  const ast::TransferOptions& options);
+                  const ast::TransferOptions& options, const std::function<void()>& checkInterrupt);
 
 } // namespace vemra::transfer

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace vemra::test {
@@ -60,6 +62,10 @@ protected:
 
 // Each text either runs with the rows given or fails with the state, native code and message given.
 TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
+    const std::string fifo = (folder.Path() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string longLine = (folder.Path() / "long.txt").string();
+    std::ofstream(longLine, std::ios::binary) << std::string((64 << 20) + 1, '7');
     struct Case {
         std::string what;
         std::string sql;
@@ -73,6 +79,20 @@ TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
         {"300 AND terms", "SELECT x FROM Q WHERE " + Joined(300, "x < 1000 + ", " AND "), {{"1"}}},
         {"100,000 nested IF", NestedIf(100'000), {}, "42000", -131, "Syntax error near"},
         {"201 nested IF", NestedIf(201), {}, "42000", -131, "Syntax error near"},
+        // LOAD reads regular files only, never blocking or without end, and lines of bounded length.
+        {"LOAD from /dev/zero",
+         "LOAD TABLE Q FROM '/dev/zero'",
+         {},
+         "HY000",
+         -1,
+         "Cannot load '/dev/zero': not a regular file"},
+        {"LOAD from a FIFO", "LOAD TABLE Q FROM '" + fifo + "'", {}, "HY000", -1, "not a regular file"},
+        {"LOAD of a line past 64 MB",
+         "LOAD TABLE Q FROM '" + longLine + "'",
+         {},
+         "HY000",
+         -1,
+         "Error in line 1 of file '" + longLine + "': longer than 67108864 bytes"},
         // SQLite's limits in the engine's words, decided before translation.
         {"64 joined tables", JoinOf(64), {{"1"}}},
         {"65 joined tables", JoinOf(65), {}, "42000", -890, "more than 64 tables in a join"},
