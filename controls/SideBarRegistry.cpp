@@ -1,6 +1,6 @@
 // The side bar's groups and items in the registry. Loading is lenient: a missing or mistyped
-// number keeps the value the group or item already has, and a count past any sensible layout
-// leaves the side bar as it was, so a damaged key never hangs or raises out of loading.
+// number keeps the value the group or item already has, a mistyped text reads as empty, and a count past any
+// sensible layout leaves the side bar as it was, so a damaged key never hangs or raises out of loading.
 #include "controls/SideBar.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Strings.h"
@@ -12,22 +12,29 @@ namespace {
 // More groups or items than any side bar could show: the key is damaged.
 constexpr int maxStoredCount = 1000;
 
-int ReadIntegerOr(const TRegistry& registry, const std::string& name, int fallback) {
+// A value read with read, or fallback when it is missing or of another type.
+template <typename T>
+T ReadOr(const TRegistry& registry, const std::string& name, T fallback,
+         T (TRegistry::*read)(const std::string&) const) {
     if (!registry.ValueExists(name)) return fallback;
     try {
-        return registry.ReadInteger(name);
+        return (registry.*read)(name);
     } catch (const ERegistryException&) {
         return fallback;
     }
 }
 
+int ReadIntegerOr(const TRegistry& registry, const std::string& name, int fallback) {
+    return ReadOr(registry, name, fallback, &TRegistry::ReadInteger);
+}
+
 bool ReadBoolOr(const TRegistry& registry, const std::string& name, bool fallback) {
-    if (!registry.ValueExists(name)) return fallback;
-    try {
-        return registry.ReadBool(name);
-    } catch (const ERegistryException&) {
-        return fallback;
-    }
+    return ReadOr(registry, name, fallback, &TRegistry::ReadBool);
+}
+
+// A missing text reads as empty, as the registry reads it.
+std::string ReadText(const TRegistry& registry, const std::string& name) {
+    return ReadOr(registry, name, std::string(), &TRegistry::ReadString);
 }
 
 // Closes the open key on every path out.
@@ -74,7 +81,7 @@ void TqmSideBar::LoadFromRegistry(const std::string& path) {
         {
             OpenKeyScope key(*registry, groupKey, false);
             if (!key) continue;
-            group->SetCaption(registry->ReadString("Caption"));
+            group->SetCaption(ReadText(*registry, "Caption"));
             const int iconType = ReadIntegerOr(*registry, "IconType", group->GetIconType());
             if (iconType == qmsgLargeIcon || iconType == qmsgSmallIcon)
                 group->SetIconType(static_cast<TqmSideGroupIconType>(iconType));
@@ -85,10 +92,10 @@ void TqmSideBar::LoadFromRegistry(const std::string& path) {
             OpenKeyScope key(*registry, groupKey + "\\Item" + std::to_string(i), false);
             if (!key) continue;
             TqmSideBarItem* item = group->GetItems()->Add();
-            if (store_) item->SetStoredItem(FindStoredItemByName(registry->ReadString("StoredItem")));
-            item->SetCaption(registry->ReadString("Caption"));
-            item->SetCustomData(registry->ReadString("CustomData"));
-            item->SetHint(registry->ReadString("Hint"));
+            if (store_) item->SetStoredItem(FindStoredItemByName(ReadText(*registry, "StoredItem")));
+            item->SetCaption(ReadText(*registry, "Caption"));
+            item->SetCustomData(ReadText(*registry, "CustomData"));
+            item->SetHint(ReadText(*registry, "Hint"));
             item->SetIsDefault(ReadBoolOr(*registry, "IsDefault", item->GetIsDefault()));
             item->SetLargeImage(ReadIntegerOr(*registry, "LargeImage", item->GetLargeImage()));
             item->SetSmallImage(ReadIntegerOr(*registry, "SmallImage", item->GetSmallImage()));
