@@ -468,5 +468,19 @@ TEST_F(EngineSchemaTest, CatalogAnswers) {
     EXPECT_EQ(db->Tables("", "vw%", true, true).size(), 1u);
 }
 
+// NOW(*) is read from the clock once an execution, when first asked: one value for every row of it,
+// the time the statement ran.
+TEST_F(EngineTest, NowIsOneTimeForAnExecution) {
+    Execute(*db, "CREATE TABLE Tick (n integer)");
+    Execute(*db, "INSERT INTO Tick VALUES (1)");
+    Execute(*db, "INSERT INTO Tick SELECT n + 1 FROM Tick");
+    Execute(*db, "INSERT INTO Tick SELECT n + 2 FROM Tick");
+    const Rows rows = Query(*db, "SELECT NOW(*), DATEDIFF(DAY, '2020-01-01', NOW(*)) FROM Tick");
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& row : rows)
+        EXPECT_EQ(row, rows.front());
+    EXPECT_GT(std::stoll(rows.front()[1]), 2000) << "NOW(*) is the clock's time, after 2025";
+}
+
 } // namespace
 } // namespace vemra::test
