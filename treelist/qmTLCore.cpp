@@ -71,11 +71,13 @@ TCustomqmTreeList::TCustomqmTreeList(TComponent* owner)
     LoadGridResources();
     CreateCheckerBrush();
     DrawExpandButtonBitmaps();
+    LoadModuleCursors();
     CalcLayout();
 }
 
 TCustomqmTreeList::~TCustomqmTreeList() {
     if (!roots_.empty()) ClearNodes();
+    FreeModuleCursors();
     ReleaseCheckerBrush();
     FreeGridResources();
 }
@@ -83,6 +85,7 @@ TCustomqmTreeList::~TCustomqmTreeList() {
 void TCustomqmTreeList::BeforeDestruction() {
     TCustomqmContainer::BeforeDestruction();
     CancelMode();
+    EndPan();
     DetachBeforeDestroy();
     ClearViewInfo();
     maps_->List.clear();

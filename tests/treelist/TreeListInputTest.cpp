@@ -343,3 +343,37 @@ TEST_F(TreeListEditorTest, TypingOpensTheEditorWithTheCharacter) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TreeListInputTest, PanningScrollsFasterFurtherAwayUntilAButton) {
+    Build(60, 0);
+    list->SetScrollBars(ssVertical);
+    Input::ProcessMessages();
+    const int y = RowY(3);
+    Input::Press(list, 150, y, mbMiddle);
+    ASSERT_TRUE(list->IsPanning());
+    // Sideways movement means nothing with only a vertical bar; inside the marker nothing moves.
+    Input::Move(list, 300, y + 5, {ssMiddle});
+    clock.Advance(200);
+    EXPECT_EQ(list->GetTopIndex(), 0);
+    // 100 pixels below the start with a 28-pixel marker: the top speed, a line every tick.
+    Input::Move(list, 150, y + 100, {ssMiddle});
+    clock.Advance(100);
+    EXPECT_EQ(list->GetTopIndex(), 5);
+    // Keys are swallowed meanwhile; Esc ends the panning.
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(list->GetFocusedNodeAbsoluteIndex(), 0);
+    Input::Key(VK_ESCAPE);
+    EXPECT_FALSE(list->IsPanning());
+    Input::Release(list, 150, y + 100, mbMiddle);
+    clock.Advance(200);
+    EXPECT_EQ(list->GetTopIndex(), 5);
+    // A middle click without moving keeps panning until another button.
+    Input::Click(list, 150, y, mbMiddle);
+    EXPECT_TRUE(list->IsPanning());
+    Input::Click(list, 150, y, mbLeft);
+    EXPECT_FALSE(list->IsPanning());
+}
+
+} // namespace
