@@ -128,6 +128,10 @@ void SetKeyDown(int virtualKey, bool down);
 // A user action on a window's scroll bar becomes WM_HSCROLL/WM_VSCROLL.
 void ScrollBarAction(TWinControl* control, int bar, int action);
 void ScrollBarReleased(TWinControl* control, int bar);
+// A drag or drop of files over a window registered with DragAcceptFiles (at the host widget, or
+// at a part of its native widget): local files are accepted and, dropped, posted as
+// WM_DROPFILES. False when the event is not the window's file drop.
+bool TakeFileDrop(TWinControl* control, QEvent* event, QWidget* receiver = nullptr);
 // The virtual key of a Qt key (0 when there is none), and a Qt key for a virtual key.
 int VirtualKeyOf(int qtKey, bool keypad);
 int QtKeyOf(int virtualKey, bool& keypad);

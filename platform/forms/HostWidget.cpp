@@ -399,6 +399,7 @@ bool THostWidget::event(QEvent* event) {
         event->accept();
         return true;
     }
+    if (InputRouting::TakeFileDrop(control_, event)) return true;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -475,6 +476,8 @@ bool THostWidget::eventFilter(QObject* watched, QEvent* event) {
             WatchNative(child);
         return QWidget::eventFilter(watched, event);
     }
+    // Files dropped on any part of a registered window are the window's.
+    if (InputRouting::TakeFileDrop(control_, event, part)) return true;
     // Parts that are windows of their own (a combo box's list) take their input directly; so
     // does every part while the layer hands it a message's event (ignored input then travels up
     // to the host, which ends it).

@@ -13,11 +13,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
+#include <QUrl>
 #include <QWheelEvent>
 
 namespace Input {
@@ -298,6 +300,31 @@ void ReleaseThumb(TWinControl* control, int bar) {
     auto* host = TWinControlAccess::HostOf(control);
     if (!host || !host->bars[bar].bar) return;
     host->bars[bar].bar->setSliderDown(false);
+    ProcessMessages();
+}
+
+void DropFiles(TWinControl* window, int x, int y, const std::vector<std::string>& names) {
+    QtSupport::EnsureApplication();
+    auto* host = TWinControlAccess::HostOf(window);
+    if (!host || !host->widget) return;
+    QList<QUrl> urls;
+    for (const std::string& name : names) {
+        const QString text = QString::fromStdString(name);
+        urls.append(text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text));
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    // Qt offers the drag to the deepest widget there: a part of a native control, or the host.
+    const QPoint local(x, y + window->GetNonClientTop());
+    QWidget* target = host->widget->childAt(local);
+    if (!target) target = host->widget.data();
+    const QPoint at = target->mapFrom(host->widget.data(), local);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (enter.isAccepted()) {
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+    }
     ProcessMessages();
 }
 

@@ -39,6 +39,10 @@ void ScrollBar(TWinControl* control, int bar, int code);
 void TrackThumb(TWinControl* control, int bar, int position);
 void ReleaseThumb(TWinControl* control, int bar);
 
+// The user drags files from a file manager and drops them at client point (x, y) of a window:
+// each entry is a local path or a link ("https://host/file"), as the file manager offers it.
+void DropFiles(TWinControl* window, int x, int y, const std::vector<std::string>& names);
+
 // The user moves or sizes a form's window to rect (screen coordinates), as the window system
 // reports it.
 void UserResize(TCustomForm* form, const TRect& rect);

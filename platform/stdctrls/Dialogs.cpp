@@ -228,6 +228,11 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
 // ---------------------------------------------------------------------------------------------
 // File dialogs
 
+const TEnumInfo& EnumInfoOf(TSelectDirOpt) {
+    static const TEnumInfo info("TSelectDirOpt", {"sdAllowCreate", "sdPerformCreate", "sdPrompt"});
+    return info;
+}
+
 const TEnumInfo& EnumInfoOf(TOpenOption) {
     static const TEnumInfo info(
         "TOpenOption",

@@ -194,5 +194,6 @@ class TSavePictureDialog : public TSaveDialog {
 // exist. Create it?" when sdPrompt is set.
 enum TSelectDirOpt { sdAllowCreate, sdPerformCreate, sdPrompt };
 using TSelectDirOpts = TSet<TSelectDirOpt>;
+const TEnumInfo& EnumInfoOf(TSelectDirOpt);
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory);
 bool SelectDirectory(std::string& directory, TSelectDirOpts options, int helpContext);

@@ -1,5 +1,6 @@
 // Screenshots for a person to look at: a window with its child windows (each keeps its own
-// picture) composed into one PNG in a folder of the build.
+// picture) composed into one PNG in a folder of the build, pop-up windows (a calendar, a
+// drop-down) over all of it where they show.
 #pragma once
 
 #include "platform/forms/Controls.h"
@@ -8,6 +9,7 @@
 #include "platform/graphics/Canvas.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -27,12 +29,16 @@ inline void CopyWindows(TWinControl* window, TWinControl* root, TBitmap* picture
             CopyWindows(child, root, picture);
 }
 
-// Saves root's client area as folder/name.png; answers the file's path.
-inline std::string SaveScreenshot(TWinControl* root, const std::string& folder, const std::string& name) {
+// Saves root's client area, with the given pop-up windows over it, as folder/name.png; answers
+// the file's path.
+inline std::string SaveScreenshot(TWinControl* root, const std::string& folder, const std::string& name,
+                                  std::initializer_list<TWinControl*> popups = {}) {
     std::filesystem::create_directories(folder);
     std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
     picture->SetSize(root->GetClientWidth(), root->GetClientHeight());
     CopyWindows(root, root, picture.get());
+    for (TWinControl* popup : popups)
+        if (popup) CopyWindows(popup, root, picture.get());
     const std::string path = (std::filesystem::path(folder) / (name + ".png")).string();
     picture->SaveToFile(path);
     return path;

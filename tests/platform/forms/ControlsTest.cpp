@@ -7,6 +7,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
+#include "platform/forms/ShellApi.h"
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -751,3 +752,44 @@ TEST_F(ControlsTest, APanelPlacesItsCaptionByAlignment) {
         EXPECT_LT(inkRight, c.inkFrom + 60);
     }
 }
+
+namespace {
+
+TEST_F(ControlsTest, LocalFilesDroppedOnARegisteredWindowArriveWholeAsOneMessage) {
+    struct Drop {
+        std::vector<std::string> names;
+        TPoint point;
+    };
+    std::vector<Drop> drops;
+    probe->WindowProc = [&, old = probe->WindowProc](TMessage& message) {
+        if (message.Msg != WM_DROPFILES) return old(message);
+        auto handle = reinterpret_cast<HDROP>(message.WParam);
+        Drop drop;
+        const UINT count = DragQueryFile(handle, DragQueryCount, nullptr);
+        for (UINT i = 0; i < count; ++i) {
+            std::string name;
+            const UINT length = DragQueryFile(handle, i, &name);
+            EXPECT_EQ(length, name.size());
+            drop.names.push_back(name);
+        }
+        EXPECT_EQ(DragQueryFile(handle, count, nullptr), 0u);
+        DragQueryPoint(handle, drop.point);
+        DragFinish(handle);
+        drops.push_back(drop);
+    };
+    const std::string longName = "/tmp/" + std::string(400, 'n') + ".txt";
+    Input::DropFiles(probe, 30, 40, {"/tmp/a.txt"});
+    EXPECT_TRUE(drops.empty()); // not registered
+    DragAcceptFiles(probe->GetHandle(), true);
+    Input::DropFiles(probe, 30, 40, {"/tmp/a.txt", "https://example.com/b.txt", longName});
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].names, (std::vector<std::string>{"/tmp/a.txt", longName}));
+    EXPECT_EQ(drops[0].point, Point(30, 40));
+    Input::DropFiles(probe, 30, 40, {"ftp://example.com/c.txt"}); // nothing local: no drop
+    EXPECT_EQ(drops.size(), 1u);
+    DragAcceptFiles(probe->GetHandle(), false);
+    Input::DropFiles(probe, 30, 40, {"/tmp/a.txt"});
+    EXPECT_EQ(drops.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// The demo program: speed buttons, the file and folder edits, to try by hand (drop files from a
+// file manager on the edits, Alt+Down opens their dialogs).
+#include "EditDemoForm.h"
+#include "resources/Resources.h"
+
+int main() {
+    Application->Initialize();
+    RegisterResources();
+    Application->SetTitle("Edit controls");
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    form->SetCaption("Edit controls");
+    form->SetBounds(100, 100, 540, 320);
+    FillEditDemo(form);
+    Application->Run();
+    return 0;
+}

@@ -1,0 +1,22 @@
+// The supporting edit controls on one form, for the demo program and the screenshots: speed
+// buttons in each look, the file and folder edits.
+#pragma once
+
+#include "controls/QMCtrls.h"
+#include "controls/ToolEdit.h"
+#include "platform/forms/Forms.h"
+
+struct TEditDemo {
+    TqmSpeedButton* Up = nullptr;
+    TqmSpeedButton* Held = nullptr; // pressed by the screenshot while it is taken
+    TqmSpeedButton* Exclusive = nullptr;
+    TqmSpeedButton* Disabled = nullptr;
+    TqmSpeedButton* FlatInactive = nullptr;
+    TqmSpeedButton* FlatHot = nullptr;
+    TqmSpeedButton* WithMenu = nullptr;
+    TFilenameEdit* FileEdit = nullptr;
+    TDirectoryEdit* FolderEdit = nullptr;
+};
+
+// Puts the controls on form (about 520 x 300 pixels).
+TEditDemo FillEditDemo(TForm* form);
