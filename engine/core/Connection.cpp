@@ -188,10 +188,22 @@ double CurrentDateTime() {
     return EncodeDateTime(parts);
 }
 
-// NOW(*) is the time the statement was executed: every row of one statement sees the same value,
-// so rows that differ only in it stay duplicates for UNION and DISTINCT.
+// What NOW(*) answers while a statement runs. The clock (and the time zone) is read at its first use
+// in an execution, so statements that never ask pay nothing.
+struct StatementClock {
+    double time = 0;
+    bool read = false;
+    double Time() {
+        if (!read) time = CurrentDateTime();
+        read = true;
+        return time;
+    }
+};
+
+// NOW(*) is one time for the whole execution: every row of one statement sees the same value, so rows
+// that differ only in it stay duplicates for UNION and DISTINCT.
 void Now(sqlite3_context* context, int, sqlite3_value**) {
-    sqlite3_result_double(context, *static_cast<const double*>(sqlite3_user_data(context)));
+    sqlite3_result_double(context, static_cast<StatementClock*>(sqlite3_user_data(context))->Time());
 }
 
 // vemra_units(days, perDay): whole units (minutes, hours, days) since the day numbers' origin.
@@ -221,7 +233,7 @@ void Units(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_int64(context, static_cast<sqlite3_int64>(units));
 }
 
-void RegisterFunctions(sqlite3* db, double* statementTime) {
+void RegisterFunctions(sqlite3* db, StatementClock* statementClock) {
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     struct Definition {
         const char* name;
@@ -238,7 +250,7 @@ void RegisterFunctions(sqlite3* db, double* statementTime) {
         {"vemra_str", 3, Str, pure},
         {"vemra_units", 2, Units, pure},
         {"vemra_days", 1, CheckedDays, pure},
-        {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS, statementTime},
+        {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS, statementClock},
     };
     for (const Definition& d : definitions)
         sqlite::Check(db, sqlite3_create_function_v2(db, d.name, d.arguments, d.flags, d.data, d.function,
@@ -381,7 +393,7 @@ struct Connection::Impl {
     bool readOnly = false;
     bool autoCommit = true;
     int isolation = 2;
-    double statementTime = 0; // what NOW(*) answers while the current statement runs
+    StatementClock statementClock; // what NOW(*) answers while the current statement runs
 
     sqlite3* Handle() const { return db.Handle(); }
 
@@ -645,7 +657,7 @@ double RoundToMillisecond(double days) {
 void ReadSqliteColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info, Value& into) {
     const int type = sqlite3_column_type(stmt, index);
     if (type == SQLITE_NULL) {
-        into = Value();
+        into.AssignNull();
         return;
     }
     auto text = [&] {
@@ -659,40 +671,40 @@ void ReadSqliteColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info, Val
     case Category::Integer:
     case Category::Boolean:
         if (type == SQLITE_INTEGER) {
-            into = Value::FromInteger(sqlite3_column_int64(stmt, index));
+            into.AssignInteger(sqlite3_column_int64(stmt, index));
             return;
         }
         if (type == SQLITE_FLOAT) {
             const double d = sqlite3_column_double(stmt, index);
             if (d == std::floor(d) && std::fabs(d) < 9e18)
-                into = Value::FromInteger(static_cast<std::int64_t>(d));
+                into.AssignInteger(static_cast<std::int64_t>(d));
             else
-                into = Value::FromDouble(d);
+                into.AssignDouble(d);
             return;
         }
         break;
     case Category::Double:
         if (number) {
-            into = Value::FromDouble(sqlite3_column_double(stmt, index));
+            into.AssignDouble(sqlite3_column_double(stmt, index));
             return;
         }
         break;
     case Category::Date:
         if (number) {
-            into = Value::FromDate(sqlite3_column_double(stmt, index));
+            into.AssignDate(sqlite3_column_double(stmt, index));
             return;
         }
         break;
     // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
     case Category::Time:
         if (number) {
-            into = Value::FromTime(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+            into.AssignTime(RoundToMillisecond(sqlite3_column_double(stmt, index)));
             return;
         }
         break;
     case Category::Timestamp:
         if (number) {
-            into = Value::FromTimestamp(RoundToMillisecond(sqlite3_column_double(stmt, index)));
+            into.AssignTimestamp(RoundToMillisecond(sqlite3_column_double(stmt, index)));
             return;
         }
         break;
@@ -705,10 +717,10 @@ void ReadSqliteColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info, Val
     }
     switch (type) {
     case SQLITE_INTEGER:
-        into = Value::FromInteger(sqlite3_column_int64(stmt, index));
+        into.AssignInteger(sqlite3_column_int64(stmt, index));
         return;
     case SQLITE_FLOAT:
-        into = Value::FromDouble(sqlite3_column_double(stmt, index));
+        into.AssignDouble(sqlite3_column_double(stmt, index));
         return;
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
@@ -1105,7 +1117,7 @@ void Statement::Execute() {
     d->rowsAffected = -1;
     Connection::Impl& c = d->connection;
     c.RequireOpen();
-    c.statementTime = CurrentDateTime();
+    c.statementClock.read = false;
     const bool single = d->script.statements.size() == 1;
     const Operation operation(c, d->timeoutSeconds);
     try {
@@ -1245,7 +1257,7 @@ void Connection::Open(const ConnectOptions& options) {
             db.Exec("PRAGMA synchronous=FULL");
         }
         db.Exec("PRAGMA foreign_keys=OFF");
-        RegisterFunctions(handle, &d->statementTime);
+        RegisterFunctions(handle, &d->statementClock);
     } catch (const sqlite::SqliteFailure& failure) {
         if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)
             throw Error("08001", native::NotADatabase,

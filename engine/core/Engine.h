@@ -105,18 +105,34 @@ public:
     // Inline: cursors make one per value they read.
     static Value FromInteger(std::int64_t value) {
         Value v;
-        v.kind_ = Integer;
-        v.integer_ = value;
+        v.AssignInteger(value);
         return v;
     }
     static Value FromDouble(double value) { return Value(Double, value); }
     static Value FromText(std::string text) { return Value(Text, std::move(text)); }
     static Value FromBlob(std::string bytes) { return Value(Blob, std::move(bytes)); }
-    static Value FromDate(double days) { return Value(Date, std::floor(days)); } // whole days
-    static Value FromTime(double dayFraction) { return Value(Time, dayFraction - std::floor(dayFraction)); }
+    static Value FromDate(double days) { // whole days
+        Value v;
+        v.AssignDate(days);
+        return v;
+    }
+    static Value FromTime(double dayFraction) { // the fraction of a day
+        Value v;
+        v.AssignTime(dayFraction);
+        return v;
+    }
     static Value FromTimestamp(double days) { return Value(Timestamp, days); }
-    // Text and bytes into the value's own storage, which keeps its room: a cursor that reads every row
-    // into the same values allocates nothing per row.
+    // The same into the value itself, which keeps the room of its text storage: a cursor that reads
+    // every row into the same values allocates and moves nothing per row.
+    void AssignInteger(std::int64_t value) {
+        kind_ = Integer;
+        integer_ = value;
+    }
+    void AssignDouble(double value) { AssignNumber(Double, value); }
+    void AssignDate(double days) { AssignNumber(Date, std::floor(days)); }
+    void AssignTime(double dayFraction) { AssignNumber(Time, dayFraction - std::floor(dayFraction)); }
+    void AssignTimestamp(double days) { AssignNumber(Timestamp, days); }
+    void AssignNull() { kind_ = Null; }
     void AssignText(std::string_view text);
     void AssignBlob(std::string_view bytes);
 
@@ -130,6 +146,10 @@ public:
 
 private:
     Value(Kind kind, double number) : kind_(kind), number_(number) {}
+    void AssignNumber(Kind kind, double number) {
+        kind_ = kind;
+        number_ = number;
+    }
     Value(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
     Kind kind_ = Null;
     union {

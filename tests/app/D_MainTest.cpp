@@ -164,8 +164,11 @@ TEST_F(MainOpenTest, AFailingStepIsUndoneWholeAndTheNextOpenGoesOn) {
         const char* removal;
         const char* named;
     };
+    // The engine has no DROP COLUMN, so the column that blocks the first step stays: that file is only
+    // checked for the failure.
     for (const Case& c :
-         {Case{"1.1", "create table ResourceConstraint (x integer)", "drop table ResourceConstraint", "1.1"},
+         {Case{"1.0", "ALTER TABLE Roster ADD LimitHoursEnd TIME", nullptr, "1.0"},
+          Case{"1.1", "create table ResourceConstraint (x integer)", "drop table ResourceConstraint", "1.1"},
           Case{"1.2", "create table Registry (x integer)", "drop table Registry", "1.2"}}) {
         SCOPED_TRACE(c.version);
         const fs::path file = File(std::string(c.version) + ".db");
@@ -192,6 +195,7 @@ TEST_F(MainOpenTest, AFailingStepIsUndoneWholeAndTheNextOpenGoesOn) {
         EXPECT_EQ(CatalogOf(file), catalog);
         EXPECT_EQ(KeptRows(file), kept);
 
+        if (!c.removal) continue;
         RunSql(file, c.removal);
         Open(file);
         EXPECT_EQ(boxes,
