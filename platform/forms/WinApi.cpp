@@ -231,8 +231,9 @@ HWND WindowFromPoint(const TPoint& point) {
     for (int i = 0; i < Screen->GetFormCount(); ++i)
         if (Screen->GetForms(i) != Screen->GetActiveForm()) forms.push_back(Screen->GetForms(i));
     // Popups and stay-on-top forms lie over the others.
-    std::stable_partition(forms.begin(), forms.end(),
-                          [](TCustomForm* form) { return form->GetFormStyle() == fsStayOnTop; });
+    std::stable_partition(forms.begin(), forms.end(), [](TCustomForm* form) {
+        return form->GetFormStyle() == fsStayOnTop || form->IsPopup();
+    });
     for (TCustomForm* form : forms) {
         if (!form->IsShowing() || !PtInRect(form->GetBoundsRect(), point)) continue;
         TWinControl* window = form;
@@ -459,9 +460,23 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
         else
             host->widget->clearMask();
     }
+    WindowSystem::WindowRecord* record = WindowSystem::Find(window);
+    if (region)
+        record->windowRegion = QtSupport::RegionOf(region);
+    else
+        record->windowRegion.reset();
     if (region) DeleteObject(region);
     if (redraw) InvalidateRect(window, nullptr, true);
     return 1;
+}
+
+int GetWindowRgn(HWND window, HRGN region) {
+    WindowSystem::WindowRecord* record = WindowSystem::Find(window);
+    if (!record || !record->windowRegion || !region) return RGN_ERROR;
+    HRGN copy = QtSupport::MakeRegion(*record->windowRegion);
+    const int kind = CombineRgn(region, copy, nullptr, RGN_COPY);
+    DeleteObject(copy);
+    return kind;
 }
 
 // ---------------------------------------------------------------------------------------------

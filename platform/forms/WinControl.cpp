@@ -131,8 +131,12 @@ void TWinControl::DestroyHandle() {
 void TWinControl::RecreateWnd() {
     if (!HandleAllocated()) return;
     const bool hadFocus = Focused();
+    // A shown window of its own (a form whose border changes) shows again as it was.
+    const bool shownWindow =
+        host_ && host_->widget && host_->widget->isWindow() && host_->widget->isVisible();
     DestroyHandle();
     CreateHandle();
+    if (shownWindow) host_->widget->show();
     if (hadFocus) ::SetFocus(handle_);
 }
 
@@ -775,6 +779,14 @@ void TWinControl::DefaultHandler(TMessage& message) {
                                                     QString::fromUcs4(&code, 1), key->isAutoRepeat());
         }
         InputRouting::DeliverNative(this, event.get());
+        return;
+    }
+    if (host_ && host_->native && message.Msg == WM_CHAR && message.WParam >= 32) {
+        // A character sent or posted by the program (not typed) is typed into the native
+        // control, as a system edit control takes a WM_CHAR from anyone.
+        const char32_t code = static_cast<char32_t>(message.WParam);
+        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&code, 1));
+        InputRouting::DeliverNative(this, &typed);
         return;
     }
     switch (message.Msg) {

@@ -85,7 +85,8 @@ TEST_F(MainOpenTest, OlderFilesAreUpgradedStepByStepToTheNewSchema) {
 
 TEST_F(MainOpenTest, CurrentFileOpensWithoutStepsInAutoCommitMode) {
     // After an upgrade left the connection in manual-commit mode, the next file starts afresh.
-    const fs::path old = File("old.db"), current = File("current.db");
+    // Characters of a connection string's syntax in the path are passed on braced.
+    const fs::path old = File("old.db"), current = File("current;{x}=y.db");
     MakeDatabase(old, "1.2");
     MakeDatabase(current, "1.3");
     Open(old);

@@ -79,6 +79,20 @@ TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
         {"300 AND terms", "SELECT x FROM Q WHERE " + Joined(300, "x < 1000 + ", " AND "), {{"1"}}},
         {"100,000 nested IF", NestedIf(100'000), {}, "42000", -131, "Syntax error near"},
         {"201 nested IF", NestedIf(201), {}, "42000", -131, "Syntax error near"},
+        // An owner must be a user: temp.X is neither SQLite's temporary table nor a user's.
+        {"CREATE TABLE temp.X",
+         "CREATE TABLE temp.X (a integer)",
+         {},
+         "42000",
+         -140,
+         "User ID 'temp' does not exist"},
+        {"CREATE VIEW temp.V",
+         "CREATE VIEW temp.V AS SELECT x FROM Q",
+         {},
+         "42000",
+         -140,
+         "User ID 'temp' does not exist"},
+        {"a DBA names a user", "CREATE TABLE dba.Y (a integer)", {}},
         // LOAD reads regular files only, never blocking or without end, and lines of bounded length.
         {"LOAD from /dev/zero",
          "LOAD TABLE Q FROM '/dev/zero'",
@@ -237,6 +251,19 @@ TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
     EXPECT_EQ(OutcomeOf(result, SQL_HANDLE_STMT, handle), "HY008 -299");
     ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT COUNT(*) FROM Big"));
     EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
+
+    // LOAD stops between rows too, and keeps none of the file.
+    const std::string rows = (folder.Path() / "rows.txt").string();
+    {
+        std::ofstream out(rows, std::ios::binary);
+        for (int i = 0; i < 1'000'000; ++i)
+            out << "5\n";
+    }
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+    EXPECT_EQ(OutcomeOf(statement.ExecDirect("LOAD TABLE N FROM '" + rows + "'"), SQL_HANDLE_STMT, handle),
+              "HYT00 -299");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM N"), (Rows{{"10"}}));
 
     // SQLite undoes the whole transaction of a write it stops, and the error says so.
     ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
