@@ -1,5 +1,5 @@
-// Screenshots of the demo chart (plain, collapsed, zoomed) saved into the build folder, for a
-// person to look at: build/<folder>/screenshots/roster/*.png.
+// Screenshots of the demo chart (plain, collapsed, zoomed, a drag, a rubber band after a dismissed
+// menu) saved into the build folder, for a person to look at: build/<folder>/screenshots/roster/*.png.
 #include "RosterChartFixture.h"
 #include "RosterDemoData.h"
 #include "platform/rtl/Files.h"
@@ -53,6 +53,26 @@ TEST_F(RosterScreenshotTest, SavesPlainCollapsedAndZoomedViews) {
     Input::Move(canvas, x + 12, y);
     SaveScreenshot(form, "roster-dragging");
     Input::Release(canvas, x + 12, y);
+}
+
+TEST_F(RosterScreenshotTest, SavesABandDrawnAfterADismissedMenu) {
+    // The slot menu opened with the right button, released over the menu and closed with Escape;
+    // then a band dragged over empty chart.
+    TRosterShape* shape = chart->ShapeOf(chart->GetSlots()->GetItem(3));
+    bool shown = false;
+    Input::WhenPopupShows([&] {
+        shown = true;
+        Input::Release(shape, 20, 10, mbRight);
+        Input::Key(VK_ESCAPE);
+    });
+    Input::Press(shape, 20, 10, mbRight);
+    EXPECT_TRUE(shown);
+    clock.Advance(1000);
+    Input::Press(canvas, 500, 30);
+    Input::Move(canvas, 760, 200);
+    SaveScreenshot(form, "roster-band-after-menu");
+    Input::Release(canvas, 760, 200);
+    EXPECT_TRUE(FileExists(std::string(ROSTER_SCREENSHOT_DIR) + "/roster-band-after-menu.png"));
 }
 
 } // namespace
