@@ -256,7 +256,8 @@ TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
     const std::string rows = (folder.Path() / "rows.txt").string();
     {
         std::ofstream out(rows, std::ios::binary);
-        for (int i = 0; i < 1'000'000; ++i)
+        // Enough rows that an optimised build still takes well over the second's timeout.
+        for (int i = 0; i < 5'000'000; ++i)
             out << "5\n";
     }
     ODBC_OK(SQL_HANDLE_STMT, handle,
