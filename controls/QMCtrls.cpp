@@ -75,18 +75,6 @@ std::unique_ptr<TBitmap> MaskOf(TBitmap* image, TColor transparentColor) {
     return mask;
 }
 
-// One frame of a button's edge: top and left in one colour, bottom and right in the other.
-void FrameEdge(TCanvas* canvas, TRect& rect, TColor topLeft, TColor bottomRight) {
-    canvas->GetPen()->SetColor(topLeft);
-    canvas->MoveTo(rect.Left, rect.Bottom - 1);
-    canvas->LineTo(rect.Left, rect.Top);
-    canvas->LineTo(rect.Right - 1, rect.Top);
-    canvas->GetPen()->SetColor(bottomRight);
-    canvas->LineTo(rect.Right - 1, rect.Bottom - 1);
-    canvas->LineTo(rect.Left - 1, rect.Bottom - 1);
-    InflateRect(rect, -1, -1);
-}
-
 // The class library's checker of button face and highlight, for exclusive buttons.
 TBitmap* CheckerPattern() {
     static TBitmap* pattern = [] {
@@ -399,6 +387,17 @@ void TqmButtonGlyph::PaintCaption(TCanvas* canvas, const std::string& caption, T
         canvas->GetFont()->SetColor(clBtnShadow);
     }
     DrawText(canvas->GetHandle(), caption, bounds, flags);
+}
+
+void FrameEdge(TCanvas* canvas, TRect& rect, TColor topLeft, TColor bottomRight) {
+    canvas->GetPen()->SetColor(topLeft);
+    canvas->MoveTo(rect.Left, rect.Bottom - 1);
+    canvas->LineTo(rect.Left, rect.Top);
+    canvas->LineTo(rect.Right - 1, rect.Top);
+    canvas->GetPen()->SetColor(bottomRight);
+    canvas->LineTo(rect.Right - 1, rect.Bottom - 1);
+    canvas->LineTo(rect.Left - 1, rect.Bottom - 1);
+    InflateRect(rect, -1, -1);
 }
 
 void PaintMarkShape(TCanvas* canvas, int x, int y, bool enabled) {

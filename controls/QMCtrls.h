@@ -129,6 +129,9 @@ private:
     int indexes_[MaxNumGlyphs] = {-1, -1, -1, -1, -1};
 };
 
+// One frame of a raised or sunken edge: top and left lines in one colour, bottom and right in the
+// other; rect shrinks to the inside.
+void FrameEdge(TCanvas* canvas, TRect& rect, TColor topLeft, TColor bottomRight);
 // Sets the mark's pixels (a small triangle pointing down) with its top row at y - 1.
 void PaintMarkShape(TCanvas* canvas, int x, int y, bool enabled);
 // Draws the button's edges by the table of looks, shrinking rect to the inside.

@@ -111,9 +111,10 @@ class TqmInplaceEdit : public TWinControl {
     virtual void ShowEdit();
     virtual void HideEdit();
 
-    // The container's answers (0 or empty without container).
+    // The container's answers (0 or empty without container); the mask editor's data-aware
+    // descendants answer their field's mask.
     int GetCharCase();
-    std::string GetEditMask();
+    virtual std::string GetEditMask();
     std::string GetEditingText();
     int GetMaxLength();
     TColor GetEditColor();

@@ -108,7 +108,7 @@ bool TDMain::OpenDatabase(const std::string& fileName) {
 bool TDMain::CloseDatabase() {
     // A failed commit raises with the connection still open: disconnecting would drop what the
     // transaction holds.
-    if (Hdbc->GetConnected() && Hdbc->GetInTransaction()) Hdbc->Commit();
+    Commit();
     Hdbc->Disconnect();
     // A new handle for the next file, so it starts in auto-commit mode again.
     Hdbc->Terminate();

@@ -452,14 +452,16 @@ void TDBComboBox::Notification(TComponent* component, TOperation operation) {
 }
 
 void TDBComboBox::DataChange() {
+    // An open list keeps what the user is choosing.
+    if (GetStyle() != csSimple && GetDroppedDown()) return;
     showing_ = true;
     TField* field = dataLink_->GetField();
-    SetText(field ? field->GetText() : "");
+    ShowComboValue(field ? field->GetText() : "");
     showing_ = false;
 }
 
 void TDBComboBox::UpdateData() {
-    if (TField* field = dataLink_->GetField()) field->SetText(GetText());
+    if (TField* field = dataLink_->GetField()) field->SetText(ComboValue());
 }
 
 void TDBComboBox::Change() {

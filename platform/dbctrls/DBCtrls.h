@@ -158,6 +158,10 @@ class TDBComboBox : public TCustomComboBox {
     bool GetReadOnly() const { return dataLink_->GetReadOnly(); }
     void SetReadOnly(bool value) { dataLink_->SetReadOnly(value); }
     TFieldDataLink* GetDataLink() const { return dataLink_.get(); }
+    // The value written into the field, and showing the field's text; descendants that store
+    // something else than the shown text (codes for items) override both.
+    virtual std::string ComboValue() const { return GetText(); }
+    virtual void ShowComboValue(const std::string& value) { SetText(value); }
 
     void Dispatch(TMessage& message) override;
 

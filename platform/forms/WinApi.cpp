@@ -231,8 +231,9 @@ HWND WindowFromPoint(const TPoint& point) {
     for (int i = 0; i < Screen->GetFormCount(); ++i)
         if (Screen->GetForms(i) != Screen->GetActiveForm()) forms.push_back(Screen->GetForms(i));
     // Popups and stay-on-top forms lie over the others.
-    std::stable_partition(forms.begin(), forms.end(),
-                          [](TCustomForm* form) { return form->GetFormStyle() == fsStayOnTop; });
+    std::stable_partition(forms.begin(), forms.end(), [](TCustomForm* form) {
+        return form->GetFormStyle() == fsStayOnTop || form->IsPopup();
+    });
     for (TCustomForm* form : forms) {
         if (!form->IsShowing() || !PtInRect(form->GetBoundsRect(), point)) continue;
         TWinControl* window = form;

@@ -277,6 +277,12 @@ bool TEditWindow::DefaultHandler(TMessage& message) {
         if (end < 0) end = length;
         start = std::clamp(start, 0, length);
         end = std::clamp(end, 0, length);
+        // The caret goes to end, also when it lies before start.
+        if (QLineEdit* line = native_->line; line && end < start) {
+            const int from = ByteToIndex(line->text(), start);
+            line->setSelection(from, ByteToIndex(line->text(), end) - from);
+            return true;
+        }
         SetSelStart(std::min(start, end));
         SetSelLength(std::abs(end - start));
         return true;

@@ -173,13 +173,55 @@ std::string TEditMask::Value(const std::string& text) const {
     return spaced.Format(value, ' ');
 }
 
-int TEditMask::FirstMissing(const std::string& text) const {
+int TEditMask::FirstMissing(const std::string& text, bool blanksFilled) const {
     for (int i = 0; i < MaxChars(); ++i) {
-        if (Position(i).Kind != pkRequired) continue;
+        const TPosition& position = Position(i);
+        if (position.Kind != pkRequired) continue;
         const char ch = i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : blank_;
-        if (ch == blank_ || ch == ' ') return i;
+        if ((ch == blank_ && !blanksFilled) || (ch == ' ' && position.Char != 'C')) return i;
     }
     return -1;
+}
+
+int TEditMask::NextLiteral(int index) const {
+    for (int i = std::max(index, 0); i < MaxChars(); ++i)
+        if (Position(i).Kind == pkLiteral) return i;
+    return -1;
+}
+
+std::string TEditMask::Merge(const std::string& value, char blank) const {
+    std::string input = value;
+    std::string result;
+    std::size_t from = 0; // where the value's current sub-field starts
+    const auto fill = [&](std::string field, int length) {
+        // "!" keeps the end of a field and pads its start; otherwise the start, padding the end.
+        const auto size = static_cast<std::size_t>(length);
+        if (field.size() > size)
+            field = leftFill_ ? field.substr(field.size() - size) : field.substr(0, size);
+        else if (leftFill_)
+            field.insert(0, size - field.size(), blank);
+        else
+            field.append(size - field.size(), blank);
+        result += field;
+    };
+    int fieldStart = 0;
+    for (int i = 0; i < MaxChars(); ++i) {
+        if (Position(i).Kind != pkLiteral) continue;
+        std::size_t found = input.find(Position(i).Char, from);
+        if (found == std::string::npos) {
+            found = input.size();
+            input += Position(i).Char;
+        }
+        fill(input.substr(from, found - from), i - fieldStart);
+        result += Position(i).Char;
+        from = found + 1;
+        fieldStart = i + 1;
+    }
+    fill(from < input.size() ? input.substr(from) : "", MaxChars() - fieldStart);
+    for (int i = 0; i < MaxChars(); ++i)
+        if (Position(i).Kind != pkLiteral && result[static_cast<std::size_t>(i)] == ' ')
+            result[static_cast<std::size_t>(i)] = blank;
+    return result;
 }
 
 int TEditMask::NextEditPosition(int index, bool goingBack) const {

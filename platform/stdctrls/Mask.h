@@ -50,8 +50,15 @@ public:
     // The value of a text: literals removed (unless saved), blanks trimmed at the end (at the
     // start with "!"), other blanks as spaces.
     std::string Value(const std::string& text) const;
-    // -1 when every required position of text is filled, else the first one that is not.
-    int FirstMissing(const std::string& text) const;
+    // The text showing a value that already holds the literals: each literal is found in the
+    // value after the previous one (or added), and each sub-field between them cut or filled with
+    // blank to its length (at its start with "!", else at its end); spaces become blank.
+    std::string Merge(const std::string& value, char blank) const;
+    // -1 when every required position of text is filled, else the first one that is not: a
+    // blank, or a space except at "C". With blanksFilled a blank counts as filled.
+    int FirstMissing(const std::string& text, bool blanksFilled = false) const;
+    // The first literal position at or after index, -1 when none.
+    int NextLiteral(int index) const;
     // The first edit position at or after index that is not a literal (MaxChars when none), or
     // before it when goingBack.
     int NextEditPosition(int index, bool goingBack = false) const;

@@ -9,14 +9,12 @@
 #include "odbc/ODBCErrors.h"
 #include "platform/db/Fields.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace app_test {
 namespace {
@@ -28,42 +26,25 @@ enum class Child { Nobody, FullDisk };
 // Runs body in a child process and answers what it reported. For a full disk the body sets the file size
 // limit itself when it has prepared what needs room.
 using TFillDisk = std::function<void(rlim_t bytes)>;
+
+// Runs body in a child process and answers what it reported. For a full disk the body sets the file size
+// limit itself when it has prepared what needs room.
 std::string InChild(Child kind, const std::function<std::string(const TFillDisk& fillDisk)>& body) {
-    int report[2];
-    if (pipe(report) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child < 0) return "no fork";
-    if (child == 0) {
-        close(report[0]);
-        std::string outcome;
+    return tavrolink::test::ReportFromChild([&]() -> std::string {
         const TFillDisk fillDisk = [](rlim_t bytes) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{bytes, bytes};
             setrlimit(RLIMIT_FSIZE, &limit);
         };
-        if (kind == Child::Nobody && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-            outcome = "cannot drop root";
-        } else {
-            try {
-                outcome = body(fillDisk);
-            } catch (EODBC& error) {
-                outcome = "EODBC " + std::to_string(error.GetNativeError()) + ": " + error.GetMessage();
-            } catch (const Exception& error) {
-                outcome = "Exception: " + error.GetMessage();
-            }
+        if (kind == Child::Nobody && !tavrolink::test::DropRoot()) return "cannot drop root";
+        try {
+            return body(fillDisk);
+        } catch (EODBC& error) {
+            return "EODBC " + std::to_string(error.GetNativeError()) + ": " + error.GetMessage();
+        } catch (const Exception& error) {
+            return "Exception: " + error.GetMessage();
         }
-        (void)!write(report[1], outcome.data(), outcome.size());
-        _exit(0);
-    }
-    close(report[1]);
-    std::string outcome;
-    char buffer[256];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-        outcome.append(buffer, static_cast<std::size_t>(got));
-    close(report[0]);
-    waitpid(child, nullptr, 0);
-    return outcome;
+    });
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {

@@ -85,7 +85,8 @@ TEST_F(MainOpenTest, OlderFilesAreUpgradedStepByStepToTheNewSchema) {
 
 TEST_F(MainOpenTest, CurrentFileOpensWithoutStepsInAutoCommitMode) {
     // After an upgrade left the connection in manual-commit mode, the next file starts afresh.
-    const fs::path old = File("old.db"), current = File("current.db");
+    // Characters of a connection string's syntax in the path are passed on braced.
+    const fs::path old = File("old.db"), current = File("current;{x}=y.db");
     MakeDatabase(old, "1.2");
     MakeDatabase(current, "1.3");
     Open(old);
@@ -164,8 +165,11 @@ TEST_F(MainOpenTest, AFailingStepIsUndoneWholeAndTheNextOpenGoesOn) {
         const char* removal;
         const char* named;
     };
+    // The engine has no DROP COLUMN, so the column that blocks the first step stays: that file is only
+    // checked for the failure.
     for (const Case& c :
-         {Case{"1.1", "create table ResourceConstraint (x integer)", "drop table ResourceConstraint", "1.1"},
+         {Case{"1.0", "ALTER TABLE Roster ADD LimitHoursEnd TIME", nullptr, "1.0"},
+          Case{"1.1", "create table ResourceConstraint (x integer)", "drop table ResourceConstraint", "1.1"},
           Case{"1.2", "create table Registry (x integer)", "drop table Registry", "1.2"}}) {
         SCOPED_TRACE(c.version);
         const fs::path file = File(std::string(c.version) + ".db");
@@ -192,6 +196,7 @@ TEST_F(MainOpenTest, AFailingStepIsUndoneWholeAndTheNextOpenGoesOn) {
         EXPECT_EQ(CatalogOf(file), catalog);
         EXPECT_EQ(KeptRows(file), kept);
 
+        if (!c.removal) continue;
         RunSql(file, c.removal);
         Open(file);
         EXPECT_EQ(boxes,

@@ -36,7 +36,8 @@ protected:
 using CreateDatabaseTest = MainTest;
 
 TEST_F(CreateDatabaseTest, StepsRunInOrderAndTheFileOpensAtTheCurrentVersion) {
-    const fs::path file = File("new.db");
+    // A quote in the name goes into CREATE DATABASE as part of the literal.
+    const fs::path file = File("new 'roster'.db");
     std::unique_ptr<RecordingCreation, TObjectFree> form(new RecordingCreation(nullptr));
     form->SetFileName(file.string());
     form->Execute();
@@ -56,7 +57,7 @@ TEST_F(CreateDatabaseTest, StepsRunInOrderAndTheFileOpensAtTheCurrentVersion) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.Path()))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"new.db"});
+    EXPECT_EQ(names, std::vector<std::string>{"new 'roster'.db"});
     Open(file);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(connects, 1);

@@ -5,6 +5,7 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
 
@@ -85,5 +86,20 @@ TEditDemo FillEditDemo(TForm* form) {
     demo.FolderEdit->SetBounds(8, 170, 300, 21);
     demo.FolderEdit->SetAcceptFiles(true);
     demo.FolderEdit->SetParent(form);
+
+    AddLabel(form, 310, 104, "Begin date, time and end date:");
+    auto addSpin = [form](int top) {
+        auto* spin = new TDateTimeSpin(form);
+        spin->SetBounds(310, top, 160, 21);
+        spin->SetParent(form);
+        return spin;
+    };
+    demo.Date = addSpin(122);
+    demo.Date->SetDateTime(EncodeDate(2026, 3, 2) + EncodeTime(8, 30, 0, 0));
+    demo.Time = addSpin(150);
+    demo.Time->SetDTFormat(dtfCustom);
+    demo.Time->SetDTCustomFormat("hh:nn am/pm");
+    demo.Time->SetDateTime(EncodeDate(2026, 3, 2) + EncodeTime(15, 45, 0, 0));
+    demo.Empty = addSpin(178);
     return demo;
 }

@@ -1,7 +1,8 @@
 // The supporting edit controls on one form, for the demo program and the screenshots: speed
-// buttons in each look, the file and folder edits.
+// buttons in each look, the file and folder edits, date and time spin edits.
 #pragma once
 
+#include "controls/DateTimeSpin.h"
 #include "controls/QMCtrls.h"
 #include "controls/ToolEdit.h"
 #include "platform/forms/Forms.h"
@@ -16,7 +17,10 @@ struct TEditDemo {
     TqmSpeedButton* WithMenu = nullptr;
     TFilenameEdit* FileEdit = nullptr;
     TDirectoryEdit* FolderEdit = nullptr;
+    TDateTimeSpin* Date = nullptr;
+    TDateTimeSpin* Time = nullptr;  // a 12-hour time
+    TDateTimeSpin* Empty = nullptr; // a date without a value
 };
 
-// Puts the controls on form (about 520 x 300 pixels).
+// Puts the controls on form (about 540 x 460 pixels).
 TEditDemo FillEditDemo(TForm* form);

@@ -2,6 +2,7 @@
 // build/<folder>/screenshots/controls/*.png.
 #include "EditDemoForm.h"
 #include "platform/forms/Input.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "resources/Resources.h"
 #include "tests/support/Screenshot.h"
@@ -10,11 +11,11 @@
 
 namespace {
 
-TEST(EditScreenshot, SavesTheButtonsAndEdits) {
+TEST(EditScreenshot, SavesTheButtonsEditsAndSpins) {
     RegisterResources();
     Input::TTestClock clock;
     auto* form = new TForm(nullptr);
-    form->SetBounds(0, 0, 540, 320);
+    form->SetBounds(0, 0, 540, 460);
     TEditDemo demo = FillEditDemo(form);
     demo.FileEdit->SetText("/var/backups/roster 2026.db");
     demo.FolderEdit->SetText("/var/backups");
@@ -25,6 +26,21 @@ TEST(EditScreenshot, SavesTheButtonsAndEdits) {
     tavrolink::test::SaveScreenshot(form, EDIT_SCREENSHOT_DIR, "edit-controls");
     Input::Release(demo.Held, 10, 10);
     EXPECT_TRUE(FileExists(std::string(EDIT_SCREENSHOT_DIR) + "/edit-controls.png"));
+    // The date with a day of 31 April typed shows pink while it keeps the focus.
+    demo.Date->SetFocus();
+    demo.Date->SetDateTime(EncodeDate(2026, 4, 10));
+    for (int i = 0; i < demo.Date->GetTokenCount(); ++i)
+        if (demo.Date->GetToken(i).Kind == dtkDay) demo.Date->SetFocusToken(i);
+    Input::Type("31");
+    EXPECT_FALSE(demo.Date->GetValid());
+    tavrolink::test::SaveScreenshot(form, EDIT_SCREENSHOT_DIR, "date-spin-invalid");
+    // The empty one with its calendar open.
+    demo.Empty->SetFocus();
+    demo.Empty->ShowCalendar();
+    Input::ProcessMessages();
+    tavrolink::test::SaveScreenshot(form, EDIT_SCREENSHOT_DIR, "date-spin-calendar",
+                                    {demo.Empty->GetPopup()});
+    EXPECT_TRUE(FileExists(std::string(EDIT_SCREENSHOT_DIR) + "/date-spin-calendar.png"));
     form->Free();
     Input::ProcessMessages();
 }

@@ -1,10 +1,10 @@
 // Connections, logins, permissions, transactions, constraint errors and backups of the engine, on real
 // files in a temporary folder.
 #include "tests/engine/core/EngineFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include <csignal>
 #include <fstream>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -308,36 +308,17 @@ TEST_F(EngineTest, ConditionalDropOfAView) {
 // What a connection to the file does, seen from a child process that may not write it (as root the
 // child becomes "nobody", since root writes read-only files anyway).
 std::string ReadOnlyOutcome(const fs::path& file) {
-    int report[2];
-    if (pipe(report) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child < 0) return "no fork";
-    if (child == 0) {
-        close(report[0]);
-        std::string outcome;
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-            outcome = "cannot drop root";
-        } else {
-            try {
-                auto reader = Connect(file);
-                outcome = std::string(reader->IsReadOnly() ? "read-only" : "writable") + ", rows " +
-                          std::to_string(Query(*reader, "SELECT a FROM T").size()) + ", insert " +
-                          std::to_string(ExecuteFailure(*reader, "INSERT INTO T VALUES (2)").nativeCode);
-            } catch (const Error& error) {
-                outcome = error.Message();
-            }
+    return tavrolink::test::ReportFromChild([&]() -> std::string {
+        if (!tavrolink::test::DropRoot()) return "cannot drop root";
+        try {
+            auto reader = Connect(file);
+            return std::string(reader->IsReadOnly() ? "read-only" : "writable") + ", rows " +
+                   std::to_string(Query(*reader, "SELECT a FROM T").size()) + ", insert " +
+                   std::to_string(ExecuteFailure(*reader, "INSERT INTO T VALUES (2)").nativeCode);
+        } catch (const Error& error) {
+            return error.Message();
         }
-        (void)!write(report[1], outcome.data(), outcome.size());
-        _exit(0);
-    }
-    close(report[1]);
-    std::string outcome;
-    char buffer[256];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-        outcome.append(buffer, static_cast<std::size_t>(got));
-    close(report[0]);
-    waitpid(child, nullptr, 0);
-    return outcome;
+    });
 }
 
 TEST_F(EngineTest, ReadOnlyFileReadsButRefusesWrites) {

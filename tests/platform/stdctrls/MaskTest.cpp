@@ -41,6 +41,36 @@ TEST(EditMask, FormatsAndReadsValues) {
     EXPECT_EQ(TEditMask(">LL<ll;0;*").EmptyText(), "****");
 }
 
+TEST(EditMask, MergesValuesAlongTheirLiterals) {
+    struct Case {
+        const char* mask;
+        const char* value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"99/99/0000;1;_", "1/2/2026", "1_/2_/2026"},    // sub-fields filled at their end
+        {"!99/99/0000;1;_", "1/2/2026", "_1/_2/2026"},   // and with "!" at their start
+        {"99/99/0000;1;_", "123/4/20261", "12/4_/2026"}, // too long: cut
+        {"99-99;1;_", "12", "12-__"},                    // a missing literal is added
+        {"99-99;1;_", "1 -3 ", "1_-3_"},                 // spaces become blanks
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(TEditMask(c.mask).Merge(c.value, '_'), c.text);
+    }
+}
+
+TEST(EditMask, RequiredPositionsTakeASpaceOnlyAtC) {
+    const TEditMask mask("CL0;1;_");
+    EXPECT_EQ(mask.FirstMissing(" a "), 2);
+    EXPECT_EQ(mask.FirstMissing("x 1"), 1);
+    EXPECT_EQ(mask.FirstMissing(" a1"), -1);
+    EXPECT_EQ(mask.FirstMissing("_a1"), 0);
+    EXPECT_EQ(mask.FirstMissing("_a1", true), -1); // blanks counted as filled
+    EXPECT_EQ(mask.NextLiteral(0), -1);
+    EXPECT_EQ(TEditMask("00-00").NextLiteral(1), 2);
+}
+
 TEST(MaskEdit, TypingFillsPositionsAndSkipsLiterals) {
     Input::TTestClock clock;
     std::unique_ptr<TForm, TObjectFree> form(new TForm(nullptr));
