@@ -38,6 +38,7 @@ inline constexpr int NotADatabase = -82;       // "08001": damaged or foreign fi
 inline constexpr int InvalidLogin = -103;      // "28000"
 inline constexpr int ItemExists = -110;        // "42S01"
 inline constexpr int PermissionDenied = -121;  // "42000"
+inline constexpr int UserNotFound = -140;      // "42000": an owner that is not a user
 inline constexpr int SyntaxError = -131;       // "42000"
 inline constexpr int IdentifierTooLong = -250; // "42000": a name longer than maxIdentifierBytes
 inline constexpr int TableNotFound = -141;     // "42S02"

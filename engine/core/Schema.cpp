@@ -25,11 +25,14 @@ void RequireDba(const Principal& principal) {
         throw Error("42000", native::PermissionDenied, "Permission denied: you do not have DBA authority");
 }
 
-// The owner a new object gets: the user who creates it, or the one a DBA names.
-std::string NewOwner(const ast::TableName& name, const Principal& principal) {
+// The owner a new object gets: the user who creates it, or the one a DBA names, which must be a user
+// (`temp.X` is not SQLite's temporary table here, nor a table of a user "temp").
+std::string NewOwner(const ast::TableName& name, const Principal& principal, const Catalog& catalog) {
     if (name.owner.empty() || EqualsNoCase(name.owner, principal.name)) return principal.name;
     RequireDba(principal);
-    return name.owner;
+    const UserDef* user = catalog.FindUser(name.owner);
+    if (!user) throw Error("42000", native::UserNotFound, "User ID '" + name.owner + "' does not exist");
+    return user->name;
 }
 
 // Any object of that name in the file, the engine's own included, blocks a new table or view.
@@ -310,7 +313,7 @@ void CreateTable(sqlite3* db, const Catalog& catalog, const Principal& principal
     if (!principal.resource && !principal.dba)
         throw Error("42000", native::PermissionDenied,
                     "Permission denied: you do not have permission to create tables");
-    const std::string owner = NewOwner(create.table, principal);
+    const std::string owner = NewOwner(create.table, principal, catalog);
     const std::string& name = create.table.name;
     CheckNewName(db, catalog, name);
     if (create.columns.empty()) RaiseSyntaxError(")");
@@ -420,7 +423,7 @@ void CreateView(sqlite3* db, const Catalog& catalog, const Principal& principal,
     if (!principal.resource && !principal.dba)
         throw Error("42000", native::PermissionDenied,
                     "Permission denied: you do not have permission to create views");
-    const std::string owner = NewOwner(create.view, principal);
+    const std::string owner = NewOwner(create.view, principal, catalog);
     const std::string& name = create.view.name;
     CheckNewName(db, catalog, name);
     Translation translation = TranslateQuery(*create.select, source, catalog, principal, 0);
