@@ -7,6 +7,7 @@
 #include "platform/forms/Timer.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/Menus.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,31 @@ TEST_F(SpeedButtonTest, ClickGivesTheFormItsModalResultAndAcceleratorsClick) {
     EXPECT_EQ(form->GetModalResult(), mrOk);
     Input::Key('G', {ssAlt});
     EXPECT_EQ(clicked.size(), 2u);
+}
+
+TEST_F(SpeedButtonTest, AnActionGivesItsCheckMarkAndItsImage) {
+    auto* images = new TCustomImageList(16, 16, form);
+    auto red = MakeGlyph(16, 16, {clRed});
+    images->AddMasked(red.get(), clFuchsia);
+    auto* actions = new TActionList(form);
+    actions->SetImages(images);
+    auto* action = new TAction(form);
+    action->SetActionList(actions);
+    action->SetCaption("Go");
+    action->SetImageIndex(0);
+    int executed = 0;
+    action->OnExecute = [&](TObject*) { ++executed; };
+    TqmSpeedButton* button = AddButton(10);
+    button->SetGroupIndex(1);
+    button->SetAction(action);
+    EXPECT_EQ(button->GetCaption(), "Go");
+    EXPECT_EQ(button->GetGlyph()->GetWidth(), 16);
+    EXPECT_EQ(At(button, 12, 6), clRed);
+    action->SetChecked(true);
+    EXPECT_TRUE(button->GetDown());
+    Input::Click(button, 5, 5);
+    EXPECT_EQ(executed, 1);
+    EXPECT_TRUE(clicked.empty()); // the action ran instead of OnClick
 }
 
 TEST(GlyphList, SlotsAreTakenFirstFreeAndReused) {

@@ -240,6 +240,23 @@ TEST_F(ToolEditTest, AltDownClicksTheButtonUnlessReadOnly) {
     EXPECT_EQ(dirEdit->GetText(), "x");
 }
 
+TEST_F(ToolEditTest, GlyphKindsGiveTheirPictureAndWidth) {
+    fileEdit->SetGlyphKind(gkEllipsis);
+    EXPECT_EQ(fileEdit->GetGlyph()->GetWidth(), 21 - 6);
+    EXPECT_EQ(fileEdit->GetNumGlyphs(), 1);
+    fileEdit->SetGlyphKind(gkDropDown);
+    EXPECT_EQ(fileEdit->GetButtonWidth(), GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(Input::Pixel(fileEdit->GetButton(), fileEdit->GetButtonWidth() / 2, 8), clBlack);
+    // A glyph of its own makes the kind custom.
+    TBitmap own;
+    own.SetSize(32, 16);
+    fileEdit->SetGlyph(&own);
+    EXPECT_EQ(fileEdit->GetGlyphKind(), gkCustom);
+    EXPECT_EQ(fileEdit->GetNumGlyphs(), 2);
+    fileEdit->SetGlyphKind(gkDefault);
+    EXPECT_EQ(fileEdit->GetGlyph()->GetHeight(), 12); // "FEDITBMP"
+}
+
 TEST(ComboEdit, EllipsisBitmapHasThreeDots) {
     struct Case {
         int buttonWidth, width, firstDot, gap;
