@@ -770,6 +770,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void ScrollNodesArea(int dy);
     void ScrollBandsArea(int dx);
     void RepaintNodeRow(TqmTreeListNode* node);
+    // Middle-button panning: a modal state on the mouse capture and a 20 ms timer.
+    void Pan();
+    bool IsPanning() const { return pan_ != nullptr; }
 
 protected:
     void BeforeDestruction() override;
@@ -787,6 +790,7 @@ protected:
     void FontChanged() override;
     void Notification(TComponent* component, TOperation operation) override;
     void Dispatch(TMessage& message) override;
+    void WndProc(TMessage& message) override;
 
     // Cell and preview drawing (kind 0 node cell, 1 footer cell, 2 new-item cell, 3 whole row).
     virtual void DrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header, int kind,
@@ -802,6 +806,12 @@ private:
     friend class TqmTreeListNode;
     struct TDisplayMaps;
     struct TPaintContext;
+    class TPanMarker;
+    struct TPanState;
+    // Frees the panning state where its type is complete.
+    struct TPanStateFree {
+        void operator()(TPanState* state) const;
+    };
 
     template <typename T> void SetLayoutProperty(T& field, T value) {
         if (field == value) return;
@@ -858,7 +868,8 @@ private:
                     TColor& textColor) const;
     bool CellTakesSelection(bool rowSelected, bool focusedRow, bool focusedColumn) const;
     bool HasFocusLook() const;
-    void DrawFocusMark(TCanvas* canvas, const TRect& rect);
+    void DrawFocusMark(TCanvas* canvas, TRect rect);
+    void DrawExpandButtonBitmaps();
 
     // Keyboard.
     void MoveFocusVert(int delta, TShiftState shift);
@@ -890,6 +901,15 @@ private:
     void WMHScroll(int code);
     void WMVScroll(int code);
     void WMSetCursor(TMessage& message);
+
+    // Panning and the module's cursors.
+    static void LoadModuleCursors();
+    static void FreeModuleCursors();
+    void EndPan();
+    void SetPanCursor();
+    void PanMoved(TPoint point);
+    void PanTick();
+    bool PanMessage(TMessage& message);
 
     // Customizing form.
     void CustomizingFormClosed();
@@ -984,4 +1004,5 @@ private:
     int bandsListIndex_ = -1, headersListIndex_ = -1;
     TPoint customizingPos_{-1000, -1000};
     std::unique_ptr<TBitmap> measure_;
+    std::unique_ptr<TPanState, TPanStateFree> pan_;
 };

@@ -70,11 +70,14 @@ TCustomqmTreeList::TCustomqmTreeList(TComponent* owner)
     measure_->SetSize(1, 1);
     LoadGridResources();
     CreateCheckerBrush();
+    DrawExpandButtonBitmaps();
+    LoadModuleCursors();
     CalcLayout();
 }
 
 TCustomqmTreeList::~TCustomqmTreeList() {
     if (!roots_.empty()) ClearNodes();
+    FreeModuleCursors();
     ReleaseCheckerBrush();
     FreeGridResources();
 }
@@ -82,6 +85,7 @@ TCustomqmTreeList::~TCustomqmTreeList() {
 void TCustomqmTreeList::BeforeDestruction() {
     TCustomqmContainer::BeforeDestruction();
     CancelMode();
+    EndPan();
     DetachBeforeDestroy();
     ClearViewInfo();
     maps_->List.clear();

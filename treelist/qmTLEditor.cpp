@@ -6,6 +6,7 @@
 #include "platform/forms/WinApi.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "treelist/InplaceTextEdit.h"
 #include "treelist/qmTL.h"
 
 #include <algorithm>
@@ -366,7 +367,6 @@ void TCustomqmTreeList::EditorFocusChanged() {
     InvalidateSelection();
 }
 
-// The plain text editor joins here once it exists; until then descendants supply their editors.
 TqmInplaceEdit* TCustomqmTreeList::CreateEditor() {
-    return nullptr;
+    return new TqmInplaceTextEdit(this);
 }

@@ -523,6 +523,7 @@ void TCustomqmTreeList::MouseDown(TMouseButton button, TShiftState shift, int x,
     if (button == mbLeft && isDouble &&
         (code == htNowhere || code == htIndent || code == htRow || code == htOutside) && IsDblClick())
         DblClick();
+    if (button == mbMiddle && state_ == tsNormal) Pan();
     TCustomqmContainer::MouseDown(button, shift, x, y);
 }
 

@@ -246,7 +246,9 @@ void TCustomqmTreeList::CellColors(TqmTreeListNode* node, bool selectedCell, int
     textColor = GetFont()->GetColor();
 }
 
-void TCustomqmTreeList::DrawFocusMark(TCanvas* canvas, const TRect& rect) {
+// The mark lies 1 pixel inside the cell.
+void TCustomqmTreeList::DrawFocusMark(TCanvas* canvas, TRect rect) {
+    InflateRect(rect, -1, -1);
     if (HasFocusLook()) {
         if (!options_.Contains(tloHideFocusRect)) DrawFocusRectBW(canvas->GetHandle(), rect);
     } else if (!hideFocusRect_ && !GetDragObject()) {
@@ -295,9 +297,8 @@ void TCustomqmTreeList::PaintRow(TPaintContext& context, const TqmTreeListDrawRo
     std::vector<TPoint> gridLines;
     const bool gridLine = showGrid_;
 
-    // Background right of the bands.
-    if (info.RowsRight + 1 < info.Nodes.Right)
-        FillSolid(dc, TRect(info.RowsRight + 1, top, info.Nodes.Right, top + row.Height), GetColor());
+    // The background first: tree column gaps, the space left of row footers, right of the bands.
+    FillSolid(dc, TRect(info.Nodes.Left, top, info.Nodes.Right, top + row.Height), GetColor());
 
     PaintTreeColumn(context, row, top, info.Nodes.Left - scroll);
 
@@ -348,7 +349,7 @@ void TCustomqmTreeList::PaintRow(TPaintContext& context, const TqmTreeListDrawRo
     if (row.PreviewLineCount > 0) {
         TRect preview(info.Nodes.Left + textLeft - scroll, cellsBottom, info.RowsRight + 1, textBottom);
         TColor color, textColor;
-        CellColors(node, CellTakesSelection(row.Selected, focusedRow, true), -1, color, textColor);
+        CellColors(node, CellTakesSelection(row.Selected, focusedRow, false), -1, color, textColor);
         DrawPreview(context.Canvas, preview, node, color, textColor);
         if (gridLine && showPreviewGrid_) {
             gridLines.push_back(Point(preview.Left, cellsBottom));
@@ -531,4 +532,22 @@ std::string TCustomqmTreeList::GetCellText(TqmTreeListNode* node, int header) {
 int TCustomqmTreeList::GetIndicatorKind(TqmTreeListNode* node, bool selected) {
     if (node != focused_) return IsMultiSelect() && selected ? 4 : 0;
     return state_ == tsEditing ? 2 : 1;
+}
+
+// The prepared 12 x 12 plus and minus buttons of the outlook style.
+void TCustomqmTreeList::DrawExpandButtonBitmaps() {
+    for (bool collapsed : {true, false}) {
+        TBitmap* bitmap = ExpandButtonBitmap(collapsed);
+        bitmap->SetSize(12, 12);
+        HDC dc = bitmap->GetCanvas()->GetHandle();
+        TRect rect(0, 0, 12, 12);
+        DrawEdge(dc, rect, BDR_RAISEDINNER, BF_TOPLEFT);
+        DrawEdge(dc, rect, BDR_RAISEDOUTER, BF_BOTTOMRIGHT | BF_ADJUST);
+        DrawEdge(dc, rect, BDR_RAISEDINNER, BF_BOTTOMRIGHT | BF_ADJUST);
+        rect.Left += 1;
+        rect.Top += 1;
+        FillSolid(dc, rect, clBtnFace);
+        FillSolid(dc, TRect(3, 5, 9, 6), clBtnText);
+        if (collapsed) FillSolid(dc, TRect(5, 3, 6, 9), clBtnText);
+    }
 }

@@ -777,6 +777,14 @@ void TWinControl::DefaultHandler(TMessage& message) {
         InputRouting::DeliverNative(this, event.get());
         return;
     }
+    if (host_ && host_->native && message.Msg == WM_CHAR && message.WParam >= 32) {
+        // A character sent or posted by the program (not typed) is typed into the native
+        // control, as a system edit control takes a WM_CHAR from anyone.
+        const char32_t code = static_cast<char32_t>(message.WParam);
+        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&code, 1));
+        InputRouting::DeliverNative(this, &typed);
+        return;
+    }
     switch (message.Msg) {
     case WM_GETDLGCODE:
         message.Result = 0;

@@ -45,6 +45,9 @@ class TTestTreeList : public TCustomqmTreeList {
     std::vector<std::string> Edited; // "row text:header=value" of each posted edit
     int Layouts = 0;                 // relayouts done
     std::vector<int> HeaderClicks;   // headers clicked
+    bool Footers = false;            // footer cells, and row footers below level-0 groups
+    int GroupIndent = 0;
+    int PreviewColumn = -1; // the cell text shown as the preview
 
     // One band holding the given captions in one header row, each width wide.
     void SetColumns(const std::vector<std::string>& captions, int width = 100) {
@@ -67,6 +70,15 @@ class TTestTreeList : public TCustomqmTreeList {
 
     void AfterLayoutChanged() override { ++Layouts; }
     void DoHeaderClick(int header) override { HeaderClicks.push_back(header); }
+    bool IsExistFooterCell(int header) const override { return Footers; }
+    bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const override { return Footers; }
+    bool HasLevelFooter(int level) const override { return Footers && level == 0; }
+    std::string GetFooterText(TqmTreeListNode* node, int header, int level) override {
+        return node ? "Count " + std::to_string(node->GetParent() ? node->GetParent()->GetCount() : 0)
+                    : "Total";
+    }
+    int GetGroupIndentWidth() const override { return GroupIndent; }
+    std::string GetPreviewText(TqmTreeListNode* node) override { return GetNodeString(node, PreviewColumn); }
     TqmTreeListNode* CreateNode() override { return new TTestNode(this); }
     int GetNodeImageIndex(TqmTreeListNode* node) override { return Node(node)->ImageIndex; }
     int GetNodeSelectedIndex(TqmTreeListNode* node) override { return Node(node)->ImageIndex; }

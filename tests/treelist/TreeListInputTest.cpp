@@ -268,3 +268,112 @@ TEST_F(TreeListInputTest, SecondClickOpensTheEditorAfterTheDoubleClickTime) {
 }
 
 } // namespace
+
+namespace {
+
+class TreeListEditorTest : public TreeListTest {
+protected:
+    void SetUp() override {
+        TreeListTest::SetUp();
+        Build(3, 0);
+        list->SetOptions(list->GetOptions() - tloRowSelect);
+        list->SetFocus();
+        list->SetFocusedNodeAbsoluteIndex(1);
+        list->SetFocusedColumn(1);
+        Input::ProcessMessages();
+    }
+    TqmInplaceEdit* Editor() { return list->GetInplaceEditor(); }
+};
+
+TEST_F(TreeListEditorTest, F2OpensOverTheCellAndEnterPosts) {
+    const TRect cell = list->GetCellRect(list->GetFocusedNode(), 1);
+    Input::Key(VK_F2);
+    ASSERT_EQ(list->GetState(), tsEditing);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(Editor()->GetShown());
+    // Without grid lines the editor has a border and is one pixel larger on every side.
+    EXPECT_EQ(Editor()->GetBoundsRect(), TRect(cell.Left - 1, cell.Top - 1, cell.Right + 1, cell.Bottom + 1));
+    EXPECT_EQ(Editor()->GetEditText(), "root");
+    Input::Type("new");
+    Input::Key(VK_RETURN);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    EXPECT_FALSE(Editor()->GetShown());
+    EXPECT_EQ(list->Edited, (std::vector<std::string>{"R1:1=new"}));
+    EXPECT_TRUE(list->Focused());
+}
+
+TEST_F(TreeListEditorTest, ArrowsCloseTheEditorAndMove) {
+    Input::Key(VK_F2);
+    Input::Type("x");
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R2");
+    EXPECT_EQ(list->GetItem(1)->GetText(1), "x");
+    // On the last node Down only closes the editor.
+    Input::Key(VK_F2);
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R2");
+}
+
+TEST_F(TreeListEditorTest, APostThatFailsKeepsTheEditorOpenWithItsText) {
+    list->OnEdited = [](TObject*, TqmTreeListNode* node) {
+        if (node->GetText(1) == "bad") throw Exception("refused");
+    };
+    Input::Key(VK_F2);
+    Input::Type("bad");
+    EXPECT_THROW(list->HideEditor(), Exception);
+    EXPECT_EQ(list->GetState(), tsEditing);
+    EXPECT_TRUE(Editor()->GetShown());
+    EXPECT_EQ(Editor()->GetEditText(), "bad");
+}
+
+TEST_F(TreeListEditorTest, TypingOpensTheEditorWithTheCharacter) {
+    list->SetOptionsEx(list->GetOptionsEx() + tlxEnterShowEditor);
+    list->SetFocusedColumn(2);
+    Input::Type("q");
+    ASSERT_EQ(list->GetState(), tsEditing);
+    EXPECT_EQ(Editor()->GetEditText(), "q");
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    // Without rights to edit the same keys open nothing.
+    list->SetOptions(list->GetOptions() - tloEditing);
+    Input::Key(VK_F2);
+    EXPECT_EQ(list->GetState(), tsNormal);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TreeListInputTest, PanningScrollsFasterFurtherAwayUntilAButton) {
+    Build(60, 0);
+    list->SetScrollBars(ssVertical);
+    Input::ProcessMessages();
+    const int y = RowY(3);
+    Input::Press(list, 150, y, mbMiddle);
+    ASSERT_TRUE(list->IsPanning());
+    // Sideways movement means nothing with only a vertical bar; inside the marker nothing moves.
+    Input::Move(list, 300, y + 5, {ssMiddle});
+    clock.Advance(200);
+    EXPECT_EQ(list->GetTopIndex(), 0);
+    // 100 pixels below the start with a 28-pixel marker: the top speed, a line every tick.
+    Input::Move(list, 150, y + 100, {ssMiddle});
+    clock.Advance(100);
+    EXPECT_EQ(list->GetTopIndex(), 5);
+    // Keys are swallowed meanwhile; Esc ends the panning.
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(list->GetFocusedNodeAbsoluteIndex(), 0);
+    Input::Key(VK_ESCAPE);
+    EXPECT_FALSE(list->IsPanning());
+    Input::Release(list, 150, y + 100, mbMiddle);
+    clock.Advance(200);
+    EXPECT_EQ(list->GetTopIndex(), 5);
+    // A middle click without moving keeps panning until another button.
+    Input::Click(list, 150, y, mbMiddle);
+    EXPECT_TRUE(list->IsPanning());
+    Input::Click(list, 150, y, mbLeft);
+    EXPECT_FALSE(list->IsPanning());
+}
+
+} // namespace

@@ -123,3 +123,13 @@ TEST_F(NativeControlsTest, TheFormattingRectanglesTopMovesTheTextDown) {
             SendMessage(edit->GetHandle(), EM_SETREADONLY, 0, 0);
         }
 }
+
+TEST_F(NativeControlsTest, ACharacterPostedByTheProgramIsTyped) {
+    edit->SetFocus();
+    edit->SetText("a");
+    SendMessage(edit->GetHandle(), EM_SETSEL, 1, 1);
+    PostMessage(edit->GetHandle(), WM_CHAR, 'b', 0);
+    SendMessage(edit->GetHandle(), WM_CHAR, 0x20AC, 0); // "€", beyond what KeyPress sees
+    Input::ProcessMessages();
+    EXPECT_EQ(edit->GetText(), "a€b");
+}

@@ -1,0 +1,114 @@
+// Painting, read back in pixels: the colour rule, the focus mark with and without focus, group
+// rows, and the dotted tree lines staying continuous when the rows scroll.
+#include "TreeListFixture.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+
+namespace {
+
+class TreeListPaintTest : public TreeListTest {
+protected:
+    int RowY(int row) {
+        TqmTreeListDrawInfo info;
+        list->CalcAreaRects(info);
+        return info.Nodes.Top + row * list->GetDefaultRowHeight() + list->GetDefaultRowHeight() / 2;
+    }
+    COLORREF At(int x, int y) { return ColorToRGB(Input::Pixel(list, x, y)); }
+};
+
+TEST_F(TreeListPaintTest, ColourRule) {
+    Build(3, 0);
+    list->SetHideSelectionColor(clAqua);
+    list->SetFocusedNodeAbsoluteIndex(1);
+    struct Case {
+        const char* Name;
+        bool Focused;
+        bool HideSelection;
+        TColor Row1;
+    };
+    const Case cases[] = {
+        {"focused control: highlight", true, true, clHighlight},
+        {"no focus, selection hidden: normal colours", false, true, clWindow},
+        {"no focus, selection shown: its own colour", false, false, clAqua},
+    };
+    TEdit* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetAlign(alBottom);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        list->SetHideSelection(c.HideSelection);
+        if (c.Focused)
+            list->SetFocus();
+        else
+            other->SetFocus();
+        Input::ProcessMessages();
+        EXPECT_EQ(At(260, RowY(1)), ColorToRGB(c.Row1));
+        EXPECT_EQ(At(260, RowY(0)), ColorToRGB(clWindow));
+    }
+}
+
+TEST_F(TreeListPaintTest, FocusRectangleOrInvertedFrame) {
+    Build(3, 0);
+    list->SetOptions(list->GetOptions() - tloRowSelect);
+    list->SetFocusedNodeAbsoluteIndex(1);
+    list->SetFocusedColumn(1);
+    list->SetFocus();
+    Input::ProcessMessages();
+    const TRect cell = list->GetCellRect(list->GetFocusedNode(), 1);
+    // The focus rectangle is dotted: along its top edge some pixels differ from the fill.
+    const COLORREF fill = At(cell.Right - 4, cell.Top + 5);
+    int marked = 0;
+    for (int x = cell.Left + 2; x < cell.Left + 30; ++x)
+        marked += At(x, cell.Top + 1) != fill;
+    EXPECT_GT(marked, 5);
+    // Without the focus the frame is inverted all along, unless HideFocusRect.
+    list->SetHideSelection(false);
+    list->SetHideFocusRect(false);
+    TEdit* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetAlign(alBottom);
+    other->SetFocus();
+    Input::ProcessMessages();
+    const COLORREF inside = At(cell.Right - 4, cell.Top + 5);
+    int inverted = 0;
+    for (int x = cell.Left + 2; x < cell.Left + 30; ++x)
+        inverted += At(x, cell.Top + 1) == (inside ^ 0xFFFFFF);
+    EXPECT_EQ(inverted, 28);
+}
+
+TEST_F(TreeListPaintTest, OutlookGroupRows) {
+    Build(2, 2);
+    list->SetPaintStyle(psOutlook);
+    list->SetGroupNodeColor(clYellow);
+    list->SetFocusedNodeAbsoluteIndex(1);
+    EXPECT_EQ(At(260, RowY(0)), ColorToRGB(clYellow));
+    // The group row's text takes the font colour: somewhere in the caption a dark pixel.
+    int dark = 0;
+    for (int x = 18; x < 60; ++x)
+        for (int y = RowY(0) - 5; y < RowY(0) + 5; ++y)
+            dark += At(x, y) == ColorToRGB(clWindowText);
+    EXPECT_GT(dark, 0);
+}
+
+TEST_F(TreeListPaintTest, DottedTreeLinesStayContinuousWhenRowsScroll) {
+    list->BeginUpdate();
+    TqmTreeListNode* root = list->AddNode(nullptr, {"root"});
+    for (int i = 0; i < 40; ++i)
+        list->AddNode(root, {"child " + std::to_string(i)});
+    root->SetExpanded(true);
+    list->EndUpdate();
+    Input::ProcessMessages();
+    list->SetTopIndex(1);
+    // What the scroll left must equal a full repaint of the same view.
+    std::unique_ptr<TBitmap, TObjectFree> scrolled(new TBitmap), painted(new TBitmap);
+    Input::Snapshot(list, scrolled.get());
+    list->Invalidate();
+    Input::Snapshot(list, painted.get());
+    int differences = 0;
+    for (int y = 0; y < scrolled->GetHeight(); ++y)
+        for (int x = 0; x < 40; ++x)
+            differences += scrolled->GetCanvas()->GetPixels(x, y) != painted->GetCanvas()->GetPixels(x, y);
+    EXPECT_EQ(differences, 0);
+}
+
+} // namespace
