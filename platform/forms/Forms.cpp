@@ -19,6 +19,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -545,6 +546,15 @@ bool TCustomForm::DialogKey(WORD key, TShiftState shift) {
     return TWinControl::DialogKey(key, shift);
 }
 
+void TCustomForm::StartMove() {
+    QWidget* widget = GetHostWidget();
+    if (widget && widget->windowHandle() && widget->windowHandle()->startSystemMove()) return;
+    moving_ = true;
+    GetCursorPos(moveStart_);
+    moveOrigin_ = Point(GetLeft(), GetTop());
+    SetCaptureControl(this);
+}
+
 void TCustomForm::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_CLOSE:
@@ -568,8 +578,27 @@ void TCustomForm::Dispatch(TMessage& message) {
         case SC_CLOSE:
             Close();
             return;
+        case SC_MOVE:
+            StartMove();
+            return;
         default:
             break;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (moving_) {
+            TPoint pointer;
+            GetCursorPos(pointer);
+            SetBounds(moveOrigin_.X + pointer.X - moveStart_.X, moveOrigin_.Y + pointer.Y - moveStart_.Y,
+                      GetWidth(), GetHeight());
+            return;
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (moving_) {
+            moving_ = false;
+            SetCaptureControl(nullptr);
+            return;
         }
         break;
     case CM_RELEASE:

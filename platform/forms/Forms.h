@@ -189,6 +189,9 @@ private:
     void PlaceOnShow();
     // Takes the menu bar's height from the menu unit and repaints the bar.
     void MenuChanged();
+    // The window system's move (SC_MOVE); where it refuses, the form follows the pointer until
+    // the left button goes up.
+    void StartMove();
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
@@ -208,6 +211,9 @@ private:
     bool popup_ = false;
     bool shownOnce_ = false;
     TRect normalBounds_;
+    bool moving_ = false;
+    TPoint moveStart_;  // the pointer where the move began (screen)
+    TPoint moveOrigin_; // the form's top-left corner then
     std::vector<std::pair<int, std::function<bool(TShortCut)>>> shortCutHandlers_;
     int nextShortCutHandler_ = 1;
 };

@@ -460,9 +460,23 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
         else
             host->widget->clearMask();
     }
+    WindowSystem::WindowRecord* record = WindowSystem::Find(window);
+    if (region)
+        record->windowRegion = QtSupport::RegionOf(region);
+    else
+        record->windowRegion.reset();
     if (region) DeleteObject(region);
     if (redraw) InvalidateRect(window, nullptr, true);
     return 1;
+}
+
+int GetWindowRgn(HWND window, HRGN region) {
+    WindowSystem::WindowRecord* record = WindowSystem::Find(window);
+    if (!record || !record->windowRegion || !region) return RGN_ERROR;
+    HRGN copy = QtSupport::MakeRegion(*record->windowRegion);
+    const int kind = CombineRgn(region, copy, nullptr, RGN_COPY);
+    DeleteObject(copy);
+    return kind;
 }
 
 // ---------------------------------------------------------------------------------------------

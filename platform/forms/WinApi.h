@@ -73,6 +73,8 @@ bool SystemParametersInfo(UINT action, UINT parameter, void* data, UINT winIni);
 
 // Gives the window an outline (nullptr: rectangular again); the window owns the region afterwards.
 int SetWindowRgn(HWND window, HRGN region, bool redraw);
+// Copies the window's outline into region; RGN_ERROR when the window has none.
+int GetWindowRgn(HWND window, HRGN region);
 
 // Painting. The update region collects invalidated parts until WM_PAINT paints them.
 bool InvalidateRect(HWND window, const TRect* rect, bool erase);

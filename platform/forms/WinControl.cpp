@@ -131,8 +131,12 @@ void TWinControl::DestroyHandle() {
 void TWinControl::RecreateWnd() {
     if (!HandleAllocated()) return;
     const bool hadFocus = Focused();
+    // A shown window of its own (a form whose border changes) shows again as it was.
+    const bool shownWindow =
+        host_ && host_->widget && host_->widget->isWindow() && host_->widget->isVisible();
     DestroyHandle();
     CreateHandle();
+    if (shownWindow) host_->widget->show();
     if (hadFocus) ::SetFocus(handle_);
 }
 

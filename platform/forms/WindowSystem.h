@@ -6,6 +6,7 @@
 
 #include <QRegion>
 #include <cstdint>
+#include <optional>
 
 class TWinControl;
 
@@ -23,7 +24,8 @@ struct WindowRecord {
     bool erase = false;
     TPoint minPosition; // of the window placement
     TPoint maxPosition;
-    QRegion painting; // the region being painted between BeginPaint and EndPaint
+    QRegion painting;                    // the region being painted between BeginPaint and EndPaint
+    std::optional<QRegion> windowRegion; // the outline given by SetWindowRgn
     int paintDepth = 0;
 };
 

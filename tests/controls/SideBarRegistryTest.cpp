@@ -162,8 +162,9 @@ TEST_F(SideBarRegistryTest, DamagedKeysLoadWithoutRaising) {
         EXPECT_EQ(bar->GetGroups()->GetItem(0)->GetCaption(), c.Caption);
         EXPECT_EQ(bar->GetGroups()->GetItem(0)->GetIconType(), qmsgLargeIcon);
         EXPECT_EQ(bar->GetGroups()->GetItem(0)->ItemCount(), c.Items);
-        if (c.Items > 0)
+        if (c.Items > 0) {
             EXPECT_EQ(bar->GetGroups()->GetItem(0)->GetItems()->GetItem(0)->GetStoredItem(), nullptr);
+        }
         bar->Free();
     }
 }

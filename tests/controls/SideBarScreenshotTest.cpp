@@ -1,4 +1,4 @@
-// Screenshots of the side bar for a person to look at: build/<folder>/screenshots/sidebar/*.png,
+// Screenshots of the side bar for a person to look at: build/<folder>/screenshots/controls/sidebar-*.png,
 // flat and standard, with a selected, a hot and a clipped item, scroll buttons, a drop marker
 // during a drag and a gradient background.
 #include "SideBarFixture.h"
@@ -11,7 +11,7 @@ class SideBarScreenshotTest : public SideBarTest {
 protected:
     void Save(const std::string& name) {
         Input::ProcessMessages();
-        const std::string path = tavrolink::test::SaveScreenshot(form, SIDEBAR_SCREENSHOT_DIR, name);
+        const std::string path = tavrolink::test::SaveScreenshot(form, CONTROLS_SCREENSHOT_DIR, name);
         EXPECT_TRUE(FileExists(path));
     }
 };
