@@ -252,6 +252,19 @@ TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
     ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT COUNT(*) FROM Big"));
     EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
 
+    // LOAD stops between rows too, and keeps none of the file.
+    const std::string rows = (folder.Path() / "rows.txt").string();
+    {
+        std::ofstream out(rows, std::ios::binary);
+        for (int i = 0; i < 1'000'000; ++i)
+            out << "5\n";
+    }
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+    EXPECT_EQ(OutcomeOf(statement.ExecDirect("LOAD TABLE N FROM '" + rows + "'"), SQL_HANDLE_STMT, handle),
+              "HYT00 -299");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM N"), (Rows{{"10"}}));
+
     // SQLite undoes the whole transaction of a write it stops, and the error says so.
     ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
             SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
