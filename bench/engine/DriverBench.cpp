@@ -182,6 +182,26 @@ void OdbcInsertArrays(benchmark::State& state, Contender contender) {
 
 constexpr int lookupCount = 10000;
 
+// The key of lookup number `lookup`: spread over the table.
+int LookupKey(int lookup) {
+    return 1 + (lookup * 7919) % rowCount;
+}
+
+// One run of the lookups through a prepared statement with its parameter and columns bound. Kept out of
+// line, as its C API counterpart, so that a profiler (callgrind --toggle-collect) counts the lookups alone.
+[[gnu::noinline]] double RunLookups(SQLHSTMT statement, SQLINTEGER& id, const char* name,
+                                    const double& rate) {
+    double sum = 0;
+    for (int lookup = 0; lookup < lookupCount; ++lookup) {
+        id = LookupKey(lookup);
+        Check(SQLExecute(statement), SQL_HANDLE_STMT, statement, "lookup");
+        if (!SQL_SUCCEEDED(SQLFetch(statement))) throw std::runtime_error("row not found");
+        SQLFreeStmt(statement, SQL_CLOSE);
+        sum += rate + static_cast<double>(name[0]);
+    }
+    return sum;
+}
+
 // 10,000 executions of one prepared lookup by key, each row read through bound columns, in auto-commit
 // mode as a client reads by default.
 void OdbcLookup(benchmark::State& state, Contender contender) {
@@ -204,17 +224,8 @@ void OdbcLookup(benchmark::State& state, Contender contender) {
     SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed);
     SQLBindCol(statement, 1, SQL_C_CHAR, name, sizeof name, &lengths[0]);
     SQLBindCol(statement, 2, SQL_C_DOUBLE, &rate, 0, &lengths[1]);
-    for (auto _ : state) {
-        double sum = 0;
-        for (int lookup = 0; lookup < lookupCount; ++lookup) {
-            id = 1 + (lookup * 7919) % rowCount;
-            Check(SQLExecute(statement), SQL_HANDLE_STMT, statement, "lookup");
-            if (!SQL_SUCCEEDED(SQLFetch(statement))) state.SkipWithError("row not found");
-            SQLFreeStmt(statement, SQL_CLOSE);
-            sum += rate + static_cast<double>(name[0]);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunLookups(statement, id, name, rate));
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
@@ -348,6 +359,20 @@ void SqliteFetch(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+[[gnu::noinline]] double RunSqliteLookups(sqlite3_stmt* statement) {
+    char name[31];
+    double sum = 0;
+    for (int lookup = 0; lookup < lookupCount; ++lookup) {
+        sqlite3_bind_int64(statement, 1, LookupKey(lookup));
+        if (sqlite3_step(statement) != SQLITE_ROW) throw std::runtime_error("row not found");
+        std::snprintf(name, sizeof name, "%s",
+                      reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sum += sqlite3_column_double(statement, 1) + static_cast<double>(name[0]);
+        sqlite3_reset(statement);
+    }
+    return sum;
+}
+
 void SqliteLookup(benchmark::State& state) {
     Folder folder;
     sqlite3* db = SqliteDatabase(folder.Path() / "bench.db");
@@ -355,19 +380,8 @@ void SqliteLookup(benchmark::State& state) {
     sqlite3_stmt* statement = nullptr;
     CheckSqlite(sqlite3_prepare_v2(db, "SELECT name, rate FROM Bench WHERE id = ?", -1, &statement, nullptr),
                 db);
-    char name[31];
-    for (auto _ : state) {
-        double sum = 0;
-        for (int lookup = 0; lookup < lookupCount; ++lookup) {
-            sqlite3_bind_int64(statement, 1, 1 + (lookup * 7919) % rowCount);
-            if (sqlite3_step(statement) != SQLITE_ROW) state.SkipWithError("row not found");
-            std::snprintf(name, sizeof name, "%s",
-                          reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-            sum += sqlite3_column_double(statement, 1) + static_cast<double>(name[0]);
-            sqlite3_reset(statement);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunSqliteLookups(statement));
     sqlite3_finalize(statement);
     sqlite3_close(db);
 }

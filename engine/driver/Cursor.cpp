@@ -22,19 +22,34 @@ std::uint64_t NextSerial() {
 } // namespace
 
 Cursor::Cursor(vemra::Statement& source, bool scrollable, SQLULEN maxRows)
-    : columns_(source.Columns()), width_(columns_.size()), serial_(NextSerial()), source_(&source),
+    : columns_(&source.Columns()), width_(columns_->size()), serial_(NextSerial()), source_(&source),
       scrollable_(scrollable), streaming_(!scrollable), maxRows_(maxRows) {
     if (scrollable_) ReadRest();
 }
 
 Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bool scrollable)
-    : columns_(std::move(columns)), width_(columns_.size()), serial_(NextSerial()), scrollable_(scrollable) {
+    : ownColumns_(std::move(columns)), columns_(&ownColumns_), width_(ownColumns_.size()),
+      serial_(NextSerial()), scrollable_(scrollable) {
     for (auto& row : rows) {
         row.resize(width_);
         Keep(row.data());
         ++rowsHeld_;
     }
     read_ = static_cast<std::int64_t>(rows.size());
+}
+
+void Cursor::Restart(vemra::Statement& source, SQLULEN maxRows) {
+    Drop(RowsHeld());
+    columns_ = &source.Columns();
+    width_ = columns_->size();
+    serial_ = NextSerial();
+    source_ = &source;
+    maxRows_ = maxRows;
+    first_ = 1;
+    read_ = 0;
+    rowsetStart_ = 0;
+    rowsetCount_ = 0;
+    afterEnd_ = false;
 }
 
 bool Cursor::ReadOne() {

@@ -19,15 +19,23 @@ using Row = std::vector<vemra::Value>;
 
 class Cursor {
 public:
-    // Rows of an executed engine statement; maxRows 0 means all.
+    // Rows of an executed engine statement; maxRows 0 means all. The statement's columns are read
+    // where it keeps them: it is executed or prepared again only after its cursor is closed.
     Cursor(vemra::Statement& source, bool scrollable, SQLULEN maxRows);
     // Rows made by the driver itself (catalog answers).
     Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bool scrollable);
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    // A forward-only cursor over a new execution, keeping the room of the values it held: a statement
+    // executed again and again (a lookup) allocates nothing for its rows.
+    void Restart(vemra::Statement& source, SQLULEN maxRows);
 
-    const std::vector<vemra::ColumnInfo>& Columns() const { return columns_; }
+    const std::vector<vemra::ColumnInfo>& Columns() const { return *columns_; }
     // Tells cursors apart (a new one may take a freed one's address); never 0.
     std::uint64_t Serial() const { return serial_; }
     bool Scrollable() const { return scrollable_; }
+    // Forward-only over an engine statement (not a static cursor, nor rows the driver made).
+    bool Streaming() const { return streaming_; }
 
     enum Outcome { fetchedRows, noData };
     // Moves the rowset as SQLFetchScroll does (bookmark: the row number a bookmark names).
@@ -71,7 +79,8 @@ private:
     static void UnpackCell(const Cell& cell, vemra::Value& value);
     std::string_view KeepBytes(const std::string& bytes);
 
-    std::vector<vemra::ColumnInfo> columns_;
+    std::vector<vemra::ColumnInfo> ownColumns_;     // of rows the driver made itself
+    const std::vector<vemra::ColumnInfo>* columns_; // the statement's, or ownColumns_
     size_t width_ = 0;
     std::uint64_t serial_;
     // The rows held, one after the other in chunks of a fixed number of rows, so that growing never

@@ -5,6 +5,7 @@
 // driver manager.
 
 #include "engine/driver/Entry.h"
+
 #include "engine/driver/Info.h"
 
 #include <algorithm>

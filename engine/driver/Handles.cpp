@@ -29,7 +29,10 @@ StatementHandle::~StatementHandle() {
 }
 
 void StatementHandle::CloseCursor() {
-    cursor.reset();
+    if (cursor && cursor->Streaming())
+        spareCursor = std::move(cursor);
+    else
+        cursor.reset();
     if (prepared) prepared->CloseCursor();
     ResetGetData();
 }

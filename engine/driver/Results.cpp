@@ -176,7 +176,12 @@ const std::vector<vemra::ColumnInfo>* ResultColumns(const StatementHandle& state
 
 void OpenCursor(StatementHandle& statement) {
     const bool scrollable = statement.cursorType != SQL_CURSOR_FORWARD_ONLY;
-    statement.cursor = std::make_unique<Cursor>(*statement.prepared, scrollable, statement.maxRows);
+    if (!scrollable && statement.spareCursor) {
+        statement.spareCursor->Restart(*statement.prepared, statement.maxRows);
+        statement.cursor = std::move(statement.spareCursor);
+    } else {
+        statement.cursor = std::make_unique<Cursor>(*statement.prepared, scrollable, statement.maxRows);
+    }
     statement.getDataRow = 0;
     statement.ResetGetData();
 }

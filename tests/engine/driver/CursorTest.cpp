@@ -406,5 +406,44 @@ TEST_F(CursorTest, ColumnAttributesTheLayerReads) {
     EXPECT_EQ(statement.Errors().at(0).state, "07009");
 }
 
+// A forward-only cursor closed and executed again starts over with the new rows, whatever the
+// earlier execution left in it (rows not read, longer texts, a rowset of several rows).
+TEST_F(CursorTest, ForwardOnlyCursorExecutedAgainStartsOver) {
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    const char* sql = "SELECT name FROM Item WHERE id >= ? ORDER BY id";
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLPrepare(handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS));
+    SQLINTEGER from = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &from, 0, nullptr));
+    char names[2][32];
+    SQLLEN lengths[2];
+    SQLULEN fetched = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(2), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_CHAR, names, sizeof names[0], lengths));
+    auto rows = [&](SQLINTEGER key, bool readAll) {
+        from = key;
+        std::vector<std::string> seen;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLExecute(handle))) << DescribeDiagnostics(SQL_HANDLE_STMT, handle);
+        while (SQL_SUCCEEDED(SQLFetch(handle))) {
+            for (SQLULEN row = 0; row < fetched; ++row)
+                seen.emplace_back(names[row]);
+            if (!readAll) break;
+        }
+        SQLFreeStmt(handle, SQL_CLOSE);
+        return seen;
+    };
+    EXPECT_EQ(rows(9, true), (std::vector<std::string>{"item9", "item10"}));
+    EXPECT_EQ(rows(1, false), (std::vector<std::string>{"item1", "item2"}));
+    EXPECT_EQ(rows(1000, true), std::vector<std::string>{});
+    const auto all = rows(1, true);
+    ASSERT_EQ(all.size(), 10u);
+    EXPECT_EQ(all.front(), "item1");
+    EXPECT_EQ(all.back(), "item10");
+}
+
 } // namespace
 } // namespace vemra::test
