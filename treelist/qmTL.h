@@ -20,6 +20,7 @@ class TBitmap;
 class TCanvas;
 class TChangeLink;
 class TCustomImageList;
+class TDragImageList;
 class TCustomqmTreeList;
 class TForm;
 class TStrings;
@@ -216,6 +217,15 @@ enum TqmTreeListHitTest {
     htHeaderPanelEdge,
     htRowEdge,
     htPreview
+};
+
+// Where a dragged header would land: Code -1 no place, -2 no change, -3 the place given by
+// Band (visible band index), Row and Col.
+struct TqmHeaderPosInfo {
+    int Band = -1;
+    int Row = -1;
+    int Col = -1;
+    int Code = -1;
 };
 
 struct TqmTreeListHitInfo {
@@ -692,6 +702,29 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual bool IsBandHidden(int band) const { return false; }
     virtual bool IsHeaderHidden(int header) const { return false; }
 
+    // Header and band dragging: what the column control does with a drop.
+    virtual void MoveHeader(int header, int visibleBand, int col, int row) {}
+    virtual void MoveBand(int oldVisibleBand, int newVisibleBand) {}
+    virtual void HideHeader(int header) {}
+    virtual void HideBand(int band) {}
+    virtual void ShowHeader(int visibleBand, int row, int header, int col) {}
+    virtual void ShowBand(int visibleBand, int band) {}
+    virtual bool IsHeaderBandVisible(int header) const { return true; }
+    virtual bool GetHeaderDisableCustomizing(int header) const { return false; }
+    virtual bool GetBandDisableCustomizing(int band) const { return false; }
+    virtual void DoDragOverHeader(TPoint point, int header, bool& accept) {}
+    virtual void DoDragOverBand(TPoint point, int band, bool& accept) {}
+    virtual void DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& accept) {}
+    virtual void DoDragEndBand(int band, int& newIndex, bool& accept) {}
+    virtual void GetHeaderDragCursor(TPoint point, TCursor& cursor);
+    // The drop place of the dragged header or band at a screen point.
+    void GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged, bool isBand);
+    void StartHeaderDragging(int header);
+    void StartBandDragging(int visibleBand);
+    void EndHeaderDragging(bool drop);
+    void EndBandDragging(bool drop);
+    int GetDraggedHeader() const { return draggedHeader_; }
+
     // Option answers.
     virtual bool IsEditingEnabled() const { return options_.Contains(tloEditing); }
     virtual bool IsRowSelect() const { return options_.Contains(tloRowSelect); }
@@ -902,6 +935,10 @@ private:
     void WMVScroll(int code);
     void WMSetCursor(TMessage& message);
 
+    // Header and band dragging.
+    void DragMove(bool band);
+    void CreateDragImage(bool band, int index);
+
     // Panning and the module's cursors.
     static void LoadModuleCursors();
     static void FreeModuleCursors();
@@ -1005,4 +1042,6 @@ private:
     TPoint customizingPos_{-1000, -1000};
     std::unique_ptr<TBitmap> measure_;
     std::unique_ptr<TPanState, TPanStateFree> pan_;
+    std::unique_ptr<TDragImageList, TObjectFree> dragImages_;
+    int draggedHeader_ = -1, draggedBand_ = -1;
 };

@@ -58,6 +58,12 @@ void TCustomqmTreeList::CancelMode() {
         pressedHeader_ = -1;
         RepaintArea(2);
         break;
+    case tsHeaderDragging:
+        EndHeaderDragging(false);
+        break;
+    case tsBandDragging:
+        EndBandDragging(false);
+        break;
     case tsBandButtonDown:
     case tsHeaderButtonDown: {
         const bool band = state_ == tsBandButtonDown;
@@ -676,6 +682,16 @@ void TCustomqmTreeList::MouseMove(TShiftState shift, int x, int y) {
             }
         }
     }
+    if (state_ == tsHeaderDragging || state_ == tsBandDragging) DragMove(state_ == tsBandDragging);
+    if (moved && state_ == tsHeaderDown && pressedHeader_ >= 0 && CanHeaderDragging(pressedHeader_)) {
+        const int header = pressedHeader_;
+        CancelMode();
+        StartHeaderDragging(header);
+    } else if (moved && state_ == tsBandDown && pressedBand_ >= 0 && CanBandDragging(pressedBand_)) {
+        const int band = pressedBand_;
+        CancelMode();
+        StartBandDragging(band);
+    }
     auto follow = [&](bool& flag, bool over, int area) {
         if (flag == over) return;
         flag = over;
@@ -741,6 +757,12 @@ void TCustomqmTreeList::MouseUp(TMouseButton button, TShiftState shift, int x, i
         }
         break;
     }
+    case tsHeaderDragging:
+        EndHeaderDragging(true);
+        break;
+    case tsBandDragging:
+        EndBandDragging(true);
+        break;
     case tsBandButtonDown:
     case tsHeaderButtonDown: {
         const bool in = state == tsBandButtonDown ? bandButtonIn_ : headerButtonIn_;

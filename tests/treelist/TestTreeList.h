@@ -70,6 +70,14 @@ class TTestTreeList : public TCustomqmTreeList {
 
     void AfterLayoutChanged() override { ++Layouts; }
     void DoHeaderClick(int header) override { HeaderClicks.push_back(header); }
+    void MoveHeader(int header, int band, int col, int row) override {
+        for (auto& each : Bands)
+            for (auto& headers : each.Rows)
+                std::erase(headers, header);
+        auto& target = Bands[band].Rows[row];
+        target.insert(target.begin() + std::min<std::size_t>(col, target.size()), header);
+        LayoutChanged();
+    }
     bool IsExistFooterCell(int header) const override { return Footers; }
     bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const override { return Footers; }
     bool HasLevelFooter(int level) const override { return Footers && level == 0; }

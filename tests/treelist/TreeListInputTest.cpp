@@ -196,6 +196,36 @@ TEST_F(TreeListInputTest, HeaderClickAndPressedFeedback) {
     EXPECT_EQ(list->HeaderClicks, (std::vector<int>{0}));
 }
 
+TEST_F(TreeListInputTest, HeadersDragToANewPlaceAfterSixPixels) {
+    Build(1, 0);
+    TqmTreeListDrawInfo info;
+    list->CalcAreaRects(info);
+    const int y = info.HeaderPanel.Top + 6;
+    Input::Press(list, 50, y);
+    Input::Move(list, 55, y, {ssLeft});
+    EXPECT_EQ(list->GetState(), tsHeaderDown) << "5 pixels keep the press";
+    Input::Move(list, 56, y, {ssLeft});
+    EXPECT_EQ(list->GetState(), tsHeaderDragging);
+    EXPECT_EQ(list->GetDraggedHeader(), 0);
+    // Dropped on the right half of "Note": after it.
+    Input::Move(list, 280, y, {ssLeft});
+    Input::Release(list, 280, y);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    EXPECT_EQ(list->Bands[0].Rows[0], (std::vector<int>{1, 2, 0}));
+    EXPECT_TRUE(list->HeaderClicks.empty());
+    // Esc ends a drag without a drop; a drop on the header itself changes nothing.
+    clock.Advance(GetDoubleClickTime() + 10);
+    Input::Press(list, 50, y);
+    Input::Move(list, 150, y, {ssLeft});
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    Input::Release(list, 150, y);
+    EXPECT_EQ(list->Bands[0].Rows[0], (std::vector<int>{1, 2, 0}));
+    TqmHeaderPosInfo position;
+    list->GetHeaderDropPosition(list->ClientToScreen(Point(20, y)), position, 1, false);
+    EXPECT_EQ(position.Code, -2);
+}
+
 TEST_F(TreeListInputTest, SizingLineIsInvertedAndCommitted) {
     Build(1, 0);
     list->SetOptionsEx(list->GetOptionsEx() - tlxBandHeaderWidth);
