@@ -5,6 +5,7 @@
 #include "platform/forms/Resources.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/GraphicsObjects.h"
 #include "platform/graphics/ImgList.h"
 #include "platform/rtl/Strings.h"
 
@@ -34,6 +35,25 @@ int Sign(int value) {
     return (value > 0) - (value < 0);
 }
 
+// A 12 x 12 raised button with a minus, or a plus when collapsed, as the tree list's outlook
+// style shows its expand buttons; drawn once, when the resources are made.
+void DrawExpandButtonBitmap(TBitmap& bitmap, bool collapsed) {
+    bitmap.SetSize(12, 12);
+    TCanvas* canvas = bitmap.GetCanvas();
+    TRect rect = Rect(0, 0, 12, 12);
+    DrawEdge(canvas->GetHandle(), rect, BDR_RAISEDINNER, BF_LEFT | BF_TOP | BF_ADJUST);
+    DrawEdge(canvas->GetHandle(), rect, BDR_RAISEDOUTER, BF_RIGHT | BF_BOTTOM | BF_ADJUST);
+    DrawEdge(canvas->GetHandle(), rect, BDR_RAISEDINNER, BF_RIGHT | BF_BOTTOM | BF_ADJUST);
+    canvas->GetBrush()->SetColor(clBtnFace);
+    canvas->FillRect(rect);
+    canvas->GetPen()->SetColor(clBtnText);
+    canvas->MoveTo(3, 5);
+    canvas->LineTo(9, 5);
+    if (!collapsed) return;
+    canvas->MoveTo(5, 3);
+    canvas->LineTo(5, 9);
+}
+
 } // namespace
 
 void RaiseTreeListError(const std::string& message) {
@@ -60,8 +80,8 @@ void LoadGridResources() {
         --resourceUsers;
         throw;
     }
-    loaded->plus.SetSize(12, 12);
-    loaded->minus.SetSize(12, 12);
+    DrawExpandButtonBitmap(loaded->plus, true);
+    DrawExpandButtonBitmap(loaded->minus, false);
     loaded->measure.SetSize(1, 1);
     resources = std::move(loaded);
 }

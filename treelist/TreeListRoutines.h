@@ -38,8 +38,8 @@ void LoadGridResources();
 void FreeGridResources();
 // The shared off-screen drawing buffer, grown by its users with EnsureBitmapSize.
 TBitmap* GridDrawBitmap();
-// The prepared 12 x 12 expand-button bitmaps, plus (collapsed) and minus, which the control draws
-// into when it is constructed.
+// The prepared 12 x 12 expand-button bitmaps, plus (collapsed) and minus: raised buttons in the
+// button face with the sign in the button-text colour.
 TBitmap* ExpandButtonBitmap(bool collapsed);
 // Indicator kind k (1-5) draws image k - 1.
 TCustomImageList* IndicatorImages();

@@ -162,6 +162,23 @@ TEST(TreeListDrawing, ExpandButtonShowsPlusOnlyWhenCollapsed) {
     }
 }
 
+TEST_F(GridResources, PreparedExpandButtonsShowTheirSign) {
+    const auto at = [](bool collapsed, int x, int y) {
+        return ExpandButtonBitmap(collapsed)->GetCanvas()->GetPixels(x, y);
+    };
+    const TColor text = static_cast<TColor>(ColorToRGB(clBtnText));
+    const TColor face = static_cast<TColor>(ColorToRGB(clBtnFace));
+    for (bool collapsed : {false, true}) {
+        SCOPED_TRACE(collapsed);
+        EXPECT_EQ(at(collapsed, 3, 5), text);
+        EXPECT_EQ(at(collapsed, 8, 5), text);
+        EXPECT_EQ(at(collapsed, 9, 5), face);
+        EXPECT_EQ(at(collapsed, 5, 3), collapsed ? text : face);
+        EXPECT_EQ(at(collapsed, 5, 8), collapsed ? text : face);
+        EXPECT_EQ(at(collapsed, 0, 0), static_cast<TColor>(ColorToRGB(clBtnHighlight)));
+    }
+}
+
 TEST_F(GridResources, ImagesDrawOnlyForIndexesInRange) {
     TCustomImageList* images = IndicatorImages();
     ASSERT_EQ(images->GetCount(), 5);
