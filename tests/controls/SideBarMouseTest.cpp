@@ -24,11 +24,16 @@ protected:
     TPoint AfterItem(TqmSideBar* bar, int index) const {
         return Point(100, bar->GetCaptionRect(index).Bottom + 1);
     }
-    // Presses on item index of from, drags to (x, y) of to and releases there.
+    // Presses on item index of bar and moves 6 pixels down: a side bar drag starts.
+    TPoint StartDrag(TqmSideBar* bar, int index) {
+        const TPoint start = ItemPoint(bar, index);
+        Input::Press(bar, start.X, start.Y);
+        Input::Move(bar, start.X, start.Y + 6);
+        return start;
+    }
+    // Drags item index of from to (x, y) of to and releases there.
     void DragItem(TqmSideBar* from, int index, TqmSideBar* to, TPoint at, TShiftState shift = {}) {
-        const TPoint start = ItemPoint(from, index);
-        Input::Press(from, start.X, start.Y);
-        Input::Move(from, start.X, start.Y + 6);
+        StartDrag(from, index);
         const TPoint screen = to->ClientToScreen(at);
         const TPoint inFrom = from->ScreenToClient(screen);
         Input::Move(from, inFrom.X, inFrom.Y, shift);
@@ -118,9 +123,7 @@ TEST_F(SideBarMouseTest, DropsMoveCopyOrLeaveTheItems) {
 }
 
 TEST_F(SideBarMouseTest, CtrlSwitchesTheCursorWithoutMovingTheMouse) {
-    const TPoint start = ItemPoint(sideBar, 1);
-    Input::Press(sideBar, start.X, start.Y);
-    Input::Move(sideBar, start.X, start.Y + 6);
+    StartDrag(sideBar, 1);
     const TPoint over = AfterItem(sideBar, 2);
     Input::Move(sideBar, over.X, over.Y);
     EXPECT_EQ(sideBar->GetDropMarkerItem(), Item(sideBar, 2));
@@ -135,9 +138,7 @@ TEST_F(SideBarMouseTest, CtrlSwitchesTheCursorWithoutMovingTheMouse) {
 }
 
 TEST_F(SideBarMouseTest, ItemsFreedDuringADragAreForgotten) {
-    const TPoint start = ItemPoint(sideBar, 1);
-    Input::Press(sideBar, start.X, start.Y);
-    Input::Move(sideBar, start.X, start.Y + 6);
+    StartDrag(sideBar, 1);
     const TPoint over = AfterItem(sideBar, 2);
     Input::Move(sideBar, over.X, over.Y);
     ASSERT_EQ(sideBar->GetDropMarkerItem(), Item(sideBar, 2));
@@ -164,9 +165,7 @@ TEST_F(SideBarMouseTest, ItemsMoveBetweenSideBars) {
 
     // Dropped outside any side bar: nothing changes.
     const int count = sideBar->GetActiveGroup()->ItemCount();
-    const TPoint start = ItemPoint(sideBar, 0);
-    Input::Press(sideBar, start.X, start.Y);
-    Input::Move(sideBar, start.X, start.Y + 6);
+    const TPoint start = StartDrag(sideBar, 0);
     Input::Move(sideBar, start.X + 500, start.Y + 6);
     EXPECT_TRUE(CursorIs(crNoDrop));
     Input::Release(sideBar, start.X + 500, start.Y + 6);
@@ -174,9 +173,7 @@ TEST_F(SideBarMouseTest, ItemsMoveBetweenSideBars) {
 }
 
 TEST_F(SideBarMouseTest, DraggingOverAScrollButtonScrollsOnTheTimer) {
-    const TPoint start = ItemPoint(sideBar, 1);
-    Input::Press(sideBar, start.X, start.Y);
-    Input::Move(sideBar, start.X, start.Y + 6);
+    StartDrag(sideBar, 1);
     const int y = sideBar->GetItemsBottom() - 10;
     Input::Move(sideBar, 100, y);
     EXPECT_TRUE(sideBar->GetDownButtonPressed());
