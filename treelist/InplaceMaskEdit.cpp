@@ -191,8 +191,10 @@ void TqmInplaceMaskEdit::Type(char key) {
     if (stop - start > 1) {
         BlankRange(start, stop);
         SetCaret(mask_.NextEditPosition(start));
+        GetSel(start, stop);
     }
-    const int position = caretPosition_;
+    // The caret is the selection's start, wherever the program or the mouse put it.
+    const int position = start;
     if (position >= mask_.MaxChars()) {
         MessageBeep(0);
         return;

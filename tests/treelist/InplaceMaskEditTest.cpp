@@ -100,6 +100,14 @@ TEST_F(MaskEditTest, TheValueKeepsLiteralsUnlessTheSaveFieldIsZero) {
     EXPECT_EQ(editor->GetText(), "12-34");
 }
 
+TEST_F(MaskEditTest, TypingGoesWhereTheSelectionIs) {
+    OpenMasked("0000;1;_", "1234");
+    editor->Perform(EM_SETSEL, 2, 3);
+    Input::Type("9");
+    EXPECT_EQ(editor->GetText(), "1294");
+    EXPECT_EQ(editor->GetCaretPosition(), 3);
+}
+
 TEST_F(MaskEditTest, CaseDirectivesApplyFromTheirPosition) {
     OpenMasked(">LL<>LL<ll;0;_");
     Input::Type("abcdef");
