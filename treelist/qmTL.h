@@ -725,6 +725,12 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void EndBandDragging(bool drop);
     int GetDraggedHeader() const { return draggedHeader_; }
 
+    // Node drags: the class library's drag and drop with auto-expand and auto-scroll.
+    virtual void DoBeginDragNode(TqmTreeListNode* node);
+    void DoStartDrag(TDragObject*& dragObject) override;
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DoEndDrag(TObject* target, int x, int y) override;
+
     // Option answers.
     virtual bool IsEditingEnabled() const { return options_.Contains(tloEditing); }
     virtual bool IsRowSelect() const { return options_.Contains(tloRowSelect); }
@@ -935,8 +941,11 @@ private:
     void WMVScroll(int code);
     void WMSetCursor(TMessage& message);
 
-    // Header and band dragging.
+    // Header, band and node dragging.
     void DragMove(bool band);
+    void StopDragTimers();
+    bool DragTimer(UINT_PTR id);
+    bool DragKey(WORD key);
     void CreateDragImage(bool band, int index);
 
     // Panning and the module's cursors.
@@ -1044,4 +1053,6 @@ private:
     std::unique_ptr<TPanState, TPanStateFree> pan_;
     std::unique_ptr<TDragImageList, TObjectFree> dragImages_;
     int draggedHeader_ = -1, draggedBand_ = -1;
+    int dragScrollDirection_ = 0;
+    TqmTreeListNode* expandCandidate_ = nullptr;
 };

@@ -627,7 +627,7 @@ void TCustomqmTreeList::NodeDeleting(TqmTreeListNode* node) {
 void TCustomqmTreeList::DoDeletion(TqmTreeListNode* node, TqmTreeListNode* previous, bool wasVisible,
                                    bool wasLast, TqmTreeListNode* next) {
     FireDeletion(node);
-    for (TqmTreeListNode** reference : {&dragNode_, &previousFocused_})
+    for (TqmTreeListNode** reference : {&dragNode_, &previousFocused_, &expandCandidate_})
         if (*reference == node || (*reference && (*reference)->IsBeingDeleted())) *reference = nullptr;
     if (roots_.empty()) {
         ResetNodeReferences();
@@ -657,6 +657,7 @@ void TCustomqmTreeList::ResetNodeReferences() {
     rangeStarted_ = false;
     previousFocused_ = nullptr;
     dragNode_ = nullptr;
+    expandCandidate_ = nullptr;
 }
 
 void TCustomqmTreeList::ResetTopNode() {

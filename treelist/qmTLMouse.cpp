@@ -626,6 +626,7 @@ void TCustomqmTreeList::KillShowEditorTimer() {
 }
 
 void TCustomqmTreeList::HandleTimer(UINT_PTR id) {
+    if (DragTimer(id)) return;
     if (id == ShowEditorTimerId) {
         KillShowEditorTimer();
         if (state_ == tsNormal) ShowEditor();

@@ -225,5 +225,6 @@ bool TCustomqmTreeList::PanMessage(TMessage& message) {
 
 void TCustomqmTreeList::WndProc(TMessage& message) {
     if (pan_ && PanMessage(message)) return;
+    if (message.Msg == WM_KEYDOWN && DragKey(static_cast<WORD>(message.WParam))) return;
     TCustomqmContainer::WndProc(message);
 }

@@ -407,3 +407,30 @@ TEST_F(TreeListInputTest, PanningScrollsFasterFurtherAwayUntilAButton) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TreeListInputTest, NodeDragsExpandTheHoveredNodeAfterAWhile) {
+    Build(4, 2);
+    list->SetDragMode(dmAutomatic);
+    std::vector<std::string> begun;
+    list->OnBeginDragNode = [&](TObject*, TqmTreeListNode* node) { begun.push_back(node->GetText(0)); };
+    list->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+    Input::Press(list, 150, RowY(0));
+    Input::Move(list, 150, RowY(0) + 6, {ssLeft});
+    Input::Move(list, 8, RowY(2), {ssLeft});
+    EXPECT_EQ(list->GetState(), tsNodeDrag);
+    EXPECT_EQ(begun, (std::vector<std::string>{"R0"}));
+    // Hovering on R2's expand button: expanded after WaitForExpandNodeTime, not before.
+    clock.Advance(list->GetWaitForExpandNodeTime() - 50);
+    EXPECT_FALSE(list->GetItem(2)->GetExpanded());
+    clock.Advance(100);
+    EXPECT_TRUE(list->GetItem(2)->GetExpanded());
+    // The keypad's minus collapses the node under the pointer.
+    Input::Key(VK_SUBTRACT);
+    EXPECT_FALSE(list->GetItem(2)->GetExpanded());
+    Input::Release(list, 8, RowY(2));
+    EXPECT_EQ(list->GetState(), tsNormal);
+}
+
+} // namespace
