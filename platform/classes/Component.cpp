@@ -131,10 +131,14 @@ void TComponent::Remove(TComponent* component) {
 }
 
 void TComponent::DestroyComponents() {
-    // Each component removes itself from components_ as it goes.
     while (!components_.empty()) {
         TComponent* component = components_.back();
-        Remove(component);
+        // Siblings that asked for free notification are not in its list (FreeNotification leaves
+        // them to the owner), so they hear of it here; the others go without a notification.
+        if (component->state_.Contains(csFreeNotification))
+            RemoveComponent(component);
+        else
+            Remove(component);
         component->Free();
     }
 }

@@ -47,6 +47,25 @@ TEST(Component, FreeNotificationReachesAComponentOfAnotherOwner) {
     EXPECT_EQ(watcher->removed, std::vector<std::string>{"Watched"});
 }
 
+TEST(Component, OwnerFreeingAWatchedComponentTellsItsWatchingSiblings) {
+    std::vector<std::string> heard;
+    struct TEarWitness : TWatcher {
+        using TWatcher::TWatcher;
+        std::vector<std::string>* heard = nullptr;
+        ~TEarWitness() override { *heard = removed; }
+    };
+    auto* owner = new TComponent(nullptr);
+    auto* watcher = new TEarWitness(owner);
+    watcher->heard = &heard;
+    auto* unwatched = new TComponent(owner);
+    unwatched->SetName("Unwatched");
+    auto* watched = new TComponent(owner);
+    watched->SetName("Watched");
+    watched->FreeNotification(watcher);
+    owner->Free(); // newest first: the watched one goes before its watcher
+    EXPECT_EQ(heard, std::vector<std::string>{"Watched"});
+}
+
 TEST(Component, NamesMustBeIdentifiersAndUniqueAmongSiblings) {
     std::unique_ptr<TComponent, TObjectFree> owner(new TComponent(nullptr));
     auto* first = new TComponent(owner.get());

@@ -1,0 +1,334 @@
+// Columns and bands of the column tree list: their clamps and defaults, the band index of the
+// columns as bands move, are fixed or freed, the column list with its cell texts, and the
+// core's band and header answers built from them.
+#include "platform/forms/Forms.h"
+#include "platform/forms/Input.h"
+#include "resources/Resources.h"
+#include "treelist/qmTLControl.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TColumnTreeList : public TCustomqmTreeListControl {
+    TL_CLASS(TColumnTreeList, TCustomqmTreeListControl)
+    using TCustomqmTreeListControl::TCustomqmTreeListControl;
+};
+
+class ColumnsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterResources(); }
+    void SetUp() override {
+        form = new TForm(nullptr);
+        form->SetBounds(0, 0, 500, 300);
+        list = new TColumnTreeList(form);
+        list->SetParent(form);
+        list->SetAlign(alClient);
+        form->Show();
+        Input::ProcessMessages();
+    }
+    void TearDown() override {
+        form->Free();
+        Input::ProcessMessages();
+    }
+    // Three bands "B0".."B2" and a column per entry of bandOf, captioned "C<index>".
+    void Build(const std::vector<int>& bandOf) {
+        list->BeginUpdate();
+        while (list->GetBands()->GetCount() < 3)
+            list->GetBands()->Add();
+        for (int i = 0; i < 3; ++i)
+            list->GetBands()->GetItem(i)->SetCaption("B" + std::to_string(i));
+        for (int band : bandOf) {
+            TqmTreeListColumn* column = list->CreateColumn();
+            column->SetCaption("C" + std::to_string(list->GetColumnCount() - 1));
+            column->SetBandIndex(band);
+        }
+        list->EndUpdate();
+    }
+    // "caption:band" of every column, in column order.
+    std::string Bands() const {
+        std::string text;
+        for (int i = 0; i < list->GetColumnCount(); ++i)
+            text += (i ? " " : "") + list->GetColumn(i)->GetCaption() + ":" +
+                    std::to_string(list->GetColumn(i)->GetBandIndex());
+        return text;
+    }
+    std::string BandCaptions() const {
+        std::string text;
+        for (int i = 0; i < list->GetBands()->GetCount(); ++i)
+            text += (i ? " " : "") + list->GetBands()->GetItem(i)->GetCaption();
+        return text;
+    }
+    TqmTreeListBand* Band(int index) const { return list->GetBands()->GetItem(index); }
+
+    Input::TTestClock clock;
+    TForm* form = nullptr;
+    TColumnTreeList* list = nullptr;
+};
+
+TEST_F(ColumnsTest, NewColumnAndBandDefaults) {
+    EXPECT_EQ(list->GetBands()->GetCount(), 1);
+    EXPECT_TRUE(list->GetDefaultLayout());
+    TqmTreeListColumn* column = list->CreateColumn();
+    EXPECT_EQ(column->GetOwner(), form);
+    EXPECT_EQ(column->GetIndex(), 0);
+    EXPECT_EQ(column->GetWidth(), 100);
+    EXPECT_EQ(column->GetMinWidth(), 20);
+    EXPECT_TRUE(column->GetVisible() && column->GetSizing() && column->GetTabStop());
+    EXPECT_EQ(column->GetHeaderMaxLineCount(), 1);
+    EXPECT_EQ(column->GetSorted(), csNone);
+    EXPECT_EQ(column->GetBandIndex(), 0);
+    EXPECT_EQ(column->GetRowIndex(), 0);
+    EXPECT_EQ(column->GetColor(), list->GetColor());
+    EXPECT_TRUE(column->GetAssigned().Empty());
+    TqmTreeListBand* band = Band(0);
+    EXPECT_EQ(band->GetWidth(), 250);
+    EXPECT_EQ(band->GetMinWidth(), 30);
+    EXPECT_EQ(band->GetAlignment(), taCenter);
+    EXPECT_EQ(band->GetFixed(), bfNone);
+    list->GetBands()->Add();
+    EXPECT_FALSE(list->GetDefaultLayout());
+}
+
+TEST_F(ColumnsTest, WidthFollowsMinWidthAndStaysUnassignedAtTheDefault) {
+    TqmTreeListColumn* column = list->CreateColumn();
+    column->SetWidth(100);
+    EXPECT_FALSE(column->GetAssigned().Contains(caWidth));
+    column->SetWidth(101);
+    EXPECT_TRUE(column->GetAssigned().Contains(caWidth));
+    column->SetWidth(5);
+    EXPECT_EQ(column->GetWidth(), 20);
+    column->SetMinWidth(150);
+    EXPECT_EQ(column->GetWidth(), 150);
+    column->SetMinWidth(-4);
+    EXPECT_EQ(column->GetMinWidth(), 0);
+    column->SetHeaderMaxLineCount(-1);
+    EXPECT_EQ(column->GetHeaderMaxLineCount(), 0);
+
+    TqmTreeListBand* band = Band(0);
+    band->SetWidth(10);
+    EXPECT_EQ(band->GetWidth(), 30);
+    band->SetMinWidth(300);
+    EXPECT_EQ(band->GetWidth(), 300);
+}
+
+TEST_F(ColumnsTest, BandAndRowIndexesAreClamped) {
+    Build({0});
+    TqmTreeListColumn* column = list->GetColumn(0);
+    struct Case {
+        int value, expected;
+    } bandCases[] = {{-5, -1}, {9, 2}, {1, 1}, {2, 2}};
+    for (const Case& c : bandCases) {
+        column->SetBandIndex(c.value);
+        EXPECT_EQ(column->GetBandIndex(), c.expected) << c.value;
+    }
+    list->SetHeaderPanelRowCount(2);
+    column->SetRowIndex(3);
+    EXPECT_EQ(column->GetRowIndex(), 1);
+    // A row read from a stream shows within the panel's rows, and as itself once they grow.
+    column->SetStoredRowIndex(4);
+    EXPECT_EQ(column->GetRowIndex(), 1);
+    list->SetHeaderPanelRowCount(5);
+    EXPECT_EQ(column->GetRowIndex(), 4);
+
+    // Without a control there is no upper clamp.
+    auto* detached = new TqmTreeListColumn(form);
+    detached->SetBandIndex(9);
+    detached->SetRowIndex(7);
+    EXPECT_EQ(detached->GetBandIndex(), 9);
+    EXPECT_EQ(detached->GetRowIndex(), 7);
+}
+
+TEST_F(ColumnsTest, ColumnsFollowMovedBands) {
+    struct Case {
+        int from, to;
+        const char* bands;
+        const char* columns;
+    } cases[] = {
+        {0, 2, "B1 B2 B0", "C0:2 C1:0 C2:1"},
+        {2, 0, "B2 B0 B1", "C0:1 C1:2 C2:0"},
+        {1, 9, "B0 B2 B1", "C0:0 C1:2 C2:1"},
+        {1, 1, "B0 B1 B2", "C0:0 C1:1 C2:2"},
+    };
+    Build({0, 1, 2});
+    for (const Case& c : cases) {
+        // Back to the order B0 B1 B2 with C<n> in band n.
+        for (int i = 0; i < 3; ++i) {
+            list->GetColumn(i)->SetBandIndex(i);
+            for (int j = 0; j < 3; ++j)
+                if (Band(j)->GetCaption() == "B" + std::to_string(i)) Band(j)->TCollectionItem::SetIndex(i);
+        }
+        for (int i = 0; i < 3; ++i)
+            list->GetColumn(i)->SetBandIndex(i);
+        Band(c.from)->SetIndex(c.to);
+        EXPECT_EQ(BandCaptions(), c.bands) << c.from << "->" << c.to;
+        EXPECT_EQ(Bands(), c.columns) << c.from << "->" << c.to;
+    }
+}
+
+TEST_F(ColumnsTest, FixedBandsKeepToTheEnds) {
+    Build({0, 1, 2});
+    Band(0)->SetFixed(bfRight);
+    EXPECT_EQ(BandCaptions(), "B1 B2 B0");
+    EXPECT_EQ(Bands(), "C0:2 C1:0 C2:1");
+    EXPECT_EQ(list->GetFixedRightBandIndex(), 2);
+
+    // A second right band takes the place; the first one is no longer fixed.
+    Band(0)->SetFixed(bfRight);
+    EXPECT_EQ(BandCaptions(), "B2 B0 B1");
+    EXPECT_EQ(Band(1)->GetFixed(), bfNone);
+    EXPECT_EQ(Band(2)->GetFixed(), bfRight);
+
+    // A fixed band does not move.
+    Band(2)->SetIndex(0);
+    EXPECT_EQ(BandCaptions(), "B2 B0 B1");
+
+    // Hiding it unfixes it; a hidden band is moved by Fixed but stays unfixed.
+    Band(2)->SetVisible(false);
+    EXPECT_EQ(Band(2)->GetFixed(), bfNone);
+    Band(2)->SetFixed(bfLeft);
+    EXPECT_EQ(BandCaptions(), "B1 B2 B0");
+    EXPECT_EQ(Band(0)->GetFixed(), bfNone);
+    EXPECT_EQ(list->GetFixedLeftBandIndex(), -1);
+
+    // A left band found out of place (a band shown before it) is put back first.
+    Band(0)->SetVisible(true);
+    Band(1)->SetFixed(bfLeft);
+    EXPECT_EQ(BandCaptions(), "B2 B1 B0");
+    EXPECT_EQ(list->GetFixedLeftBandIndex(), 0);
+}
+
+TEST_F(ColumnsTest, FreedBandsRenumberTheirColumns) {
+    Build({0, 1, 2, 1});
+    list->GetBands()->Delete(1);
+    EXPECT_EQ(Bands(), "C0:0 C1:-1 C2:1 C3:-1");
+
+    // Inside an update nothing is renumbered; afterwards an index naming no band becomes -1.
+    list->GetColumn(1)->SetBandIndex(1);
+    TqmTreeListBands other(nullptr);
+    other.Add()->SetCaption("X0");
+    list->BeginUpdate();
+    list->GetBands()->Assign(&other);
+    list->EndUpdate();
+    EXPECT_EQ(BandCaptions(), "X0");
+    EXPECT_EQ(Bands(), "C0:0 C1:-1 C2:-1 C3:-1");
+}
+
+TEST_F(ColumnsTest, AssignCopiesOnlyOwnValues) {
+    Build({0, 1});
+    TqmTreeListColumn* source = list->GetColumn(1);
+    source->SetWidth(140);
+    source->SetHeaderAlignment(taRightJustify);
+    source->SetDisableDragging(true);
+    TqmTreeListColumn* plain = new TqmTreeListColumn(form);
+
+    TqmTreeListColumn* target = list->GetColumn(0);
+    target->Assign(plain);
+    EXPECT_EQ(target->GetCaption(), "");
+    EXPECT_FALSE(target->GetAssigned().Contains(caCaption));
+    target->Assign(source);
+    EXPECT_EQ(target->GetCaption(), "C1");
+    EXPECT_EQ(target->GetWidth(), 140);
+    EXPECT_EQ(target->GetHeaderAlignment(), taRightJustify);
+    EXPECT_EQ(target->GetBandIndex(), 1);
+    EXPECT_FALSE(target->GetDisableDragging());
+
+    TqmTreeListBand* band = Band(1);
+    band->SetWidth(90);
+    band->SetDisableDragging(true);
+    Band(0)->Assign(band);
+    EXPECT_EQ(Band(0)->GetCaption(), "B1");
+    EXPECT_EQ(Band(0)->GetWidth(), 90);
+    EXPECT_FALSE(Band(0)->GetDisableDragging());
+}
+
+TEST_F(ColumnsTest, CellTextsFollowMovedAndFreedColumns) {
+    Build({0, 0, 0});
+    TqmTreeListNode* root = list->Add();
+    TqmTreeListNode* child = root->AddChild();
+    for (int i = 0; i < 3; ++i) {
+        root->SetText(i, "r" + std::to_string(i));
+        child->SetText(i, "c" + std::to_string(i));
+    }
+    list->GetColumn(0)->SetIndex(2);
+    EXPECT_EQ(list->GetColumn(2)->GetCaption(), "C0");
+    EXPECT_EQ(root->GetText(2), "r0");
+    EXPECT_EQ(child->GetText(0), "c1");
+    EXPECT_EQ(list->GetColumn(2)->GetColIndex(), 2);
+
+    // ColIndex moves within the band's row: to the first place, and past the last one.
+    list->GetColumn(2)->SetColIndex(0);
+    EXPECT_EQ(list->GetColumn(0)->GetCaption(), "C0");
+    list->GetColumn(0)->SetColIndex(5);
+    EXPECT_EQ(list->GetColumn(2)->GetCaption(), "C0");
+
+    list->GetColumn(0)->Free();
+    EXPECT_EQ(list->GetColumnCount(), 2);
+    EXPECT_EQ(child->GetText(0), "c2");
+    EXPECT_EQ(child->GetText(1), "c0");
+}
+
+TEST_F(ColumnsTest, SortedColumnsAreListedInOrder) {
+    Build({0, 0, 0});
+    list->GetColumn(2)->SetSorted(csDown);
+    list->GetColumn(0)->SetSorted(csUp);
+    EXPECT_EQ(list->GetColumn(2)->GetSortedOrder(), 0);
+    EXPECT_EQ(list->GetColumn(0)->GetSortedOrder(), 1);
+    EXPECT_EQ(list->GetColumn(1)->GetSortedOrder(), -1);
+    list->GetColumn(2)->SetSorted(csNone);
+    EXPECT_EQ(list->GetColumn(0)->GetSortedOrder(), 0);
+    EXPECT_EQ(list->GetHeaderSorted(0), csUp);
+    list->GetColumn(0)->Free();
+    EXPECT_EQ(list->GetSortedColumnCount(), 0);
+}
+
+TEST_F(ColumnsTest, CoreQueriesShowVisibleBandsAndRows) {
+    Build({1, 1, 0, 2, 1});
+    list->SetHeaderPanelRowCount(2);
+    list->GetColumn(1)->SetRowIndex(1);
+    list->GetColumn(4)->SetVisible(false);
+    Band(0)->SetVisible(false);
+    list->GetColumn(0)->SetDisableCaption(true);
+
+    EXPECT_EQ(list->GetVisibleBandCount(), 2);
+    EXPECT_EQ(list->GetVisibleBandCaption(0), "B1");
+    EXPECT_EQ(list->GetBandAbsoluteIndex(1), 2);
+    EXPECT_EQ(list->GetBandVisibleIndex(0), -1);
+    EXPECT_EQ(list->GetBandRowHeaderCount(0, 0), 1);
+    EXPECT_EQ(list->GetHeaderAtPosition(0, 0, 0), 0);
+    EXPECT_EQ(list->GetHeaderAtPosition(0, 1, 0), 1);
+    EXPECT_EQ(list->GetHeaderAtPosition(0, 0, 1), -1);
+    EXPECT_EQ(list->GetHeaderBandIndex(3), 1);
+    EXPECT_EQ(list->GetHeaderBandIndex(2), -1); // its band is hidden
+    EXPECT_EQ(list->GetHeaderBandIndex(4), -1); // hidden itself
+    EXPECT_EQ(list->GetHeaderCaption(0), "");
+    EXPECT_EQ(list->GetHeaderFullCaption(0), "C0");
+
+    list->SetHeaderWidth(3, 160);
+    EXPECT_EQ(list->GetColumn(3)->GetWidth(), 160);
+    list->SetBandWidth(1, 180);
+    EXPECT_EQ(Band(2)->GetWidth(), 180);
+}
+
+TEST_F(ColumnsTest, MaskColumnGivesItsMaskToTheEditor) {
+    auto* column = new TqmTreeListMaskColumn(form);
+    column->SetTreeList(list);
+    column->SetEditMask("000;1;_");
+    auto* copy = new TqmTreeListMaskColumn(form);
+    copy->Assign(column);
+    EXPECT_EQ(copy->GetEditMask(), "000;1;_");
+    copy->RestoreDefaults();
+    EXPECT_EQ(copy->GetEditMask(), "");
+    EXPECT_EQ(column->GetEditorClass(), TqmInplaceTreeListMaskEdit::StaticClass());
+
+    auto* editor = new TqmInplaceTreeListMaskEdit(list);
+    editor->SetContainer(list);
+    list->SetFocusedColumn(0);
+    EXPECT_EQ(editor->GetEditMask(), "000;1;_");
+    column->SetEditMask("");
+    EXPECT_EQ(editor->GetEditMask(), "");
+}
+
+} // namespace
