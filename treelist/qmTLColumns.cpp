@@ -1,5 +1,6 @@
 #include "treelist/qmTLColumns.h"
 
+#include "platform/classes/Filer.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Gdi.h"
@@ -81,6 +82,18 @@ void TqmTreeListColumn::SetTreeList(TCustomqmTreeListControl* control) {
     if (control == treeList_) return;
     if (treeList_) treeList_->RemoveColumn(this);
     if (control) control->AppendColumn(this);
+}
+
+void TqmTreeListColumn::DefineProperties(TFiler* filer) {
+    TComponent::DefineProperties(filer);
+    const bool multiSorted =
+        treeList_ && treeList_->IsMultiSort() && treeList_->GetSortedColumnCount() > 1 && sorted_ != csNone;
+    filer->DefineProperty(
+        "SortedOrder", [this](TReader* reader) { storedSortedOrder_ = reader->ReadInteger(); },
+        [this](TWriter* writer) { writer->WriteInteger(GetSortedOrder()); }, multiSorted);
+    filer->DefineProperty(
+        "StoredRowIndex", [this](TReader* reader) { storedRowIndex_ = reader->ReadInteger(); },
+        [this](TWriter* writer) { writer->WriteInteger(storedRowIndex_); }, storedRowIndex_ != 0);
 }
 
 bool TqmTreeListColumn::IsLoading() const {

@@ -134,6 +134,8 @@ class TqmTreeListColumn : public TComponent {
 
 protected:
     void Changed(bool allColumns);
+    // "SortedOrder" (with more than one column in a multi-column sort) and "StoredRowIndex".
+    void DefineProperties(TFiler* filer) override;
 
 private:
     friend class TCustomqmTreeListControl;

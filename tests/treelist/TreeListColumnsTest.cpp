@@ -1,8 +1,10 @@
 // Columns and bands of the column tree list: their clamps and defaults, the band index of the
 // columns as bands move, are fixed or freed, the column list with its cell texts, and the
 // core's band and header answers built from them.
+#include "platform/classes/Filer.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
+#include "platform/rtl/Streams.h"
 #include "resources/Resources.h"
 #include "treelist/qmTLControl.h"
 
@@ -282,6 +284,40 @@ TEST_F(ColumnsTest, SortedColumnsAreListedInOrder) {
     EXPECT_EQ(list->GetHeaderSorted(0), csUp);
     list->GetColumn(0)->Free();
     EXPECT_EQ(list->GetSortedColumnCount(), 0);
+}
+
+TEST_F(ColumnsTest, StreamsSortedOrderAndStoredRow) {
+    Build({0, 0});
+    list->SetOptionsEx(list->GetOptionsEx() + tlxMultiSort);
+    list->GetColumn(1)->SetSorted(csUp);
+    list->GetColumn(0)->SetSorted(csDown);
+    list->SetHeaderPanelRowCount(3);
+    list->GetColumn(0)->SetRowIndex(2);
+    struct Case {
+        int column;
+        int sortedOrder, storedRow; // as read back
+    } cases[] = {{0, 1, 2}, {1, 0, 0}};
+    for (const Case& c : cases) {
+        TMemoryStream stream;
+        TWriter writer(&stream);
+        writer.WriteProperties(list->GetColumn(c.column));
+        stream.SetPosition(0);
+        auto* copy = new TqmTreeListColumn(form);
+        TReader reader(&stream);
+        reader.ReadProperties(copy);
+        EXPECT_EQ(copy->GetStoredSortedOrder(), c.sortedOrder) << c.column;
+        EXPECT_EQ(copy->GetStoredRowIndex(), c.storedRow) << c.column;
+    }
+    // A single sorted column writes no order.
+    list->GetColumn(1)->SetSorted(csNone);
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.WriteProperties(list->GetColumn(0));
+    stream.SetPosition(0);
+    auto* copy = new TqmTreeListColumn(form);
+    TReader reader(&stream);
+    reader.ReadProperties(copy);
+    EXPECT_EQ(copy->GetStoredSortedOrder(), -1);
 }
 
 TEST_F(ColumnsTest, CoreQueriesShowVisibleBandsAndRows) {
