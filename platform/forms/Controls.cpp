@@ -522,6 +522,13 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 }
 
 void TControl::HandleMouseDown(TMessage& message, TMouseButton button, bool isDouble) {
+    // A press elsewhere ends the modes of each active form's focused control (a calendar or
+    // drop-down it has open), before this control takes the capture.
+    if (button == mbLeft)
+        for (TControl* control = this; control; control = control->parent_)
+            if (auto* form = dynamic_cast<TCustomForm*>(control); form && form->GetActive())
+                if (TWinControl* active = form->GetActiveControl(); active && active != this)
+                    active->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
     DefaultHandler(message); // the window's own handling (a native control) comes first
     if (button == mbLeft && controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
     if (button == mbLeft && controlStyle_.Contains(csClickEvents)) controlState_ += csClicked;

@@ -317,10 +317,17 @@ TEST_F(DateTimeSpinTest, TheCalendarPicksADayAndKeepsTheTime) {
     Input::Click(calendar->GetButton(cbCancel), 5, 5);
     EXPECT_TRUE(spin->GetIsNull());
     EXPECT_EQ(changes, 3);
-    // A press in the spin closes it; leaving frees it.
+    // A press in the spin closes it, and so does a press on a control that takes no focus.
     Input::Click(spin->GetCalendarButton(), 5, 5);
     Input::Click(spin, 20, 10);
     EXPECT_FALSE(spin->GetPopup()->GetVisible());
+    auto* button = new TqmSpeedButton(form);
+    button->SetBounds(300, 10, 25, 25);
+    button->SetParent(form);
+    Input::Click(spin->GetCalendarButton(), 5, 5);
+    Input::Click(button, 5, 5);
+    EXPECT_FALSE(spin->GetPopup()->GetVisible());
+    EXPECT_TRUE(spin->Focused());
     other->SetFocus();
     Input::ProcessMessages();
     EXPECT_EQ(spin->GetPopup(), nullptr);
