@@ -6,8 +6,7 @@
 #include "controls/QmUtils.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/WinApi.h"
-#include "platform/registry/IniFiles.h"
-#include "platform/registry/Registry.h"
+#include "platform/registry/CustomIniFile.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -35,8 +34,9 @@ std::string FourNumbers(int a, int b, int c, int d) {
     return Format("%d,%d,%d,%d", {a, b, c, d});
 }
 
-bool IsQuoted(const std::string& value, char quote) {
-    return value.size() >= 2 && value.front() == quote && value.back() == quote;
+// Any object that is no settings store reads defaults and takes no writes.
+TCustomIniFile* AsStore(TObject* store) {
+    return dynamic_cast<TCustomIniFile*>(store);
 }
 
 } // namespace
@@ -72,51 +72,30 @@ std::string DefaultStorageSection(TComponent* component) {
 
 std::string StoreReadText(TObject* store, const std::string& section, const std::string& ident,
                           const std::string& defaultValue) {
-    if (auto* registry = dynamic_cast<TRegIniFile*>(store))
-        return registry->ReadString(section, ident, defaultValue);
-    if (auto* ini = dynamic_cast<TIniFile*>(store)) return ini->ReadString(section, ident, defaultValue);
-    return defaultValue;
+    TCustomIniFile* ini = AsStore(store);
+    return ini ? ini->ReadString(section, ident, defaultValue) : defaultValue;
 }
 
 void StoreWriteText(TObject* store, const std::string& section, const std::string& ident,
                     const std::string& value) {
-    if (auto* registry = dynamic_cast<TRegIniFile*>(store)) {
-        registry->WriteString(section, ident, value);
-    } else if (auto* ini = dynamic_cast<TIniFile*>(store)) {
-        // The INI file strips one pair of quotes when reading.
-        if (IsQuoted(value, '"') || IsQuoted(value, '\''))
-            ini->WriteString(section, ident, '"' + value + '"');
-        else
-            ini->WriteString(section, ident, value);
-    }
+    if (TCustomIniFile* ini = AsStore(store)) ini->WriteStringAsIs(section, ident, value);
 }
 
 int StoreReadNumber(TObject* store, const std::string& section, const std::string& ident, int defaultValue) {
-    if (auto* registry = dynamic_cast<TRegIniFile*>(store))
-        return registry->ReadInteger(section, ident, defaultValue);
-    if (auto* ini = dynamic_cast<TIniFile*>(store)) return ini->ReadInteger(section, ident, defaultValue);
-    return defaultValue;
+    TCustomIniFile* ini = AsStore(store);
+    return ini ? ini->ReadInteger(section, ident, defaultValue) : defaultValue;
 }
 
 void StoreWriteNumber(TObject* store, const std::string& section, const std::string& ident, int value) {
-    if (auto* registry = dynamic_cast<TRegIniFile*>(store))
-        registry->WriteInteger(section, ident, value);
-    else if (auto* ini = dynamic_cast<TIniFile*>(store))
-        ini->WriteInteger(section, ident, value);
+    if (TCustomIniFile* ini = AsStore(store)) ini->WriteInteger(section, ident, value);
 }
 
 void StoreEraseSection(TObject* store, const std::string& section) {
-    if (auto* registry = dynamic_cast<TRegIniFile*>(store))
-        registry->EraseSection(section);
-    else if (auto* ini = dynamic_cast<TIniFile*>(store))
-        ini->EraseSection(section);
+    if (TCustomIniFile* ini = AsStore(store)) ini->EraseSection(section);
 }
 
 void StoreDeleteValue(TObject* store, const std::string& section, const std::string& ident) {
-    if (auto* registry = dynamic_cast<TRegIniFile*>(store))
-        registry->DeleteKey(section, ident);
-    else if (auto* ini = dynamic_cast<TIniFile*>(store))
-        ini->DeleteKey(section, ident);
+    if (TCustomIniFile* ini = AsStore(store)) ini->DeleteKey(section, ident);
 }
 
 std::string ScreenSizeSuffix() {

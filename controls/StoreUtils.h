@@ -1,7 +1,8 @@
 // Where settings live and how single values and a form's window placement are written to and
 // read from a settings store. A store is a registry object with the INI interface (TRegIniFile:
 // sections are subkeys, idents are values) or an INI file (TIniFile); every routine takes it as
-// a plain object and dispatches by its class, so any other object reads defaults and writes nothing.
+// a plain object and goes through their common interface (TCustomIniFile), so any other object
+// reads defaults and writes nothing.
 #pragma once
 
 #include <functional>

@@ -206,6 +206,14 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
     d->Commit(fileName_);
 }
 
+void TIniFile::WriteStringAsIs(const std::string& section, const std::string& ident,
+                               const std::string& value) {
+    // ReadString strips one pair of quotes.
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    WriteString(section, ident, quoted ? '"' + value + '"' : value);
+}
+
 void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int value) {
     WriteString(section, ident, std::to_string(value));
 }

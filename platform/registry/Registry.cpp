@@ -865,6 +865,12 @@ template <typename Body> bool TRegIniFile::InSection(const std::string& section,
     return true;
 }
 
+bool TRegIniFile::ValueExists(const std::string& section, const std::string& ident) {
+    bool found = false;
+    InSection(section, false, [&] { found = TRegistry::ValueExists(ident); });
+    return found;
+}
+
 std::string TRegIniFile::ReadString(const std::string& section, const std::string& ident,
                                     const std::string& defaultValue) {
     std::string result = defaultValue;

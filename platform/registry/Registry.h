@@ -3,6 +3,7 @@
 // Everything lives in one store file per user (RegistryStoreFileName), described in docs/registry.md.
 #pragma once
 
+#include "platform/registry/CustomIniFile.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
 
@@ -151,7 +152,7 @@ private:
 
 // The registry with the INI file's interface: the object opens (creating) the key named at
 // construction; each section is a subkey of it and each ident a value of the section.
-class TRegIniFile : public TRegistry {
+class TRegIniFile : public TRegistry, public TCustomIniFile {
     TL_CLASS(TRegIniFile, TRegistry)
     explicit TRegIniFile(const std::string& fileName);
     TRegIniFile(const std::string& fileName, unsigned access);
@@ -162,31 +163,33 @@ class TRegIniFile : public TRegistry {
     using TRegistry::ReadBool;
     using TRegistry::ReadInteger;
     using TRegistry::ReadString;
+    using TRegistry::ValueExists;
     using TRegistry::WriteBool;
     using TRegistry::WriteInteger;
     using TRegistry::WriteString;
 
+    bool ValueExists(const std::string& section, const std::string& ident) override;
     // Reads give the default when the section or the value is missing.
     std::string ReadString(const std::string& section, const std::string& ident,
-                           const std::string& defaultValue);
+                           const std::string& defaultValue) override;
     // Accepts an integer value, or a string that holds a number (as WriteInteger writes it).
-    int ReadInteger(const std::string& section, const std::string& ident, int defaultValue);
-    bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue);
-    void WriteString(const std::string& section, const std::string& ident, const std::string& value);
+    int ReadInteger(const std::string& section, const std::string& ident, int defaultValue) override;
+    bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue) override;
+    void WriteString(const std::string& section, const std::string& ident, const std::string& value) override;
     // Numbers and flags are written as strings, so the store reads like an INI file.
-    void WriteInteger(const std::string& section, const std::string& ident, int value);
-    void WriteBool(const std::string& section, const std::string& ident, bool value);
+    void WriteInteger(const std::string& section, const std::string& ident, int value) override;
+    void WriteBool(const std::string& section, const std::string& ident, bool value) override;
 
     // Value names of the section / subkey names / "name=value" lines of the section.
-    void ReadSection(const std::string& section, std::vector<std::string>& strings);
-    void ReadSection(const std::string& section, TStrings* strings);
-    void ReadSections(std::vector<std::string>& strings);
-    void ReadSections(TStrings* strings);
-    void ReadSectionValues(const std::string& section, std::vector<std::string>& strings);
-    void ReadSectionValues(const std::string& section, TStrings* strings);
-    void EraseSection(const std::string& section);
+    void ReadSection(const std::string& section, std::vector<std::string>& strings) override;
+    void ReadSection(const std::string& section, TStrings* strings) override;
+    void ReadSections(std::vector<std::string>& strings) override;
+    void ReadSections(TStrings* strings) override;
+    void ReadSectionValues(const std::string& section, std::vector<std::string>& strings) override;
+    void ReadSectionValues(const std::string& section, TStrings* strings) override;
+    void EraseSection(const std::string& section) override;
     // Deletes one value of a section.
-    void DeleteKey(const std::string& section, const std::string& ident);
+    void DeleteKey(const std::string& section, const std::string& ident) override;
 
 private:
     // Runs body with the section open (created when create is set) and the old key restored on

@@ -10,8 +10,11 @@
 #include "platform/rtl/Files.h"
 #include "tests/platform/registry/SettingsFolder.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,41 @@ TEST_F(PlacementTest, StoreRoutinesDispatchByTheStoreClass) {
     }
     StoreEraseSection(&ini, "S");
     EXPECT_FALSE(ini.SectionExists("S"));
+}
+
+// The routines see only the settings interface, so every store kind keeps the same values.
+TEST_F(PlacementTest, StoreRoutinesBehaveAlikeOverEveryStore) {
+    using Store = std::unique_ptr<TObject, TObjectFree>;
+    const std::string iniName = (Folder() / "alike.ini").string();
+    const std::pair<const char*, std::function<Store()>> stores[] = {
+        {"registry", [] { return Store(new TRegIniFile(storeKey)); }},
+        {"INI file", [&] { return Store(new TIniFile(iniName)); }},
+    };
+    // Values the INI file alone would change on reading (quotes) must come back as written.
+    const std::vector<std::string> texts = {"1,2,3,4", "'single'", "\"double\"", "'one end", "", "a=b"};
+    for (const auto& [kind, open] : stores) {
+        SCOPED_TRACE(kind);
+        {
+            Store store = open();
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                StoreWriteText(store.get(), "S", "V" + std::to_string(i), texts[i]);
+            StoreWriteNumber(store.get(), "S", "Number", -42);
+            StoreWriteText(store.get(), "Other", "Kept", "yes");
+        }
+        Store store = open(); // read back through a fresh object
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(StoreReadText(store.get(), "S", "V" + std::to_string(i), "<none>"), texts[i]);
+        EXPECT_EQ(StoreReadNumber(store.get(), "S", "Number", 0), -42);
+        EXPECT_EQ(StoreReadText(store.get(), "S", "Number", ""), "-42");
+        EXPECT_EQ(StoreReadNumber(store.get(), "S", "V1", 7), 7); // not a number
+        EXPECT_EQ(StoreReadText(store.get(), "S", "Missing", "def"), "def");
+        EXPECT_EQ(StoreReadNumber(store.get(), "Nowhere", "Number", 5), 5);
+        StoreDeleteValue(store.get(), "S", "Number");
+        EXPECT_EQ(StoreReadNumber(store.get(), "S", "Number", 9), 9);
+        StoreEraseSection(store.get(), "S");
+        EXPECT_EQ(StoreReadText(store.get(), "S", "V0", "gone"), "gone");
+        EXPECT_EQ(StoreReadText(store.get(), "Other", "Kept", ""), "yes");
+    }
 }
 
 TEST_F(PlacementTest, DefaultNames) {
