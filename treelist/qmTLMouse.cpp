@@ -233,6 +233,48 @@ void Redistribute(std::vector<int>& widths, const std::vector<int>& absorbers, i
     }
     widths[absorbers.back()] = total - given;
 }
+
+// Gives widths[index] its new width; the entries after it (before it, for the last) absorb the
+// change in proportion. Answers the absorbers' new and old totals; an old total of 0 means none could.
+struct TAbsorbed {
+    int Total = 0;
+    int OldTotal = 0;
+};
+
+TAbsorbed ResizeWithin(std::vector<int>& widths, int index, int width) {
+    const int old = widths[index];
+    widths[index] = width;
+    std::vector<int> absorbers;
+    if (index == static_cast<int>(widths.size()) - 1)
+        for (int i = 0; i < index; ++i)
+            absorbers.push_back(i);
+    else
+        for (int i = index + 1; i < static_cast<int>(widths.size()); ++i)
+            absorbers.push_back(i);
+    int sum = 0;
+    for (int i : absorbers)
+        sum += widths[i];
+    if (sum <= 0) return {};
+    const TAbsorbed absorbed{sum + old - width, sum};
+    Redistribute(widths, absorbers, absorbed.Total, absorbed.OldTotal);
+    return absorbed;
+}
+
+// Holds the control's update lock (optionally only when it is not held yet) for a scope.
+class TUpdateScope {
+public:
+    explicit TUpdateScope(TCustomqmTreeList* control, bool take = true) : control_(take ? control : nullptr) {
+        if (control_) control_->BeginUpdate();
+    }
+    ~TUpdateScope() {
+        if (control_) control_->EndUpdate();
+    }
+    TUpdateScope(const TUpdateScope&) = delete;
+    TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+private:
+    TCustomqmTreeList* control_;
+};
 } // namespace
 
 void TCustomqmTreeList::ScaleBandWidthsAuto(int band, int width) {
@@ -240,28 +282,11 @@ void TCustomqmTreeList::ScaleBandWidthsAuto(int band, int width) {
     std::vector<int> widths(bands);
     for (int i = 0; i < bands; ++i)
         widths[i] = GetBandDisplayWidth(i);
-    const int old = widths[band];
-    widths[band] = width - (band == 0 ? GetGroupIndentWidth() : 0);
-    std::vector<int> absorbers;
-    if (band == bands - 1)
-        for (int i = 0; i < band; ++i)
-            absorbers.push_back(i);
-    else
-        for (int i = band + 1; i < bands; ++i)
-            absorbers.push_back(i);
-    int sum = 0;
-    for (int i : absorbers)
-        sum += widths[i];
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmTreeList* self;
-        ~TEnd() { self->EndUpdate(); }
-    } end{this};
-    if (sum > 0) {
-        const int total = sum + old - widths[band];
-        Redistribute(widths, absorbers, total, sum);
-        ScaleBandWidths(total, sum);
-    }
+    TUpdateScope update(this);
+    if (const TAbsorbed absorbed =
+            ResizeWithin(widths, band, width - (band == 0 ? GetGroupIndentWidth() : 0));
+        absorbed.OldTotal > 0)
+        ScaleBandWidths(absorbed.Total, absorbed.OldTotal);
     for (int i = 0; i < bands; ++i) {
         if (IsBandHeaderWidth())
             SetBandWidthByHeaders(i, widths[i] + (i == 0 ? GetGroupIndentWidth() : 0));
@@ -282,28 +307,9 @@ void TCustomqmTreeList::ScaleHeaderWidthsAuto(int band, int header, int width) {
     }
     const int indent = band == 0 && index == 0 ? GetGroupIndentWidth() : 0;
     if (band == 0 && count > 0) widths[0] -= GetGroupIndentWidth();
-    const int old = widths[index];
-    widths[index] = width - indent;
-    std::vector<int> absorbers;
-    if (index == count - 1)
-        for (int i = 0; i < index; ++i)
-            absorbers.push_back(i);
-    else
-        for (int i = index + 1; i < count; ++i)
-            absorbers.push_back(i);
-    int sum = 0;
-    for (int i : absorbers)
-        sum += widths[i];
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmTreeList* self;
-        ~TEnd() { self->EndUpdate(); }
-    } end{this};
-    if (sum > 0) {
-        const int total = sum + old - widths[index];
-        Redistribute(widths, absorbers, total, sum);
-        ScaleBandHeaderWidths(band, total, sum);
-    }
+    TUpdateScope update(this);
+    if (const TAbsorbed absorbed = ResizeWithin(widths, index, width - indent); absorbed.OldTotal > 0)
+        ScaleBandHeaderWidths(band, absorbed.Total, absorbed.OldTotal);
     int rowTotal = 0;
     for (int i = 0; i < count; ++i) {
         SetHeaderWidth(headers[i], widths[i]);
@@ -323,15 +329,7 @@ void TCustomqmTreeList::ScaleHeaderWidthsAuto(int band, int header, int width) {
 void TCustomqmTreeList::SetBandWidthByHeaders(int band, int width) {
     const int bandWidth = GetBandDisplayWidth(band);
     const int newWidth = width - (band == 0 ? GetGroupIndentWidth() : 0);
-    const bool lock = !IsLocked();
-    if (lock) BeginUpdate();
-    struct TEnd {
-        TCustomqmTreeList* self;
-        bool lock;
-        ~TEnd() {
-            if (lock) self->EndUpdate();
-        }
-    } end{this, lock};
+    TUpdateScope update(this, !IsLocked());
     if (bandWidth > 0)
         for (int row = 0, rows = GetBandHeaderRowCount(band); row < rows; ++row)
             for (int i = 0, n = GetBandRowHeaderCount(band, row); i < n; ++i) {
@@ -350,11 +348,7 @@ void TCustomqmTreeList::SetHeaderWidthInBand(int band, int header, int width) {
     const int newWidth = width - (firstOfFirst ? GetGroupIndentWidth() : 0);
     const int total =
         newWidth + bandWidth - (GetHeaderDisplayWidth(header) - (firstOfFirst ? GetGroupIndentWidth() : 0));
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmTreeList* self;
-        ~TEnd() { self->EndUpdate(); }
-    } end{this};
+    TUpdateScope update(this);
     std::vector<std::pair<int, int>> changes;
     int given = 0;
     for (int i = 0; i < count; ++i) {

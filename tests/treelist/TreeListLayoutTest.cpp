@@ -15,7 +15,9 @@ TEST_F(TreeListTest, RowHeightWithGridAndTwoPreviewLines) {
     const int line = 18, preview = list->GetPreviewTextHeight();
     // separator + one header row + previews + preview grid + 2 - 1.
     EXPECT_EQ(list->GetNodeRowHeight(list->GetItem(0), line, true), 1 + line + 2 * preview + 1 + 2 - 1);
-    if (preview == 13) EXPECT_EQ(list->GetNodeRowHeight(list->GetItem(0), line, true), 47);
+    if (preview == 13) {
+        EXPECT_EQ(list->GetNodeRowHeight(list->GetItem(0), line, true), 47);
+    }
 }
 
 TEST_F(TreeListTest, DefaultRowHeightNeverBelowTheMinimum) {
@@ -164,7 +166,9 @@ TEST_F(TreeListTest, HitTests) {
         TqmTreeListHitInfo hit;
         list->CalcHitInfo(Point(c.X, c.Y), hit);
         EXPECT_EQ(hit.HitTest, c.Code);
-        if (c.Header >= 0) EXPECT_EQ(hit.Header, c.Header);
+        if (c.Header >= 0) {
+            EXPECT_EQ(hit.Header, c.Header);
+        }
     }
     EXPECT_EQ(Name(list->GetNodeAt(150, rowY)), "R0");
     // Row sizing: near a row's bottom anywhere across the rows.
