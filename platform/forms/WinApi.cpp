@@ -769,8 +769,8 @@ void TWinControlAccess::LayoutScrollBars(TWinControl* control) {
         horizontal.bar->setVisible(horizontal.visible);
     }
     if (host->native) {
-        const TRect client = control->GetClientRect();
-        host->native->setGeometry(0, top, client.Width(), client.Height());
+        const TRect bounds = control->GetNativeBounds();
+        host->native->setGeometry(bounds.Left, top + bounds.Top, bounds.Width(), bounds.Height());
     }
 }
 

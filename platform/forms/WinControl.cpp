@@ -199,7 +199,8 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     if (QWidget* native = CreateNativeWidget(widget)) {
         host_->native = native;
         widget->WatchNative(native);
-        native->setGeometry(0, nonClientTop_, GetClientWidth(), GetClientHeight());
+        const TRect bounds = GetNativeBounds();
+        native->setGeometry(bounds.Left, nonClientTop_ + bounds.Top, bounds.Width(), bounds.Height());
         native->show();
     }
     InvalidateRect(handle_, nullptr, true);
@@ -218,6 +219,10 @@ void TWinControl::DestroyWnd() {
     host_.reset();
     DeallocateHWnd(handle_);
     handle_ = nullptr;
+}
+
+void TWinControl::NativeBoundsChanged() {
+    TWinControlAccess::LayoutScrollBars(this);
 }
 
 QWidget* TWinControl::GetNativeWidget() const {
@@ -573,7 +578,8 @@ void TWinControl::EraseBackground(HDC dc) {
 }
 
 void TWinControl::PaintHandler(TMessage& message) {
-    if (GetNativeWidget()) { // the native widget paints itself
+    // The native widget paints itself; the control paints what it leaves uncovered.
+    if (GetNativeWidget() && GetNativeBounds() == GetClientRect()) {
         ValidateRect(handle_, nullptr);
         return;
     }

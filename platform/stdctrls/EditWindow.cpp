@@ -326,7 +326,9 @@ bool TEditWindow::DefaultHandler(TMessage& message) {
         if (message.LParam) {
             const TRect& rect = *reinterpret_cast<const TRect*>(message.LParam);
             leftMargin_ = rect.Left;
-            rightMargin_ = std::max(control_->GetClientWidth() - rect.Right, 0);
+            // The widget may cover less than the client area (an editor's button beside it).
+            const int width = GetWidget() ? GetWidget()->width() : control_->GetClientWidth();
+            rightMargin_ = std::max(width - rect.Right, 0);
             Apply();
             if (QLineEdit* line = native_->line) {
                 line->setAlignment((line->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
