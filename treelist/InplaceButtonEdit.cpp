@@ -95,10 +95,12 @@ bool TqmInplaceButtonEdit::IsButtonHit(const TPoint& point) {
     return HasButton() && PtInRect(GetButtonRect(), point);
 }
 
-TRect TqmInplaceButtonEdit::GetNativeBounds() {
+TRect TqmInplaceButtonEdit::GetNativeRect() const {
     TRect rect = GetClientRect();
     if (buttonOnly_) return Rect(0, 0, 0, 0);
-    if (HasButton()) rect.Right = std::max(GetButtonRect().Left, 0);
+    // The button's place depends on the border, which the editor answers through its (non-const)
+    // virtual operations.
+    if (HasButton()) rect.Right = std::max(const_cast<TqmInplaceButtonEdit*>(this)->GetButtonRect().Left, 0);
     return rect;
 }
 
@@ -106,11 +108,11 @@ void TqmInplaceButtonEdit::UpdateEditRect() {
     if (HasButton() && !buttonOnly_) {
         buttonWidth_ = GetSystemMetrics(SM_CXVSCROLL);
         SetWidth(CalcEditWidth(buttonWidth_));
-        NativeBoundsChanged();
+        UpdateNativeRect();
         SetTextRectBesideButton(*this, buttonWidth_);
     } else {
         buttonWidth_ = buttonOnly_ ? GetClientWidth() : GetSystemMetrics(SM_CXVSCROLL);
-        NativeBoundsChanged();
+        UpdateNativeRect();
         TqmInplaceMaskEdit::UpdateEditRect();
     }
     // A hidden caret makes the text read-only too.

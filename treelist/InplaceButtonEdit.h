@@ -55,7 +55,7 @@ class TqmInplaceButtonEdit : public TqmInplaceMaskEdit {
     void WndProc(TMessage& message) override;
 
 protected:
-    TRect GetNativeBounds() override;
+    TRect GetNativeRect() const override;
     void PaintWindow(HDC dc) override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;

@@ -48,16 +48,17 @@ bool TqmInplaceDropDownEdit::IsButtonHit(const TPoint& point) {
     return PtInRect(GetButtonRect(), point);
 }
 
-TRect TqmInplaceDropDownEdit::GetNativeBounds() {
+TRect TqmInplaceDropDownEdit::GetNativeRect() const {
     TRect rect = GetClientRect();
-    rect.Right = std::max(GetButtonRect().Left, 0);
+    // The button's place depends on the border, answered by (non-const) virtual operations.
+    rect.Right = std::max(const_cast<TqmInplaceDropDownEdit*>(this)->GetButtonRect().Left, 0);
     return rect;
 }
 
 void TqmInplaceDropDownEdit::UpdateEditRect() {
     buttonWidth_ = GetSystemMetrics(SM_CXVSCROLL);
     SetWidth(CalcEditWidth(buttonWidth_));
-    NativeBoundsChanged();
+    UpdateNativeRect();
     SetTextRectBesideButton(*this, buttonWidth_);
 }
 

@@ -62,7 +62,7 @@ protected:
     void PlacePopup(TWinControl* popup);
     // Shows a placed popup without taking the activation from the editor's form.
     void ShowPopupWindow(TWinControl* popup);
-    TRect GetNativeBounds() override;
+    TRect GetNativeRect() const override;
     void PaintWindow(HDC dc) override;
 
 private:

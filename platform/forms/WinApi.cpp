@@ -768,10 +768,7 @@ void TWinControlAccess::LayoutScrollBars(TWinControl* control) {
         horizontal.bar->setGeometry(0, height - cy, width - (vertical.visible ? cx : 0), cy);
         horizontal.bar->setVisible(horizontal.visible);
     }
-    if (host->native) {
-        const TRect bounds = control->GetNativeBounds();
-        host->native->setGeometry(bounds.Left, top + bounds.Top, bounds.Width(), bounds.Height());
-    }
+    control->UpdateNativeRect();
 }
 
 void InputRouting::ScrollBarAction(TWinControl* control, int bar, int action) {

@@ -199,9 +199,8 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     if (QWidget* native = CreateNativeWidget(widget)) {
         host_->native = native;
         widget->WatchNative(native);
-        const TRect bounds = GetNativeBounds();
-        native->setGeometry(bounds.Left, nonClientTop_ + bounds.Top, bounds.Width(), bounds.Height());
         native->show();
+        UpdateNativeRect();
     }
     InvalidateRect(handle_, nullptr, true);
     if (parentWidget) widget->setVisible(GetVisible());
@@ -221,8 +220,11 @@ void TWinControl::DestroyWnd() {
     handle_ = nullptr;
 }
 
-void TWinControl::NativeBoundsChanged() {
-    TWinControlAccess::LayoutScrollBars(this);
+void TWinControl::UpdateNativeRect() {
+    if (!host_ || !host_->native) return;
+    const TRect rect = GetNativeRect();
+    host_->native->setGeometry(rect.Left, rect.Top + nonClientTop_, std::max(rect.Width(), 0),
+                               std::max(rect.Height(), 0));
 }
 
 QWidget* TWinControl::GetNativeWidget() const {
@@ -578,8 +580,7 @@ void TWinControl::EraseBackground(HDC dc) {
 }
 
 void TWinControl::PaintHandler(TMessage& message) {
-    // The native widget paints itself; the control paints what it leaves uncovered.
-    if (GetNativeWidget() && GetNativeBounds() == GetClientRect()) {
+    if (GetNativeWidget() && EqualRect(GetNativeRect(), GetClientRect())) { // it paints itself
         ValidateRect(handle_, nullptr);
         return;
     }
