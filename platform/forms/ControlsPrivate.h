@@ -62,6 +62,9 @@ struct TWinControl::Host {
     };
     std::deque<NativeEvent> nativeEvents;
     std::unique_ptr<QEvent> currentNativeEvent;
+    // The message the event came with: only its own default handling delivers the event, not a
+    // message a handler sends meanwhile (a text set while a character is handled).
+    const TMessage* currentMessage = nullptr;
     QPointer<QWidget> currentReceiver;
     QPointer<QWidget> mouseGrab; // the native part that took the press, until the release
     bool deliveringNative = false;

@@ -1,0 +1,180 @@
+// The pick list editor on a container: completion while typing, the list following the text,
+// choosing with keys and with the mouse, Esc keeping the completed text, read-only editors, the
+// list box's own search, double-click cycling and a list of 100,000 items.
+#include "treelist/InplacePickEdit.h"
+
+#include "EditorFixture.h"
+#include "platform/classes/StringList.h"
+#include "platform/forms/WinApi.h"
+
+#include <memory>
+
+namespace {
+
+class TTestPickEdit : public TqmInplacePickEdit {
+    TL_CLASS(TTestPickEdit, TqmInplacePickEdit)
+    explicit TTestPickEdit(TComponent* owner) : TqmInplacePickEdit(owner), Items(new TStringList) {
+        Items->SetText("Apple\nbanana\nBerry\n");
+    }
+
+    std::unique_ptr<TStringList, TObjectFree> Items;
+    bool ReadOnly = false;
+    bool Cycles = false;
+    std::vector<std::string> ItemValues;
+    std::vector<std::pair<std::string, bool>> CloseUps;
+
+    TStrings* GetItems() override { return Items.get(); }
+    bool GetReadOnly() override { return ReadOnly; }
+    bool GetDblClickCycles() override { return Cycles; }
+    void SetItemValue(const std::string& value) override { ItemValues.push_back(value); }
+    void DoCloseUp(std::string& value, bool& accept) override { CloseUps.emplace_back(value, accept); }
+};
+
+class PickEditTest : public EditorTest<TTestPickEdit> {
+protected:
+    TPopupListbox* List() { return editor->GetListBox(); }
+    bool ListShows() { return List()->HandleAllocated() && IsWindowVisible(List()->GetHandle()); }
+};
+
+} // namespace
+
+TEST_F(PickEditTest, TypingCompletesToTheFirstItemInCaseInsensitiveOrder) {
+    Open();
+    struct Step {
+        const char* typed;
+        const char* text;
+        const char* selected;
+        int listIndex;
+    };
+    const Step steps[] = {
+        {"b", "banana", "anana", 1},
+        {"e", "Berry", "rry", 2}, // "be": the selected rest gave way to the new letter
+        {"z", "Bez", "", -1},     // no item begins with "Bez": typed over the selection
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        Input::Type(step.typed);
+        EXPECT_EQ(editor->GetText(), step.text);
+        EXPECT_EQ(editor->GetSelText(), step.selected);
+        // The list opened at the first key and follows the text.
+        ASSERT_TRUE(ListShows());
+        EXPECT_EQ(List()->GetItemIndex(), step.listIndex);
+    }
+    EXPECT_EQ(editor->ItemValues, (std::vector<std::string>{"banana", "Berry"}));
+    EXPECT_TRUE(container->KeysDown.empty());
+}
+
+TEST_F(PickEditTest, FindItemTable) {
+    editor->Items->SetText("delta\nAlpha\nalpine\nBeta\n\xC3\xA9t\xC3\xA9\n");
+    const std::pair<const char*, int> cases[] = {
+        {"a", 1},        {"ALP", 1}, {"alpi", 2}, {"b", 3},       {"d", 0},
+        {"\xC3\xA9", 4}, {"c", -1},  {"", -1},    {"deltas", -1},
+    };
+    for (const auto& [prefix, position] : cases) {
+        SCOPED_TRACE(prefix);
+        EXPECT_EQ(editor->FindItem(prefix), position);
+    }
+    editor->Items->Clear();
+    EXPECT_EQ(editor->FindItem("a"), -1);
+}
+
+TEST_F(PickEditTest, EscKeepsTheCompletedTextEnterTakesTheListsChoice) {
+    Open();
+    Input::Type("b");
+    ASSERT_TRUE(ListShows());
+    Input::Key(VK_ESCAPE);
+    EXPECT_FALSE(ListShows());
+    EXPECT_EQ(editor->GetText(), "banana");
+    EXPECT_FALSE(editor->IsSearching());
+    ASSERT_EQ(editor->CloseUps.size(), 1u);
+    EXPECT_FALSE(editor->CloseUps[0].second);
+
+    // Arrows move in the open list, Enter takes its item; the grid sees none of it.
+    Input::Key(VK_F4);
+    ASSERT_TRUE(ListShows());
+    EXPECT_EQ(List()->GetItemIndex(), 1);
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(List()->GetItemIndex(), 2);
+    EXPECT_EQ(editor->GetText(), "banana");
+    Input::Key(VK_RETURN);
+    EXPECT_FALSE(ListShows());
+    EXPECT_EQ(editor->GetText(), "Berry");
+    EXPECT_EQ(editor->ItemValues.back(), "Berry");
+    EXPECT_TRUE(editor->GetModified());
+    EXPECT_TRUE(container->KeysDown.empty());
+}
+
+TEST_F(PickEditTest, MouseReleaseOnAnItemChoosesIt) {
+    container->EditingText = "Apple";
+    Open();
+    Input::Key(VK_F4);
+    ASSERT_TRUE(ListShows());
+    EXPECT_EQ(List()->GetItemIndex(), 0);
+    // The list lies below the editor, at least as wide as it.
+    EXPECT_EQ(List()->GetTop(), editor->ClientToScreen(Point(0, editor->GetHeight())).Y);
+    EXPECT_GE(List()->GetWidth(), editor->GetWidth());
+    const TRect berry = List()->ItemRect(2);
+    Input::Click(List(), berry.Left + 5, (berry.Top + berry.Bottom) / 2);
+    EXPECT_FALSE(ListShows());
+    EXPECT_EQ(editor->GetText(), "Berry");
+    // The editor kept the focus throughout.
+    EXPECT_EQ(GetFocus(), editor->GetHandle());
+}
+
+TEST_F(PickEditTest, ReadOnlyEditorTakesNoCharacterAndDoesNotDropDown) {
+    container->EditingText = "Apple";
+    editor->ReadOnly = true;
+    Open();
+    Input::Type("b");
+    Input::Key(VK_F4);
+    EXPECT_EQ(editor->GetText(), "Apple");
+    EXPECT_FALSE(ListShows());
+    EXPECT_TRUE(editor->ItemValues.empty());
+}
+
+TEST_F(PickEditTest, ListSearchForgetsAfterTwoSecondsOfSilence) {
+    Open();
+    Input::Key(VK_F4);
+    ASSERT_TRUE(ListShows());
+    const auto type = [&](char key) { List()->Perform(WM_CHAR, static_cast<WPARAM>(key), 0); };
+    type('b');
+    type('e');
+    EXPECT_EQ(List()->GetSearchString(), "be");
+    EXPECT_EQ(List()->GetItemIndex(), 2);
+    clock.Advance(2000);
+    type('a');
+    EXPECT_EQ(List()->GetSearchString(), "bea"); // not yet silent long enough
+    clock.Advance(2001);
+    type('a');
+    EXPECT_EQ(List()->GetSearchString(), "a");
+    EXPECT_EQ(List()->GetItemIndex(), 0);
+}
+
+TEST_F(PickEditTest, DoubleClickCyclesThroughTheItems) {
+    container->EditingText = "Berry";
+    editor->Cycles = true;
+    Open();
+    Input::DoubleClick(editor, 5, 5);
+    EXPECT_EQ(editor->GetText(), "Apple"); // wraps to the first
+    EXPECT_EQ(editor->ItemValues.back(), "Apple");
+    editor->Cycles = false;
+    Input::DoubleClick(editor, 5, 5);
+    EXPECT_EQ(editor->GetText(), "Apple");
+}
+
+TEST_F(PickEditTest, HundredThousandItemsStayUsable) {
+    editor->Items->BeginUpdate();
+    editor->Items->Clear();
+    for (int i = 0; i < 100000; ++i)
+        editor->Items->Add("item " + std::to_string(100000 - i));
+    editor->Items->EndUpdate();
+    Open();
+    Input::Type("item 5000");
+    EXPECT_EQ(editor->GetText(), "item 5000"); // "item 5000" sorts before "item 50000"
+    ASSERT_TRUE(ListShows());
+    EXPECT_EQ(List()->GetItemIndex(), 100000 - 5000);
+    EXPECT_EQ(List()->GetHeight() / List()->GetItemHeight(), 7); // seven rows and the frame
+    Input::Key(VK_END);
+    Input::Key(VK_RETURN);
+    EXPECT_EQ(editor->GetText(), "item 1");
+}

@@ -1,0 +1,386 @@
+// The pick list editor and its drop-down list. The sorted order that the completion searches and
+// the list's items are kept until the items change, so a list of 100,000 items is sorted and
+// loaded once, not at every key or opening.
+#include "treelist/InplacePickEdit.h"
+
+#include "platform/forms/WinApi.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/GraphicsObjects.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Strings.h"
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+bool BeginsWithText(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && AnsiSameText(text.substr(0, prefix.size()), prefix);
+}
+
+// The first item, from the top, that begins with prefix; -1 when none does.
+int FindFirstBeginning(TStrings* items, std::string_view prefix) {
+    for (int i = 0; i < items->GetCount(); ++i)
+        if (BeginsWithText(items->GetStrings(i), prefix)) return i;
+    return -1;
+}
+
+// One character as UTF-8.
+std::string Utf8(char32_t code) {
+    std::string text;
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return text;
+}
+
+// How long the list box's search waits for the next character before it starts afresh.
+constexpr unsigned int SearchPause = 2000;
+constexpr std::size_t SearchLength = 32;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TPopupListbox
+
+TPopupListbox::TPopupListbox(TComponent* owner) : TCustomListBox(owner) {
+    SetVisible(false);
+    SetTabStop(false);
+    SetIntegralHeight(true);
+}
+
+void TPopupListbox::SetFlat(bool value) {
+    if (value == flat_) return;
+    flat_ = value;
+    RecreateWnd();
+}
+
+void TPopupListbox::CreateParams(TCreateParams& params) {
+    TCustomListBox::CreateParams(params);
+    params.Style =
+        (params.Style & ~static_cast<DWORD>(WS_CHILD)) | WS_POPUP | (flat_ ? WS_BORDER : WS_DLGFRAME);
+    params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+    if (!flat_) params.ExStyle |= WS_EX_CLIENTEDGE;
+    params.WindowClassStyle |= CS_SAVEBITS;
+}
+
+void TPopupListbox::MoveSelection(WORD key) {
+    const int count = GetItems()->GetCount();
+    if (count == 0) return;
+    const int page = std::max(GetClientHeight() / std::max(GetItemHeight(), 1) - 1, 1);
+    const int current = GetItemIndex();
+    int next = current;
+    switch (key) {
+    case VK_UP:
+    case VK_LEFT:
+        next = current - 1;
+        break;
+    case VK_DOWN:
+    case VK_RIGHT:
+        next = current + 1;
+        break;
+    case VK_PRIOR:
+        next = current - page;
+        break;
+    case VK_NEXT:
+        next = current + page;
+        break;
+    case VK_HOME:
+        next = 0;
+        break;
+    case VK_END:
+        next = count - 1;
+        break;
+    default:
+        return;
+    }
+    SetItemIndex(std::clamp(next, 0, count - 1));
+}
+
+void TPopupListbox::Search(char32_t key) {
+    const unsigned int now = GetTickCount();
+    if (now - lastKeyTime_ > SearchPause) searchString_.clear();
+    lastKeyTime_ = now;
+    if (searchString_.size() < SearchLength) searchString_ += Utf8(key);
+    if (const int found = FindFirstBeginning(GetItems(), searchString_); found >= 0) SetItemIndex(found);
+}
+
+void TPopupListbox::SelectAt(const TPoint& point) {
+    if (const int index = ItemAtPos(point, true); index >= 0) SetItemIndex(index);
+}
+
+void TPopupListbox::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case WM_MOUSEACTIVATE:
+        message.Result = MA_NOACTIVATE;
+        return;
+    case WM_CLOSE:
+        if (HandleAllocated()) ShowWindow(GetHandle(), SW_HIDE);
+        return;
+    case WM_KEYDOWN:
+        MoveSelection(static_cast<WORD>(message.WParam));
+        return;
+    case WM_CHAR:
+        if (message.WParam >= 32) Search(static_cast<char32_t>(message.WParam));
+        return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // Only a press on an item is the list's; a press on its scroll bar goes to the bar,
+        // without the focus (the editor keeps it).
+        if (ItemAtPos(Point(message.LParamLo(), message.LParamHi()), true) < 0) {
+            DefaultHandler(message);
+            return;
+        }
+        tracking_ = true;
+        SelectAt(Point(message.LParamLo(), message.LParamHi()));
+        SetCapture(GetHandle());
+        return;
+    case WM_MOUSEMOVE:
+        if (!tracking_) break;
+        SelectAt(Point(message.LParamLo(), message.LParamHi()));
+        return;
+    case WM_LBUTTONUP: {
+        if (!tracking_) break;
+        tracking_ = false;
+        if (GetCapture() == GetHandle()) ReleaseCapture();
+        const bool inside = PtInRect(GetClientRect(), Point(message.LParamLo(), message.LParamHi()));
+        if (editor_) editor_->CloseUp(inside);
+        return;
+    }
+    case WM_CAPTURECHANGED:
+        tracking_ = false;
+        break;
+    default:
+        break;
+    }
+    TCustomListBox::Dispatch(message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TqmInplacePickEdit
+
+TqmInplacePickEdit::TqmInplacePickEdit(TComponent* owner) : TqmInplaceDropDownEdit(owner) {
+    SetTypeWhileDropped(true);
+    listBox_ = new TPopupListbox(this);
+    listBox_->SetEditor(this);
+}
+
+bool TqmInplacePickEdit::GetImmediateDropDown() {
+    return true;
+}
+
+int TqmInplacePickEdit::GetDropDownRows() {
+    return 7;
+}
+
+bool TqmInplacePickEdit::GetDblClickCycles() {
+    return false;
+}
+
+bool TqmInplacePickEdit::GetDropDownListStyle() {
+    return false;
+}
+
+void TqmInplacePickEdit::RefreshItemCache(TStrings* items) {
+    const int count = items->GetCount();
+    bool same = static_cast<int>(cachedItems_.size()) == count;
+    for (int i = 0; same && i < count; ++i)
+        same = cachedItems_[static_cast<std::size_t>(i)] == items->GetStrings(i);
+    if (same) return;
+    cachedItems_.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        cachedItems_[static_cast<std::size_t>(i)] = items->GetStrings(i);
+    sortedOrder_.resize(cachedItems_.size());
+    std::iota(sortedOrder_.begin(), sortedOrder_.end(), 0);
+    std::stable_sort(sortedOrder_.begin(), sortedOrder_.end(), [this](int a, int b) {
+        return AnsiCompareText(cachedItems_[static_cast<std::size_t>(a)],
+                               cachedItems_[static_cast<std::size_t>(b)]) < 0;
+    });
+    listBox_->GetItems()->Assign(items);
+    widestFont_.clear();
+}
+
+int TqmInplacePickEdit::WidestText() {
+    TFont* font = GetFont();
+    const std::string fontKey = font->GetName() + "/" + std::to_string(font->GetHeight()) +
+                                (font->GetStyle().Contains(fsBold) ? "/b" : "") +
+                                (font->GetStyle().Contains(fsItalic) ? "/i" : "");
+    if (fontKey == widestFont_) return widestText_;
+    std::unique_ptr<TBitmap, TObjectFree> measure(new TBitmap);
+    measure->GetCanvas()->SetFont(font);
+    widestText_ = 0;
+    for (const std::string& item : cachedItems_)
+        widestText_ = std::max(widestText_, measure->GetCanvas()->TextWidth(item));
+    widestFont_ = fontKey;
+    return widestText_;
+}
+
+int TqmInplacePickEdit::FindItem(const std::string& prefix) {
+    TStrings* items = GetItems();
+    if (!items || items->GetCount() == 0 || prefix.empty()) return -1;
+    RefreshItemCache(items);
+    const auto at = std::lower_bound(
+        sortedOrder_.begin(), sortedOrder_.end(), prefix, [this](int item, const std::string& text) {
+            return AnsiCompareText(cachedItems_[static_cast<std::size_t>(item)], text) < 0;
+        });
+    if (at == sortedOrder_.end() || !BeginsWithText(cachedItems_[static_cast<std::size_t>(*at)], prefix))
+        return -1;
+    return *at;
+}
+
+void TqmInplacePickEdit::DropDown() {
+    if (GetDroppedDown() || GetReadOnly()) return;
+    TStrings* items = GetItems();
+    if (!items || items->GetCount() == 0) return;
+    DoEditButtonClick();
+    RefreshItemCache(items);
+    listBox_->SetFlat(IsPopupFlat());
+    listBox_->SetColor(GetColor());
+    listBox_->GetFont()->Assign(GetFont());
+    if (listFrame_ < 0) {
+        // The frame around the items, measured once on a small list before it is laid out.
+        listBox_->SetBounds(0, 0, 64, 64);
+        listFrame_ = 2 * std::max(listBox_->ItemRect(0).Top, 0);
+    }
+    listBox_->HandleNeeded();
+    const int rows = std::min(items->GetCount(), std::max(GetDropDownRows(), 1));
+    const int height = rows * listBox_->GetItemHeight() + listFrame_;
+    const int width =
+        std::max(GetWidth(), WidestText() + listFrame_ + 8 +
+                                 (items->GetCount() > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0));
+    listBox_->SetBounds(0, 0, width, height);
+    std::string shown = GetText();
+    GetValueDisplayText(shown);
+    listBox_->SetItemIndex(shown.empty() ? -1 : items->IndexOf(shown));
+    SetPopupWindow(listBox_);
+    PlacePopup(listBox_);
+    SetDroppedDown(true);
+    ShowPopupWindow(listBox_);
+}
+
+void TqmInplacePickEdit::CloseUp(bool accept) {
+    if (!GetDroppedDown()) return;
+    searching_ = false;
+    if (listBox_->HandleAllocated() && GetCapture() == listBox_->GetHandle()) ReleaseCapture();
+    if (listBox_->HandleAllocated()) ShowWindow(listBox_->GetHandle(), SW_HIDE);
+    SetDroppedDown(false);
+    Invalidate();
+    const int selected = listBox_->GetItemIndex();
+    std::string value = selected >= 0 ? listBox_->GetItems()->GetStrings(selected) : GetText();
+    DoCloseUp(value, accept);
+    if (accept && CanModify()) {
+        if (value != GetText()) {
+            SetText(value);
+            SetModified(true);
+        }
+        SetItemValue(value);
+    }
+}
+
+void TqmInplacePickEdit::PopupTextChanged(const std::string& text) {
+    if (!GetDroppedDown()) return;
+    const int index = listBox_->GetItems()->IndexOf(text);
+    listBox_->SetItemIndex(index);
+}
+
+void TqmInplacePickEdit::InitEditor() {
+    TqmInplaceDropDownEdit::InitEditor();
+    searching_ = false;
+    searchText_.clear();
+    Perform(EM_SETREADONLY, GetDropDownListStyle() ? 1 : 0);
+}
+
+void TqmInplacePickEdit::CreateWnd() {
+    TqmInplaceDropDownEdit::CreateWnd();
+    Perform(EM_SETREADONLY, GetDropDownListStyle() ? 1 : 0);
+}
+
+void TqmInplacePickEdit::SyncList() {
+    if (!GetImmediateDropDown()) return;
+    if (!GetDroppedDown()) DropDown();
+    PopupTextChanged(GetText());
+}
+
+void TqmInplacePickEdit::ShowFound(const std::string& item) {
+    if (CanModify()) SetItemValue(item);
+    std::string shown = item;
+    GetValueDisplayText(shown);
+    SetText(shown);
+    SetModified(true);
+    const int prefix = std::min(static_cast<int>(searchText_.size()), static_cast<int>(shown.size()));
+    SetSelStart(prefix);
+    SetSelLength(static_cast<int>(shown.size()) - prefix);
+}
+
+void TqmInplacePickEdit::KeyDown(WORD& key, TShiftState shift) {
+    if (key == VK_ESCAPE) searching_ = false;
+    TqmInplaceDropDownEdit::KeyDown(key, shift);
+}
+
+void TqmInplacePickEdit::KeyPress(char& key) {
+    if (GetReadOnly()) {
+        key = 0;
+        return;
+    }
+    const unsigned char code = static_cast<unsigned char>(key);
+    if (code == '\b' && searching_) {
+        if (!searchText_.empty()) searchText_.pop_back();
+        SetSelStart(static_cast<int>(searchText_.size()));
+        SetSelLength(static_cast<int>(GetText().size() - searchText_.size()));
+        if (const int found = FindItem(searchText_); found >= 0) ShowFound(GetItems()->GetStrings(found));
+        key = 0;
+        SyncList();
+        return;
+    }
+    if (code < 32) {
+        TqmInplaceDropDownEdit::KeyPress(key);
+        return;
+    }
+    if (!AcceptCharacter(code)) {
+        key = 0;
+        return;
+    }
+    const int limit = TqmInplaceEdit::GetMaxLength();
+    if (searching_ && limit > 0 && static_cast<int>(GetText().size()) < limit) {
+        searchText_ += key;
+    } else {
+        std::string text = GetText();
+        text.erase(static_cast<std::size_t>(std::min(GetSelStart(), static_cast<int>(text.size()))),
+                   static_cast<std::size_t>(GetSelLength()));
+        searchText_ = text + key;
+        searching_ = true;
+    }
+    if (const int found = FindItem(searchText_); found >= 0) {
+        ShowFound(GetItems()->GetStrings(found));
+        key = 0;
+    }
+    if (key != 0) TqmInplaceDropDownEdit::KeyPress(key);
+    SyncList();
+}
+
+void TqmInplacePickEdit::DblClick() {
+    TStrings* items = GetItems();
+    if (GetDblClickCycles() && items && items->GetCount() >= 2) {
+        const int next = (items->IndexOf(GetText()) + 1) % items->GetCount();
+        if (CanModify()) SetItemValue(items->GetStrings(next));
+        SetText(items->GetStrings(next));
+        SetModified(true);
+        SelectAll();
+        PopupTextChanged(GetText());
+    }
+    TqmInplaceDropDownEdit::DblClick();
+}

@@ -1,0 +1,98 @@
+// The pick list editor: a text chosen from a list of items, completed while typing (the first
+// item in case-insensitive order that begins with what was typed), with a drop-down list that
+// follows the text and searches by itself what is typed into it.
+#pragma once
+
+#include "platform/stdctrls/StdCtrls.h"
+#include "treelist/InplaceDropDownEdit.h"
+
+#include <string>
+#include <vector>
+
+class TqmInplacePickEdit;
+
+// The drop-down list of a pick editor: a window of its own that never takes the activation or
+// the focus. It moves its selection by the keys the editor sends it, searches the characters
+// typed into it, and a mouse release closes the editor's popup, accepting inside the list.
+class TPopupListbox : public TCustomListBox {
+    TL_CLASS(TPopupListbox, TCustomListBox)
+    explicit TPopupListbox(TComponent* owner);
+
+    bool GetFlat() const { return flat_; }
+    void SetFlat(bool value);
+    const std::string& GetSearchString() const { return searchString_; }
+    // The editor whose popup it is (closed on a mouse release).
+    void SetEditor(TqmInplaceDropDownEdit* value) { editor_ = value; }
+
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+
+private:
+    void MoveSelection(WORD key);
+    void Search(char32_t key);
+    void SelectAt(const TPoint& point);
+
+    std::string searchString_;
+    unsigned int lastKeyTime_ = 0;
+    bool flat_ = false;
+    // A press on an item: the selection follows the pointer until the release.
+    bool tracking_ = false;
+    TqmInplaceDropDownEdit* editor_ = nullptr;
+};
+
+class TqmInplacePickEdit : public TqmInplaceDropDownEdit {
+    TL_CLASS(TqmInplacePickEdit, TqmInplaceDropDownEdit)
+    explicit TqmInplacePickEdit(TComponent* owner);
+
+    TPopupListbox* GetListBox() const { return listBox_; }
+    bool IsSearching() const { return searching_; }
+    const std::string& GetSearchText() const { return searchText_; }
+
+    virtual void DoCloseUp(std::string& value, bool& accept) {}
+    // Turns an item (or the text) into the text shown; the base shows it as it is.
+    virtual void GetValueDisplayText(std::string& text) {}
+    virtual bool GetImmediateDropDown();
+    virtual TStrings* GetItems() = 0;
+    virtual int GetDropDownRows();
+    virtual bool GetDblClickCycles();
+    virtual void SetItemValue(const std::string& value) {}
+    // The text cannot be typed, only chosen.
+    virtual bool GetDropDownListStyle();
+
+    // The position in GetItems of the first item, in case-insensitive order, that begins with
+    // prefix; -1 when none does.
+    int FindItem(const std::string& prefix);
+
+    void DropDown() override;
+    void CloseUp(bool accept) override;
+    void PopupTextChanged(const std::string& text) override;
+    void InitEditor() override;
+
+protected:
+    void CreateWnd() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
+    void DblClick() override;
+
+private:
+    // Keeps the list's items, the sorted order and the copy they were made from while the items
+    // stay the same (a list of 100,000 is not copied or sorted again at each key).
+    void RefreshItemCache(TStrings* items);
+    int WidestText();
+    // Shows an item found for the search text, the part after the prefix selected.
+    void ShowFound(const std::string& item);
+    void SyncList();
+
+    TPopupListbox* listBox_ = nullptr;
+    bool searching_ = false;
+    std::string searchText_;
+
+    std::vector<std::string> cachedItems_;
+    std::vector<int> sortedOrder_;
+    int widestText_ = 0;
+    // The font the widest text was measured in.
+    std::string widestFont_;
+    int listFrame_ = -1;
+};
