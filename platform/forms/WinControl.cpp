@@ -825,6 +825,7 @@ void TWinControl::DefaultHandler(TMessage& message) {
 
 void TWinControl::MainWndProc(TMessage& message) {
     try {
+        bool took = false;
         if (host_ && host_->native && message.Msg != WM_PAINT) {
             // Input of a native control brings its Qt event along for DefaultHandler.
             auto& kept = host_->nativeEvents;
@@ -838,10 +839,12 @@ void TWinControl::MainWndProc(TMessage& message) {
                 host_->currentMessage = &message;
                 host_->currentReceiver = it->receiver;
                 kept.erase(it);
+                took = true;
             }
         }
         WindowProc(message);
-        if (host_) host_->currentNativeEvent.reset();
+        // A message sent while another is handled leaves the other's event alone.
+        if (host_ && took) host_->currentNativeEvent.reset();
     } catch (...) {
         if (host_) host_->currentNativeEvent.reset();
         Application->HandleException(this);
