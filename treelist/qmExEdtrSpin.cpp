@@ -11,6 +11,7 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Math.h"
 #include "platform/rtl/Strings.h"
+#include "treelist/InplaceButtonEdit.h"
 
 #include <algorithm>
 
@@ -82,10 +83,7 @@ TqmInplaceSpinEdit::~TqmInplaceSpinEdit() {
 }
 
 TRect TqmInplaceSpinEdit::GetButtonRect() {
-    TRect rect = GetClientRect();
-    if (GetBorderStyle() == 1) InflateRect(rect, -1, -1);
-    rect.Left = rect.Right - buttonWidth_;
-    return rect;
+    return EditButtonRect(*this, buttonWidth_);
 }
 
 bool TqmInplaceSpinEdit::IsButtonHit(const TPoint& point) {
@@ -103,10 +101,7 @@ void TqmInplaceSpinEdit::UpdateEditRect() {
     if (width != GetWidth()) SetWidth(width);
     if (!HandleAllocated()) return;
     UpdateNativeRect();
-    const bool single = GetBorderStyle() == 1;
-    TRect rect = Rect(single ? 1 : 2, single ? 2 : 1, GetWidth() - 2 - buttonWidth_, GetHeight());
-    Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
-    Perform(EM_SCROLLCARET);
+    SetTextRectBesideButton(*this, buttonWidth_);
     InvalidateButtons();
 }
 
@@ -232,7 +227,7 @@ void TqmInplaceSpinEdit::WndProc(TMessage& message) {
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        const TPoint point = Point(message.LParamLo(), message.LParamHi());
+        const TPoint point = MessagePoint(message);
         if (!IsButtonHit(point)) break;
         if (tracking_) return;
         const TRect strip = GetButtonRect();
@@ -433,7 +428,9 @@ void TqmInplaceCurrencyEdit::WndProc(TMessage& message) {
         TqmInplaceTextEdit::WndProc(message);
         double value = 0;
         if (!TryStrToFloat(Trim(GetText()), value)) {
-            SetText(before);
+            // Straight into the window: a message sent now would hand the key's pending event to
+            // the native widget, which would paste again.
+            EditWindow().SetText(before);
             SelectAll();
         }
         return;

@@ -62,9 +62,6 @@ struct TWinControl::Host {
     };
     std::deque<NativeEvent> nativeEvents;
     std::unique_ptr<QEvent> currentNativeEvent;
-    // The message the event came with: only its own default handling hands the event on, never
-    // a message sent while it is handled (a text set while a key is handled).
-    const TMessage* currentNativeMessage = nullptr;
     QPointer<QWidget> currentReceiver;
     QPointer<QWidget> mouseGrab; // the native part that took the press, until the release
     bool deliveringNative = false;

@@ -774,7 +774,7 @@ void TWinControl::Dispatch(TMessage& message) {
 }
 
 void TWinControl::DefaultHandler(TMessage& message) {
-    if (host_ && host_->currentNativeEvent && host_->native && host_->currentNativeMessage == &message) {
+    if (host_ && host_->currentNativeEvent && host_->native) {
         // Hand the original Qt event to the native widget, past the event filter; a character
         // that KeyPress changed travels as the new character.
         auto event = std::move(host_->currentNativeEvent);
@@ -835,7 +835,6 @@ void TWinControl::MainWndProc(TMessage& message) {
             });
             if (it != kept.end()) {
                 host_->currentNativeEvent = std::move(it->event);
-                host_->currentNativeMessage = &message;
                 host_->currentReceiver = it->receiver;
                 kept.erase(it);
             }
