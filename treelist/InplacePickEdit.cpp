@@ -71,44 +71,7 @@ void TPopupListbox::SetFlat(bool value) {
 
 void TPopupListbox::CreateParams(TCreateParams& params) {
     TCustomListBox::CreateParams(params);
-    params.Style =
-        (params.Style & ~static_cast<DWORD>(WS_CHILD)) | WS_POPUP | (flat_ ? WS_BORDER : WS_DLGFRAME);
-    params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
-    if (!flat_) params.ExStyle |= WS_EX_CLIENTEDGE;
-    params.WindowClassStyle |= CS_SAVEBITS;
-}
-
-void TPopupListbox::MoveSelection(WORD key) {
-    const int count = GetItems()->GetCount();
-    if (count == 0) return;
-    const int page = std::max(GetClientHeight() / std::max(GetItemHeight(), 1) - 1, 1);
-    const int current = GetItemIndex();
-    int next = current;
-    switch (key) {
-    case VK_UP:
-    case VK_LEFT:
-        next = current - 1;
-        break;
-    case VK_DOWN:
-    case VK_RIGHT:
-        next = current + 1;
-        break;
-    case VK_PRIOR:
-        next = current - page;
-        break;
-    case VK_NEXT:
-        next = current + page;
-        break;
-    case VK_HOME:
-        next = 0;
-        break;
-    case VK_END:
-        next = count - 1;
-        break;
-    default:
-        return;
-    }
-    SetItemIndex(std::clamp(next, 0, count - 1));
+    TPopupListHandling::AddStyles(params, flat_);
 }
 
 void TPopupListbox::Search(char32_t key) {
@@ -119,55 +82,12 @@ void TPopupListbox::Search(char32_t key) {
     if (const int found = FindFirstBeginning(GetItems(), searchString_); found >= 0) SetItemIndex(found);
 }
 
-void TPopupListbox::SelectAt(const TPoint& point) {
-    if (const int index = ItemAtPos(point, true); index >= 0) SetItemIndex(index);
-}
-
 void TPopupListbox::Dispatch(TMessage& message) {
-    switch (message.Msg) {
-    case WM_MOUSEACTIVATE:
-        message.Result = MA_NOACTIVATE;
-        return;
-    case WM_CLOSE:
-        if (HandleAllocated()) ShowWindow(GetHandle(), SW_HIDE);
-        return;
-    case WM_KEYDOWN:
-        MoveSelection(static_cast<WORD>(message.WParam));
-        return;
-    case WM_CHAR:
+    if (message.Msg == WM_CHAR) {
         if (message.WParam >= 32) Search(static_cast<char32_t>(message.WParam));
         return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        // Only a press on an item is the list's; a press on its scroll bar goes to the bar,
-        // without the focus (the editor keeps it).
-        if (ItemAtPos(Point(message.LParamLo(), message.LParamHi()), true) < 0) {
-            DefaultHandler(message);
-            return;
-        }
-        tracking_ = true;
-        SelectAt(Point(message.LParamLo(), message.LParamHi()));
-        SetCapture(GetHandle());
-        return;
-    case WM_MOUSEMOVE:
-        if (!tracking_) break;
-        SelectAt(Point(message.LParamLo(), message.LParamHi()));
-        return;
-    case WM_LBUTTONUP: {
-        if (!tracking_) break;
-        tracking_ = false;
-        if (GetCapture() == GetHandle()) ReleaseCapture();
-        const bool inside = PtInRect(GetClientRect(), Point(message.LParamLo(), message.LParamHi()));
-        if (editor_) editor_->CloseUp(inside);
-        return;
     }
-    case WM_CAPTURECHANGED:
-        tracking_ = false;
-        break;
-    default:
-        break;
-    }
-    TCustomListBox::Dispatch(message);
+    if (!popup_.Dispatch(*this, message)) TCustomListBox::Dispatch(message);
 }
 
 // ---------------------------------------------------------------------------------------------

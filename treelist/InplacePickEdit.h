@@ -5,15 +5,15 @@
 
 #include "platform/stdctrls/StdCtrls.h"
 #include "treelist/InplaceDropDownEdit.h"
+#include "treelist/InplacePopupList.h"
 
 #include <string>
 #include <vector>
 
 class TqmInplacePickEdit;
 
-// The drop-down list of a pick editor: a window of its own that never takes the activation or
-// the focus. It moves its selection by the keys the editor sends it, searches the characters
-// typed into it, and a mouse release closes the editor's popup, accepting inside the list.
+// The drop-down list of a pick editor (the popup behaviour of TPopupListHandling), which also
+// searches the characters typed into it.
 class TPopupListbox : public TCustomListBox {
     TL_CLASS(TPopupListbox, TCustomListBox)
     explicit TPopupListbox(TComponent* owner);
@@ -22,7 +22,7 @@ class TPopupListbox : public TCustomListBox {
     void SetFlat(bool value);
     const std::string& GetSearchString() const { return searchString_; }
     // The editor whose popup it is (closed on a mouse release).
-    void SetEditor(TqmInplaceDropDownEdit* value) { editor_ = value; }
+    void SetEditor(TqmInplaceDropDownEdit* value) { popup_.SetEditor(value); }
 
     void Dispatch(TMessage& message) override;
 
@@ -30,16 +30,12 @@ protected:
     void CreateParams(TCreateParams& params) override;
 
 private:
-    void MoveSelection(WORD key);
     void Search(char32_t key);
-    void SelectAt(const TPoint& point);
 
     std::string searchString_;
     unsigned int lastKeyTime_ = 0;
     bool flat_ = false;
-    // A press on an item: the selection follows the pointer until the release.
-    bool tracking_ = false;
-    TqmInplaceDropDownEdit* editor_ = nullptr;
+    TPopupListHandling popup_;
 };
 
 class TqmInplacePickEdit : public TqmInplaceDropDownEdit {

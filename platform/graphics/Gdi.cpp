@@ -12,6 +12,9 @@
 
 namespace {
 
+// The side of a check box or radio button as the frame controls draw it.
+constexpr int CheckBoxSize = 13;
+
 int RegionKind(const QRegion& region) {
     if (region.isEmpty()) return NULLREGION;
     return region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -1000,8 +1003,8 @@ bool DrawButtonFrame(HDC dc, TRect& rect, UINT state) {
         if (state & DFCS_ADJUSTRECT) rect = inner;
         return true;
     }
-    // Check boxes and radio buttons: a 13-pixel square at the left, centred vertically.
-    const int size = std::min({13, rect.Width(), rect.Height()});
+    // Check boxes and radio buttons: a square at the left, centred vertically.
+    const int size = std::min({CheckBoxSize, rect.Width(), rect.Height()});
     const TRect box = Bounds(rect.Left, rect.Top + (rect.Height() - size) / 2, size, size);
     const bool inactive = state & DFCS_INACTIVE;
     const bool threeState = (state & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED);
@@ -1132,6 +1135,9 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON:
         return 16;
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK:
+        return CheckBoxSize;
     case SM_CXSIZE:
     case SM_CYSIZE:
         return 18;

@@ -325,6 +325,9 @@ enum {
     SM_CXSMICON = 49,
     SM_CYSMICON = 50,
     SM_CXDRAG = 68,
-    SM_CYDRAG = 69
+    SM_CYDRAG = 69,
+    // The check box's size (the system's check mark bitmaps), as DrawFrameControl draws it.
+    SM_CXMENUCHECK = 71,
+    SM_CYMENUCHECK = 72
 };
 int GetSystemMetrics(int index);

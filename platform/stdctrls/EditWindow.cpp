@@ -86,6 +86,12 @@ void TEditWindow::Apply() {
     if (QPlainTextEdit* plain = native_->plain) {
         plain->setReadOnly(readOnly_);
         plain->setFrameShape(border_ ? QFrame::StyledPanel : QFrame::NoFrame);
+        const bool horizontal = scrollBars_ & 1, vertical = scrollBars_ & 2;
+        // A horizontal scroll bar turns word wrapping off, as on the system.
+        plain->setLineWrapMode(wordWrap_ && !horizontal ? QPlainTextEdit::WidgetWidth
+                                                        : QPlainTextEdit::NoWrap);
+        plain->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        plain->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     }
 }
 
@@ -142,6 +148,18 @@ void TEditWindow::SetCharCase(TEditCharCase value) {
     if (value == charCase_) return;
     charCase_ = value;
     if (value != ecNormal) SetText(GetText());
+}
+
+void TEditWindow::SetWordWrap(bool value) {
+    if (value == wordWrap_) return;
+    wordWrap_ = value;
+    Apply();
+}
+
+void TEditWindow::SetScrollBars(int value) {
+    if (value == scrollBars_) return;
+    scrollBars_ = value;
+    Apply();
 }
 
 void TEditWindow::SetBorder(bool value) {

@@ -35,6 +35,12 @@ public:
     void SetBorder(bool value);
     bool GetMultiLine() const { return multiLine_; }
     void SetMultiLine(bool value) { multiLine_ = value; }
+    // Multi-line windows: lines wrap at the window's width unless a horizontal scroll bar shows;
+    // scroll bars 0 none, 1 horizontal, 2 vertical, 3 both.
+    bool GetWordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool value);
+    int GetScrollBars() const { return scrollBars_; }
+    void SetScrollBars(int value);
     // The class and its styles in creation parameters (ES_ styles, a client edge for the border).
     void AddStyles(TCreateParams& params) const;
 
@@ -85,6 +91,8 @@ private:
     TEditCharCase charCase_ = ecNormal;
     bool border_ = true;
     bool multiLine_ = false;
+    bool wordWrap_ = true;
+    int scrollBars_ = 0;
     bool modified_ = false;
     bool settingText_ = false;
     int leftMargin_ = 1, rightMargin_ = 1;

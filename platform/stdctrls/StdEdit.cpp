@@ -233,13 +233,8 @@ void TCustomMemo::SetAlignment(TAlignment value) {
 void TCustomMemo::ApplyToNative() {
     auto* plain = qobject_cast<QPlainTextEdit*>(EditWindow().GetWidget());
     if (!plain) return;
-    // A horizontal scroll bar turns word wrapping off, as on the system.
-    const bool wrap = wordWrap_ && scrollBars_ != ssHorizontal && scrollBars_ != ssBoth;
-    plain->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    const bool vertical = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
-    const bool horizontal = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
-    plain->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    plain->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    EditWindow().SetWordWrap(wordWrap_);
+    EditWindow().SetScrollBars(scrollBars_); // ssHorizontal 1, ssVertical 2, ssBoth 3
     QTextOption option = plain->document()->defaultTextOption();
     option.setAlignment(alignment_ == taCenter         ? Qt::AlignHCenter
                         : alignment_ == taRightJustify ? Qt::AlignRight
