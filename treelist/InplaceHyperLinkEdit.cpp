@@ -33,6 +33,8 @@ void TqmInplaceHyperLinkEdit::InitEditor() {
     GetFont()->SetColor(GetEditFontColor());
     GetFont()->SetStyle(GetFont()->GetStyle() + fsUnderline);
     SetColor(GetEditBackgroundColor());
+    // The link shows from its start.
+    SetSelStart(0);
 }
 
 void TqmInplaceHyperLinkEdit::ActivateByClick() {

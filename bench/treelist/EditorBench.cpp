@@ -1,0 +1,145 @@
+// 1,000 openings and closings of each in-place editor kind in a cell (drop-down editors with their
+// popup dropped and closed each time), against the plain text editor doing the same in the same
+// run; each kind reports both times and their ratio. The pick editor also opens on 100,000 items.
+#include "platform/classes/StringList.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Input.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/ImgList.h"
+#include "treelist/InplaceButtonEdit.h"
+#include "treelist/InplaceCheckEdit.h"
+#include "treelist/InplaceHyperLinkEdit.h"
+#include "treelist/InplaceImageEdit.h"
+#include "treelist/InplaceMemoEdit.h"
+#include "treelist/InplacePickEdit.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int openings = 1000;
+
+class TBenchContainer : public TCustomqmContainer {
+    TL_CLASS(TBenchContainer, TCustomqmContainer)
+    using TCustomqmContainer::TCustomqmContainer;
+    bool CanEditModify() override { return true; }
+    bool CanEditAcceptKey(char32_t) override { return true; }
+    std::string GetEditingText() override { return "Evening shift"; }
+};
+
+class TBenchPickEdit : public TqmInplacePickEdit {
+    TL_CLASS(TBenchPickEdit, TqmInplacePickEdit)
+    TBenchPickEdit(TComponent* owner, int count) : TqmInplacePickEdit(owner), items_(new TStringList) {
+        items_->BeginUpdate();
+        for (int i = 0; i < count; ++i)
+            items_->Add(i == 1 ? "Evening shift" : "Shift " + std::to_string(i));
+        items_->EndUpdate();
+    }
+    TStrings* GetItems() override { return items_.get(); }
+    bool GetImmediateDropDown() override { return false; }
+
+private:
+    std::unique_ptr<TStringList, TObjectFree> items_;
+};
+
+class TBenchImageEdit : public TqmInplaceImageEdit {
+    TL_CLASS(TBenchImageEdit, TqmInplaceImageEdit)
+    explicit TBenchImageEdit(TComponent* owner) : TqmInplaceImageEdit(owner), values_(new TStringList) {
+        values_->SetText("Day shift\nEvening shift\nNight shift\n");
+        images_ = new TImageList(this);
+        std::unique_ptr<TBitmap, TObjectFree> image(new TBitmap);
+        image->SetSize(48, 16);
+        images_->Add(image.get(), nullptr);
+    }
+    TStrings* GetValues() override { return values_.get(); }
+    TStrings* GetDescriptions() override { return values_.get(); }
+    TStrings* GetImageIndexes() override { return values_.get(); }
+    TCustomImageList* GetImages() override { return images_; }
+
+private:
+    std::unique_ptr<TStringList, TObjectFree> values_;
+    TImageList* images_ = nullptr;
+};
+
+class TBenchCheckEdit : public TqmInplaceCheckEdit {
+    TL_CLASS(TBenchCheckEdit, TqmInplaceCheckEdit)
+    using TqmInplaceCheckEdit::TqmInplaceCheckEdit;
+};
+
+// A shown form with the container and one editor opened and closed on a cell.
+class EditorSide {
+public:
+    explicit EditorSide(const std::function<TqmInplaceEdit*(TComponent*)>& make) {
+        form_ = new TForm(nullptr);
+        form_->SetBounds(0, 0, 400, 300);
+        container_ = new TBenchContainer(form_);
+        container_->SetParent(form_);
+        container_->SetAlign(alClient);
+        editor_ = make(container_);
+        editor_->SetContainer(container_);
+        editor_->SetParent(container_);
+        editor_->SetVisible(false);
+        form_->Show();
+        Application->ProcessMessages();
+    }
+    ~EditorSide() {
+        form_->Free();
+        Application->ProcessMessages();
+    }
+    void OpenAndClose() {
+        for (int i = 0; i < openings; ++i) {
+            editor_->InitEditor();
+            editor_->SetEditBounds(Rect(20, 20 + i % 10 * 18, 180, 38 + i % 10 * 18));
+            if (auto* dropDown = dynamic_cast<TqmInplaceDropDownEdit*>(editor_)) {
+                dropDown->DropDown();
+                dropDown->CloseUp(false);
+            }
+            editor_->HideEdit();
+            Application->ProcessMessages();
+        }
+    }
+
+private:
+    TForm* form_ = nullptr;
+    TBenchContainer* container_ = nullptr;
+    TqmInplaceEdit* editor_ = nullptr;
+};
+
+double Seconds(const std::function<void()>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Compare(benchmark::State& state, const std::function<TqmInplaceEdit*(TComponent*)>& make) {
+    double kind = 0, text = 0;
+    for (auto _ : state) {
+        EditorSide editor(make);
+        EditorSide reference([](TComponent* owner) { return new TqmInplaceTextEdit(owner); });
+        kind = Seconds([&] { editor.OpenAndClose(); });
+        text = Seconds([&] { reference.OpenAndClose(); });
+    }
+    state.counters["editor_ms"] = kind * 1000;
+    state.counters["text_editor_ms"] = text * 1000;
+    state.counters["ratio"] = text > 0 ? kind / text : 0;
+}
+
+#define EDITOR_BENCH(Name, Make)                                                                             \
+    void BM_##Name(benchmark::State& state) {                                                                \
+        Compare(state, Make);                                                                                \
+    }                                                                                                        \
+    BENCHMARK(BM_##Name)->Iterations(1)->Unit(benchmark::kMillisecond)
+
+EDITOR_BENCH(Button, [](TComponent* owner) { return new TqmInplaceButtonEdit(owner); });
+EDITOR_BENCH(Pick, [](TComponent* owner) { return new TBenchPickEdit(owner, 20); });
+EDITOR_BENCH(Pick100000, [](TComponent* owner) { return new TBenchPickEdit(owner, 100000); });
+EDITOR_BENCH(Image, [](TComponent* owner) { return new TBenchImageEdit(owner); });
+EDITOR_BENCH(Check, [](TComponent* owner) { return new TBenchCheckEdit(owner); });
+EDITOR_BENCH(HyperLink, [](TComponent* owner) { return new TqmInplaceHyperLinkEdit(owner); });
+EDITOR_BENCH(Memo, [](TComponent* owner) { return new TqmInplaceMemoEdit(owner); });
+
+} // namespace
