@@ -310,6 +310,18 @@ using TqmTLCanNodeSelected = std::function<void(TObject* sender, TqmTreeListNode
 using TqmTLCompareEvent =
     std::function<void(TObject* sender, TqmTreeListNode* node1, TqmTreeListNode* node2, int& compare)>;
 
+// BeginUpdate for the life of the scope, EndUpdate on every path out (nothing without a control).
+class TqmTreeListUpdateScope {
+public:
+    explicit TqmTreeListUpdateScope(TCustomqmTreeList* control);
+    ~TqmTreeListUpdateScope();
+    TqmTreeListUpdateScope(const TqmTreeListUpdateScope&) = delete;
+    TqmTreeListUpdateScope& operator=(const TqmTreeListUpdateScope&) = delete;
+
+private:
+    TCustomqmTreeList* control_;
+};
+
 class TCustomqmTreeList : public TCustomqmContainer {
     TL_CLASS(TCustomqmTreeList, TCustomqmContainer)
     explicit TCustomqmTreeList(TComponent* owner);
@@ -328,6 +340,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void EndUpdate();
     void UnlockUpdate();
     bool IsLocked() const { return lockCount_ > 0; }
+    // During a header click: Ctrl was held; Shift was held with multi-column sorting allowed.
+    bool IsCtrlSortClick() const { return addSortClick_; }
+    bool IsShiftSortClick() const { return multiSortClick_; }
 
     // Display order.
     TqmTreeListNode* GetNextVisibleNode(const TqmTreeListNode* node) const;
@@ -719,8 +734,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual void GetHeaderDragCursor(TPoint point, TCursor& cursor);
     // The drop place of the dragged header or band at a screen point.
     void GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged, bool isBand);
-    void StartHeaderDragging(int header);
-    void StartBandDragging(int visibleBand);
+    virtual void StartHeaderDragging(int header);
+    virtual void StartBandDragging(int visibleBand);
     void EndHeaderDragging(bool drop);
     void EndBandDragging(bool drop);
     int GetDraggedHeader() const { return draggedHeader_; }
@@ -802,7 +817,18 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual int GetMaxColumnLineHeight(TCanvas* canvas);
     virtual void ClearSortedColumns() {}
     virtual void AdjustHeaderPanelRowCount() {}
-    int GetColumnLineHeight(TCanvas* canvas, int header);
+    virtual int GetColumnLineHeight(TCanvas* canvas, int header);
+
+    // Sorting (qmTLSort.cpp): level -1 sorts every child list, another level the lists at that
+    // depth (0: the roots); by the sorted columns when multi-column sorting is on for header,
+    // else by header alone. Nodes equal in every key keep their order.
+    virtual void SortNodes(int level, int header, bool descending);
+    virtual Variant GetSortValue(TqmTreeListNode* node, int header) { return Variant(); }
+    virtual int GetSortedColumnCount() const { return 0; }
+    virtual bool IsSortedColumnDown(int index) const { return false; }
+    virtual int GetSortedColumnIndex(int index) const { return -1; }
+    virtual bool IsMultiSortEnabled(int header) const { return IsMultiSort(); }
+    virtual bool IsShowHourGlass() const { return optionsEx_.Contains(tlxShowHourGlass); }
 
     void UpdateScrollBars();
     void UpdateNow();
