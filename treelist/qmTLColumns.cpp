@@ -86,7 +86,7 @@ void TqmTreeListColumn::Assign(TPersistent* source) {
         TComponent::Assign(source);
         return;
     }
-    TqmTreeListUpdateScope update(treeList_);
+    TqmTreeListUpdate update(treeList_);
     RestoreDefaults();
     if (other->assigned_.Contains(caAlignment)) SetAlignment(other->alignment_);
     if (other->assigned_.Contains(caCaption)) SetCaption(other->caption_);
@@ -275,7 +275,7 @@ void TqmTreeListColumn::SetSorted(TqmTreeListColumnSort value) {
         sorted_ = value;
         Changed(false);
     } else if (value != csNone) {
-        TqmTreeListUpdateScope update(treeList_);
+        TqmTreeListUpdate update(treeList_);
         treeList_->PrepareColumnSort(this);
         sorted_ = value;
         treeList_->SortedColumnChanged(this);
@@ -393,7 +393,7 @@ void TqmTreeListColumn::DrawCellBorders(HDC dc, TRect& rect, HBRUSH brush, bool 
 
 void TqmTreeListMaskColumn::Assign(TPersistent* source) {
     if (auto* other = dynamic_cast<TqmTreeListMaskColumn*>(source)) {
-        TqmTreeListUpdateScope update(GetTreeList());
+        TqmTreeListUpdate update(GetTreeList());
         TqmTreeListColumn::Assign(source);
         editMask_ = other->editMask_;
         return;

@@ -43,14 +43,6 @@ private:
 
 } // namespace
 
-TqmTreeListUpdateScope::TqmTreeListUpdateScope(TCustomqmTreeList* control) : control_(control) {
-    if (control_) control_->BeginUpdate();
-}
-
-TqmTreeListUpdateScope::~TqmTreeListUpdateScope() {
-    if (control_) control_->EndUpdate();
-}
-
 TCustomqmTreeListControl::TCustomqmTreeListControl(TComponent* owner) : TCustomqmTreeList(owner) {
     // The first band joins before the collection knows its control, so it reports nothing.
     bands_ = std::make_unique<TqmTreeListBands>(nullptr);
@@ -134,7 +126,7 @@ void TCustomqmTreeListControl::DestroyColumns() {
 }
 
 void TCustomqmTreeListControl::AssignColumns(TCustomqmTreeListControl* source) {
-    TqmTreeListUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     TComponent* owner = columns_.empty() ? this : columns_.front()->GetOwner();
     DestroyColumns();
     for (TqmTreeListColumn* sourceColumn : source->columns_) {
@@ -184,7 +176,7 @@ void TCustomqmTreeListControl::Loaded() {
 }
 
 void TCustomqmTreeListControl::FontChanged() {
-    TqmTreeListUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     for (TqmTreeListColumn* column : columns_)
         if (!column->GetAssigned().Contains(caFont) && column->font_) column->font_->Assign(GetFont());
     TCustomqmTreeList::FontChanged();
@@ -246,7 +238,7 @@ void TCustomqmTreeListControl::SetDefaultLayout(bool value) {
 }
 
 void TCustomqmTreeListControl::ApplyDefaultLayout() {
-    TqmTreeListUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     SetShowBands(false);
     SetHeaderPanelRowCount(1);
     bands_->BeginUpdate();
@@ -271,7 +263,7 @@ void TCustomqmTreeListControl::BandsChanged() {
         LayoutChanged();
         return;
     }
-    TqmTreeListUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     AdjustHeaderPanelRowCount();
 }
 
@@ -542,7 +534,7 @@ int TCustomqmTreeListControl::GetFixedRightBandIndex() const {
 }
 
 void TCustomqmTreeListControl::ScaleBandWidths(int numerator, int denominator) {
-    TqmTreeListUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     for (int i = 0; i < bands_->GetCount(); ++i) {
         TqmTreeListBand* band = bands_->GetItem(i);
         if (!band->GetVisible() && band->GetSizing())
@@ -551,7 +543,7 @@ void TCustomqmTreeListControl::ScaleBandWidths(int numerator, int denominator) {
 }
 
 void TCustomqmTreeListControl::ScaleBandHeaderWidths(int visibleBand, int numerator, int denominator) {
-    TqmTreeListUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     const int band = bands_->VisibleIndexToIndex(visibleBand);
     for (TqmTreeListColumn* column : columns_)
         if (column->GetBandIndex() == band && !column->GetVisible() && column->GetSizing())
@@ -765,14 +757,16 @@ void TCustomqmTreeListControl::DoChangedColumnsWidth() {
 
 // --- Custom draw ------------------------------------------------------------------------------
 
-bool TCustomqmTreeListControl::IsCustomDrawCell(TqmTreeListColumn* column) const {
+bool TCustomqmTreeListControl::IsCustomDrawCell(int header) const {
+    const TqmTreeListColumn* column = GetColumn(header);
     return OnCustomDrawCell || CustomDrawCellHook || (column && column->HasCustomDrawCell());
 }
 
 void TCustomqmTreeListControl::DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node,
-                                                TqmTreeListColumn* column, bool selected, bool focused,
-                                                bool newItemRow, std::string& text, TColor& color,
-                                                TFont* font, TAlignment& alignment, bool& done) {
+                                                int header, bool selected, bool focused, bool newItemRow,
+                                                std::string& text, TColor& color, TFont* font,
+                                                TAlignment& alignment, bool& done) {
+    TqmTreeListColumn* column = GetColumn(header);
     if (CustomDrawCellHook)
         CustomDrawCellHook(this, canvas, rect, node, column, selected, focused, newItemRow, text, color, font,
                            alignment, done);
@@ -786,18 +780,24 @@ void TCustomqmTreeListControl::DoCustomDrawCell(TCanvas* canvas, const TRect& re
                                  alignment, done);
 }
 
-bool TCustomqmTreeListControl::IsCustomDrawColumnHeader(TqmTreeListColumn* column) const {
+bool TCustomqmTreeListControl::IsCustomDrawColumnHeader(int header) const {
+    const TqmTreeListColumn* column = GetColumn(header);
     return OnCustomDrawColumnHeader || (column && column->OnCustomDrawColumnHeader);
 }
 
-void TCustomqmTreeListControl::DoCustomDrawColumnHeader(TqmTreeListColumn* column, TCanvas* canvas,
-                                                        const TRect& rect, std::string& text, TColor& color,
-                                                        TFont* font, TAlignment& alignment,
-                                                        TqmTreeListColumnSort& sorted, bool& done) {
+void TCustomqmTreeListControl::DoCustomDrawColumnHeader(int header, TCanvas* canvas, const TRect& rect,
+                                                        std::string& text, TColor& color, TFont* font,
+                                                        TAlignment& alignment, TqmTreeListColumnSort& sorted,
+                                                        bool& done) {
+    TqmTreeListColumn* column = GetColumn(header);
     if (OnCustomDrawColumnHeader)
         OnCustomDrawColumnHeader(this, column, canvas, rect, text, color, font, alignment, sorted, done);
     if (!done && column && column->OnCustomDrawColumnHeader)
         column->OnCustomDrawColumnHeader(column, canvas, rect, column, text, color, font, alignment, done);
+}
+
+bool TCustomqmTreeListControl::IsCustomDrawBand(int visibleBand) const {
+    return static_cast<bool>(OnCustomDrawBand);
 }
 
 void TCustomqmTreeListControl::DoCustomDrawBand(int visibleBand, TCanvas* canvas, const TRect& rect,
@@ -814,9 +814,10 @@ bool TCustomqmTreeListControl::IsCustomDrawFooter(int footerIndex) const {
 }
 
 void TCustomqmTreeListControl::DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node,
-                                                  TqmTreeListColumn* column, int footerIndex,
-                                                  std::string& text, TColor& color, TFont* font,
-                                                  TAlignment& alignment, bool& done) {
+                                                  int header, int footerIndex, std::string& text,
+                                                  TColor& color, TFont* font, TAlignment& alignment,
+                                                  bool& done) {
+    TqmTreeListColumn* column = GetColumn(header);
     if (footerIndex == -1) {
         if (OnCustomDrawFooter)
             OnCustomDrawFooter(this, canvas, rect, node, column, text, color, font, alignment, done);
@@ -838,8 +839,18 @@ void TCustomqmTreeListControl::DoCustomDrawPreview(TCanvas* canvas, const TRect&
         OnCustomDrawPreviewCell(this, canvas, rect, node, selected, text, color, textColor, font, done);
 }
 
+bool TCustomqmTreeListControl::IsGetLevelColor() const {
+    return static_cast<bool>(OnGetLevelColor);
+}
+
 void TCustomqmTreeListControl::DoGetLevelColor(int level, TColor& color) {
     if (OnGetLevelColor) OnGetLevelColor(this, level, color);
+}
+
+std::string TCustomqmTreeListControl::GetNodeDragText(TqmTreeListNode* node, int header) {
+    std::string text = TCustomqmTreeList::GetNodeDragText(node, header);
+    if (OnGetNodeDragText) OnGetNodeDragText(this, node, GetColumn(header), text);
+    return text;
 }
 
 // --- Band and header customizing --------------------------------------------------------------
@@ -890,7 +901,7 @@ void TCustomqmTreeListControl::ShowBand(int position, int band) {
     TqmTreeListBand* item = AbsoluteBand(band);
     if (!item) return;
     {
-        TqmTreeListUpdateScope update(this);
+        TqmTreeListUpdate update(this);
         item->SetVisible(true);
         position = std::max(position, 0);
         const int visibleCount = bands_->GetVisibleCount();
@@ -934,7 +945,7 @@ void TCustomqmTreeListControl::MoveHeader(int header, int visibleBand, int col, 
     TqmTreeListColumn* column = GetColumn(header);
     if (!column) return;
     {
-        TqmTreeListUpdateScope update(this);
+        TqmTreeListUpdate update(this);
         column->SetBandIndex(bands_->VisibleIndexToIndex(visibleBand));
         column->SetRowIndex(row);
         column->SetColIndex(col);
@@ -964,7 +975,7 @@ void TCustomqmTreeListControl::ShowHeader(int visibleBand, int row, int header, 
     TqmTreeListColumn* column = GetColumn(header);
     if (!column) return;
     {
-        TqmTreeListUpdateScope update(this);
+        TqmTreeListUpdate update(this);
         column->SetBandIndex(bands_->VisibleIndexToIndex(visibleBand));
         column->SetVisible(true);
         column->SetRowIndex(row);

@@ -210,32 +210,30 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     bool IsSortedColumnDown(int index) const override;
     int GetSortedColumnIndex(int index) const override;
     void ClearSortedColumns() override { sortedColumns_.clear(); }
-    Variant GetSortValue(TqmTreeListNode* node, int header) override { return GetNodeVariant(node, header); }
 
-    // Custom draw.
-    virtual bool IsCustomDrawCell(TqmTreeListColumn* column) const;
-    virtual void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node,
-                                  TqmTreeListColumn* column, bool selected, bool focused, bool newItemRow,
-                                  std::string& text, TColor& color, TFont* font, TAlignment& alignment,
-                                  bool& done);
-    virtual bool IsCustomDrawColumnHeader(TqmTreeListColumn* column) const;
-    virtual void DoCustomDrawColumnHeader(TqmTreeListColumn* column, TCanvas* canvas, const TRect& rect,
-                                          std::string& text, TColor& color, TFont* font,
-                                          TAlignment& alignment, TqmTreeListColumnSort& sorted, bool& done);
-    virtual bool IsCustomDrawBand() const { return static_cast<bool>(OnCustomDrawBand); }
-    virtual void DoCustomDrawBand(int visibleBand, TCanvas* canvas, const TRect& rect, std::string& text,
-                                  TColor& color, TFont* font, TAlignment& alignment, bool& done);
-    // Footer index -1 is the summary footer, others are node footers.
-    virtual bool IsCustomDrawFooter(int footerIndex) const;
-    virtual void DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node,
-                                    TqmTreeListColumn* column, int footerIndex, std::string& text,
-                                    TColor& color, TFont* font, TAlignment& alignment, bool& done);
-    virtual bool IsCustomDrawPreview() const;
-    virtual void DoCustomDrawPreview(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, bool selected,
-                                     std::string& text, TColor& color, TColor& textColor, TFont* font,
-                                     bool& done);
-    virtual bool IsGetLevelColor() const { return static_cast<bool>(OnGetLevelColor); }
-    virtual void DoGetLevelColor(int level, TColor& color);
+    // Custom draw: the descendants' cell hook, then the events, then the column's own drawer.
+    bool IsCustomDrawCell(int header) const override;
+    void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header,
+                          bool selected, bool focused, bool newItemRow, std::string& text, TColor& color,
+                          TFont* font, TAlignment& alignment, bool& done) override;
+    bool IsCustomDrawColumnHeader(int header) const override;
+    void DoCustomDrawColumnHeader(int header, TCanvas* canvas, const TRect& rect, std::string& text,
+                                  TColor& color, TFont* font, TAlignment& alignment,
+                                  TqmTreeListColumnSort& sorted, bool& done) override;
+    bool IsCustomDrawBand(int visibleBand) const override;
+    void DoCustomDrawBand(int visibleBand, TCanvas* canvas, const TRect& rect, std::string& text,
+                          TColor& color, TFont* font, TAlignment& alignment, bool& done) override;
+    bool IsCustomDrawFooter(int footerIndex) const override;
+    void DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header,
+                            int footerIndex, std::string& text, TColor& color, TFont* font,
+                            TAlignment& alignment, bool& done) override;
+    bool IsCustomDrawPreview() const override;
+    void DoCustomDrawPreview(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, bool selected,
+                             std::string& text, TColor& color, TColor& textColor, TFont* font,
+                             bool& done) override;
+    bool IsGetLevelColor() const override;
+    void DoGetLevelColor(int level, TColor& color) override;
+    std::string GetNodeDragText(TqmTreeListNode* node, int header) override;
 
     // The core's questions.
     TqmTreeListNode* CreateNode() override { return new TqmTreeListTextNode(this); }
