@@ -417,14 +417,11 @@ void TCustomqmTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
 }
 
 void TCustomqmTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, int column) {
-    std::vector<TqmTreeListNode*> pending{node};
-    while (!pending.empty()) {
-        TqmTreeListNode* current = pending.back();
-        pending.pop_back();
-        auto& strings = TextNode(current)->Strings;
-        if (column >= 0 && column < static_cast<int>(strings.size())) strings.erase(strings.begin() + column);
-        current->AddChildrenToList(pending);
-    }
+    auto& strings = TextNode(node)->Strings;
+    if (column >= 0 && column < static_cast<int>(strings.size())) strings.erase(strings.begin() + column);
+    // Through the virtual: descendants remove their own values of each child too.
+    for (int i = 0; i < node->GetCount(); ++i)
+        DeleteNodeColumnValue(node->GetItem(i), column);
 }
 
 int TCustomqmTreeListControl::GetNodeImageIndex(TqmTreeListNode* node) {

@@ -247,7 +247,8 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     void SetNodeStateIndex(TqmTreeListNode* node, int value) override;
     Variant GetNodeVariant(TqmTreeListNode* node, int column) override { return GetNodeString(node, column); }
     void SetNodeVariant(TqmTreeListNode* node, int column, const Variant& value) override;
-    void DeleteNodeColumnValue(TqmTreeListNode* node, int column);
+    // Removes the cell text of a column index from the node and its descendants.
+    virtual void DeleteNodeColumnValue(TqmTreeListNode* node, int column);
     int GetBandCount() const override { return bands_->GetCount(); }
     int GetVisibleBandCount() const override { return bands_->GetVisibleCount(); }
     int GetBandAbsoluteIndex(int visibleBand) const override {
