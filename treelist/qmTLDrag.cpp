@@ -335,7 +335,7 @@ void TCustomqmTreeList::EndHeaderDragging(bool drop) {
     } else if (info.Code != -1 && info.Code != -2) {
         MoveHeader(header, info.Band, info.Col, info.Row);
         RepaintArea(2);
-    } else if ((customizingForm_ || options_.Contains(tloExtCustomizing)) && info.Code == -1 &&
+    } else if ((customizingForm_ || IsExtCustomizing()) && info.Code == -1 &&
                !GetHeaderDisableCustomizing(header) && GetVisibleHeaderCount() > 1) {
         HideHeader(header);
     }
@@ -363,7 +363,7 @@ void TCustomqmTreeList::EndBandDragging(bool drop) {
     } else if (newIndex >= 0 && newIndex != oldIndex) {
         MoveBand(oldIndex, newIndex);
         RepaintArea(0);
-    } else if ((customizingForm_ || options_.Contains(tloExtCustomizing)) && newIndex == -1 &&
+    } else if ((customizingForm_ || IsExtCustomizing()) && newIndex == -1 &&
                !GetBandDisableCustomizing(band)) {
         HideBand(band);
     }
