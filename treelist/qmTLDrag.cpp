@@ -259,6 +259,7 @@ void ShowCustomizingPage(TForm* form, bool bands) {
 } // namespace
 
 void TCustomqmTreeList::StartHeaderDragging(int header) {
+    Application->CancelHint();
     draggedHeader_ = header;
     CreateDragImage(false, header);
     HideDropArrows();
@@ -269,6 +270,7 @@ void TCustomqmTreeList::StartHeaderDragging(int header) {
 }
 
 void TCustomqmTreeList::StartBandDragging(int visibleBand) {
+    Application->CancelHint();
     draggedBand_ = GetBandAbsoluteIndex(visibleBand);
     CreateDragImage(true, visibleBand);
     HideDropArrows();
@@ -300,7 +302,10 @@ void TCustomqmTreeList::DragMove(bool band) {
         DoDragOverBand(point, draggedBand_, accept);
     else
         DoDragOverHeader(point, draggedHeader_, accept);
-    ::SetCursor(Screen->GetCursors(accept ? GetCursor() : crQmtlDelete));
+    // Accepted: the cursor worked out (the drag cursor over the customizing form), else the
+    // control's own.
+    if (accept && cursor == crQmtlDelete) cursor = GetCursor();
+    ::SetCursor(Screen->GetCursors(accept ? cursor : crQmtlDelete));
     if (dragImages_) {
         // Beside the delete cursor the picture stands half a cursor to the left.
         if (dragDeleteCursor_ == accept) {

@@ -887,6 +887,10 @@ void TCustomqmTreeList::Dispatch(TMessage& message) {
     case WM_CANCELMODE:
         CancelMode();
         break;
+    case CM_CANCELMODE:
+        CancelMode();
+        if (editor_) editor_->Perform(CM_CANCELMODE, message.WParam, message.LParam);
+        break;
     case WM_CHAR:
         // Characters above 255 never reach KeyPress: they open the editor here.
         if (message.WParam > 255 && state_ == tsNormal && !searching_ && IsEnterShowEditor()) {
