@@ -47,6 +47,8 @@ bool TCustomqmDBGrid::CanAddGroupColumn(TqmDBTreeListColumn* column) {
 
 bool TCustomqmDBGrid::InsertGroupColumn(int index, TqmDBTreeListColumn* column) {
     if (!CanAddGroupColumn(column)) return false;
+    // Typed values are posted before the grid regroups; a refused post changes nothing.
+    if (groupingLock_ == 0) PostPendingEdit();
     index = std::clamp(index, 0, GetGroupColumnCount());
     groupColumns_.insert(groupColumns_.begin() + index, column);
     for (int i = 0; i < GetGroupColumnCount(); ++i)
@@ -62,6 +64,7 @@ bool TCustomqmDBGrid::InsertGroupColumn(int index, TqmDBTreeListColumn* column) 
 void TCustomqmDBGrid::RemoveGroupColumn(int index) {
     if (index < 0 || index >= GetGroupColumnCount()) return;
     TqmDBTreeListColumn* column = groupColumns_[index];
+    if (groupingLock_ == 0) PostPendingEdit();
     BeginUpdate();
     column->SetVisible(true);
     column->SetSorted(csNone);
