@@ -340,6 +340,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void EndUpdate();
     void UnlockUpdate();
     bool IsLocked() const { return lockCount_ > 0; }
+    // During a header click: Ctrl was held; Shift was held with multi-column sorting allowed.
+    bool IsCtrlSortClick() const { return addSortClick_; }
+    bool IsShiftSortClick() const { return multiSortClick_; }
 
     // Display order.
     TqmTreeListNode* GetNextVisibleNode(const TqmTreeListNode* node) const;
@@ -744,8 +747,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     // The drop place of the dragged header or band (absolute index) at a screen point; a band's
     // place is info.Code. Also works out where the drop arrows stand for it.
     virtual void GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged, bool isBand);
-    void StartHeaderDragging(int header);
-    void StartBandDragging(int visibleBand);
+    virtual void StartHeaderDragging(int header);
+    virtual void StartBandDragging(int visibleBand);
     virtual void EndHeaderDragging(bool drop);
     void EndBandDragging(bool drop);
     int GetDraggedHeader() const { return draggedHeader_; }
@@ -852,6 +855,22 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual bool IsRowSizing() const { return optionsEx_.Contains(tlxRowSizing); }
     virtual bool CanHeaderSizing(int header) const;
     virtual bool IsDblClick() const { return true; }
+    virtual bool IsAutoSort() const { return options_.Contains(tloAutoSort); }
+    virtual bool IsCaseInsensitive() const { return options_.Contains(tloCaseInsensitive); }
+    virtual bool IsExtMultiSelect() const { return options_.Contains(tloExtMultiSelect); }
+    virtual bool IsExtCustomizing() const { return options_.Contains(tloExtCustomizing); }
+    virtual bool IsCellMultiSelect() const { return optionsEx_.Contains(tlxCellMultiSelect); }
+    virtual bool IsDragScrollEnabled() const { return optionsEx_.Contains(tlxDragScroll); }
+    virtual bool IsDragExpand() const { return optionsEx_.Contains(tlxDragExpand); }
+    virtual bool IsDragCollapse() const { return optionsEx_.Contains(tlxDragCollapse); }
+    virtual bool IsAutoHeaderPanelHeight() const { return optionsEx_.Contains(tlxAutoHeaderPanelHeight); }
+    virtual bool IsBandButtonClicking() const { return optionsEx_.Contains(tlxBandButtonClicking); }
+    virtual bool IsHeaderButtonClicking() const { return optionsEx_.Contains(tlxHeaderButtonClicking); }
+    virtual bool IsBandFullSizing() const { return optionsEx_.Contains(tlxFullSizing); }
+    virtual bool IsHeaderFullSizing() const { return optionsEx_.Contains(tlxFullSizing); }
+    // The data-aware controls edit the new-item row only while their dataset inserts.
+    virtual bool IsNewItemRowEditing() const { return true; }
+    virtual bool HideScrollBarCorner() const { return false; }
     virtual bool CanKeyDown(WORD key, TShiftState shift) { return true; }
     virtual bool TakeFocus() { return true; }
 
@@ -889,7 +908,7 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual int GetMaxColumnLineHeight(TCanvas* canvas);
     virtual void ClearSortedColumns() {}
     virtual void AdjustHeaderPanelRowCount() {}
-    int GetColumnLineHeight(TCanvas* canvas, int header);
+    virtual int GetColumnLineHeight(TCanvas* canvas, int header);
 
     void UpdateScrollBars();
     // The vertical scroll bar's range end, page and position; the data-aware grid answers from its
