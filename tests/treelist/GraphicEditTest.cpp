@@ -99,8 +99,8 @@ TEST(PictureLoading, DrawPictureStretchesOrCentres) {
     ReleaseCheckerBrush();
     EXPECT_NE(canvas->GetPixels(10, 10), canvas->GetPixels(11, 10));
     const TColor corner = canvas->GetPixels(10, 10), next = canvas->GetPixels(11, 10);
-    EXPECT_TRUE((corner == clRed && next == ColorToRGB(clHighlight)) ||
-                (next == clRed && corner == ColorToRGB(clHighlight)));
+    const TColor highlight = ColorToRGB(clHighlight);
+    EXPECT_TRUE((corner == clRed && next == highlight) || (next == clRed && corner == highlight));
     // An empty picture fills the rectangle with the brush.
     TPicture empty;
     DrawPicture(canvas, Rect(0, 0, 40, 40), &empty, nullptr, false, false, true);
