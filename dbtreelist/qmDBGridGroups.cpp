@@ -2,10 +2,10 @@
 // the headers with a button per group column, group rows drawn as one text with their summary,
 // and the group and grand footers.
 #include "dbtreelist/qmDBGrid.h"
+#include "platform/forms/Controls.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsObjects.h"
-#include "platform/forms/Controls.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Strings.h"
 
@@ -377,7 +377,8 @@ void TCustomqmDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, i
 }
 
 void TCustomqmDBGrid::MouseMove(TShiftState shift, int x, int y) {
-    if (pressPending_ && pressedGroup_ && (std::abs(x - pressPoint_.X) > 5 || std::abs(y - pressPoint_.Y) > 5)) {
+    if (pressPending_ && pressedGroup_ &&
+        (std::abs(x - pressPoint_.X) > 5 || std::abs(y - pressPoint_.Y) > 5)) {
         pressPending_ = false;
         StartHeaderDragging(pressedGroup_->GetIndex());
         return;
@@ -392,7 +393,8 @@ void TCustomqmDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int
     pressPending_ = false;
     if (pressed && clicked && button == mbLeft && GetState() != tsHeaderDragging) {
         // A click on a group button turns its sort over.
-        if (optionsEx_.Contains(egoAutoSort)) pressed->SetSorted(pressed->GetSorted() == csUp ? csDown : csUp);
+        if (optionsEx_.Contains(egoAutoSort))
+            pressed->SetSorted(pressed->GetSorted() == csUp ? csDown : csUp);
         return;
     }
     TCustomqmDBTreeListControl::MouseUp(button, shift, x, y);
@@ -412,7 +414,8 @@ void TCustomqmDBGrid::DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& 
     if (showGroupPanel_ && PtInRect(draw.GroupPanel, point)) {
         accept = false;
         int index = GetGroupDropIndex(Point(point.X - draw.GroupPanel.Left, point.Y - draw.GroupPanel.Top));
-        if (column->GetGroupIndex() != -1 && index >= GetGroupColumnCount()) index = GetGroupColumnCount() - 1;
+        if (column->GetGroupIndex() != -1 && index >= GetGroupColumnCount())
+            index = GetGroupColumnCount() - 1;
         if (column->GetGroupIndex() == -1 && !CanAddGroupColumn(column)) return;
         bool allow = true;
         DoEndDragGroupColumn(column, index, allow);
@@ -424,4 +427,52 @@ void TCustomqmDBGrid::DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& 
         accept = false;
         RemoveGroupColumn(column->GetGroupIndex());
     }
+}
+
+// --- Layout storage -----------------------------------------------------------------------------
+
+void TCustomqmDBGrid::SaveSettingsToRegIni(TqmRegIniWrapper& store, const std::string& path) {
+    TCustomqmDBTreeListControl::SaveSettingsToRegIni(store, path);
+    store.WriteBool(path, "ShowGroupPanel", showGroupPanel_);
+    store.WriteBool(path, "ShowNewItemRow", GetShowNewItemRow());
+    store.WriteBool(path, "ShowRowFooter", GetShowRowFooter());
+    store.WriteBool(path, "ShowSummaryFooter", GetShowSummaryFooter());
+}
+
+void TCustomqmDBGrid::SaveColumnToRegIni(TqmRegIniWrapper& store, const std::string& section,
+                                         TqmTreeListColumn* column) {
+    TCustomqmDBTreeListControl::SaveColumnToRegIni(store, section, column);
+    if (auto* dbColumn = dynamic_cast<TqmDBTreeListColumn*>(column))
+        store.WriteInteger(section, "GroupIndex", dbColumn->GetGroupIndex());
+}
+
+// The settings come first in a load: the group columns are read here, all of them, and applied
+// in the order of their stored numbers (a stable numeric sort), so the list never depends on the
+// order the columns are read in. Numbers below -1 are ignored; too large ones group last.
+void TCustomqmDBGrid::LoadSettingsFromRegIni(TqmRegIniWrapper& store, const std::string& path) {
+    TCustomqmDBTreeListControl::LoadSettingsFromRegIni(store, path);
+    SetShowGroupPanel(store.ReadBool(path, "ShowGroupPanel", showGroupPanel_));
+    SetShowNewItemRow(store.ReadBool(path, "ShowNewItemRow", GetShowNewItemRow()));
+    SetShowRowFooter(store.ReadBool(path, "ShowRowFooter", GetShowRowFooter()));
+    SetShowSummaryFooter(store.ReadBool(path, "ShowSummaryFooter", GetShowSummaryFooter()));
+    std::vector<std::pair<TqmDBTreeListColumn*, int>> grouped;
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        TqmDBTreeListColumn* column = GetDBColumn(i);
+        if (!column) continue;
+        const std::string section = path + "\\Columns\\" + column->GetName();
+        const int index = store.ReadInteger(section, "GroupIndex", column->GetGroupIndex());
+        if (index >= 0)
+            grouped.emplace_back(column, index);
+        else if (index < -1 && column->GetGroupIndex() >= 0)
+            grouped.emplace_back(column, column->GetGroupIndex());
+    }
+    std::stable_sort(grouped.begin(), grouped.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    BeginGrouping();
+    struct TEnd {
+        TCustomqmDBGrid* grid;
+        ~TEnd() { grid->EndGrouping(); }
+    } end{this};
+    ClearGroupColumns();
+    for (const auto& [column, index] : grouped)
+        InsertGroupColumn(GetGroupColumnCount(), column);
 }

@@ -59,7 +59,8 @@ struct TCustomqmDBTreeList::TLoad {
     TqmDBTreeListNode* AddOrReuse(TCustomqmDBTreeList* tree) {
         const Variant key = tree->GetKeyFieldBinding()->GetAsVariant();
         const Variant parentKey = tree->parentField_->GetAsVariant();
-        const auto parentFound = byKey.find(parentKey);
+        // Null names no parent, even when a record has a Null key.
+        const auto parentFound = VarIsNull(parentKey) ? byKey.end() : byKey.find(parentKey);
         TqmTreeListNode* parent = parentFound != byKey.end() ? parentFound->second : nullptr;
         TqmDBTreeListNode* node = nullptr;
         if (const auto reused = pool.find(key); reused != pool.end()) {
@@ -362,7 +363,7 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
     // A pending change is posted first (a refused post propagates, nothing reloads); only an
     // untouched insert is dropped.
     if (GetState() == tsEditing) HideEditor();
-    if (dataSet->GetState() == dsInsert && !dataSet->GetModified() && !link_->GetModified()) {
+    if (IsUntouchedInsert()) {
         dataSet->Cancel();
     } else if (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert) {
         dataSet->Post();
@@ -392,7 +393,7 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
             TCustomqmDBTreeList* tree;
             ~TUnlock() { tree->EndUpdate(); }
         } unlock{this};
-        for (TqmTreeListNode* each = GetFirstNode(); each; each = each->GetNext()) {
+        for (TqmTreeListNode* each : AllNodes()) {
             load.byKey.emplace(NodeKey(each), each);
             if (!node) load.pool.emplace(NodeKey(each), each);
         }
@@ -407,7 +408,8 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
             // Parents that came after their children: attach those roots now, last first.
             for (int i = GetCount() - 1; i >= 0; --i) {
                 auto* root = TreeNode(GetItem(i));
-                const auto parent = load.byKey.find(root->ParentKey);
+                const auto parent =
+                    VarIsNull(root->ParentKey) ? load.byKey.end() : load.byKey.find(root->ParentKey);
                 if (parent != load.byKey.end() && parent->second != root) parent->second->AttachRootTo(i);
             }
         } else {
@@ -591,6 +593,7 @@ void TCustomqmDBTreeList::DataSetScrolled(int) {
 void TCustomqmDBTreeList::RecordChanged(TField* field) {
     TDataSet* dataSet = GetDataSet();
     if (!dataSet || dataSet->GetState() == dsSetKey) return;
+    if (field && field != GetKeyFieldBinding()) autoKeyOnly_ = false;
     // A new record changes only its own node, once that exists and has the focus.
     if (dataSet->GetState() == dsInsert && (!newRecordNode_ || newRecordNode_ != GetFocusedNode())) return;
     TCustomqmDBTreeListControl::RecordChanged(field);
@@ -615,7 +618,7 @@ void TCustomqmDBTreeList::UpdateData() {
 }
 
 TqmTreeListNode* TCustomqmDBTreeList::FindNodeByKey(const Variant& key) const {
-    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
+    for (TqmTreeListNode* node : AllNodes())
         if (VarCompare(NodeKey(node), key) == 0) return node;
     return nullptr;
 }
@@ -682,8 +685,10 @@ void TCustomqmDBTreeList::DoExpanding(TqmTreeListNode* node, bool& allow) {
 void TCustomqmDBTreeList::InsertNewRecordNode() {
     TDataSet* dataSet = GetDataSet();
     TqmTreeListNode* focused = GetFocusedNode();
+    const bool touched = dataSet->GetModified();
     TqmTreeListNode* node = focused && focused->GetParent() ? focused->GetParent()->AddChild() : Add();
     TqmDBTreeListNode* treeNode = TreeNode(node);
+    autoKeyOnly_ = false;
     treeNode->Key = Null;
     TField* key = GetKeyFieldBinding();
     // The automatic key goes only into a numeric key that is still Null (OnNewRecord may have set it).
@@ -691,6 +696,7 @@ void TCustomqmDBTreeList::InsertNewRecordNode() {
         Variant value;
         GetUniqueKeyValue(0, value);
         if (!VarIsNull(value)) key->SetAsVariant(value);
+        autoKeyOnly_ = !touched && !VarIsNull(value);
     }
     newRecordNode_ = treeNode;
     LoadNodeValues(treeNode);
@@ -703,7 +709,12 @@ void TCustomqmDBTreeList::InsertNewRecordNode() {
     node->MakeVisible();
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, GetFocusedColumn(), true);
     SetNewItemRowActive(newItemRow);
-    (void)dataSet;
+}
+
+bool TCustomqmDBTreeList::IsUntouchedInsert() const {
+    const TDataSet* dataSet = GetDataSet();
+    return dataSet && dataSet->GetState() == dsInsert && (!dataSet->GetModified() || autoKeyOnly_) &&
+           !link_->GetModified();
 }
 
 // --- Texts and sorting --------------------------------------------------------------------------
@@ -806,8 +817,7 @@ void TCustomqmDBTreeList::KeyDown(WORD& key, TShiftState shift) {
         return;
     }
     TqmTreeListNode* focused = GetFocusedNode();
-    const bool untouchedInsert =
-        dataSet->GetState() == dsInsert && !dataSet->GetModified() && !link_->GetModified();
+    const bool untouchedInsert = IsUntouchedInsert();
     if (key == VK_DELETE && ctrl && !IsNewItemRowActive()) {
         key = 0;
         if (optionsDB_.Contains(etoCanDelete) && IsCanNavigation() && !GetReadOnly() && focused &&
