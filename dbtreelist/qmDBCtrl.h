@@ -114,7 +114,7 @@ class TqmDBTreeListMaskColumn : public TqmDBTreeListColumn {
     using TqmDBTreeListColumn::TqmDBTreeListColumn;
     void Assign(TPersistent* source) override;
     void RestoreDefaults() override;
-    TClass GetEditorClass() const override;
+    TComponentClass GetEditorClass() const override;
     std::string GetEditMask() const;
     void SetEditMask(const std::string& value);
     bool IsEditMaskStored() const;
