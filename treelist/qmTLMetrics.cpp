@@ -24,9 +24,11 @@ void TCustomqmTreeList::CalcLayout() {
     if (state.Contains(csLoading) || state.Contains(csDestroying)) return;
     CalcMetrics();
     ClearViewInfo();
+    // The display list first: the scroll bars and the rows on the page count displayed nodes,
+    // which a stale list would find by walking sibling lists (slow with many roots).
+    RefreshNodeList();
     UpdateScrollBars();
     CalcVisibleRowCount();
-    RefreshNodeList();
     KeepPositionsInRange();
     AfterLayoutChanged();
     UpdateScrollBars();
