@@ -375,8 +375,13 @@ void TCustomqmTreeList::ScrollNodesArea(int dy) {
         dy % 2 != 0) {
         // The dot pattern (every other pixel) is tied to the window, not the rows: after an odd
         // shift the tree column is drawn again.
+        // Only the level cells hold lines: as deep as the deepest row on the page.
+        int deepest = 0, rows = visibleRowCount_ + 1;
+        for (TqmTreeListNode* node = top_; node && rows-- > 0; node = GetNextVisibleNode(node))
+            deepest = std::max(deepest, node->GetLevel());
         TRect strip = info.Nodes;
-        strip.Right = std::min(strip.Right, strip.Left + GetBandDisplayWidth(0) + GetGroupIndentWidth());
+        strip.Right = std::min({strip.Right, strip.Left + GetBandDisplayWidth(0) + GetGroupIndentWidth(),
+                                strip.Left + GetGroupIndentWidth() + (deepest + 1) * levelIndent_});
         InvalidateRect(strip);
     }
 }
