@@ -483,6 +483,11 @@ protected:
     // The native Qt widget a standard control wraps (nullptr for a custom-drawn window);
     // created once the host widget exists, as its only child.
     virtual QWidget* CreateNativeWidget(QWidget* host) { return nullptr; }
+    // The part of the client area the native widget covers: all of it, unless a control paints
+    // beside its native widget (an edit with buttons in it), which answers less and paints the
+    // rest in PaintWindow. UpdateNativeRect places the widget again after the answer changed.
+    virtual TRect GetNativeRect() const { return GetClientRect(); }
+    void UpdateNativeRect();
     QWidget* GetNativeWidget() const;
     QWidget* GetHostWidget() const;
 

@@ -768,10 +768,7 @@ void TWinControlAccess::LayoutScrollBars(TWinControl* control) {
         horizontal.bar->setGeometry(0, height - cy, width - (vertical.visible ? cx : 0), cy);
         horizontal.bar->setVisible(horizontal.visible);
     }
-    if (host->native) {
-        const TRect client = control->GetClientRect();
-        host->native->setGeometry(0, top, client.Width(), client.Height());
-    }
+    control->UpdateNativeRect();
 }
 
 void InputRouting::ScrollBarAction(TWinControl* control, int bar, int action) {

@@ -199,8 +199,8 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     if (QWidget* native = CreateNativeWidget(widget)) {
         host_->native = native;
         widget->WatchNative(native);
-        native->setGeometry(0, nonClientTop_, GetClientWidth(), GetClientHeight());
         native->show();
+        UpdateNativeRect();
     }
     InvalidateRect(handle_, nullptr, true);
     if (parentWidget) widget->setVisible(GetVisible());
@@ -218,6 +218,13 @@ void TWinControl::DestroyWnd() {
     host_.reset();
     DeallocateHWnd(handle_);
     handle_ = nullptr;
+}
+
+void TWinControl::UpdateNativeRect() {
+    if (!host_ || !host_->native) return;
+    const TRect rect = GetNativeRect();
+    host_->native->setGeometry(rect.Left, rect.Top + nonClientTop_, std::max(rect.Width(), 0),
+                               std::max(rect.Height(), 0));
 }
 
 QWidget* TWinControl::GetNativeWidget() const {
@@ -573,7 +580,7 @@ void TWinControl::EraseBackground(HDC dc) {
 }
 
 void TWinControl::PaintHandler(TMessage& message) {
-    if (GetNativeWidget()) { // the native widget paints itself
+    if (GetNativeWidget() && EqualRect(GetNativeRect(), GetClientRect())) { // it paints itself
         ValidateRect(handle_, nullptr);
         return;
     }

@@ -325,8 +325,11 @@ bool TEditWindow::DefaultHandler(TMessage& message) {
         // leaves alone.
         if (message.LParam) {
             const TRect& rect = *reinterpret_cast<const TRect*>(message.LParam);
-            leftMargin_ = rect.Left;
-            rightMargin_ = std::max(control_->GetClientWidth() - rect.Right, 0);
+            // Client coordinates; the widget may cover less than the client area.
+            const QWidget* widget = GetWidget();
+            leftMargin_ = std::max(rect.Left - (widget ? widget->x() : 0), 0);
+            rightMargin_ = std::max(
+                (widget ? widget->x() + widget->width() : control_->GetClientWidth()) - rect.Right, 0);
             Apply();
             if (QLineEdit* line = native_->line) {
                 line->setAlignment((line->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);

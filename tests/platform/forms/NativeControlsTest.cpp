@@ -3,6 +3,8 @@
 // rectangle places its text.
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GraphicsObjects.h"
 #include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
 
@@ -132,4 +134,54 @@ TEST_F(NativeControlsTest, ACharacterPostedByTheProgramIsTyped) {
     SendMessage(edit->GetHandle(), WM_CHAR, 0x20AC, 0); // "€", beyond what KeyPress sees
     Input::ProcessMessages();
     EXPECT_EQ(edit->GetText(), "a€b");
+}
+
+namespace {
+
+// An edit that keeps a strip at its right for a button it paints and presses itself.
+class TStripEdit : public TEdit {
+    TL_CLASS(TStripEdit, TEdit)
+    using TEdit::TEdit;
+    static constexpr int Strip = 16;
+    std::vector<TPoint> presses;
+
+protected:
+    TRect GetNativeRect() const override {
+        TRect rect = GetClientRect();
+        rect.Right -= Strip;
+        return rect;
+    }
+    void PaintWindow(HDC dc) override {
+        const TRect strip = Rect(GetClientWidth() - Strip, 0, GetClientWidth(), GetClientHeight());
+        TBrush brush;
+        brush.SetColor(clRed);
+        ::FillRect(dc, strip, brush.GetHandle());
+    }
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override {
+        presses.push_back(Point(x, y));
+        TEdit::MouseDown(button, shift, x, y);
+    }
+};
+
+} // namespace
+
+TEST_F(NativeControlsTest, AStripBesideTheNativeWidgetIsPaintedAndPressedByTheControl) {
+    auto* strip = new TStripEdit(form);
+    strip->SetBorderStyle(bsNone);
+    strip->SetBounds(10, 90, 150, 22);
+    strip->SetParent(form);
+    strip->SetText("MMMM");
+    Input::ProcessMessages();
+    const int width = strip->GetClientWidth();
+    EXPECT_EQ(Input::Pixel(strip, width - 5, 10), clRed);
+    EXPECT_NE(Input::Pixel(strip, width - TStripEdit::Strip - 5, 10), clRed);
+    // The formatting rectangle is in client coordinates whatever the widget covers.
+    TRect rect = Rect(1, 0, width - TStripEdit::Strip - 2, strip->GetClientHeight());
+    SendMessage(strip->GetHandle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(SendMessage(strip->GetHandle(), EM_GETMARGINS, 0, 0), MAKELONG(1, 2));
+    Input::Press(strip, width - 5, 10);
+    Input::Release(strip, width - 5, 10);
+    ASSERT_EQ(strip->presses.size(), 1u);
+    EXPECT_EQ(strip->presses[0].X, width - 5);
+    EXPECT_TRUE(strip->Focused());
 }
