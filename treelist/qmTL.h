@@ -298,6 +298,18 @@ struct TqmTreeCellRects {
 // Tree order of two nodes: negative when a comes first (an ancestor comes before its subtree).
 int CompareNodePositions(const TqmTreeListNode* a, const TqmTreeListNode* b);
 
+// Begins an update of the control and ends it on every path out (nothing without a control).
+class TqmTreeListUpdate {
+public:
+    explicit TqmTreeListUpdate(TCustomqmTreeList* control, bool take = true);
+    ~TqmTreeListUpdate();
+    TqmTreeListUpdate(const TqmTreeListUpdate&) = delete;
+    TqmTreeListUpdate& operator=(const TqmTreeListUpdate&) = delete;
+
+private:
+    TCustomqmTreeList* control_;
+};
+
 // a..b and c..d overlap.
 bool RangesOverlap(int a, int b, int c, int d);
 
@@ -717,19 +729,79 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual void DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& accept) {}
     virtual void DoDragEndBand(int band, int& newIndex, bool& accept) {}
     virtual void GetHeaderDragCursor(TPoint point, TCursor& cursor);
-    // The drop place of the dragged header or band at a screen point.
-    void GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged, bool isBand);
+    // The drop place of the dragged header or band (absolute index) at a screen point; a band's
+    // place is info.Code. Also works out where the drop arrows stand for it.
+    virtual void GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged, bool isBand);
     void StartHeaderDragging(int header);
     void StartBandDragging(int visibleBand);
-    void EndHeaderDragging(bool drop);
+    virtual void EndHeaderDragging(bool drop);
     void EndBandDragging(bool drop);
     int GetDraggedHeader() const { return draggedHeader_; }
 
+    bool IsCustomizing() const { return customizingForm_ != nullptr; }
+    // Where the drop arrows stand (client coordinates; (-100, -100) while hidden).
+    TPoint GetDropArrowsPos() const { return arrowsShown_ ? arrowsPos_ : Point(-100, -100); }
+    bool GetDropArrowsVisible() const;
+    // Painting hides the drag picture, drop arrows and sizing line meanwhile (nested).
+    void HideDragFeedback();
+    void ShowDragFeedback();
+
     // Node drags: the class library's drag and drop with auto-expand and auto-scroll.
     virtual void DoBeginDragNode(TqmTreeListNode* node);
+    virtual bool IsAutoDragDropCopy() const { return false; }
+    virtual std::string GetNodeDragText(TqmTreeListNode* node, int header) {
+        return GetCellText(node, header);
+    }
+    virtual int GetNodeDragTextWidth() const { return 100; }
+    // The drag cursor for the dragged nodes: copy cursors while Ctrl is held and copying is allowed.
+    TCursor GetNodeDragCursor() const;
+    TqmTreeListNode* GetDragNode() const { return dragNode_; }
+    TqmTreeListNode* GetDropTarget() const { return dropTarget_; }
+    TDragImageList* GetDragImages() override;
     void DoStartDrag(TDragObject*& dragObject) override;
     void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DragDrop(TObject* source, int x, int y) override;
     void DoEndDrag(TObject* target, int x, int y) override;
+
+    // Node sorting: level -1 sorts every list of the tree, another level only the lists at that
+    // depth (0 the roots). Keys come from the sorted columns when multi-sorting, else the header.
+    virtual void SortNodes(int level, int header, bool descending);
+    virtual Variant GetSortValue(TqmTreeListNode* node, int header) { return GetNodeVariant(node, header); }
+    virtual int GetSortedColumnCount() const { return 0; }
+    virtual int GetSortedColumnIndex(int index) const { return -1; }
+    virtual bool IsSortedColumnDown(int index) const { return false; }
+    virtual bool IsMultiSortEnabled(int header) const { return IsMultiSort(); }
+    // Ties of a sort and selection lists: by address, three-way.
+    virtual int CompareSelectedNodes(const TqmTreeListNode* a, const TqmTreeListNode* b) const;
+    virtual bool IsAnsiSort() const { return optionsEx_.Contains(tlxAnsiSort); }
+    virtual bool IsShowHourGlass() const { return optionsEx_.Contains(tlxShowHourGlass); }
+
+    // Custom drawing: the column control answers these from its events. Done skips the default.
+    virtual bool IsCustomDrawBand(int visibleBand) const { return false; }
+    virtual void DoCustomDrawBand(int visibleBand, TCanvas* canvas, const TRect& rect, std::string& text,
+                                  TColor& color, TFont* font, TAlignment& alignment, bool& done) {}
+    virtual bool IsCustomDrawColumnHeader(int header) const { return false; }
+    virtual void DoCustomDrawColumnHeader(int header, TCanvas* canvas, const TRect& rect, std::string& text,
+                                          TColor& color, TFont* font, TAlignment& alignment,
+                                          TqmTreeListColumnSort& sorted, bool& done) {}
+    virtual bool IsCustomDrawCell(int header) const { return false; }
+    virtual void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header,
+                                  bool selected, bool focused, bool newItemRow, std::string& text,
+                                  TColor& color, TFont* font, TAlignment& alignment, bool& done) {}
+    // footerIndex -1 is the summary footer, others the row footers below a node.
+    virtual bool IsCustomDrawFooter(int footerIndex) const { return false; }
+    virtual void DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header,
+                                    int footerIndex, std::string& text, TColor& color, TFont* font,
+                                    TAlignment& alignment, bool& done) {}
+    virtual bool IsCustomDrawPreview() const { return false; }
+    virtual void DoCustomDrawPreview(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, bool selected,
+                                     std::string& text, TColor& color, TColor& textColor, TFont* font,
+                                     bool& done) {}
+    virtual bool IsGetLevelColor() const { return false; }
+    virtual void DoGetLevelColor(int level, TColor& color) {}
+    virtual TColor GetGridLineColor(TColor color) const {
+        return gridLineColor_ == clNone ? clBtnShadow : gridLineColor_;
+    }
 
     // Option answers.
     virtual bool IsEditingEnabled() const { return options_.Contains(tloEditing); }
@@ -832,10 +904,12 @@ protected:
     void WndProc(TMessage& message) override;
 
     // Cell and preview drawing (kind 0 node cell, 1 footer cell, 2 new-item cell, 3 whole row).
+    // footerIndex: -1 the summary footer, else the row footer below node.
     virtual void DrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header, int kind,
-                          TColor color, TColor textColor, bool focused);
+                          TColor color, TColor textColor, bool focused, bool selected = false,
+                          int footerIndex = -1);
     virtual void DrawPreview(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, TColor color,
-                             TColor textColor);
+                             TColor textColor, bool selected = false);
     // Answered by the dialog-code query: arrows always, characters and Tab by the options.
     LRESULT AnswerDialogCode() const;
 
@@ -903,6 +977,8 @@ private:
     void PaintRows(TPaintContext& context);
     void PaintRow(TPaintContext& context, const TqmTreeListDrawRow& row, int top);
     void PaintTreeColumn(TPaintContext& context, const TqmTreeListDrawRow& row, int top, int x);
+    void PaintFixedBandLines(TPaintContext& context);
+    TColor LevelColor(int level) const;
     void CellColors(TqmTreeListNode* node, bool selectedCell, int header, TColor& color,
                     TColor& textColor) const;
     bool CellTakesSelection(bool rowSelected, bool focusedRow, bool focusedColumn) const;
@@ -944,9 +1020,17 @@ private:
     // Header, band and node dragging.
     void DragMove(bool band);
     void StopDragTimers();
+    void StopDragScroll();
+    void StartDragScroll(int horizontal, int vertical);
+    void CheckDragScrollEdges(int x, const TqmTreeListDrawInfo& info);
     bool DragTimer(UINT_PTR id);
     bool DragKey(WORD key);
     void CreateDragImage(bool band, int index);
+    void CreateNodeDragImage(TqmTreeListNode* node, int header);
+    void BeginDragPicture(int hotX, int hotY);
+    void SetDropArrows(TPoint pos, int rowHeight);
+    void HideDropArrows();
+    void SortList(std::vector<TqmTreeListNode*>& list, int header, bool descending);
 
     // Panning and the module's cursors.
     static void LoadModuleCursors();
@@ -1052,7 +1136,16 @@ private:
     std::unique_ptr<TBitmap> measure_;
     std::unique_ptr<TPanState, TPanStateFree> pan_;
     std::unique_ptr<TDragImageList, TObjectFree> dragImages_;
+    std::unique_ptr<TDragImageList, TObjectFree> arrows_;
+    std::unique_ptr<TDragObject, TObjectFree> nodeDragObject_;
+    TPoint arrowsPos_{-100, -100};
+    TPoint dropArrows_{-100, -100}; // the place the last drop position asked for
+    bool arrowsShown_ = false;
+    int arrowsHeight_ = 0;
+    bool dragDeleteCursor_ = false;
+    int feedbackHidden_ = 0;
     int draggedHeader_ = -1, draggedBand_ = -1;
-    int dragScrollDirection_ = 0;
+    int dragScrollHorz_ = 0, dragScrollVert_ = 0;
     TqmTreeListNode* expandCandidate_ = nullptr;
+    TqmTreeListNode* dropTarget_ = nullptr;
 };

@@ -27,20 +27,14 @@ struct TCustomqmTreeList::TDisplayMaps {
     }
 };
 
-namespace {
+TqmTreeListUpdate::TqmTreeListUpdate(TCustomqmTreeList* control, bool take)
+    : control_(take ? control : nullptr) {
+    if (control_) control_->BeginUpdate();
+}
 
-class TUpdateScope {
-public:
-    explicit TUpdateScope(TCustomqmTreeList* owner) : owner_(owner) { owner_->BeginUpdate(); }
-    ~TUpdateScope() { owner_->EndUpdate(); }
-    TUpdateScope(const TUpdateScope&) = delete;
-    TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-    TCustomqmTreeList* owner_;
-};
-
-} // namespace
+TqmTreeListUpdate::~TqmTreeListUpdate() {
+    if (control_) control_->EndUpdate();
+}
 
 TCustomqmTreeList::TCustomqmTreeList(TComponent* owner)
     : TCustomqmContainer(owner),
@@ -236,7 +230,7 @@ void TCustomqmTreeList::SetOptions(TqmTreeListOptions value) {
     if (options_ == value) return;
     HideEditor();
     {
-        TUpdateScope update(this);
+        TqmTreeListUpdate update(this);
         const TqmTreeListOptions old = options_;
         if (value.Contains(tloRowSelect)) optionsEx_ -= tlxInvertSelect;
         if (value.Contains(tloAutoSort) && !old.Contains(tloAutoSort)) ClearSortedColumns();
@@ -255,7 +249,7 @@ void TCustomqmTreeList::SetOptions(TqmTreeListOptions value) {
 void TCustomqmTreeList::SetOptionsEx(TqmTreeListOptionsEx value) {
     if (optionsEx_ == value) return;
     HideEditor();
-    TUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     const TqmTreeListOptionsEx old = optionsEx_;
     if (value.Contains(tlxInvertSelect)) options_ -= tloRowSelect;
     if ((old.Contains(tlxMultiSort) && !value.Contains(tlxMultiSort)) ||
@@ -528,7 +522,7 @@ void TCustomqmTreeList::MakeNodeVisible(TqmTreeListNode* node) {
     for (TqmTreeListNode* ancestor = node->parent_; ancestor; ancestor = ancestor->parent_)
         if (!ancestor->expanded_) collapsed.push_back(ancestor);
     if (!collapsed.empty()) {
-        TUpdateScope update(this);
+        TqmTreeListUpdate update(this);
         for (auto it = collapsed.rbegin(); it != collapsed.rend(); ++it)
             (*it)->SetExpanded(true);
     }

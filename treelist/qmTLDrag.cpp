@@ -1,10 +1,12 @@
-// Dragging headers and bands to a new place: the drag picture follows the pointer, the drop
-// place is worked out from the layout record, and the drop asks the column control to move,
-// show or hide what was dragged. The pictures are the layer's drag image lists.
+// Dragging headers and bands to a new place: the drag picture follows the pointer, drop arrows
+// point at the place the drop would take, the rows scroll sideways near the scroll area's edges,
+// and the drop asks the column control to move, show or hide what was dragged. The picture and
+// the arrows are the layer's drag image windows, not drawing on the screen.
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/ImgList.h"
+#include "platform/stdctrls/ComCtrls.h"
 #include "treelist/qmTL.h"
 
 #include <algorithm>
@@ -12,6 +14,10 @@
 namespace {
 
 constexpr TCursor crQmtlDelete = -1124;
+constexpr int ArrowsWidth = 11;
+constexpr int ArrowsAbove = 9;
+constexpr int ArrowsLeft = 5;
+constexpr int DeleteCursorShift = 16;
 
 } // namespace
 
@@ -26,19 +32,21 @@ void TCustomqmTreeList::GetHeaderDragCursor(TPoint point, TCursor& cursor) {
 void TCustomqmTreeList::GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged,
                                               bool isBand) {
     info = TqmHeaderPosInfo();
+    dropArrows_ = Point(-100, -100);
     if (IsPointInCustomizingForm(screenPoint)) return;
     const TPoint point = ScreenToClient(screenPoint);
     TqmTreeListDrawInfo draw;
     CalcDrawInfo(draw);
     if (isBand) {
-        if (point.Y < draw.BandPanel.Top || point.Y >= draw.BandPanel.Bottom) return;
+        const TRect& panel = draw.BandPanel;
+        if (point.Y < panel.Top || point.Y >= panel.Bottom) return;
         info.Code = -2;
-        const int bands = GetVisibleBandCount();
-        if (bands == 0) {
+        if (GetVisibleBandCount() == 0) {
             info.Code = 0;
+            dropArrows_ = Point(panel.Left - ArrowsLeft, panel.Top - ArrowsAbove);
             return;
         }
-        const int draggedVisible = dragged >= 0 ? GetBandVisibleIndex(dragged) : -1;
+        const int draggedVisible = dragged >= 0 && !IsBandHidden(dragged) ? GetBandVisibleIndex(dragged) : -1;
         for (const TqmTreeListDrawBand& band : draw.Bands) {
             const bool last = &band == &draw.Bands.back();
             if (point.X < band.ClipRect.Left || (point.X >= band.ClipRect.Right && !last)) continue;
@@ -54,35 +62,53 @@ void TCustomqmTreeList::GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosIn
                 info.Code = draggedVisible >= 0 && draggedVisible < f ? f - 1 : f;
             else
                 info.Code = draggedVisible < 0 || draggedVisible > f ? f + 1 : f;
+            const int edge = before ? band.ClipRect.Left : band.ClipRect.Right;
+            dropArrows_ = Point(std::clamp(edge - ArrowsLeft, panel.Left - ArrowsLeft, panel.Right),
+                                band.Rect.Top - ArrowsAbove);
             return;
         }
         return;
     }
-    if (point.Y < draw.HeaderPanel.Top || point.Y >= draw.HeaderPanel.Bottom || GetVisibleBandCount() == 0)
-        return;
+    const TRect& panel = draw.HeaderPanel;
+    if (point.Y < panel.Top || point.Y >= panel.Bottom || GetVisibleBandCount() == 0) return;
     info.Code = -2;
-    const int draggedBand = dragged >= 0 ? GetHeaderBandIndex(dragged) : -1;
-    const int draggedRow = dragged >= 0 ? GetHeaderRowIndex(dragged) : -1;
-    const int draggedCol = dragged >= 0 ? GetHeaderColIndex(dragged) : -1;
+    const bool shown = dragged >= 0 && IsHeaderBandVisible(dragged);
+    const int draggedBand = shown ? GetHeaderBandIndex(dragged) : -1;
+    const int draggedRow = shown ? GetHeaderRowIndex(dragged) : -1;
+    const int draggedCol = shown ? GetHeaderColIndex(dragged) : -1;
+    const int ownBand = dragged >= 0 ? GetHeaderBandIndex(dragged) : -1;
     auto incompatible = [&](int band) {
-        return draggedBand >= 0 && band != draggedBand &&
+        return ownBand >= 0 && band != ownBand &&
                (GetBandOnlyOwnColumns(GetBandAbsoluteIndex(band)) ||
-                GetBandOnlyOwnColumns(GetBandAbsoluteIndex(draggedBand)));
+                GetBandOnlyOwnColumns(GetBandAbsoluteIndex(ownBand)));
+    };
+    auto arrowsAt = [&](int x, int top) {
+        dropArrows_ =
+            Point(std::clamp(x - ArrowsLeft, panel.Left - ArrowsLeft, panel.Right), top - ArrowsAbove);
     };
     const TqmTreeListDrawHeader* target = nullptr;
     bool after = false;
     for (const TqmTreeListDrawHeader& header : draw.Headers)
-        if (PtInRect(header.Rect, point) && PtInRect(header.ClipRect, point)) target = &header;
-    if (!target && !draw.Bands.empty() && point.X >= draw.Bands.back().Rect.Right && !draw.Headers.empty()) {
+        if (PtInRect(header.ClipRect, point)) target = &header;
+    const int lastRight = draw.Bands.empty() ? panel.Left : draw.Bands.back().ClipRect.Right;
+    if (!target && point.X >= lastRight && !draw.Headers.empty()) {
         target = &draw.Headers.back();
         for (const TqmTreeListDrawHeader& header : draw.Headers)
-            if (PtInRect(header.Rect, Point(draw.Bands.back().Rect.Right - 1, point.Y))) target = &header;
+            if (PtInRect(header.ClipRect, Point(lastRight - 1, point.Y))) target = &header;
         after = true;
     } else if (!target) {
         // Below the last row of a band: a new row under the header above the point.
         for (auto it = draw.Headers.rbegin(); it != draw.Headers.rend(); ++it)
-            if (point.X >= it->Rect.Left && point.X < it->Rect.Right && !incompatible(it->Band)) {
+            if (point.X >= it->ClipRect.Left && point.X < it->ClipRect.Right && !incompatible(it->Band)) {
                 info = TqmHeaderPosInfo{it->Band, it->Row + 1, it->Position, -3};
+                arrowsAt(it->ClipRect.Left, it->Rect.Top + headerRowHeight_);
+                return;
+            }
+        // A band without headers there: its first place.
+        for (const TqmTreeListDrawBand& band : draw.Bands)
+            if (point.X >= band.ClipRect.Left && point.X < band.ClipRect.Right && !incompatible(band.Index)) {
+                info = TqmHeaderPosInfo{band.Index, 0, 0, -3};
+                arrowsAt(band.ClipRect.Left, panel.Bottom);
                 return;
             }
         return;
@@ -97,21 +123,26 @@ void TCustomqmTreeList::GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosIn
     if (sameRow &&
         ((!after && target->Position == draggedCol + 1) || (after && target->Position == draggedCol - 1)))
         return;
+    const bool draggedEarlier = sameRow && draggedCol < target->Position;
     int col = target->Position;
-    if (!after && target->Band == draggedBand && sameRow && draggedCol < target->Position) --col;
-    if (after && !(sameRow && draggedCol < target->Position) && !(dragged < 0)) ++col;
+    if (!after && draggedEarlier) --col;
+    if (after && !draggedEarlier && dragged >= 0) ++col;
     info = TqmHeaderPosInfo{target->Band, target->Row, col, -3};
+    arrowsAt(after ? target->ClipRect.Right : target->ClipRect.Left, target->Rect.Top);
 }
+
+// --- Pictures and arrows -----------------------------------------------------------------------
 
 void TCustomqmTreeList::CreateDragImage(bool band, int index) {
     int width = 20;
-    int height = band ? bandRowHeight_ : headerRowHeight_;
+    const int height = band ? bandRowHeight_ : headerRowHeight_;
     std::string caption;
     if (band) {
         width = GetBandDisplayWidth(index) + (index == 0 ? GetGroupIndentWidth() : 0);
         caption = GetVisibleBandCaption(index);
     } else {
-        width = std::max(GetHeaderDisplayWidth(index), 1);
+        width = IsHeaderBandVisible(index) ? GetHeaderDisplayWidth(index) : GetHeaderWidth(index);
+        if (width < 1) width = 20;
         caption = GetHeaderCaption(index);
     }
     width = std::min(width, GetSystemMetrics(SM_CXSCREEN));
@@ -119,38 +150,139 @@ void TCustomqmTreeList::CreateDragImage(bool band, int index) {
     picture->SetSize(width, height);
     TCanvas* canvas = picture->GetCanvas();
     canvas->SetFont(band ? bandFont_.get() : headerFont_.get());
+    SetTextColor(canvas->GetHandle(), ColorToRGB((band ? bandFont_ : headerFont_)->GetColor()));
     HBRUSH brush = CreateSolidBrush(ColorToRGB(band ? bandColor_ : headerColor_));
-    DrawHeaderBuffered(canvas->GetHandle(), Rect(0, 0, width, height), brush, 0, nullptr,
+    DrawHeaderBuffered(canvas->GetHandle(), Rect(0, 0, width, height), brush, 0,
+                       !band && HasHeaderGlyph(index) ? GetHeaderGlyph(index) : nullptr,
                        band ? csNone : GetHeaderSorted(index),
-                       band ? GetVisibleBandAlignment(index) : GetHeaderAlignment(index), false, false,
-                       lookAndFeel_ == lfFlat, caption);
+                       band ? GetVisibleBandAlignment(index) : GetHeaderAlignment(index),
+                       band && bandRowCount_ > 1, false, lookAndFeel_ == lfFlat, caption);
     DeleteObject(brush);
     dragImages_.reset(new TDragImageList(width, height, nullptr));
     dragImages_->Add(picture.get(), nullptr);
     dragImages_->SetDragImage(0, width / 2, height / 2);
 }
 
+void TCustomqmTreeList::BeginDragPicture(int hotX, int hotY) {
+    if (!dragImages_) return;
+    const bool wasDragging = dragImages_->GetDragging();
+    const TPoint cursor = Mouse->GetCursorPos();
+    dragImages_->EndDrag();
+    dragImages_->SetDragImage(0, hotX, hotY);
+    if (wasDragging || feedbackHidden_ == 0) dragImages_->BeginDrag(nullptr, cursor.X, cursor.Y);
+    if (feedbackHidden_ > 0) dragImages_->HideDragImage();
+}
+
+// The arrows box: a down arrow at the top and an up arrow at the bottom, lime with a black
+// outline by default, on a transparent ground.
+void TCustomqmTreeList::SetDropArrows(TPoint pos, int rowHeight) {
+    const int height = rowHeight + 18;
+    if (!arrows_ || arrowsHeight_ != height) {
+        std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
+        picture->SetSize(ArrowsWidth, height);
+        TCanvas* canvas = picture->GetCanvas();
+        canvas->GetBrush()->SetColor(clFuchsia);
+        canvas->FillRect(Rect(0, 0, ArrowsWidth, height));
+        canvas->GetBrush()->SetColor(arrowsColor_);
+        canvas->GetPen()->SetColor(clBlack);
+        const int h = height;
+        canvas->Polygon({{5, 8}, {0, 3}, {3, 3}, {3, 0}, {7, 0}, {7, 3}, {10, 3}});
+        canvas->Polygon(
+            {{5, h - 9}, {10, h - 4}, {7, h - 4}, {7, h - 1}, {3, h - 1}, {3, h - 4}, {0, h - 4}});
+        arrows_.reset(new TDragImageList(ArrowsWidth, height, nullptr));
+        arrows_->AddMasked(picture.get(), clFuchsia);
+        arrows_->SetDragImage(0, 0, 0);
+        arrowsHeight_ = height;
+    }
+    const TPoint screen = ClientToScreen(pos);
+    if (!arrows_->GetDragging()) arrows_->BeginDrag(nullptr, screen.X, screen.Y);
+    arrows_->DragMove(screen.X, screen.Y);
+    // Painting may run meanwhile: the arrows stay hidden until it is over.
+    if (feedbackHidden_ > 0)
+        arrows_->HideDragImage();
+    else
+        arrows_->ShowDragImage();
+    arrowsPos_ = pos;
+    arrowsShown_ = true;
+}
+
+void TCustomqmTreeList::HideDropArrows() {
+    if (arrows_) arrows_->EndDrag();
+    arrowsShown_ = false;
+    arrowsPos_ = Point(-100, -100);
+}
+
+bool TCustomqmTreeList::GetDropArrowsVisible() const {
+    return arrows_ && arrows_->GetDragVisible();
+}
+
+void TCustomqmTreeList::HideDragFeedback() {
+    if (feedbackHidden_++ > 0) return;
+    if (sizingLineShown_) DrawSizingLineAt(sizingPos_);
+    if (dragImages_) dragImages_->HideDragImage();
+    if (arrows_ && (state_ == tsHeaderDragging || state_ == tsBandDragging)) arrows_->HideDragImage();
+    if (TDragObject* drag = GetDragObject())
+        if (TDragImageList* images = drag->GetDragImages(); images && images != dragImages_.get())
+            images->HideDragImage();
+}
+
+void TCustomqmTreeList::ShowDragFeedback() {
+    if (feedbackHidden_ == 0 || --feedbackHidden_ > 0) return;
+    if (sizingLineShown_) DrawSizingLineAt(sizingPos_);
+    if (dragImages_ && dragImages_->GetDragging() &&
+        (state_ != tsNodeDrag || FindDragTarget(Mouse->GetCursorPos(), false) == this))
+        dragImages_->ShowDragImage();
+    if (arrows_ && arrowsShown_) arrows_->ShowDragImage();
+    if (TDragObject* drag = GetDragObject())
+        if (TDragImageList* images = drag->GetDragImages(); images && images != dragImages_.get())
+            images->ShowDragImage();
+}
+
+// --- Header and band drags ----------------------------------------------------------------------
+
+namespace {
+
+// The open customizing form shows the list the drag belongs to.
+void ShowCustomizingPage(TForm* form, bool bands) {
+    if (!form) return;
+    auto* pages = dynamic_cast<TPageControl*>(form->FindComponent("PageControl"));
+    if (pages && pages->GetPageCount() > 0) pages->SetActivePageIndex(bands ? 0 : pages->GetPageCount() - 1);
+}
+
+} // namespace
+
 void TCustomqmTreeList::StartHeaderDragging(int header) {
     draggedHeader_ = header;
     CreateDragImage(false, header);
-    const TPoint cursor = Mouse->GetCursorPos();
-    dragImages_->BeginDrag(nullptr, cursor.X, cursor.Y);
+    HideDropArrows();
+    dragDeleteCursor_ = false;
+    BeginDragPicture(dragImages_->GetWidth() / 2, dragImages_->GetHeight() / 2);
     SetState(tsHeaderDragging);
+    ShowCustomizingPage(customizingForm_, false);
 }
 
 void TCustomqmTreeList::StartBandDragging(int visibleBand) {
     draggedBand_ = GetBandAbsoluteIndex(visibleBand);
     CreateDragImage(true, visibleBand);
-    const TPoint cursor = Mouse->GetCursorPos();
-    dragImages_->BeginDrag(nullptr, cursor.X, cursor.Y);
+    HideDropArrows();
+    dragDeleteCursor_ = false;
+    BeginDragPicture(dragImages_->GetWidth() / 2, dragImages_->GetHeight() / 2);
     SetState(tsBandDragging);
+    ShowCustomizingPage(customizingForm_, true);
 }
 
-// One drag step: the picture follows the pointer; outside the panel's strip it shows the delete
-// cursor unless the descendant accepts.
+// One drag step: arrows at the drop place, the cursor, the picture under the pointer, and the
+// sideways scrolling near the scroll area's edges.
 void TCustomqmTreeList::DragMove(bool band) {
+    StopDragScroll();
     const TPoint screen = Mouse->GetCursorPos();
     const TPoint point = ScreenToClient(screen);
+    TqmHeaderPosInfo position;
+    GetHeaderDropPosition(screen, position, band ? draggedBand_ : draggedHeader_, band);
+    if (dropArrows_.X == -100 && dropArrows_.Y == -100)
+        HideDropArrows();
+    else if (!arrowsShown_ || dropArrows_ != arrowsPos_)
+        SetDropArrows(dropArrows_, band ? bandRowHeight_ : headerRowHeight_);
     TqmTreeListDrawInfo draw;
     CalcAreaRects(draw);
     const TRect strip = band ? draw.BandPanel : draw.HeaderPanel;
@@ -162,14 +294,26 @@ void TCustomqmTreeList::DragMove(bool band) {
     else
         DoDragOverHeader(point, draggedHeader_, accept);
     ::SetCursor(Screen->GetCursors(accept ? GetCursor() : crQmtlDelete));
-    if (dragImages_) dragImages_->DragMove(screen.X, screen.Y);
+    if (dragImages_) {
+        // Beside the delete cursor the picture stands half a cursor to the left.
+        if (dragDeleteCursor_ == accept) {
+            dragDeleteCursor_ = !accept;
+            BeginDragPicture(dragImages_->GetWidth() / 2 + (accept ? 0 : DeleteCursorShift),
+                             dragImages_->GetHeight() / 2);
+        }
+        if (!dragImages_->GetDragging()) dragImages_->BeginDrag(nullptr, screen.X, screen.Y);
+        dragImages_->DragMove(screen.X, screen.Y);
+    }
+    if (!IsPointInCustomizingForm(screen)) CheckDragScrollEdges(point.X, draw);
 }
 
 void TCustomqmTreeList::EndHeaderDragging(bool drop) {
     const int header = draggedHeader_;
+    StopDragTimers();
     SetState(tsNormal);
     if (dragImages_) dragImages_->EndDrag();
     dragImages_.reset();
+    HideDropArrows();
     draggedHeader_ = -1;
     RepaintArea(2);
     if (!drop || header < 0) return;
@@ -183,6 +327,7 @@ void TCustomqmTreeList::EndHeaderDragging(bool drop) {
             ShowHeader(info.Band, info.Row, header, info.Col);
     } else if (info.Code != -1 && info.Code != -2) {
         MoveHeader(header, info.Band, info.Col, info.Row);
+        RepaintArea(2);
     } else if ((customizingForm_ || options_.Contains(tloExtCustomizing)) && info.Code == -1 &&
                !GetHeaderDisableCustomizing(header) && GetVisibleHeaderCount() > 1) {
         HideHeader(header);
@@ -191,9 +336,11 @@ void TCustomqmTreeList::EndHeaderDragging(bool drop) {
 
 void TCustomqmTreeList::EndBandDragging(bool drop) {
     const int band = draggedBand_;
+    StopDragTimers();
     SetState(tsNormal);
     if (dragImages_) dragImages_->EndDrag();
     dragImages_.reset();
+    HideDropArrows();
     draggedBand_ = -1;
     RepaintArea(0);
     if (!drop || band < 0) return;
@@ -208,6 +355,7 @@ void TCustomqmTreeList::EndBandDragging(bool drop) {
         if (customizingForm_ && newIndex >= 0) ShowBand(newIndex, band);
     } else if (newIndex >= 0 && newIndex != oldIndex) {
         MoveBand(oldIndex, newIndex);
+        RepaintArea(0);
     } else if ((customizingForm_ || options_.Contains(tloExtCustomizing)) && newIndex == -1 &&
                !GetBandDisableCustomizing(band)) {
         HideBand(band);

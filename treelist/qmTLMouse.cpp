@@ -260,21 +260,6 @@ TAbsorbed ResizeWithin(std::vector<int>& widths, int index, int width) {
     return absorbed;
 }
 
-// Holds the control's update lock (optionally only when it is not held yet) for a scope.
-class TUpdateScope {
-public:
-    explicit TUpdateScope(TCustomqmTreeList* control, bool take = true) : control_(take ? control : nullptr) {
-        if (control_) control_->BeginUpdate();
-    }
-    ~TUpdateScope() {
-        if (control_) control_->EndUpdate();
-    }
-    TUpdateScope(const TUpdateScope&) = delete;
-    TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-    TCustomqmTreeList* control_;
-};
 } // namespace
 
 void TCustomqmTreeList::ScaleBandWidthsAuto(int band, int width) {
@@ -282,7 +267,7 @@ void TCustomqmTreeList::ScaleBandWidthsAuto(int band, int width) {
     std::vector<int> widths(bands);
     for (int i = 0; i < bands; ++i)
         widths[i] = GetBandDisplayWidth(i);
-    TUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     if (const TAbsorbed absorbed =
             ResizeWithin(widths, band, width - (band == 0 ? GetGroupIndentWidth() : 0));
         absorbed.OldTotal > 0)
@@ -307,7 +292,7 @@ void TCustomqmTreeList::ScaleHeaderWidthsAuto(int band, int header, int width) {
     }
     const int indent = band == 0 && index == 0 ? GetGroupIndentWidth() : 0;
     if (band == 0 && count > 0) widths[0] -= GetGroupIndentWidth();
-    TUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     if (const TAbsorbed absorbed = ResizeWithin(widths, index, width - indent); absorbed.OldTotal > 0)
         ScaleBandHeaderWidths(band, absorbed.Total, absorbed.OldTotal);
     int rowTotal = 0;
@@ -329,7 +314,7 @@ void TCustomqmTreeList::ScaleHeaderWidthsAuto(int band, int header, int width) {
 void TCustomqmTreeList::SetBandWidthByHeaders(int band, int width) {
     const int bandWidth = GetBandDisplayWidth(band);
     const int newWidth = width - (band == 0 ? GetGroupIndentWidth() : 0);
-    TUpdateScope update(this, !IsLocked());
+    TqmTreeListUpdate update(this, !IsLocked());
     if (bandWidth > 0)
         for (int row = 0, rows = GetBandHeaderRowCount(band); row < rows; ++row)
             for (int i = 0, n = GetBandRowHeaderCount(band, row); i < n; ++i) {
@@ -348,7 +333,7 @@ void TCustomqmTreeList::SetHeaderWidthInBand(int band, int header, int width) {
     const int newWidth = width - (firstOfFirst ? GetGroupIndentWidth() : 0);
     const int total =
         newWidth + bandWidth - (GetHeaderDisplayWidth(header) - (firstOfFirst ? GetGroupIndentWidth() : 0));
-    TUpdateScope update(this);
+    TqmTreeListUpdate update(this);
     std::vector<std::pair<int, int>> changes;
     int given = 0;
     for (int i = 0; i < count; ++i) {

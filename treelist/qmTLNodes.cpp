@@ -7,27 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Opens the owner's update bracket unless one is open, and closes it on every path out.
-class TUpdateScope {
-public:
-    explicit TUpdateScope(TCustomqmTreeList* owner, bool onlyWhenUnlocked = false)
-        : owner_(onlyWhenUnlocked && owner->IsLocked() ? nullptr : owner) {
-        if (owner_) owner_->BeginUpdate();
-    }
-    ~TUpdateScope() {
-        if (owner_) owner_->EndUpdate();
-    }
-    TUpdateScope(const TUpdateScope&) = delete;
-    TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-    TCustomqmTreeList* owner_;
-};
-
-} // namespace
-
 TqmTreeListNode::TqmTreeListNode(TCustomqmTreeList* owner) : owner_(owner) {
     if (!owner) RaiseTreeListError(LoadStr(SInvalidqmTreeListOwner));
 }
@@ -171,7 +150,7 @@ void TqmTreeListNode::SetExpanded(bool value) {
 
 void TqmTreeListNode::Expand(bool recursive) {
     if (!hasChildren_) return;
-    TUpdateScope update(owner_, true);
+    TqmTreeListUpdate update(owner_, !owner_->IsLocked());
     std::vector<TqmTreeListNode*> pending{this};
     while (!pending.empty()) {
         TqmTreeListNode* node = pending.back();
@@ -298,7 +277,7 @@ bool TqmTreeListNode::CanMoveTo(const TqmTreeListNode* destination, int mode) co
 
 void TqmTreeListNode::MoveTo(TqmTreeListNode* destination, int mode) {
     if (!CanMoveTo(destination, mode)) return;
-    TUpdateScope update(owner_);
+    TqmTreeListUpdate update(owner_);
     TqmTreeListNode* oldParent = parent_;
     TqmTreeListNode* newParent = mode >= 2 && mode <= 3 ? destination : destination->parent_;
     Unlink();
@@ -320,7 +299,7 @@ void TqmTreeListNode::MoveTo(TqmTreeListNode* destination, int mode) {
 }
 
 void TqmTreeListNode::DeleteChildren() {
-    TUpdateScope update(owner_, true);
+    TqmTreeListUpdate update(owner_, !owner_->IsLocked());
     while (GetCount() > 0)
         GetItem(0)->Free();
 }

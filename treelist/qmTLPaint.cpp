@@ -49,6 +49,16 @@ void FillSolid(HDC dc, const TRect& rect, TColor color) {
     FillRect(dc, rect, brush);
 }
 
+// Separator lines gathered as pairs of end points, drawn in one go.
+void DrawLines(TCanvas* canvas, const std::vector<TPoint>& lines, TColor color) {
+    canvas->GetPen()->SetColor(color);
+    canvas->GetPen()->SetMode(pmCopy);
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        canvas->MoveTo(lines[i].X, lines[i].Y);
+        canvas->LineTo(lines[i + 1].X, lines[i + 1].Y);
+    }
+}
+
 } // namespace
 
 struct TCustomqmTreeList::TPaintContext {
@@ -62,12 +72,16 @@ struct TCustomqmTreeList::TPaintContext {
 void TCustomqmTreeList::Paint() {
     TPaintContext context{
         GetCanvas(), GetCanvas()->GetHandle(), GetCanvas()->GetClipRect(), {}, lookAndFeel_ == lfFlat};
-    CalcDrawInfo(context.Info);
+    HideDragFeedback();
     struct TRelease {
         TCustomqmTreeList* self;
         TqmTreeListDrawInfo& info;
-        ~TRelease() { self->FreeDrawInfo(info); }
+        ~TRelease() {
+            self->FreeDrawInfo(info);
+            self->ShowDragFeedback();
+        }
     } release{this, context.Info};
+    CalcDrawInfo(context.Info);
     if (Meets(context.Info.GroupPanel, context.Clip)) DrawGroupPanel(context.Canvas, context.Info.GroupPanel);
     PaintBands(context);
     PaintHeaders(context);
@@ -75,7 +89,23 @@ void TCustomqmTreeList::Paint() {
     PaintIndicator(context);
     PaintFooter(context);
     PaintRows(context);
-    if (sizingLineShown_) DrawSizingLineAt(sizingPos_);
+    PaintFixedBandLines(context);
+}
+
+// Bars at the inner edges of the fixed bands, from the band panel through the rows.
+void TCustomqmTreeList::PaintFixedBandLines(TPaintContext& context) {
+    const TqmTreeListDrawInfo& info = context.Info;
+    const int bottom = info.Nodes.Bottom;
+    if (info.FixedLeftIndex >= 0) {
+        const int right = info.FixedLeftBand.Right;
+        FillSolid(context.DC, TRect(right - fixedBandLineWidth_, info.FixedLeftBand.Top, right, bottom),
+                  fixedBandLineColor_);
+    }
+    if (info.FixedRightIndex >= 0) {
+        const int left = info.FixedRightBand.Left;
+        FillSolid(context.DC, TRect(left, info.FixedRightBand.Top, left + fixedBandLineWidth_, bottom),
+                  fixedBandLineColor_);
+    }
 }
 
 void TCustomqmTreeList::PaintBands(TPaintContext& context) {
@@ -92,10 +122,24 @@ void TCustomqmTreeList::PaintBands(TPaintContext& context) {
         TSavedDC saved(dc);
         IntersectClipRect(dc, band.ClipRect.Left, band.ClipRect.Top, band.ClipRect.Right,
                           band.ClipRect.Bottom);
-        DrawHeaderBuffered(dc, band.Rect, brush, 0, nullptr, csNone, GetVisibleBandAlignment(band.Index),
-                           bandRowCount_ > 1,
-                           state_ == tsBandDown && pressedBand_ == band.Index && pressedBandIn_, context.Flat,
-                           GetVisibleBandCaption(band.Index));
+        std::string caption = GetVisibleBandCaption(band.Index);
+        TAlignment alignment = GetVisibleBandAlignment(band.Index);
+        TColor color = bandColor_;
+        bool done = false;
+        if (IsCustomDrawBand(band.Index)) {
+            DoCustomDrawBand(band.Index, context.Canvas, band.Rect, caption, color, context.Canvas->GetFont(),
+                             alignment, done);
+            SetTextColor(dc, ColorToRGB(context.Canvas->GetFont()->GetColor()));
+        }
+        if (!done) {
+            TSolidBrush own(color);
+            DrawHeaderBuffered(dc, band.Rect, color == bandColor_ ? HBRUSH(brush) : HBRUSH(own), 0, nullptr,
+                               csNone, alignment, bandRowCount_ > 1,
+                               state_ == tsBandDown && pressedBand_ == band.Index && pressedBandIn_,
+                               context.Flat, caption);
+        }
+        context.Canvas->SetFont(bandFont_.get());
+        SetTextColor(dc, ColorToRGB(bandFont_->GetColor()));
     }
     if (!info.EmptyRight.Width()) return;
     FillSolid(dc,
@@ -120,11 +164,26 @@ void TCustomqmTreeList::PaintHeaders(TPaintContext& context) {
             IntersectClipRect(dc, header.ClipRect.Left, header.ClipRect.Top, header.ClipRect.Right,
                               header.ClipRect.Bottom);
             const bool pressed = state_ == tsHeaderDown && pressedHeader_ == header.Index && pressedHeaderIn_;
-            DrawHeaderBuffered(dc, header.Rect, brush, 0,
-                               HasHeaderGlyph(header.Index) ? GetHeaderGlyph(header.Index) : nullptr,
-                               GetHeaderSorted(header.Index), GetHeaderAlignment(header.Index),
-                               header.MultiLine || header.RowSpan > 1 || headerLineCount_ > 1, pressed,
-                               context.Flat, GetHeaderCaption(header.Index));
+            std::string caption = GetHeaderCaption(header.Index);
+            TAlignment alignment = GetHeaderAlignment(header.Index);
+            TqmTreeListColumnSort sorted = GetHeaderSorted(header.Index);
+            TColor color = headerColor_;
+            bool done = false;
+            if (IsCustomDrawColumnHeader(header.Index)) {
+                DoCustomDrawColumnHeader(header.Index, context.Canvas, header.Rect, caption, color,
+                                         context.Canvas->GetFont(), alignment, sorted, done);
+                SetTextColor(dc, ColorToRGB(context.Canvas->GetFont()->GetColor()));
+            }
+            if (!done) {
+                TSolidBrush own(color);
+                DrawHeaderBuffered(dc, header.Rect, color == headerColor_ ? HBRUSH(brush) : HBRUSH(own), 0,
+                                   HasHeaderGlyph(header.Index) ? GetHeaderGlyph(header.Index) : nullptr,
+                                   sorted, alignment,
+                                   header.MultiLine || header.RowSpan > 1 || headerLineCount_ > 1, pressed,
+                                   context.Flat, caption);
+            }
+            context.Canvas->SetFont(headerFont_.get());
+            SetTextColor(dc, ColorToRGB(headerFont_->GetColor()));
         }
         if (header.FillerRect.Width() > 0) FillRect(dc, header.FillerRect, shadow);
     }
@@ -150,18 +209,30 @@ void TCustomqmTreeList::PaintNewItemRow(TPaintContext& context) {
     }
     const bool active = IsNewItemRowActive();
     const int focusedHeader = GetFocusedAbsoluteIndex();
+    const bool grid = showGrid_ && showPreviewGrid_;
+    std::vector<TPoint> lines;
+    const int bottom = info.NewItemRow.Top + rowHeight_;
     for (const TqmTreeListDrawHeader& header : info.Headers) {
         if (header.Row != 0) continue;
-        TRect cell(header.ClipRect.Left, info.NewItemRow.Top, header.ClipRect.Right,
-                   info.NewItemRow.Top + rowHeight_);
+        TRect cell(header.ClipRect.Left, info.NewItemRow.Top, header.ClipRect.Right, bottom);
+        if (grid) {
+            --cell.Right;
+            lines.insert(lines.end(), {Point(cell.Right, cell.Top), Point(cell.Right, cell.Bottom)});
+        }
         const bool focusedCell = active && header.Index == focusedHeader;
         TColor color = GetColumnColor(header.Index), textColor = GetFont()->GetColor();
-        if (focusedCell && CellTakesSelection(true, true, true) && HasFocusLook()) {
+        const bool selected = focusedCell && CellTakesSelection(true, true, true);
+        if (selected && HasFocusLook()) {
             color = highlightColor_;
             textColor = highlightTextColor_;
         }
-        DrawCell(context.Canvas, cell, nullptr, header.Index, 2, color, textColor, focusedCell);
+        DrawCell(context.Canvas, cell, nullptr, header.Index, 2, color, textColor, focusedCell, selected);
         if (focusedCell) DrawFocusMark(context.Canvas, cell);
+    }
+    if (grid && !lines.empty()) {
+        lines.insert(lines.end(), {Point(info.NewItemRow.Left + indicatorWidth_, bottom - 1),
+                                   Point(info.NewItemRow.Right, bottom - 1)});
+        DrawLines(context.Canvas, lines, GetGridLineColor(GetColor()));
     }
 }
 
@@ -238,12 +309,19 @@ void TCustomqmTreeList::CellColors(TqmTreeListNode* node, bool selectedCell, int
         return;
     }
     if (paintStyle_ == psOutlook && node && node->GetHasChildren()) {
-        color = groupNodeColor_;
+        color = LevelColor(node->GetLevel());
         textColor = groupNodeTextColor_ == clNone ? GetFont()->GetColor() : groupNodeTextColor_;
         return;
     }
     color = header >= 0 ? GetColumnColor(header) : GetColor();
     textColor = GetFont()->GetColor();
+}
+
+// The outlook style's colour of a level: GroupNodeColor unless the level colour hook supplies one.
+TColor TCustomqmTreeList::LevelColor(int level) const {
+    TColor color = groupNodeColor_;
+    if (IsGetLevelColor()) const_cast<TCustomqmTreeList*>(this)->DoGetLevelColor(level, color);
+    return color;
 }
 
 // The mark lies 1 pixel inside the cell.
@@ -310,7 +388,7 @@ void TCustomqmTreeList::PaintRow(TPaintContext& context, const TqmTreeListDrawRo
         TRect cell(info.Nodes.Left + textLeft - scroll, top, info.RowsRight + 1, cellsBottom);
         TColor color, textColor;
         CellColors(node, CellTakesSelection(row.Selected, focusedRow, true), -1, color, textColor);
-        DrawCell(context.Canvas, cell, node, 0, 3, color, textColor, focusedRow);
+        DrawCell(context.Canvas, cell, node, 0, 3, color, textColor, focusedRow, row.Selected);
         if (focusedRow) focusRect = cell;
     } else {
         for (const TqmTreeListDrawHeader& header : info.Headers) {
@@ -333,7 +411,7 @@ void TCustomqmTreeList::PaintRow(TPaintContext& context, const TqmTreeListDrawRo
                 gridLines.push_back(Point(cell.Right, cell.Bottom));
             }
             DrawCell(context.Canvas, cell, node, header.Index, 0, color, textColor,
-                     focusedRow && focusedColumn);
+                     focusedRow && focusedColumn, row.Selected);
             if (focusedRow && (IsRowSelect() || IsInvertSelect())) {
                 focusRect = focusRect.Width() ? TRect(std::min(focusRect.Left, cell.Left),
                                                       std::min(focusRect.Top, cell.Top),
@@ -350,7 +428,7 @@ void TCustomqmTreeList::PaintRow(TPaintContext& context, const TqmTreeListDrawRo
         TRect preview(info.Nodes.Left + textLeft - scroll, cellsBottom, info.RowsRight + 1, textBottom);
         TColor color, textColor;
         CellColors(node, CellTakesSelection(row.Selected, focusedRow, false), -1, color, textColor);
-        DrawPreview(context.Canvas, preview, node, color, textColor);
+        DrawPreview(context.Canvas, preview, node, color, textColor, row.Selected);
         if (gridLine && showPreviewGrid_) {
             gridLines.push_back(Point(preview.Left, cellsBottom));
             gridLines.push_back(Point(preview.Right, cellsBottom));
@@ -369,8 +447,8 @@ void TCustomqmTreeList::PaintRow(TPaintContext& context, const TqmTreeListDrawRo
                        header.ClipRect.Right - 1, inner.Bottom - 1);
             if (cell.Width() <= 0) continue;
             DrawEdge(dc, cell, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-            DrawCell(context.Canvas, cell, node, header.Index, 1, rowFooterColor_, rowFooterTextColor_,
-                     false);
+            DrawCell(context.Canvas, cell, node, header.Index, 1, rowFooterColor_, rowFooterTextColor_, false,
+                     false, footer);
         }
     }
     // Grid lines and the focus mark.
@@ -378,13 +456,7 @@ void TCustomqmTreeList::PaintRow(TPaintContext& context, const TqmTreeListDrawRo
         const int bottom = top + row.Height - 1;
         gridLines.push_back(Point(info.Nodes.Left - scroll, bottom));
         gridLines.push_back(Point(info.RowsRight + 1, bottom));
-        TCanvas* canvas = context.Canvas;
-        canvas->GetPen()->SetColor(gridLineColor_ == clNone ? clBtnShadow : gridLineColor_);
-        canvas->GetPen()->SetMode(pmCopy);
-        for (std::size_t i = 0; i + 1 < gridLines.size(); i += 2) {
-            canvas->MoveTo(gridLines[i].X, gridLines[i].Y);
-            canvas->LineTo(gridLines[i + 1].X, gridLines[i + 1].Y);
-        }
+        DrawLines(context.Canvas, gridLines, GetGridLineColor(GetColor()));
     }
     if (focusedRow && focusRect.Width() > 0) DrawFocusMark(context.Canvas, focusRect);
 }
@@ -398,9 +470,10 @@ void TCustomqmTreeList::PaintTreeColumn(TPaintContext& context, const TqmTreeLis
     const int height = row.Height - (node->IsLast() ? row.FooterHeight : 0);
     const int rootShift = GetShowRoot() ? 0 : D;
     const int levels = level + (node->GetHasChildren() || paintStyle_ == psStandard ? 1 : 0);
+    const int ownLevel = node->GetHasChildren() ? level : level - 1;
     for (int i = 0; i < levels; ++i) {
         const TRect cell(x + i * D - rootShift, top, x + (i + 1) * D - rootShift, top + height);
-        FillSolid(dc, cell, paintStyle_ == psOutlook ? groupNodeColor_ : GetColor());
+        FillSolid(dc, cell, paintStyle_ == psOutlook ? LevelColor(std::min(i, ownLevel)) : GetColor());
     }
     if (paintStyle_ == psStandard && showLines_) {
         HBRUSH brush;
@@ -470,7 +543,8 @@ void TCustomqmTreeList::PaintTreeColumn(TPaintContext& context, const TqmTreeLis
 }
 
 void TCustomqmTreeList::DrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header,
-                                 int kind, TColor color, TColor textColor, bool focused) {
+                                 int kind, TColor color, TColor textColor, bool focused, bool selected,
+                                 int footerIndex) {
     std::string text;
     TAlignment alignment = taLeftJustify;
     switch (kind) {
@@ -480,7 +554,7 @@ void TCustomqmTreeList::DrawCell(TCanvas* canvas, const TRect& rect, TqmTreeList
         alignment = kind == 3 ? taLeftJustify : GetCellAlignment(node, header);
         break;
     case 1:
-        text = GetFooterText(node, header, -1);
+        text = GetFooterText(node, header, footerIndex < 0 ? -1 : GetNodeFooterLevel(node, footerIndex));
         break;
     case 2:
         text = GetNewItemRowText(header);
@@ -490,6 +564,18 @@ void TCustomqmTreeList::DrawCell(TCanvas* canvas, const TRect& rect, TqmTreeList
         canvas->SetFont(GetColumnFont(header));
     else
         canvas->SetFont(GetFont());
+    canvas->GetFont()->SetColor(textColor);
+    bool done = false;
+    if (kind == 1 ? IsCustomDrawFooter(footerIndex) : IsCustomDrawCell(header)) {
+        if (kind == 1)
+            DoCustomDrawFooter(canvas, rect, node, header, footerIndex, text, color, canvas->GetFont(),
+                               alignment, done);
+        else
+            DoCustomDrawCell(canvas, rect, node, header, selected, focused, kind == 2, text, color,
+                             canvas->GetFont(), alignment, done);
+        textColor = canvas->GetFont()->GetColor();
+    }
+    if (done) return;
     HDC dc = canvas->GetHandle();
     SetTextColor(dc, ColorToRGB(textColor));
     TSolidBrush brush(color);
@@ -514,14 +600,22 @@ void TCustomqmTreeList::DrawCell(TCanvas* canvas, const TRect& rect, TqmTreeList
 }
 
 void TCustomqmTreeList::DrawPreview(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, TColor color,
-                                    TColor textColor) {
+                                    TColor textColor, bool selected) {
+    std::string text = GetPreviewText(node);
+    textColor = color == highlightColor_ ? textColor : previewFont_->GetColor();
+    if (IsCustomDrawPreview()) {
+        bool done = false;
+        canvas->SetFont(previewFont_.get());
+        DoCustomDrawPreview(canvas, rect, node, selected, text, color, textColor, canvas->GetFont(), done);
+        if (done) return;
+    }
     TSolidBrush brush(color);
     TqmPreviewParams params;
     params.Brush = brush;
     params.Font = previewFont_.get();
-    params.Color = color == highlightColor_ ? textColor : previewFont_->GetColor();
+    params.Color = textColor;
     params.Indent = indentDesc_;
-    params.Text = GetPreviewText(node);
+    params.Text = text;
     DrawPreviewText(canvas->GetHandle(), rect, params, IsUseBitmap() ? GridDrawBitmap() : nullptr);
 }
 

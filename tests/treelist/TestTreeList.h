@@ -23,6 +23,7 @@ struct TTestHeader {
     bool Sizable = true;
     TqmTreeListColumnSort Sorted = csNone;
     bool TabStop = true;
+    bool DisableCustomizing = false;
 };
 
 struct TTestBand {
@@ -47,7 +48,10 @@ class TTestTreeList : public TCustomqmTreeList {
     std::vector<int> HeaderClicks;   // headers clicked
     bool Footers = false;            // footer cells, and row footers below level-0 groups
     int GroupIndent = 0;
-    int PreviewColumn = -1; // the cell text shown as the preview
+    int PreviewColumn = -1;  // the cell text shown as the preview
+    int OnlyOwnBand = -1;    // the band that keeps its own columns
+    bool DragCopy = false;   // node drags may copy
+    std::vector<int> Hidden; // headers hidden by a drop
 
     // One band holding the given captions in one header row, each width wide.
     void SetColumns(const std::vector<std::string>& captions, int width = 100) {
@@ -78,6 +82,22 @@ class TTestTreeList : public TCustomqmTreeList {
         target.insert(target.begin() + std::min<std::size_t>(col, target.size()), header);
         LayoutChanged();
     }
+    void HideHeader(int header) override {
+        Hidden.push_back(header);
+        for (auto& band : Bands)
+            for (auto& headers : band.Rows)
+                std::erase(headers, header);
+        LayoutChanged();
+    }
+    void MoveBand(int from, int to) override {
+        TTestBand band = Bands[from];
+        Bands.erase(Bands.begin() + from);
+        Bands.insert(Bands.begin() + std::min<std::size_t>(to, Bands.size()), band);
+        LayoutChanged();
+    }
+    bool GetBandOnlyOwnColumns(int band) const override { return band == OnlyOwnBand; }
+    bool GetHeaderDisableCustomizing(int header) const override { return Headers[header].DisableCustomizing; }
+    bool IsAutoDragDropCopy() const override { return DragCopy; }
     bool IsExistFooterCell(int header) const override { return Footers; }
     bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const override { return Footers; }
     bool HasLevelFooter(int level) const override { return Footers && level == 0; }
