@@ -271,6 +271,11 @@ class TCustomOdDataSet : public TDataSet {
     void CancelUpdates(TUpdateStatusSet kinds);
     void ApplyAllUpdates();
     void CancelAllUpdates();
+    // The two halves of ApplyAllUpdates, for several datasets written as one unit
+    // (ApplyUpdatesTogether): WriteUpdates writes every pending row and keeps the marks;
+    // ForgetUpdates drops them once the writes are committed.
+    void WriteUpdates();
+    void ForgetUpdates();
     void FlushBuffers();
     bool GetUpdatesPending() const;
     TUpdateStatus UpdateStatus() override;
@@ -455,6 +460,29 @@ private:
     Variant insertedKeyValues_;
     bool uncachedStarted_ = false;
 };
+
+// Runs a group of writes so that a failure writes none of them, and a retry writes each once: as one
+// transaction when the connection commits every statement by itself, else inside a savepoint of the
+// caller's transaction, which a failure rolls back to without touching the caller's earlier work.
+// Leaving the scope without Commit rolls the writes back.
+class TAtomicWrites {
+public:
+    explicit TAtomicWrites(THdbc* connection);
+    ~TAtomicWrites();
+    void Commit();
+    TAtomicWrites(const TAtomicWrites&) = delete;
+    TAtomicWrites& operator=(const TAtomicWrites&) = delete;
+
+private:
+    THdbc* connection_ = nullptr;
+    bool savepoint_ = false;
+};
+
+// Writes the pending rows of every dataset in order, then moreWrites, inside one TAtomicWrites on the
+// first dataset's connection, and drops the datasets' marks only after the commit. A failure anywhere
+// leaves the database as it was and every change pending, so applying again writes each row once.
+void ApplyUpdatesTogether(const std::vector<TCustomOdDataSet*>& dataSets,
+                          const std::function<void()>& moreWrites = {});
 
 // The stream through which blob and memo fields are read and written; the memory stream
 // belongs to the record buffer.

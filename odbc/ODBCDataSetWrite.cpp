@@ -22,62 +22,70 @@ using namespace OdDataSetSupport;
 
 namespace {
 
-// Runs a group of row writes so that a failure writes none of them, and a retry writes each once: as
-// one transaction when the connection commits every statement by itself, else inside a savepoint of
-// the caller's transaction, which a failure rolls back to without touching the caller's earlier work.
-class TAtomicWrites {
-public:
-    explicit TAtomicWrites(THdbc* connection) {
-        if (!connection || !connection->GetConnected()) return;
-        savepoint_ = connection->GetInTransaction();
-        if (savepoint_)
-            Run(connection, "SAVEPOINT OdApplyUpdates");
-        else
-            connection->StartTransact();
-        connection_ = connection;
-    }
-    ~TAtomicWrites() {
-        if (!connection_) return;
-        try {
-            if (savepoint_) {
-                Run(connection_, "ROLLBACK TO SAVEPOINT OdApplyUpdates");
-                Run(connection_, "RELEASE SAVEPOINT OdApplyUpdates");
-            } else {
-                connection_->Rollback();
-            }
-        } catch (...) {}
-        if (!savepoint_) AutoCommitOn();
-    }
-    void Commit() {
-        if (!connection_) return;
-        if (savepoint_) {
-            Run(connection_, "RELEASE SAVEPOINT OdApplyUpdates");
-        } else {
-            connection_->Commit();
-            AutoCommitOn();
-        }
-        connection_ = nullptr;
-    }
-    TAtomicWrites(const TAtomicWrites&) = delete;
-    TAtomicWrites& operator=(const TAtomicWrites&) = delete;
+void RunStatement(THdbc* connection, const char* sql) {
+    std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
+    statement->SethDbc(connection);
+    statement->SetSQLParsing(false);
+    statement->SetSQL(sql);
+    statement->Execute();
+}
 
-private:
-    static void Run(THdbc* connection, const char* sql) {
-        std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
-        statement->SethDbc(connection);
-        statement->SetSQLParsing(false);
-        statement->SetSQL(sql);
-        statement->Execute();
-    }
-    void AutoCommitOn() {
-        SQLSetConnectAttr(connection_->GetHandle(), SQL_ATTR_AUTOCOMMIT,
-                          reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_AUTOCOMMIT_ON)), 0);
-    }
-    THdbc* connection_ = nullptr;
-    bool savepoint_ = false;
-};
+void AutoCommitOn(THdbc* connection) {
+    SQLSetConnectAttr(connection->GetHandle(), SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(SQL_AUTOCOMMIT_ON)), 0);
+}
 
 } // namespace
+
+TAtomicWrites::TAtomicWrites(THdbc* connection) {
+    if (!connection || !connection->GetConnected()) return;
+    savepoint_ = connection->GetInTransaction();
+    if (savepoint_)
+        RunStatement(connection, "SAVEPOINT OdApplyUpdates");
+    else
+        connection->StartTransact();
+    connection_ = connection;
+}
+
+TAtomicWrites::~TAtomicWrites() {
+    if (!connection_) return;
+    try {
+        if (savepoint_) {
+            RunStatement(connection_, "ROLLBACK TO SAVEPOINT OdApplyUpdates");
+            RunStatement(connection_, "RELEASE SAVEPOINT OdApplyUpdates");
+        } else {
+            connection_->Rollback();
+        }
+    } catch (...) {}
+    if (!savepoint_) AutoCommitOn(connection_);
+}
+
+void TAtomicWrites::Commit() {
+    if (!connection_) return;
+    if (savepoint_) {
+        RunStatement(connection_, "RELEASE SAVEPOINT OdApplyUpdates");
+    } else {
+        connection_->Commit();
+        AutoCommitOn(connection_);
+    }
+    connection_ = nullptr;
+}
+
+void ApplyUpdatesTogether(const std::vector<TCustomOdDataSet*>& dataSets,
+                          const std::function<void()>& moreWrites) {
+    THdbc* connection = nullptr;
+    for (TCustomOdDataSet* dataSet : dataSets)
+        if (!connection) connection = dataSet->GethDbc();
+    {
+        TAtomicWrites writes(connection);
+        for (TCustomOdDataSet* dataSet : dataSets)
+            dataSet->WriteUpdates();
+        if (moreWrites) moreWrites();
+        writes.Commit();
+    }
+    for (TCustomOdDataSet* dataSet : dataSets)
+        dataSet->ForgetUpdates();
+}
 
 // ---- row writing ---------------------------------------------------------------------------
 
@@ -273,6 +281,14 @@ void TCustomOdDataSet::ApplyUpdates(TUpdateStatusSet kinds) {
     // Marks and before-images go only once every kind is written and committed: a failure of any
     // write, or of the commit, keeps all of them.
     ApplyKinds(kinds, TKindStep::Forget);
+}
+
+void TCustomOdDataSet::WriteUpdates() {
+    if (GetUpdatesPending()) ApplyKinds({usModified, usInserted, usDeleted}, TKindStep::Write);
+}
+
+void TCustomOdDataSet::ForgetUpdates() {
+    if (GetUpdatesPending()) ApplyKinds({usModified, usInserted, usDeleted}, TKindStep::Forget);
 }
 
 void TCustomOdDataSet::CancelUpdates(TUpdateStatusSet kinds) {

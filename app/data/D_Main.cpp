@@ -73,11 +73,13 @@ TDMain::TDMain(TComponent* owner) : TDataModule(owner) {
 
     qryGetNextTableId = NewQuery(this, "qryGetNextTableId", Hdbc,
                                  {"SELECT NextTableId", "FROM TableId", "WHERE (TableName = :TableName)"});
-    qryInsertTableId = NewQuery(this, "qryInsertTableId", Hdbc,
-                                {"INSERT INTO TableId (TableName, NextTableId)", "VALUES (:TableName, 2)"});
+    // A block of ids is taken in one step: the row then holds the id after the block.
+    qryInsertTableId =
+        NewQuery(this, "qryInsertTableId", Hdbc,
+                 {"INSERT INTO TableId (TableName, NextTableId)", "VALUES (:TableName, :NextTableId)"});
     // The increment only takes when nobody moved the value since it was read.
     qryUpdateNextTableId = NewQuery(this, "qryUpdateNextTableId", Hdbc,
-                                    {"UPDATE TableId", "SET NextTableId = NextTableId + 1",
+                                    {"UPDATE TableId", "SET NextTableId = :NewNextTableId",
                                      "WHERE (TableName = :TableName) AND (NextTableId = :NextTableId)"});
     qryGetSchemaVersion =
         NewQuery(this, "qryGetSchemaVersion", Hdbc, {"SELECT SchemaVersion", "FROM SysVar"});
@@ -218,29 +220,36 @@ void TDMain::UpgradeSchema() {
 }
 
 int TDMain::GetNextTableId(const std::string& tableName) {
+    return GetNextTableIds(tableName, 1);
+}
+
+int TDMain::GetNextTableIds(const std::string& tableName, int count) {
+    if (count < 1) throw Exception(Format("Cannot take %d record ids for table '%s'.", {count, tableName}));
     for (int attempt = 0; attempt < idAttempts; ++attempt) {
         qryGetNextTableId->Close();
         qryGetNextTableId->ParamByName("TableName")->SetAsString(tableName);
         qryGetNextTableId->Open();
-        if (qryGetNextTableId->GetEof()) {
-            qryGetNextTableId->Close();
+        const bool noRow = qryGetNextTableId->GetEof();
+        const double nextId = noRow ? 1 : qryGetNextTableId->FieldByName("NextTableId")->GetAsFloat();
+        qryGetNextTableId->Close();
+        if (nextId - 1 + count > maxTableId)
+            throw Exception(
+                Format("Table '%s' has no more record ids: they end at %d.", {tableName, maxTableId}));
+        if (noRow) {
             qryInsertTableId->ParamByName("TableName")->SetAsString(tableName);
+            qryInsertTableId->ParamByName("NextTableId")->SetAsFloat(1.0 + count);
             try {
                 qryInsertTableId->ExecSQL();
             } catch (EODBC& error) {
-                // Another program gave the table its row first: take the next id from that row.
+                // Another program gave the table its row first: take the ids from that row.
                 if (error.GetNativeError() == duplicateKey) continue;
                 throw;
             }
             return 1;
         }
-        const double nextId = qryGetNextTableId->FieldByName("NextTableId")->GetAsFloat();
-        qryGetNextTableId->Close();
-        if (nextId > maxTableId)
-            throw Exception(
-                Format("Table '%s' has no more record ids: they end at %d.", {tableName, maxTableId}));
         qryUpdateNextTableId->ParamByName("TableName")->SetAsString(tableName);
         qryUpdateNextTableId->ParamByName("NextTableId")->SetAsFloat(nextId);
+        qryUpdateNextTableId->ParamByName("NewNextTableId")->SetAsFloat(nextId + count);
         qryUpdateNextTableId->ExecSQL();
         if (qryUpdateNextTableId->GetStatement()->NumRowsAffected() > 0) return static_cast<int>(nextId);
     }

@@ -31,6 +31,8 @@ class TDMain : public TDataModule {
 
     // The next id of a table's rows, safe against another program taking ids from the same file.
     int GetNextTableId(const std::string& tableName);
+    // The first of count consecutive ids of a table's rows, taken in one step.
+    int GetNextTableIds(const std::string& tableName, int count);
     // Fills every parameter of query from the field of the same name of source.
     void BindParameters(TDataSet* source, TOdQuery* query);
     // An integer or float parameter holding 0 becomes NULL; a name the query lacks is ignored.

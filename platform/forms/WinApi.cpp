@@ -226,17 +226,31 @@ bool SetCursorPos(int x, int y) {
 
 HWND WindowFromPoint(const TPoint& point) {
     if (!Screen) return nullptr;
-    std::vector<TCustomForm*> forms;
-    if (TCustomForm* active = Screen->GetActiveForm()) forms.push_back(active);
+    std::vector<TWinControl*> windows;
+    if (TCustomForm* active = Screen->GetActiveForm()) windows.push_back(active);
     for (int i = 0; i < Screen->GetFormCount(); ++i)
-        if (Screen->GetForms(i) != Screen->GetActiveForm()) forms.push_back(Screen->GetForms(i));
-    // Popups and stay-on-top forms lie over the others.
-    std::stable_partition(forms.begin(), forms.end(), [](TCustomForm* form) {
-        return form->GetFormStyle() == fsStayOnTop || form->IsPopup();
+        if (Screen->GetForms(i) != Screen->GetActiveForm()) windows.push_back(Screen->GetForms(i));
+    // Parentless windows that are no forms (the pop-ups of drop-down editors), topmost ones first.
+    std::vector<TWinControl*> popups;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* host = dynamic_cast<THostWidget*>(widget);
+        TWinControl* control = host ? host->Control() : nullptr;
+        // Hints let the pointer through, as the system's hint windows do.
+        if (control && !control->GetParent() && !dynamic_cast<TCustomForm*>(control) &&
+            !dynamic_cast<THintWindow*>(control))
+            popups.push_back(control);
+    }
+    std::stable_partition(popups.begin(), popups.end(), [](TWinControl* popup) {
+        return (GetWindowLong(popup->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     });
-    for (TCustomForm* form : forms) {
-        if (!form->IsShowing() || !PtInRect(form->GetBoundsRect(), point)) continue;
-        TWinControl* window = form;
+    windows.insert(windows.begin(), popups.begin(), popups.end());
+    // Popups and stay-on-top forms lie over the others.
+    std::stable_partition(windows.begin(), windows.end(), [](TWinControl* window) {
+        auto* form = dynamic_cast<TCustomForm*>(window);
+        return !form || form->GetFormStyle() == fsStayOnTop || form->IsPopup();
+    });
+    for (TWinControl* window : windows) {
+        if (!window->IsShowing() || !PtInRect(window->GetBoundsRect(), point)) continue;
         for (bool descended = true; descended;) {
             descended = false;
             const TPoint client = window->ScreenToClient(point);

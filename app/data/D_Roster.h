@@ -1,0 +1,148 @@
+// The roster data module: the tree of roster types and rosters, the slots of one roster with cached
+// updates, the resources that may be allocated, the reference lookups, the defaults and checks of new
+// and changed rows, the two checks after a save, and the copying of slots into another roster.
+#pragma once
+
+#include "platform/db/DataSet.h"
+#include "platform/forms/Forms.h"
+#include "platform/rtl/DateTime.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class TDataSource;
+class TField;
+class TOdQuery;
+class TOdUpdateSQL;
+class TStringList;
+
+// A date-time split into the DATE and TIME parts the database keeps, both taken from the value rounded
+// once to the second, the time then cut to the minute when truncMinute: 23:59:59.7 gives the next day
+// at 00:00, never the same day at 23:59.
+struct TDateTimeParts {
+    TDateTime Date = 0;
+    TDateTime Time = 0;
+};
+enum TSplitPrecision { spSecond, spMinute };
+TDateTimeParts SplitDateTime(TDateTime value, TSplitPrecision precision);
+
+class TDRoster : public TDataModule {
+    TL_CLASS(TDRoster, TDataModule)
+    explicit TDRoster(TComponent* owner);
+    ~TDRoster() override;
+
+    // Fills the qrySelect row being inserted ("Roster" or "RosterType"); called right after Insert.
+    void PrepareNewRecord(const std::string& tableName);
+    // Deletes the current qrySelect row (its checks and confirmation run) and writes the delete.
+    void DeleteRecord();
+    // Posts qrySelect and qryRosterSlot and writes both as one unit: a failure writes nothing and
+    // keeps every change pending.
+    void ApplyUpdates();
+    void CancelUpdates();
+    // The warnings after a save; each shows its message and answers false when it finds something.
+    bool CheckSlotsInRange(TDateTime rosterBegin, TDateTime rosterEnd);
+    bool CheckSlotAllocationDates(int idRoster);
+    // Inserts a copy of every slot of one roster into another, shifted by offset days, as one unit.
+    void CopySlots(int idSourceRoster, int idTargetRoster, bool keepRostered, bool keepAlternates,
+                   double offset);
+    // Limits the slot lookups and the resource list to the roster type's workgroup.
+    void SetConstrainResources(bool value);
+    bool GetConstrainResources() const { return constrainResources_; }
+    void RefreshRosterResources();
+
+    // Length in days of a new slot row (the roster editor's default slot length).
+    TDateTime DefaultSlotLength = 1.0 / 3;
+
+    TStringList* ResourceList() const { return resourceList_.get(); }
+    TStringList* ResourceInclusiveList() const { return resourceInclusiveList_.get(); }
+    TStringList* ResourceLookupList() const { return resourceLookupList_.get(); }
+
+    TOdQuery* qrySelect = nullptr;
+    TOdQuery* qryRosterSlot = nullptr;
+    TOdQuery* qryRosterResource = nullptr;
+    TOdQuery* qryRosterResourceInclusive = nullptr;
+    TOdQuery* qryRosterResourceLookup = nullptr;
+    TOdQuery* qryRosterStatus = nullptr;
+    TOdQuery* qryResourceAllocationStatus = nullptr;
+    TOdQuery* qryResourceAllocationType = nullptr;
+    TOdQuery* qryStandInReasonType = nullptr;
+    TOdQuery* qryResourceType = nullptr;
+    TOdQuery* qryResourceConstraintType = nullptr;
+    TOdQuery* qryBusinessUnit = nullptr;
+    TOdQuery* qryRosterType = nullptr;
+    TOdQuery* qryCheckSlotAllocationDates = nullptr;
+    TOdQuery* qryCheckConstraints = nullptr;
+    TOdQuery* qryUpdate = nullptr;
+    TOdQuery* qrySource = nullptr;
+    TOdQuery* qry = nullptr;
+
+    TDataSource* dasSelect = nullptr;
+    TDataSource* dasRosterSlot = nullptr;
+    TDataSource* dasRosterResource = nullptr;
+    TDataSource* dasRosterResourceInclusive = nullptr;
+    TDataSource* dscRosterResourceLookup = nullptr;
+    TDataSource* dasRosterStatus = nullptr;
+    TDataSource* dasRosterType = nullptr;
+    TDataSource* dasBusinessUnit = nullptr;
+    TDataSource* dasResourceAllocationStatus = nullptr;
+    TDataSource* dasResourceAllocationType = nullptr;
+    TDataSource* dasStandInReasonType = nullptr;
+    TDataSource* dasResourceConstraintType = nullptr;
+    TDataSource* dscResourceType = nullptr;
+
+    TOdUpdateSQL* uspRoster = nullptr;
+    TOdUpdateSQL* uspRosterType = nullptr;
+    TOdUpdateSQL* uspRosterSlot = nullptr;
+
+private:
+    // The qrySelect row that was current when an insert began.
+    struct TInsertContext {
+        std::string TableName, ParentTreeId, TreeId;
+        int idRosterType = 0;
+        int idBusinessUnit = 0;
+        TDateTime Begin = 0;
+        TDateTime End = 0;
+        bool EndIsNull = true;
+        std::string LimitHours;
+        std::optional<TDateTime> LimitHoursBegin, LimitHoursEnd;
+        std::string ConstrainResources;
+    };
+
+    void CreateQueries();
+    void CreateFields();
+    void OpenQueries();
+    void CloseQueries();
+
+    void qrySelectBeforeInsert(TDataSet* dataSet);
+    void qrySelectBeforePost(TDataSet* dataSet);
+    void qrySelectBeforeDelete(TDataSet* dataSet);
+    void qrySelectUpdateRecord(TDataSet* dataSet, TUpdateKind updateKind, bool& apply);
+    void qrySelectCalcFields(TDataSet* dataSet);
+    void qrySelectLimitHoursChange(TField* sender);
+    void qryRosterSlotNewRecord(TDataSet* dataSet);
+    void qryRosterSlotBeforePost(TDataSet* dataSet);
+    void qryRosterSlotBeforeScroll(TDataSet* dataSet);
+    void qryRosterSlotCalcFields(TDataSet* dataSet);
+    void qryRosterSlotUpdateRecord(TDataSet* dataSet, TUpdateKind updateKind, bool& apply);
+    void SetResourceListParams(TOdQuery* query);
+    void qryRosterResourceAfterOpen(TDataSet* dataSet);
+    void qryRosterResourceBeforeClose(TDataSet* dataSet);
+    void qryRosterResourceAfterPost(TDataSet* dataSet);
+
+    void PrepareNewRoster();
+    void PrepareNewRosterType();
+    // Reads a row of DTMin and DTMax through qry; null values read as missing.
+    bool ReadRange(const std::string& sql, TDateTime& minimum, bool& hasMinimum, TDateTime& maximum,
+                   bool& hasMaximum);
+    int CountOf(const std::string& sql);
+
+    std::unique_ptr<TStringList, TObjectFree> resourceList_;
+    std::unique_ptr<TStringList, TObjectFree> resourceInclusiveList_;
+    std::unique_ptr<TStringList, TObjectFree> resourceLookupList_;
+    std::string rosterResourceSql_;
+    // The modify text of uspRosterSlot now, which follows the NULLs among a row's old values.
+    std::string slotModifySql_;
+    bool constrainResources_ = false;
+    TInsertContext insert_;
+};
