@@ -380,6 +380,10 @@ void TqmInplacePopupControl::Dispatch(TMessage& message) {
         case WM_MOUSEACTIVATE:
             message.Result = MA_NOACTIVATE;
             return;
+        case WM_CLOSE:
+            // A hiding editor closes its open pop-up: hidden, kept for the next opening.
+            if (HandleAllocated()) ShowWindow(GetHandle(), SW_HIDE);
+            return;
         default:
             break;
         }
