@@ -527,15 +527,6 @@ bool TDRoster::ReadRange(const std::string& sql, TDateTime& minimum, bool& hasMi
     return found;
 }
 
-int TDRoster::CountOf(const std::string& sql) {
-    qry->Close();
-    qry->GetSQL()->SetText(sql);
-    qry->Open();
-    const int count = qry->GetFields()->GetFields(0)->GetAsInteger();
-    qry->Close();
-    return count;
-}
-
 void TDRoster::qrySelectBeforePost(TDataSet* dataSet) {
     const bool roster = dataSet->FieldByName("TableName")->GetAsString() == "Roster";
     const std::optional<TDateTime> begin = Moment(dataSet, "DateBegin", "TimeBegin");
@@ -592,8 +583,8 @@ void TDRoster::qrySelectBeforePost(TDataSet* dataSet) {
 
 void TDRoster::qrySelectBeforeDelete(TDataSet* dataSet) {
     if (dataSet->FieldByName("TableName")->GetAsString() == "RosterType" &&
-        CountOf(Format("SELECT COUNT(*) FROM Roster WHERE (idRosterType = %d)",
-                       {dataSet->FieldByName("idRosterType")->GetAsInteger()})) > 0)
+        CountOf(qry, Format("SELECT COUNT(*) FROM Roster WHERE (idRosterType = %d)",
+                            {dataSet->FieldByName("idRosterType")->GetAsInteger()})) > 0)
         throw Exception("You are not allowed to delete a roster type while it is still being referenced by "
                         "one or more rosters. You need to delete the dependant rosters first !");
     ConfirmDelete();
@@ -607,8 +598,8 @@ void TDRoster::qrySelectUpdateRecord(TDataSet* dataSet, TUpdateKind updateKind, 
     if (updateKind == ukModify && rows != 1) ChangedByAnotherProgram();
     // The type's delete found rosters that another program added meanwhile.
     if (!roster && updateKind == ukDelete && rows == 0 &&
-        CountOf(Format("SELECT COUNT(*) FROM RosterType WHERE (idRosterType = %d)",
-                       {dataSet->FieldByName("idRosterType")->GetAsInteger()})) > 0)
+        CountOf(qry, Format("SELECT COUNT(*) FROM RosterType WHERE (idRosterType = %d)",
+                            {dataSet->FieldByName("idRosterType")->GetAsInteger()})) > 0)
         throw Exception("You are not allowed to delete a roster type while it is still being referenced by "
                         "one or more rosters. You need to delete the dependant rosters first !");
 }

@@ -135,7 +135,6 @@ private:
     // Reads a row of DTMin and DTMax through qry; null values read as missing.
     bool ReadRange(const std::string& sql, TDateTime& minimum, bool& hasMinimum, TDateTime& maximum,
                    bool& hasMaximum);
-    int CountOf(const std::string& sql);
 
     std::unique_ptr<TStringList, TObjectFree> resourceList_;
     std::unique_ptr<TStringList, TObjectFree> resourceInclusiveList_;

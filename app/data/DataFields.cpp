@@ -94,6 +94,15 @@ long long ExecUpdate(TOdQuery* query, TOdUpdateSQL* source, TUpdateKind kind, TD
     return query->GetStatement()->NumRowsAffected();
 }
 
+int CountOf(TOdQuery* query, const std::string& sql) {
+    query->Close();
+    query->GetSQL()->SetText(sql);
+    query->Open();
+    const int count = query->GetFields()->GetFields(0)->GetAsInteger();
+    query->Close();
+    return count;
+}
+
 void ChangedByAnotherProgram() {
     throw Exception("The roster was changed or deleted by another program. Nothing was saved.");
 }

@@ -42,5 +42,8 @@ void ConfirmDelete();
 long long ExecUpdate(TOdQuery* query, TOdUpdateSQL* source, TUpdateKind kind, TDataSet* row,
                      std::initializer_list<const char*> zeroIsNull = {});
 
+// The first column of the first row of a statement run through query, as an integer (a count).
+int CountOf(TOdQuery* query, const std::string& sql);
+
 // The row a modify must change was changed or deleted by another program.
 [[noreturn]] void ChangedByAnotherProgram();

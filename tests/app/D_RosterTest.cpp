@@ -3,6 +3,7 @@
 // slots, the resource lists and the two checks after a save.
 #include "app/data/D_Roster.h"
 
+#include "controls/Common.h"
 #include "odbc/ODBCComponents.h"
 #include "odbc/ODBCErrors.h"
 #include "platform/classes/StringList.h"
@@ -360,6 +361,103 @@ TEST_F(RosterModuleTest, CopiedSlotsAreShiftedExactlyWithIdsTakenAsOneBlock) {
     rm->CopySlots(1, 2, true, true, 1.0 / 24);
     EXPECT_EQ(SlotRows("idRosterSlot = 8"), (Rows{{"8", "2", "2", "3", "2024-01-02", "23:00:00", "2024-01-03",
                                                    "07:00:00", "<null>", "1"}}));
+}
+
+TEST_F(RosterModuleTest, ResourceListsFollowTheRosterAndItsWorkgroup) {
+    auto names = [](TStringList* list) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->GetCount(); ++i)
+            texts.push_back(list->GetStrings(i) + "=" + std::to_string(ObjectToId(list->GetObjects(i))));
+        return texts;
+    };
+    // Roster 1 (to 01-08 08:00): Smith's employment ends 01-05 and the Truck comes 01-03, both overlap.
+    LocateTree("Roster:1");
+    rm->RefreshRosterResources();
+    EXPECT_EQ(names(rm->ResourceList()),
+              (std::vector<std::string>{"(none)=0", "Jones, Bob=2", "Smith, Anna=1", "Truck=3"}));
+    // Roster 2 ends at 00:00 on 01-15, so an asset coming on the 15th is not offered, one on the 14th is.
+    OtherRuns("UPDATE Asset SET DateAcquisition = '2024-01-15'");
+    LocateTree("Roster:2");
+    rm->RefreshRosterResources();
+    EXPECT_EQ(names(rm->ResourceList()), (std::vector<std::string>{"(none)=0", "Jones, Bob=2"}));
+    OtherRuns("UPDATE Asset SET DateAcquisition = '2024-01-14'");
+    rm->RefreshRosterResources();
+    EXPECT_EQ(names(rm->ResourceList()), (std::vector<std::string>{"(none)=0", "Jones, Bob=2", "Truck=3"}));
+    // Constrained to workgroup 1: Jones is not in it; the inclusive list keeps him for roster 1, whose
+    // slots use him, and the slot lookups follow that list.
+    OtherRuns("UPDATE Asset SET DateAcquisition = '2024-01-03'");
+    LocateTree("Roster:1");
+    rm->SetConstrainResources(true);
+    EXPECT_EQ(names(rm->ResourceList()), (std::vector<std::string>{"(none)=0", "Smith, Anna=1", "Truck=3"}));
+    EXPECT_EQ(names(rm->ResourceInclusiveList()),
+              (std::vector<std::string>{"(none)=0", "Jones, Bob=2", "Smith, Anna=1", "Truck=3"}));
+    OpenSlots(1);
+    ASSERT_TRUE(rm->qryRosterSlot->Locate("idRosterSlot", Variant(2), {}));
+    EXPECT_EQ(Slot("Resource")->GetAsString(), "Jones, Bob");
+    EXPECT_EQ(Slot("StandIn")->GetAsString(), "Truck");
+    // Unsaved slot changes are never dropped by switching the lookups.
+    rm->qryRosterSlot->Edit();
+    Slot("Row")->SetAsInteger(4);
+    rm->qryRosterSlot->Post();
+    EXPECT_THROW(rm->SetConstrainResources(false), Exception);
+    EXPECT_TRUE(rm->qryRosterSlot->GetUpdatesPending());
+}
+
+TEST_F(RosterModuleTest, ChecksAfterSavingReportSlotsOutsideAndResourcesOutsideTheirDates) {
+    OpenSlots(1);
+    EXPECT_TRUE(rm->CheckSlotsInRange(At(2024, 1, 1, 8), At(2024, 1, 8, 8)));
+    EXPECT_TRUE(rm->CheckSlotsInRange(At(2024, 1, 1, 8, 0, 30), At(2024, 1, 7, 23, 59, 30)));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(rm->CheckSlotsInRange(At(2024, 1, 1, 8, 1), At(2024, 1, 8, 8)));
+    EXPECT_FALSE(rm->CheckSlotsInRange(At(2024, 1, 1, 8), At(2024, 1, 7, 23, 59)));
+    EXPECT_EQ(boxes, std::vector<std::string>(
+                         2, "There are slots that don't fall within the date range of the roster."));
+    boxes.clear();
+    // The Truck is the alternate of a slot on 01-02, before its acquisition on 01-03.
+    EXPECT_FALSE(rm->CheckSlotAllocationDates(1));
+    EXPECT_EQ(rm->qryCheckSlotAllocationDates->FieldByName("Display")->GetAsString(), "Truck");
+    EXPECT_EQ(boxes,
+              std::vector<std::string>{"There are some resources allocated outside of their valid date "
+                                       "range (employment or acquisition)."});
+    boxes.clear();
+    // Smith's employment ends on 01-05: a slot ending at 01-06 00:00 passes, one minute later does not.
+    OtherRuns("UPDATE Asset SET DateAcquisition = NULL");
+    OtherRuns("UPDATE RosterSlot SET DateEnd = '2024-01-06', TimeEnd = '00:00:00' WHERE idRosterSlot = 1");
+    EXPECT_TRUE(rm->CheckSlotAllocationDates(1));
+    OtherRuns("UPDATE RosterSlot SET TimeEnd = '00:01:00' WHERE idRosterSlot = 1");
+    EXPECT_FALSE(rm->CheckSlotAllocationDates(1));
+    EXPECT_EQ(rm->qryCheckSlotAllocationDates->FieldByName("Display")->GetAsString(), "Smith, Anna");
+}
+
+TEST_F(RosterModuleTest, RosterOrTypeChangedByTheSecondProgramIsNotOverwritten) {
+    // The roster deleted there, edited here.
+    LocateTree("Roster:2");
+    rm->qrySelect->Edit();
+    Select("TimeEnd")->SetAsDateTime(0.5);
+    rm->qrySelect->Post();
+    OtherRuns("DELETE FROM Roster WHERE idRoster = 2");
+    EXPECT_THROW(rm->ApplyUpdates(), Exception);
+    EXPECT_TRUE(rm->qrySelect->GetUpdatesPending());
+    rm->CancelUpdates();
+    // A roster added there to a type deleted here: the type stays, with the refusal.
+    OtherRuns(
+        "INSERT INTO RosterType VALUES (5, NULL, 'Spare', NULL, '2024-01-01', '08:00:00', NULL, NULL, NULL, "
+        "NULL, 'N', NULL, NULL, 'N')");
+    rm->qrySelect->Close();
+    rm->qrySelect->Open();
+    LocateTree("RosterType:5");
+    OtherRuns(
+        "INSERT INTO Roster VALUES (9, 5, NULL, '2024-01-01', '08:00:00', '2024-01-02', '08:00:00', 'N', "
+        "NULL, NULL)");
+    try {
+        rm->DeleteRecord();
+        ADD_FAILURE() << "deleted";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.GetMessage().rfind("You are not allowed to delete a roster type", 0), 0u);
+    }
+    EXPECT_EQ(Other("SELECT COUNT(*) FROM Roster WHERE idRosterType = 5"), (Rows{{"1"}}));
+    EXPECT_EQ(Select("TreeId")->GetAsString(), "RosterType:5");
+    EXPECT_FALSE(rm->qrySelect->GetUpdatesPending());
 }
 
 } // namespace

@@ -40,6 +40,12 @@ void MakeRosterFile(const std::filesystem::path& file) {
             "INSERT INTO TableId VALUES ('Roster', 3)",
             "INSERT INTO TableId VALUES ('RosterType', 2)",
             "INSERT INTO TableId VALUES ('RosterSlot', 4)",
+            "INSERT INTO ResourceConstraint VALUES (1, 1, 1, '2024-01-10', '00:00:00', '2024-01-12', "
+            "'00:00:00')",
+            "INSERT INTO TableId VALUES ('RosterResource', 4)",
+            "INSERT INTO TableId VALUES ('Person', 3)",
+            "INSERT INTO TableId VALUES ('Asset', 2)",
+            "INSERT INTO TableId VALUES ('ResourceConstraint', 2)",
         }));
 }
 
