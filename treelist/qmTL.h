@@ -469,16 +469,21 @@ class TCustomqmTreeList : public TCustomqmContainer {
     TqmTreeListOptionsEx GetOptionsEx() const { return optionsEx_; }
     void SetOptionsEx(TqmTreeListOptionsEx value);
     TColor GetArrowsColor() const { return arrowsColor_; }
+    void SetArrowsColor(TColor value);
     TColor GetBandColor() const { return bandColor_; }
     void SetBandColor(TColor value) { SetColorProperty(bandColor_, value); }
     TFont* GetBandFont() const { return bandFont_.get(); }
+    void SetBandFont(TFont* value);
     TFont* GetHeaderFont() const { return headerFont_.get(); }
+    void SetHeaderFont(TFont* value);
     TFont* GetPreviewFont() const { return previewFont_.get(); }
+    void SetPreviewFont(TFont* value);
     TFormBorderStyle GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle value);
     bool GetDblClkExpanding() const { return dblClkExpanding_; }
     void SetDblClkExpanding(bool value) { dblClkExpanding_ = value; }
     TColor GetFixedBandLineColor() const { return fixedBandLineColor_; }
+    void SetFixedBandLineColor(TColor value) { SetColorProperty(fixedBandLineColor_, value); }
     int GetFixedBandLineWidth() const { return fixedBandLineWidth_; }
     void SetFixedBandLineWidth(int value);
     TColor GetGridLineColor() const { return gridLineColor_; }
@@ -516,7 +521,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     int GetPreviewLines() const { return previewLines_; }
     void SetPreviewLines(int value);
     TColor GetRowFooterColor() const { return rowFooterColor_; }
+    void SetRowFooterColor(TColor value) { SetColorProperty(rowFooterColor_, value); }
     TColor GetRowFooterTextColor() const { return rowFooterTextColor_; }
+    void SetRowFooterTextColor(TColor value) { SetColorProperty(rowFooterTextColor_, value); }
     int GetRowSeparatorLineWidth() const;
     void SetRowSeparatorLineWidth(int value);
     TScrollStyle GetScrollBars() const { return scrollBars_; }
@@ -551,6 +558,7 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void SetDefaultRowHeight(int value);
     bool IsDefaultRowHeightStored() const { return rowHeightStored_; }
     int GetWaitForExpandNodeTime() const { return waitForExpandNodeTime_; }
+    void SetWaitForExpandNodeTime(int value) { waitForExpandNodeTime_ = value < 0 ? 0 : value; }
     int GetCustomizingRowCount() const { return customizingRowCount_; }
     void SetCustomizingRowCount(int value) { customizingRowCount_ = value < 2 ? 2 : value; }
     bool GetSimpleCustomizeBox() const { return simpleCustomizeBox_; }
@@ -558,7 +566,11 @@ class TCustomqmTreeList : public TCustomqmContainer {
     bool GetAutoExpandOnSearch() const { return autoExpandOnSearch_; }
     void SetAutoExpandOnSearch(bool value) { autoExpandOnSearch_ = value; }
     TColor GetAutoSearchColor() const { return autoSearchColor_; }
+    void SetAutoSearchColor(TColor value) { SetColorProperty(autoSearchColor_, value); }
     TColor GetAutoSearchTextColor() const { return autoSearchTextColor_; }
+    void SetAutoSearchTextColor(TColor value) { SetColorProperty(autoSearchTextColor_, value); }
+    // The first selected node, or while a range is being selected the node it started from.
+    TqmTreeListNode* GetFirstSelectedNode() const;
 
     // Metrics of the last relayout.
     int GetHeaderRowHeight() const { return headerRowHeight_; }
@@ -899,6 +911,7 @@ protected:
     void Resize() override;
     void Loaded() override;
     void FontChanged() override;
+    void ColorChanged() override;
     void Notification(TComponent* component, TOperation operation) override;
     void Dispatch(TMessage& message) override;
     void WndProc(TMessage& message) override;
@@ -1057,6 +1070,8 @@ private:
     int focusedColumn_ = 0;
     int focusedAbsoluteHeader_ = -1;
     bool rangeStarted_ = false;
+    TqmTreeListNode* rangeReference_ = nullptr;
+    bool applyingParentFont_ = false;
     int selectionLock_ = 0;
     int selectionCountAtLock_ = 0;
     bool newItemRowActive_ = false;

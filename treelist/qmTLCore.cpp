@@ -112,12 +112,42 @@ void TCustomqmTreeList::SetFlagProperty(bool& field, bool value, bool layout) {
 }
 
 void TCustomqmTreeList::FontsChanged() {
-    if (!GetComponentState().Contains(csLoading)) SetParentFont(false);
+    if (!GetComponentState().Contains(csLoading) && !applyingParentFont_) SetParentFont(false);
     LayoutChanged();
 }
 
+// The parent's font reaches the band and header fonts, and the preview font keeps its blue.
 void TCustomqmTreeList::FontChanged() {
+    if (GetParentFont()) {
+        applyingParentFont_ = true;
+        struct TDone {
+            bool& flag;
+            ~TDone() { flag = false; }
+        } done{applyingParentFont_};
+        TqmTreeListUpdate update(this);
+        bandFont_->Assign(GetFont());
+        headerFont_->Assign(GetFont());
+        previewFont_->Assign(GetFont());
+        previewFont_->SetColor(clBlue);
+    }
     TCustomqmContainer::FontChanged();
+    LayoutChanged();
+}
+
+void TCustomqmTreeList::SetBandFont(TFont* value) {
+    bandFont_->Assign(value);
+}
+
+void TCustomqmTreeList::SetHeaderFont(TFont* value) {
+    headerFont_->Assign(value);
+}
+
+void TCustomqmTreeList::SetPreviewFont(TFont* value) {
+    previewFont_->Assign(value);
+}
+
+void TCustomqmTreeList::ColorChanged() {
+    TCustomqmContainer::ColorChanged();
     LayoutChanged();
 }
 
@@ -839,7 +869,7 @@ bool TCustomqmTreeList::CanNodeSelected(TqmTreeListNode* node) {
     bool allow = true;
     if (OnCanNodeSelected) OnCanNodeSelected(this, node, allow);
     if (allow && !options_.Contains(tloExtMultiSelect)) {
-        TqmTreeListNode* first = GetSelectedCount() > 0 ? GetSelectedNode(0) : nullptr;
+        TqmTreeListNode* first = GetFirstSelectedNode();
         if (first && first->parent_ != node->parent_) allow = false;
     }
     return allow;
@@ -889,11 +919,17 @@ void TCustomqmTreeList::SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) 
         std::swap(first, last);
         std::swap(from, to);
     }
-    try {
-        TqmTreeListNode* node = from;
-        for (int count = last - first + 1; node && count > 0; --count, node = GetNextVisibleNode(node))
-            SetNodeSelected(node, true);
-    } catch (const Exception&) {
-        // A refused node ends the range quietly.
-    }
+    // A failure inside the walk propagates once the batch is closed.
+    rangeReference_ = from;
+    struct TForget {
+        TqmTreeListNode*& reference;
+        ~TForget() { reference = nullptr; }
+    } forget{rangeReference_};
+    TqmTreeListNode* node = from;
+    for (int count = last - first + 1; node && count > 0; --count, node = GetNextVisibleNode(node))
+        SetNodeSelected(node, true);
+}
+
+TqmTreeListNode* TCustomqmTreeList::GetFirstSelectedNode() const {
+    return GetSelectedCount() > 0 ? GetSelectedNode(0) : rangeReference_;
 }

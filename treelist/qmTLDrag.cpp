@@ -212,6 +212,13 @@ void TCustomqmTreeList::HideDropArrows() {
     arrowsPos_ = Point(-100, -100);
 }
 
+void TCustomqmTreeList::SetArrowsColor(TColor value) {
+    if (arrowsColor_ == value) return;
+    arrowsColor_ = value;
+    // The arrows' picture is made again for the next drag.
+    if (!arrowsShown_) arrows_.reset();
+}
+
 bool TCustomqmTreeList::GetDropArrowsVisible() const {
     return arrows_ && arrows_->GetDragVisible();
 }

@@ -5,6 +5,7 @@
 #include "treelist/qmTL.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,13 @@ class TTestTreeList : public TCustomqmTreeList {
     int OnlyOwnBand = -1;    // the band that keeps its own columns
     bool DragCopy = false;   // node drags may copy
     std::vector<int> Hidden; // headers hidden by a drop
+    int HeaderMinRows = 1;
+    TqmTreeListNode* Refused = nullptr; // selecting it fails
+    // Custom drawing and level colours, when set.
+    std::function<void(int band, TCanvas* canvas, const TRect& rect, TColor& color, bool& done)> CustomBand;
+    std::function<void(TqmTreeListNode* node, int header, std::string& text, TColor& color, bool& done)>
+        CustomCell;
+    std::function<void(int level, TColor& color)> LevelColors;
 
     // One band holding the given captions in one header row, each width wide.
     void SetColumns(const std::vector<std::string>& captions, int width = 100) {
@@ -98,6 +106,20 @@ class TTestTreeList : public TCustomqmTreeList {
     bool GetBandOnlyOwnColumns(int band) const override { return band == OnlyOwnBand; }
     bool GetHeaderDisableCustomizing(int header) const override { return Headers[header].DisableCustomizing; }
     bool IsAutoDragDropCopy() const override { return DragCopy; }
+    int GetHeaderMinRowCount() const override { return HeaderMinRows; }
+    bool IsCustomDrawBand(int band) const override { return static_cast<bool>(CustomBand); }
+    void DoCustomDrawBand(int band, TCanvas* canvas, const TRect& rect, std::string& text, TColor& color,
+                          TFont* font, TAlignment& alignment, bool& done) override {
+        CustomBand(band, canvas, rect, color, done);
+    }
+    bool IsCustomDrawCell(int header) const override { return static_cast<bool>(CustomCell); }
+    void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header,
+                          bool selected, bool focused, bool newItemRow, std::string& text, TColor& color,
+                          TFont* font, TAlignment& alignment, bool& done) override {
+        CustomCell(node, header, text, color, done);
+    }
+    bool IsGetLevelColor() const override { return static_cast<bool>(LevelColors); }
+    void DoGetLevelColor(int level, TColor& color) override { LevelColors(level, color); }
     bool IsExistFooterCell(int header) const override { return Footers; }
     bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const override { return Footers; }
     bool HasLevelFooter(int level) const override { return Footers && level == 0; }
@@ -168,6 +190,7 @@ class TTestTreeList : public TCustomqmTreeList {
     }
     void SetNodeSelected(TqmTreeListNode* node, bool selected) override {
         if (selected == IsNodeSelected(node)) return;
+        if (node == Refused) throw Exception("refused");
         if (selected)
             Selection.push_back(node);
         else

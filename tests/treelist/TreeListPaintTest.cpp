@@ -111,4 +111,53 @@ TEST_F(TreeListPaintTest, DottedTreeLinesStayContinuousWhenRowsScroll) {
     EXPECT_EQ(differences, 0);
 }
 
+TEST_F(TreeListPaintTest, LevelColoursAndCustomCells) {
+    Build(2, 2);
+    list->GetItem(0)->SetExpanded(true);
+    list->SetPaintStyle(psOutlook);
+    list->SetGroupNodeColor(clYellow);
+    list->SetFocusedNodeAbsoluteIndex(3);
+    list->LevelColors = [](int level, TColor& color) {
+        if (level == 0) color = clLime;
+    };
+    list->Invalidate();
+    EXPECT_EQ(At(260, RowY(0)), ColorToRGB(clLime)) << "the group row takes its level's colour";
+    EXPECT_EQ(At(8, RowY(1)), ColorToRGB(clLime)) << "so does the level cell beside its children";
+    // A cell drawn by the hook alone, and one whose colour it only changes.
+    list->CustomCell = [](TqmTreeListNode* node, int header, std::string& text, TColor& color, bool& done) {
+        if (node->GetText(0) != "R0.1") return;
+        color = clRed;
+        done = header == 2;
+    };
+    list->Invalidate();
+    EXPECT_EQ(At(150, RowY(2)), ColorToRGB(clRed));
+    EXPECT_NE(At(250, RowY(2)), ColorToRGB(clRed)) << "done: nothing drawn by the control";
+}
+
+TEST_F(TreeListPaintTest, CustomDrawnBandsKeepTheFixedBandLines) {
+    Build(2, 0);
+    list->Bands = {TTestBand{"Fixed", 100, 20, {{0}}}, TTestBand{"Rest", 200, 20, {{1, 2}}}};
+    list->FixedLeft = 0;
+    list->SetShowBands(true);
+    list->SetFixedBandLineColor(clRed);
+    list->CustomBand = [](int band, TCanvas* canvas, const TRect& rect, TColor& color, bool& done) {
+        if (band == 1) {
+            color = clYellow;
+            return;
+        }
+        canvas->GetBrush()->SetColor(clLime);
+        canvas->FillRect(rect);
+        done = true;
+    };
+    list->Invalidate();
+    TqmTreeListDrawInfo info;
+    list->CalcDrawInfo(info);
+    const int y = info.BandPanel.Top + 3;
+    EXPECT_EQ(At(50, y), ColorToRGB(clLime));
+    EXPECT_EQ(At(info.Bands[1].Rect.Left + 150, y), ColorToRGB(clYellow)) << "a changed colour is used";
+    const int line = info.FixedLeftBand.Right - 1;
+    for (int lineY : {y, RowY(0), RowY(1)})
+        EXPECT_EQ(At(line, lineY), ColorToRGB(clRed)) << "at " << lineY;
+}
+
 } // namespace

@@ -1,0 +1,242 @@
+// View properties and their limits, the option interlocks, metrics, scrolling by wheel and
+// thumb, the selection protocol and node sorting.
+#include "TreeListFixture.h"
+#include "platform/forms/WinApi.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+
+#include <functional>
+
+namespace {
+
+class TreeListViewTest : public TreeListTest {
+protected:
+    TqmTreeListDrawInfo Areas() {
+        TqmTreeListDrawInfo info;
+        list->CalcAreaRects(info);
+        return info;
+    }
+    int TextHeight(TFont* font) {
+        TBitmap bitmap;
+        bitmap.GetCanvas()->SetFont(font);
+        return bitmap.GetCanvas()->TextHeight("Wg");
+    }
+    std::string Names(const std::vector<TqmTreeListNode*>& nodes) {
+        std::string text;
+        for (TqmTreeListNode* node : nodes)
+            text += (text.empty() ? "" : " ") + Name(node);
+        return text;
+    }
+    std::string Roots() {
+        std::vector<TqmTreeListNode*> nodes;
+        for (int i = 0; i < list->GetCount(); ++i)
+            nodes.push_back(list->GetItem(i));
+        return Names(nodes);
+    }
+};
+
+TEST_F(TreeListViewTest, PropertiesKeepToTheirLimits) {
+    struct Case {
+        const char* Name;
+        std::function<void(int)> Set;
+        std::function<int()> Get;
+        int Value, Stored;
+    };
+    const Case cases[] = {
+        {"CustomizingRowCount", [&](int v) { list->SetCustomizingRowCount(v); },
+         [&] { return list->GetCustomizingRowCount(); }, 0, 2},
+        {"FixedBandLineWidth", [&](int v) { list->SetFixedBandLineWidth(v); },
+         [&] { return list->GetFixedBandLineWidth(); }, 0, 1},
+        {"RowSeparatorLineWidth", [&](int v) { list->SetRowSeparatorLineWidth(v); },
+         [&] { return list->GetRowSeparatorLineWidth(); }, 0, 1},
+        {"MaxRowLineCount", [&](int v) { list->SetMaxRowLineCount(v); },
+         [&] { return list->GetMaxRowLineCount(); }, -5, -1},
+        {"PreviewLines", [&](int v) { list->SetPreviewLines(v); }, [&] { return list->GetPreviewLines(); },
+         -5, -1},
+        {"IndentDesc", [&](int v) { list->SetIndentDesc(v); }, [&] { return list->GetIndentDesc(); }, -3, 0},
+    };
+    for (const Case& c : cases) {
+        c.Set(c.Value);
+        EXPECT_EQ(c.Get(), c.Stored) << c.Name;
+    }
+}
+
+TEST_F(TreeListViewTest, OptionInterlocks) {
+    Build(3, 0);
+    list->SetOptions(list->GetOptions() + tloRowSelect);
+    list->SetOptionsEx(list->GetOptionsEx() + tlxInvertSelect);
+    EXPECT_FALSE(list->GetOptions().Contains(tloRowSelect)) << "InvertSelect switches RowSelect off";
+    list->SetOptions(list->GetOptions() + tloRowSelect);
+    EXPECT_FALSE(list->GetOptionsEx().Contains(tlxInvertSelect)) << "RowSelect switches InvertSelect off";
+    // Turning the new-item row off leaves it first.
+    list->SetShowNewItemRow(true);
+    list->SetNewItemRowActive(true);
+    ASSERT_TRUE(list->IsNewItemRowActive());
+    list->SetShowNewItemRow(false);
+    EXPECT_FALSE(list->GetNewItemRowActive());
+    // The outlook style always shows the root.
+    list->SetPaintStyle(psOutlook);
+    list->SetShowRoot(false);
+    EXPECT_TRUE(list->GetShowRoot());
+    list->SetPaintStyle(psStandard);
+    EXPECT_FALSE(list->GetShowRoot());
+}
+
+TEST_F(TreeListViewTest, RowMetricsFollowFontsAndHeaderRows) {
+    const int header = TextHeight(list->GetHeaderFont());
+    list->HeaderMinRows = 2;
+    list->LayoutChanged();
+    EXPECT_EQ(list->GetHeaderRowHeight(), 2 * header + 5 + 1);
+    list->SetLookAndFeel(lfFlat);
+    EXPECT_EQ(list->GetHeaderRowHeight(), 2 * header + 5);
+    // The new-item row: one row plus its separator, none with two header rows.
+    list->SetShowNewItemRow(true);
+    EXPECT_EQ(list->GetNewItemRowHeight(), list->GetDefaultRowHeight() + 5);
+    list->HeaderPanelRows = 2;
+    list->LayoutChanged();
+    EXPECT_EQ(list->GetNewItemRowHeight(), 0);
+    // A default row height below the minimum reads the minimum and is not stored.
+    list->HeaderPanelRows = 1;
+    list->LayoutChanged();
+    const int minimum = list->GetMinRowHeight();
+    list->SetDefaultRowHeight(10);
+    EXPECT_EQ(list->GetDefaultRowHeight(), minimum);
+    EXPECT_FALSE(list->IsDefaultRowHeightStored());
+    list->SetDefaultRowHeight(minimum + 7);
+    EXPECT_TRUE(list->IsDefaultRowHeightStored());
+    // An empty list still counts one visible row.
+    EXPECT_EQ(list->GetVisibleRowCount(), 1);
+}
+
+TEST_F(TreeListViewTest, WheelScrollsOneRowPerMessageAndThumbMovesByFours) {
+    Build(60, 0);
+    list->SetColumns({"A", "B", "C"}, 300);
+    Input::ProcessMessages();
+    const TqmTreeListDrawInfo info = Areas();
+    const int y = info.Nodes.Top + 20;
+    Input::Wheel(list, 100, y, -120);
+    EXPECT_EQ(list->GetTopIndex(), 1);
+    Input::Wheel(list, 100, y, -360);
+    EXPECT_EQ(list->GetTopIndex(), 2) << "one row whatever the delta";
+    Input::Wheel(list, 100, y, 120);
+    EXPECT_EQ(list->GetTopIndex(), 1);
+    const int cases[][2] = {{9, 8}, {10, 8}, {11, 12}, {0, 0}};
+    for (const auto& c : cases) {
+        Input::TrackThumb(list, SB_HORZ, c[0]);
+        EXPECT_EQ(list->GetLeftCoord(), c[1]) << "thumb at " << c[0];
+    }
+    const int limit = list->GetScrollableWidth() - list->GetScrollAreaWidth();
+    Input::TrackThumb(list, SB_HORZ, limit);
+    EXPECT_EQ(list->GetLeftCoord(), limit) << "the right end is reached";
+    Input::ReleaseThumb(list, SB_HORZ);
+}
+
+TEST_F(TreeListViewTest, SelectionRepaintsRowsUpToTenElseTheWholeControl) {
+    Build(15, 0);
+    list->SetOptions(list->GetOptions() + tloMultiSelect);
+    Input::ProcessMessages();
+    for (int count : {10, 11}) {
+        list->Selection.clear();
+        for (int i = 0; i < count; ++i)
+            list->Selection.push_back(list->GetItem(i));
+        ValidateRect(list->GetHandle(), nullptr);
+        list->InvalidateSelection();
+        TRect update;
+        GetUpdateRect(list->GetHandle(), &update, false);
+        if (count == 10)
+            EXPECT_GE(update.Top, Areas().Nodes.Top) << "rows only";
+        else
+            EXPECT_EQ(update, list->GetClientRect()) << "the whole control";
+    }
+}
+
+TEST_F(TreeListViewTest, SelectionProtocol) {
+    Build(3, 3);
+    list->GetItem(0)->SetExpanded(true);
+    list->GetItem(1)->SetExpanded(true);
+    list->SetOptions(list->GetOptions() + tloMultiSelect);
+    int changes = 0;
+    list->OnSelectedCountChange = [&](TObject*) { ++changes; };
+    list->OnCanNodeSelected = [](TObject*, TqmTreeListNode*, bool& allow) { allow = true; };
+    list->ClearSelection();
+    changes = 0;
+    TqmTreeListNode* a = list->GetItem(0)->GetItem(0);
+    TqmTreeListNode* b = list->GetItem(0)->GetItem(2);
+    TqmTreeListNode* other = list->GetItem(1)->GetItem(0);
+    // Both directions select the same nodes, and a batch reports once.
+    list->SelectRange(b, a);
+    EXPECT_EQ(Names(list->Selection), "R0.0 R0.1 R0.2");
+    EXPECT_EQ(changes, 1);
+    list->ClearSelection();
+    changes = 0;
+    list->SelectRange(a, b);
+    EXPECT_EQ(Names(list->Selection), "R0.0 R0.1 R0.2");
+    EXPECT_EQ(changes, 1);
+    list->BeginSelectionUpdate();
+    list->SetNodeSelected(a, false);
+    list->SetNodeSelected(a, true);
+    list->EndSelectionUpdate();
+    EXPECT_EQ(changes, 1) << "an unchanged count reports nothing";
+    // Without extended multi-select only siblings of the first selected node may join.
+    EXPECT_FALSE(list->CanNodeSelected(other));
+    list->SetOptions(list->GetOptions() + tloExtMultiSelect);
+    list->Selection = {a};
+    EXPECT_TRUE(list->CanNodeSelected(other));
+    list->SetSelectionAnchor(b);
+    EXPECT_EQ(std::make_tuple(list->CompareToSelectionAnchor(a), list->CompareToSelectionAnchor(b),
+                              list->CompareToSelectionAnchor(other)),
+              std::make_tuple(-1, 0, 1));
+    // A failure inside a range propagates after the batch closed.
+    list->ClearSelection();
+    changes = 0;
+    list->Refused = list->GetItem(0)->GetItem(1);
+    EXPECT_THROW(list->SelectRange(a, b), Exception);
+    EXPECT_EQ(Names(list->Selection), "R0.0");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(TreeListViewTest, SortingIsStableByLevelAndDirection) {
+    list->BeginUpdate();
+    const char* rows[][2] = {{"c", "2"}, {"a", "1"}, {"b", "2"}, {"d", "1"}};
+    for (const auto& row : rows) {
+        TqmTreeListNode* root = list->AddNode(nullptr, {row[0], row[1]});
+        list->AddNode(root, {std::string(row[0]) + "2", "x"});
+        list->AddNode(root, {std::string(row[0]) + "1", "x"});
+    }
+    list->EndUpdate();
+    list->SortNodes(0, 1, false);
+    EXPECT_EQ(Roots(), "a d c b") << "equal keys keep their order";
+    EXPECT_EQ(Name(list->GetItem(0)->GetItem(0)), "a2") << "level 0 leaves the children";
+    list->SortNodes(-1, 0, true);
+    EXPECT_EQ(Roots(), "d c b a");
+    EXPECT_EQ(Name(list->GetItem(0)->GetItem(0)), "d2");
+    list->SortNodes(1, 0, false);
+    EXPECT_EQ(Roots(), "d c b a");
+    EXPECT_EQ(Name(list->GetItem(0)->GetItem(0)), "d1");
+    // The compare event decides when assigned, negated for a descending sort.
+    list->OnCompare = [&](TObject*, TqmTreeListNode* x, TqmTreeListNode* y, int& compare) {
+        compare = static_cast<int>(x->GetText(0).size()) - static_cast<int>(y->GetText(0).size());
+        if (compare == 0) compare = x->GetText(0).compare(y->GetText(0));
+    };
+    list->SortNodes(0, 0, true);
+    EXPECT_EQ(Roots(), "d c b a");
+    list->SortNodes(0, 0, false);
+    EXPECT_EQ(Roots(), "a b c d");
+    EXPECT_EQ(Displayed(), "a b c d") << "the display list follows";
+}
+
+TEST_F(TreeListViewTest, SortingRestoresTheCursorOnFailure) {
+    Build(3, 0);
+    list->SetOptionsEx(list->GetOptionsEx() + tlxShowHourGlass);
+    Screen->SetCursor(crDefault);
+    TCursor during = crDefault;
+    list->OnCompare = [&](TObject*, TqmTreeListNode*, TqmTreeListNode*, int&) {
+        during = Screen->GetCursor();
+        throw Exception("no order");
+    };
+    EXPECT_THROW(list->SortNodes(-1, 0, false), Exception);
+    EXPECT_EQ(during, crHourGlass);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+}
+
+} // namespace
