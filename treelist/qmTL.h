@@ -889,6 +889,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     int GetColumnLineHeight(TCanvas* canvas, int header);
 
     void UpdateScrollBars();
+    // The vertical scroll bar's range end, page and position; the data-aware grid answers from its
+    // dataset when it shows only the visible rows.
+    virtual void GetVScrollInfo(int& max, int& page, int& pos);
     void UpdateNow();
     void ScrollNodesArea(int dy);
     void ScrollBandsArea(int dx);
@@ -927,6 +930,8 @@ protected:
     LRESULT AnswerDialogCode() const;
 
     int lockCount_ = 0;
+    // Set by a descendant that fired OnKeyDown itself before handing the key on.
+    bool keyDownEventFired_ = false;
 
 private:
     friend class TqmTreeListNode;

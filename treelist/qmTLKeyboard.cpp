@@ -12,7 +12,7 @@ void TCustomqmTreeList::KeyDown(WORD& key, TShiftState shift) {
         TCustomqmTreeList* self;
         ~TEnd() { self->EndSelectionUpdate(); }
     } end{this};
-    TCustomqmContainer::KeyDown(key, shift);
+    if (!keyDownEventFired_) TCustomqmContainer::KeyDown(key, shift);
     if (!CanKeyDown(key, shift)) key = 0;
     if (key == 0) return;
     switch (state_) {

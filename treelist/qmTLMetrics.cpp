@@ -341,10 +341,11 @@ void TCustomqmTreeList::UpdateScrollBars() {
                 SetScrollInfo(GetHandle(), SB_HORZ, info, true);
         }
         if (IsVertScrollBarAllowed()) {
-            const int count = GetAbsoluteCount();
-            info.nMax = pageRowCount_ < count ? count - 1 : 0;
-            info.nPage = static_cast<UINT>(pageRowCount_);
-            info.nPos = std::max(GetTopIndex(), 0);
+            int max = 0, page = 0, pos = 0;
+            GetVScrollInfo(max, page, pos);
+            info.nMax = max;
+            info.nPage = static_cast<UINT>(page);
+            info.nPos = pos;
             TScrollInfo current;
             current.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
             GetScrollInfo(GetHandle(), SB_VERT, current);
@@ -353,6 +354,13 @@ void TCustomqmTreeList::UpdateScrollBars() {
         }
         CalcVisibleRowCount();
     }
+}
+
+void TCustomqmTreeList::GetVScrollInfo(int& max, int& page, int& pos) {
+    const int count = GetAbsoluteCount();
+    max = pageRowCount_ < count ? count - 1 : 0;
+    page = pageRowCount_;
+    pos = std::max(GetTopIndex(), 0);
 }
 
 void TCustomqmTreeList::ScrollNodesArea(int dy) {

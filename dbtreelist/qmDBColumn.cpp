@@ -1,0 +1,349 @@
+// The data-aware column: field binding by name, defaults taken from the field, texts read from
+// and written into the field, grouping and summary settings; the mask column; the default column
+// classes per field type.
+#include "dbtreelist/qmDBCtrl.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/GraphicsObjects.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Strings.h"
+#include "treelist/InplaceEdit.h"
+
+#include <algorithm>
+
+namespace {
+
+// A canvas for measuring texts before the control has a window.
+TCanvas* MeasureCanvas() {
+    static std::unique_ptr<TBitmap, TObjectFree> bitmap([] {
+        auto* picture = new TBitmap;
+        picture->SetSize(1, 1);
+        return picture;
+    }());
+    return bitmap->GetCanvas();
+}
+
+bool IsDateType(TFieldType type) {
+    return type == ftDate || type == ftTime || type == ftDateTime;
+}
+
+} // namespace
+
+TqmDBTreeListColumn::TqmDBTreeListColumn(TComponent* owner) : TqmTreeListColumn(owner) {}
+
+TqmDBTreeListColumn::~TqmDBTreeListColumn() {
+    TCustomqmDBTreeListControl* control = GetDBControl();
+    if (control && !control->IsDestroying()) {
+        // A destructor never throws: a regroup that fails leaves the grouping as it was.
+        try {
+            if (groupIndex_ != -1) control->SetColumnGroupIndex(this, -1);
+            control->RenameSummaryColumn(GetName(), "");
+        } catch (...) {}
+    }
+}
+
+TCustomqmDBTreeListControl* TqmDBTreeListColumn::GetDBControl() const {
+    return dynamic_cast<TCustomqmDBTreeListControl*>(GetTreeList());
+}
+
+bool TqmDBTreeListColumn::IsControlLoading() const {
+    const TCustomqmDBTreeListControl* control = GetDBControl();
+    return GetComponentState().Contains(csLoading) || (control && control->IsLoading());
+}
+
+void TqmDBTreeListColumn::SetFieldName(const std::string& value) {
+    const std::string oldName = fieldName_;
+    TCustomqmDBTreeListControl* control = GetDBControl();
+    TDataSet* dataSet = control ? control->GetDataSet() : nullptr;
+    const bool loading = IsControlLoading();
+    if (groupIndex_ != -1 && control && control->GetDataLink()->GetActive() && dataSet && !loading &&
+        !dataSet->FindField(value))
+        control->SetColumnGroupIndex(this, -1);
+    TField* field = nullptr;
+    if (dataSet && !loading && !value.empty() && (dataSet->GetActive() || !dataSet->GetDefaultFields()))
+        field = dataSet->FindField(value);
+    fieldName_ = value;
+    field_ = field;
+    if (control && !loading) {
+        if (!control->IsLocked()) Changed(false);
+        if (oldName != value) control->ColumnFieldChanged(this);
+    }
+}
+
+void TqmDBTreeListColumn::SetDisableGrouping(bool value) {
+    if (disableGrouping_ == value) return;
+    disableGrouping_ = value;
+    if (value && groupIndex_ != -1)
+        SetGroupIndex(-1);
+    else
+        Changed(true);
+}
+
+void TqmDBTreeListColumn::SetGroupIndex(int value) {
+    if (value < -1) return;
+    TCustomqmDBTreeListControl* control = GetDBControl();
+    if (GetComponentState().Contains(csLoading) || !control) {
+        groupIndex_ = value;
+        return;
+    }
+    control->SetColumnGroupIndex(this, value);
+}
+
+void TqmDBTreeListColumn::SetSummaryType(TqmSummaryType value) {
+    if (summaryType_ == value) return;
+    summaryType_ = value;
+    if (value == cstNone) sortBySummary_ = false;
+    Changed(false);
+}
+
+void TqmDBTreeListColumn::SetSummaryFooterType(TqmSummaryType value) {
+    if (summaryFooterType_ == value) return;
+    summaryFooterType_ = value;
+    Changed(false);
+}
+
+void TqmDBTreeListColumn::DataSettingsChanged(bool allColumns) {
+    TCustomqmDBTreeListControl* control = GetDBControl();
+    if (control && !control->IsLoading() && control->GetDataLink()->GetActive())
+        control->ColumnFieldChanged(allColumns ? nullptr : this);
+}
+
+std::string TqmDBTreeListColumn::GetDisplayText() const {
+    return field_ ? field_->GetDisplayText() : std::string();
+}
+
+std::string TqmDBTreeListColumn::GetFieldText(TField* field) const {
+    return field ? field->GetText() : std::string();
+}
+
+std::string TqmDBTreeListColumn::GetSummaryFooterText() const {
+    if (summaryFooterType_ == cstNone) return "";
+    const TFieldType type =
+        summaryFooterType_ != cstCount && FooterField && IsDateType(FooterField->GetDataType())
+            ? FooterField->GetDataType()
+            : ftUnknown;
+    if (!Footer.HasValue() && summaryFooterType_ != cstCount) return "";
+    return FormatSummaryValue(summaryFooterType_, summaryFooterFormat_, type, true, Footer.Value());
+}
+
+TVarType TqmDBTreeListColumn::GetValueVarType() const {
+    if (!field_) return varString;
+    switch (field_->GetDataType()) {
+    case ftSmallint:
+        return varSmallint;
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        return varInteger;
+    case ftFloat:
+        return varDouble;
+    case ftCurrency:
+    case ftBCD:
+        return varCurrency;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        return varDate;
+    default:
+        return varString;
+    }
+}
+
+void TqmDBTreeListColumn::SetFieldText(TField* field, const std::string& text) {
+    if (!field) return;
+    const TFieldType type = field->GetDataType();
+    if (!IsDateType(type)) {
+        if (text.empty())
+            field->Clear();
+        else
+            field->SetText(text);
+        return;
+    }
+    if (Trim(text).empty()) {
+        field->Clear();
+        return;
+    }
+    // A typing error raises; it never becomes today's date.
+    if (type == ftTime)
+        field->SetAsDateTime(StrToTime(text));
+    else if (type == ftDate)
+        field->SetAsDateTime(TextToDate(text));
+    else
+        field->SetAsDateTime(StrToDateTime(text));
+}
+
+TAlignment TqmDBTreeListColumn::GetDefaultAlignment() const {
+    return field_ ? field_->GetAlignment() : taLeftJustify;
+}
+
+std::string TqmDBTreeListColumn::GetDefaultCaption() const {
+    return field_ ? field_->GetDisplayName() : fieldName_;
+}
+
+bool TqmDBTreeListColumn::GetDefaultReadOnly() const {
+    return field_ && field_->GetReadOnly();
+}
+
+int TqmDBTreeListColumn::GetDefaultWidth() const {
+    int width = 64;
+    const TCustomqmDBTreeListControl* control = GetDBControl();
+    if (!control) return width;
+    TCanvas* canvas = MeasureCanvas();
+    const std::string caption = GetCaption();
+    if (!caption.empty()) {
+        canvas->GetFont()->Assign(control->GetHeaderFont());
+        width = canvas->TextWidth(caption) + 6;
+    }
+    if (field_) {
+        canvas->GetFont()->Assign(GetAssigned().Contains(caFont)
+                                      ? const_cast<TqmDBTreeListColumn*>(this)->GetFont()
+                                      : control->GetFont());
+        width = std::max(width, canvas->TextWidth("0") * field_->GetDisplayWidth() + 4);
+    }
+    return width;
+}
+
+void TqmDBTreeListColumn::SetIndex(int index) {
+    TCustomqmDBTreeListControl* control = GetDBControl();
+    if (control && control->GetDefaultFields() && control->GetDataLink()->GetActive() && field_) {
+        TqmDBTreeListControlDataLink* link = control->GetDataLink();
+        TField* target = link->GetMappedField(index);
+        if (!target && link->GetFieldMapCount() > 0)
+            target = link->GetMappedField(link->GetFieldMapCount() - 1);
+        if (target) field_->SetIndex(target->GetIndex());
+    }
+    TqmTreeListColumn::SetIndex(index);
+}
+
+void TqmDBTreeListColumn::SetName(const std::string& name) {
+    const std::string oldName = GetName();
+    if (GetComponentState().Contains(csLoading)) {
+        TqmTreeListColumn::SetName(name);
+        return;
+    }
+    TNotifyEvent notify = std::move(OnNameChanged);
+    OnNameChanged = nullptr;
+    struct TRestore {
+        TqmDBTreeListColumn* column;
+        TNotifyEvent& notify;
+        ~TRestore() { column->OnNameChanged = std::move(notify); }
+    } restore{this, notify};
+    TqmTreeListColumn::SetName(name);
+    if (oldName != GetName())
+        if (TCustomqmDBTreeListControl* control = GetDBControl())
+            control->RenameSummaryColumn(oldName, GetName());
+    if (notify) notify(this);
+}
+
+void TqmDBTreeListColumn::Assign(TPersistent* source) {
+    auto* other = dynamic_cast<TqmDBTreeListColumn*>(source);
+    if (!other) {
+        TqmTreeListColumn::Assign(source);
+        return;
+    }
+    TCustomqmDBTreeListControl* control = GetDBControl();
+    if (control) control->BeginUpdate();
+    struct TEnd {
+        TCustomqmDBTreeListControl* control;
+        ~TEnd() {
+            if (control) control->EndUpdate();
+        }
+    } end{control};
+    TqmTreeListColumn::Assign(source);
+    SetDisableGrouping(other->disableGrouping_);
+    SetFieldName(other->fieldName_);
+    summaryGroupName_ = other->summaryGroupName_;
+}
+
+void TqmDBTreeListColumn::RestoreDefaults() {
+    TqmTreeListColumn::RestoreDefaults();
+    disableGrouping_ = false;
+    summaryGroupName_.clear();
+}
+
+// --- Mask column ------------------------------------------------------------------------------
+
+std::string TqmDBTreeListMaskColumn::GetEditMask() const {
+    if (maskAssigned_) return editMask_;
+    return GetField() ? GetField()->GetEditMask() : std::string();
+}
+
+void TqmDBTreeListMaskColumn::SetEditMask(const std::string& value) {
+    if (GetEditMask() == value) return;
+    editMask_ = value;
+    maskAssigned_ = true;
+}
+
+bool TqmDBTreeListMaskColumn::IsEditMaskStored() const {
+    return maskAssigned_ && (!GetField() || GetField()->GetEditMask() != editMask_);
+}
+
+void TqmDBTreeListMaskColumn::RestoreDefaults() {
+    TqmDBTreeListColumn::RestoreDefaults();
+    editMask_ = GetField() ? GetField()->GetEditMask() : std::string();
+    maskAssigned_ = false;
+}
+
+void TqmDBTreeListMaskColumn::Assign(TPersistent* source) {
+    TqmDBTreeListColumn::Assign(source);
+    if (auto* other = dynamic_cast<TqmDBTreeListMaskColumn*>(source)) SetEditMask(other->GetEditMask());
+}
+
+TClass TqmDBTreeListMaskColumn::GetEditorClass() const {
+    return TqmInplaceDBTreeListMaskEdit::StaticClass();
+}
+
+std::string TqmInplaceDBTreeListMaskEdit::GetEditMask() {
+    const std::string inherited = TqmInplaceMaskEdit::GetEditMask();
+    auto* control = dynamic_cast<TCustomqmDBTreeListControl*>(GetContainer());
+    if (!control) return inherited;
+    auto* column =
+        dynamic_cast<TqmDBTreeListMaskColumn*>(control->GetColumn(control->GetFocusedAbsoluteIndex()));
+    return column && !column->GetEditMask().empty() ? column->GetEditMask() : inherited;
+}
+
+// --- Default column classes -------------------------------------------------------------------
+
+TqmDefaultColumnClasses::TqmDefaultColumnClasses(TComponentClass plain) : plain_(plain) {
+    Reset();
+}
+
+void TqmDefaultColumnClasses::Reset() {
+    for (int type = 0; type < EntryCount; ++type)
+        entries_[type] = {type == ftUnknown ? TComponentClass() : plain_, 0};
+    lookup_ = {plain_, 0};
+}
+
+void TqmDefaultColumnClasses::Register(const TqmColumnClassChooser& chooser) {
+    auto offer = [&](TFieldType type, TFieldKind kind, TqmColumnClassEntry& stored) {
+        TqmColumnClassEntry copy = stored;
+        chooser(type, kind, copy);
+        if (copy.Priority > stored.Priority) stored = copy;
+    };
+    for (int type = 0; type < EntryCount; ++type)
+        offer(static_cast<TFieldType>(type), fkData, entries_[type]);
+    offer(ftUnknown, fkLookup, lookup_);
+}
+
+TComponentClass TqmDefaultColumnClasses::ClassForField(const TField* field) const {
+    if (!field) return plain_;
+    if (field->GetFieldKind() == fkLookup) return lookup_.Class ? lookup_.Class : plain_;
+    if (field->GetFieldKind() != fkData) return plain_;
+    const int type = field->GetDataType();
+    // ftUnknown holds no class until a chooser fills it: the plain column then.
+    if (type < EntryCount && entries_[type].Class) return entries_[type].Class;
+    return plain_;
+}
+
+TqmDefaultColumnClasses& TreeListColumnClasses() {
+    static TqmDefaultColumnClasses table(TComponentClass::Of<TqmDBTreeListColumn>());
+    return table;
+}
+
+void DefaultColumnClassByField(const TqmColumnClassChooser& chooser) {
+    TreeListColumnClasses().Register(chooser);
+}
+
+void ResetDefaultColumnClasses() {
+    TreeListColumnClasses().Reset();
+}

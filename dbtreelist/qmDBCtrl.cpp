@@ -1,0 +1,652 @@
+// The data-aware base: the data link that forwards the dataset's notifications, the registry of
+// live controls behind the shared change lock, the field map and the default-fields columns,
+// loading one node from the current record, the editing rules and the footer summaries.
+#include "dbtreelist/qmDBCtrl.h"
+
+#include "platform/rtl/Strings.h"
+#include "platform/stdctrls/Dialogs.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<TCustomqmDBTreeListControl*>& LiveControls() {
+    static std::vector<TCustomqmDBTreeListControl*> controls;
+    return controls;
+}
+
+bool IsBlobType(TFieldType type) {
+    return type >= ftBytes && type <= ftTypedBinary && type != ftAutoInc;
+}
+
+} // namespace
+
+bool IsDataSetChangeLocked(TDataSet* dataSet) {
+    if (!dataSet) return false;
+    for (TCustomqmDBTreeListControl* control : LiveControls())
+        if (control->GetDataSet() == dataSet && control->IsDataChangeLocked()) return true;
+    return false;
+}
+
+bool ConfirmDeleteRecords(bool selected) {
+    const int answer = MessageBox(nullptr, selected ? "Delete all selected records?" : "Delete record?",
+                                  "Confirm", MB_OKCANCEL | MB_ICONQUESTION);
+    return answer != IDCANCEL;
+}
+
+// --- Data link ----------------------------------------------------------------------------------
+
+TqmDBTreeListControlDataLink::TqmDBTreeListControlDataLink(TCustomqmDBTreeListControl* control)
+    : control_(control) {
+    SetVisualControl(true);
+}
+
+void TqmDBTreeListControlDataLink::ActiveChanged() {
+    control_->ActiveChanged(GetActive());
+}
+
+void TqmDBTreeListControlDataLink::DataSetChanged() {
+    control_->DataSetChanged();
+    modified_ = false;
+}
+
+void TqmDBTreeListControlDataLink::DataSetScrolled(int distance) {
+    control_->DataSetScrolled(-distance);
+}
+
+void TqmDBTreeListControlDataLink::RecordChanged(TField* field) {
+    control_->RecordChanged(field);
+    modified_ = false;
+}
+
+void TqmDBTreeListControlDataLink::UpdateData() {
+    const bool pending = modified_;
+    modified_ = false;
+    if (pending) control_->UpdateData();
+}
+
+void TqmDBTreeListControlDataLink::Reset() {
+    if (modified_)
+        RecordChanged(nullptr);
+    else if (TDataSet* dataSet = GetDataSet())
+        dataSet->Cancel();
+}
+
+void TqmDBTreeListControlDataLink::AddFieldMapping(const std::string& fieldName) {
+    TDataSet* dataSet = GetDataSet();
+    TField* field = dataSet ? dataSet->FindField(fieldName) : nullptr;
+    fieldMap_.push_back(field ? field->GetIndex() : -1);
+    if (field) field->FreeNotification(control_);
+}
+
+TField* TqmDBTreeListControlDataLink::GetMappedField(int index) const {
+    TDataSet* dataSet = GetDataSet();
+    if (!dataSet || index < 0 || index >= GetFieldMapCount() || fieldMap_[index] < 0) return nullptr;
+    return fieldMap_[index] < dataSet->GetFieldCount() ? dataSet->GetFields()->GetFields(fieldMap_[index])
+                                                       : nullptr;
+}
+
+bool TqmDBTreeListControlDataLink::IsFieldMapped(const TField* field) const {
+    for (int i = 0; i < GetFieldMapCount(); ++i)
+        if (GetMappedField(i) == field) return true;
+    return false;
+}
+
+// --- Node ---------------------------------------------------------------------------------------
+
+TqmDBTreeListControlNode::TqmDBTreeListControlNode(TCustomqmTreeList* owner) : TqmTreeListTextNode(owner) {}
+
+TqmDBTreeListControlNode::~TqmDBTreeListControlNode() {
+    if (auto* control = dynamic_cast<TCustomqmDBTreeListControl*>(GetOwner())) control->NodeDestroyed(this);
+}
+
+const TqmCellValue* TqmDBTreeListControlNode::GetCellValueRecord(int column) const {
+    return column >= 0 && column < static_cast<int>(Values.size()) ? &Values[column] : nullptr;
+}
+
+// --- Control ------------------------------------------------------------------------------------
+
+TCustomqmDBTreeListControl::TCustomqmDBTreeListControl(TComponent* owner) : TCustomqmTreeListControl(owner) {}
+
+TCustomqmDBTreeListControl::~TCustomqmDBTreeListControl() = default;
+
+void TCustomqmDBTreeListControl::RegisterDBControl() {
+    LiveControls().push_back(this);
+}
+
+void TCustomqmDBTreeListControl::UnregisterDBControl() {
+    std::erase(LiveControls(), this);
+}
+
+void TCustomqmDBTreeListControl::NodeDestroyed(TqmTreeListNode* node) {
+    UnwatchNode(node);
+    for (TSelectedEntry& entry : selected_)
+        if (entry.Node == node) entry.Node = nullptr;
+}
+
+TDataSource* TCustomqmDBTreeListControl::GetDataSource() const {
+    return GetDataLink()->GetDataSource();
+}
+
+TDataSet* TCustomqmDBTreeListControl::GetDataSet() const {
+    return GetDataLink()->GetDataSet();
+}
+
+bool TCustomqmDBTreeListControl::IsDataSetEditing() const {
+    const TDataSet* dataSet = GetDataSet();
+    if (!dataSet) return false;
+    const TDataSetState state = dataSet->GetState();
+    return state == dsEdit || state == dsInsert || state == dsSetKey;
+}
+
+void TCustomqmDBTreeListControl::SetKeyField(const std::string& value) {
+    if (keyFieldName_ == value) return;
+    keyFieldName_ = value;
+    ActiveChanged(GetDataLink()->GetActive());
+}
+
+void TCustomqmDBTreeListControl::SetPreviewFieldName(const std::string& value) {
+    if (previewFieldName_ == value) return;
+    previewFieldName_ = value;
+    ActiveChanged(GetDataLink()->GetActive());
+}
+
+void TCustomqmDBTreeListControl::SetGrIndicatorWidth(int value) {
+    value = std::max(value, 12);
+    if (grIndicatorWidth_ == value) return;
+    grIndicatorWidth_ = value;
+    LayoutChanged();
+}
+
+TqmDBTreeListColumn* TCustomqmDBTreeListControl::GetDBColumn(int index) const {
+    return dynamic_cast<TqmDBTreeListColumn*>(GetColumn(index));
+}
+
+TqmDBTreeListColumn* TCustomqmDBTreeListControl::ColumnByName(const std::string& name) const {
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (CompareText(GetColumn(i)->GetName(), name) == 0) return GetDBColumn(i);
+    return nullptr;
+}
+
+TqmDBTreeListColumn* TCustomqmDBTreeListControl::ColumnByFieldName(const std::string& fieldName) const {
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (TqmDBTreeListColumn* column = GetDBColumn(i))
+            if (AnsiCompareText(column->GetFieldName(), fieldName) == 0) return column;
+    return nullptr;
+}
+
+TComponentClass TCustomqmDBTreeListControl::GetDefaultColumnClass() const {
+    return TComponentClass::Of<TqmDBTreeListColumn>();
+}
+
+TComponentClass TCustomqmDBTreeListControl::GetColumnClassForField(TField*) const {
+    return TComponentClass::Of<TqmDBTreeListColumn>();
+}
+
+TqmDBTreeListColumn* TCustomqmDBTreeListControl::CreateColumnEx(const TComponentClass& columnClass,
+                                                                TComponent* owner) {
+    if (GetDefaultFields()) throw Exception("");
+    std::unique_ptr<TComponent, TObjectFree> made(columnClass.Create(owner));
+    auto* column = dynamic_cast<TqmDBTreeListColumn*>(made.get());
+    if (!column) throw Exception("Column class " + columnClass.ClassName() + " is not a data-aware column");
+    for (int n = GetColumnCount() + 1;; ++n) {
+        try {
+            column->SetName(GetName() + "Column" + std::to_string(n));
+            break;
+        } catch (const EComponentError&) {}
+    }
+    column->SetTreeList(this);
+    made.release();
+    return column;
+}
+
+void TCustomqmDBTreeListControl::CreateColumnsForFields(TDataSet* dataSet, TComponent* owner) {
+    if (!dataSet) return;
+    for (int i = 0; i < dataSet->GetFieldCount(); ++i) {
+        TField* field = dataSet->GetFields()->GetFields(i);
+        TqmDBTreeListColumn* column = CreateColumnEx(GetColumnClassForField(field), owner ? owner : this);
+        column->SetFieldName(field->GetFieldName());
+        column->SetVisible(field->GetVisible());
+    }
+}
+
+void TCustomqmDBTreeListControl::DestroyColumns() {
+    if (GetDefaultFields() && !columnRebuild_ && !IsDestroying() && !IsLoading()) throw Exception("");
+    BeginUpdate();
+    struct TEnd {
+        TCustomqmDBTreeListControl* control;
+        ~TEnd() { control->EndUpdate(); }
+    } end{this};
+    while (GetColumnCount() > 0)
+        GetColumn(GetColumnCount() - 1)->Free();
+}
+
+void TCustomqmDBTreeListControl::SetName(const std::string& name) {
+    const std::string oldName = GetName();
+    TCustomqmTreeListControl::SetName(name);
+    if (oldName.empty() || oldName == GetName()) return;
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        TqmTreeListColumn* column = GetColumn(i);
+        const std::string& columnName = column->GetName();
+        if (column->GetOwner() != GetOwner() || columnName.size() <= oldName.size() ||
+            CompareText(columnName.substr(0, oldName.size()), oldName) != 0)
+            continue;
+        try {
+            column->SetName(GetName() + columnName.substr(oldName.size()));
+        } catch (const EComponentError&) {}
+    }
+}
+
+// --- Field map and layout -----------------------------------------------------------------------
+
+void TCustomqmDBTreeListControl::BuildFieldMap() {
+    TqmDBTreeListControlDataLink* link = GetDataLink();
+    link->ClearFieldMap();
+    if (!link->GetActive()) return;
+    TDataSet* dataSet = link->GetDataSet();
+    if (GetDefaultFields()) {
+        for (int i = 0; i < dataSet->GetFieldCount(); ++i)
+            if (TField* field = dataSet->GetFields()->GetFields(i); field->GetVisible())
+                link->AddFieldMapping(field->GetFieldName());
+    } else {
+        for (int i = 0; i < GetColumnCount(); ++i)
+            link->AddFieldMapping(GetDBColumn(i) ? GetDBColumn(i)->GetFieldName() : std::string());
+    }
+}
+
+void TCustomqmDBTreeListControl::BindPreviewField() {
+    previewField_ = nullptr;
+    TqmDBTreeListControlDataLink* link = GetDataLink();
+    if (previewFieldName_.empty() || !link->GetActive()) return;
+    TField* field = link->GetDataSet()->FindField(previewFieldName_);
+    // A graphic or other binary field shows no preview.
+    if (field && field->IsBlob() && field->GetDataType() != ftBlob && field->GetDataType() != ftMemo &&
+        field->GetDataType() != ftFmtMemo)
+        field = nullptr;
+    previewField_ = field;
+    if (field) field->FreeNotification(this);
+}
+
+void TCustomqmDBTreeListControl::RecalcFieldLayout() {
+    if (GetState() == tsEditing) HideEditor();
+    BuildFieldMap();
+    BindPreviewField();
+    TqmDBTreeListControlDataLink* link = GetDataLink();
+    if (!GetDefaultFields()) {
+        for (int i = 0; i < GetColumnCount(); ++i)
+            if (TqmDBTreeListColumn* column = GetDBColumn(i)) column->SetFieldName(column->GetFieldName());
+        return;
+    }
+    BeginUpdate();
+    columnRebuild_ = true;
+    struct TEnd {
+        TCustomqmDBTreeListControl* control;
+        ~TEnd() {
+            control->columnRebuild_ = false;
+            control->EndUpdate();
+        }
+    } end{this};
+    if (!link->GetActive()) {
+        DestroyColumns();
+        return;
+    }
+    for (int i = GetColumnCount() - 1; i >= 0; --i) {
+        TqmDBTreeListColumn* column = GetDBColumn(i);
+        if (!column || !column->GetField() || !link->IsFieldMapped(column->GetField())) GetColumn(i)->Free();
+    }
+    for (int n = 0; n < link->GetFieldMapCount(); ++n) {
+        TField* field = link->GetMappedField(n);
+        TqmDBTreeListColumn* column = nullptr;
+        for (int i = n; i < GetColumnCount() && !column; ++i)
+            if (GetDBColumn(i) && GetDBColumn(i)->GetField() == field) column = GetDBColumn(i);
+        if (!column) {
+            std::unique_ptr<TComponent, TObjectFree> made(
+                (field ? GetColumnClassForField(field) : GetDefaultColumnClass()).Create(this));
+            column = dynamic_cast<TqmDBTreeListColumn*>(made.get());
+            if (!column) continue;
+            column->SetTreeList(this);
+            made.release();
+            if (field) column->SetFieldName(field->GetFieldName());
+        }
+        if (column->GetIndex() != n) column->TqmTreeListColumn::SetIndex(n);
+    }
+}
+
+// --- Loading a node -----------------------------------------------------------------------------
+
+void TCustomqmDBTreeListControl::LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column) {
+    const int index = column->GetIndex();
+    if (index < 0) return;
+    TField* field = column->GetField();
+    const std::string text = column->VariantToText(column->GetDisplayText());
+    if (static_cast<int>(node->Strings.size()) <= index) node->Strings.resize(index + 1);
+    node->Strings[index] = text;
+    if (static_cast<int>(node->Values.size()) <= index) node->Values.resize(index + 1);
+    TqmCellValue* record = &node->Values[index];
+    *record = TqmCellValue();
+    if (!field) return;
+    const TFieldType type = field->GetDataType();
+    const bool holdsValue = (type >= ftSmallint && type <= ftDateTime) || type == ftAutoInc ||
+                            type == ftLargeint ||
+                            (type == ftString && (field->OnGetText || !field->GetEditMask().empty())) ||
+                            column->NeedsFieldValue();
+    if (holdsValue) {
+        record->FieldValue = field->GetAsVariant();
+        record->Flags |= 1;
+    }
+    if (field->GetLookup() && !field->GetKeyFields().empty())
+        if (TField* key = GetDataSet()->FindField(field->GetKeyFields())) {
+            record->LookupKey = key->GetAsVariant();
+            record->Flags |= 2;
+        }
+}
+
+void TCustomqmDBTreeListControl::LoadNodeValues(TqmDBTreeListControlNode* node) {
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (TqmDBTreeListColumn* column = GetDBColumn(i); column && column->GetField())
+            LoadNodeValue(node, column);
+    node->Key = keyField_ ? keyField_->GetAsVariant() : Null;
+    if (!previewField_) return;
+    try {
+        if (previewField_->OnGetText)
+            node->PreviewText = previewField_->GetDisplayText();
+        else
+            node->PreviewText = CutPreviewText(previewField_->GetAsString());
+    } catch (const Exception&) {
+        // A preview that cannot be read keeps its previous text.
+    }
+}
+
+std::string TCustomqmDBTreeListControl::CutPreviewText(const std::string& text) const {
+    if (previewMaxLength_ <= 0) return text;
+    // Characters, not bytes: a cut never splits one.
+    size_t position = 0;
+    int characters = 0;
+    while (position < text.size() && characters < previewMaxLength_) {
+        const unsigned char lead = static_cast<unsigned char>(text[position]);
+        position += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        ++characters;
+    }
+    if (position >= text.size()) return text;
+    return text.substr(0, position) + "...";
+}
+
+std::string TCustomqmDBTreeListControl::GetPreviewText(TqmTreeListNode* node) {
+    std::string text = DBNode(node)->PreviewText;
+    if (OnGetPreviewText) OnGetPreviewText(this, node, text);
+    return text;
+}
+
+void TCustomqmDBTreeListControl::DoRefreshNodeData(TqmTreeListNode* node) {
+    if (OnRefreshNodeData) OnRefreshNodeData(this, node);
+}
+
+Variant TCustomqmDBTreeListControl::GetCellValue(TqmTreeListNode* node, int column) {
+    const TqmCellValue* record = DBNode(node)->GetCellValueRecord(column);
+    Variant value = record && (record->Flags & 1) ? record->FieldValue : GetNodeVariant(node, column);
+    if (VarType(value) == varString && value.AsString().empty()) return Null;
+    return value;
+}
+
+double TCustomqmDBTreeListControl::GetCellNumber(TqmTreeListNode* node, int column) {
+    if (column < 0) return 0;
+    const Variant value = GetCellValue(node, column);
+    const TVarType type = VarType(value);
+    return (type >= varSmallint && type <= varDate) || type == varByte || type == varInt64 ? value.AsDouble()
+                                                                                           : 0;
+}
+
+void TCustomqmDBTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, int column) {
+    auto& values = DBNode(node)->Values;
+    if (column >= 0 && column < static_cast<int>(values.size())) values.erase(values.begin() + column);
+    TCustomqmTreeListControl::DeleteNodeColumnValue(node, column);
+}
+
+// --- Footer summaries ---------------------------------------------------------------------------
+
+void TCustomqmDBTreeListControl::PrepareSummaryFooters() {
+    TDataSet* dataSet = GetDataSet();
+    if (!dataSet) return;
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        TqmDBTreeListColumn* column = GetDBColumn(i);
+        if (!column) continue;
+        column->FooterField =
+            dataSet->FindField(column->GetSummaryFooterField().empty() ? column->GetFieldName()
+                                                                       : column->GetSummaryFooterField());
+        column->Footer.Reset(column->FooterField
+                                 ? TqmSummaryAccumulator::KindOf(column->FooterField->GetDataType())
+                                 : TqmSummaryAccumulator::skFloat);
+    }
+}
+
+void TCustomqmDBTreeListControl::DoBeforeCalcSummary() {
+    if (OnBeforeCalcSummary) OnBeforeCalcSummary(this);
+}
+
+void TCustomqmDBTreeListControl::AccumulateFooters() {
+    TDataSet* dataSet = GetDataSet();
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        TqmDBTreeListColumn* column = GetDBColumn(i);
+        if (!column || column->GetSummaryFooterType() == cstNone) continue;
+        const TqmSummaryType type = column->GetSummaryFooterType();
+        Variant value =
+            column->FooterField && type != cstCount ? column->FooterField->GetAsVariant() : Variant(0);
+        if (column->OnSummaryFooter && dataSet) {
+            long double number = VarIsNull(value) ? 0 : value.AsDouble();
+            column->OnSummaryFooter(column, dataSet, number);
+            value = static_cast<double>(number);
+        }
+        column->Footer.Add(type, value);
+    }
+}
+
+void TCustomqmDBTreeListControl::FinishFooters(int recordCount) {
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (TqmDBTreeListColumn* column = GetDBColumn(i))
+            column->Footer.Finish(column->GetSummaryFooterType(), recordCount);
+    if (OnCalcSummary) OnCalcSummary(this);
+}
+
+bool TCustomqmDBTreeListControl::IsExistFooterCell(int header) const {
+    if (TCustomqmTreeListControl::IsExistFooterCell(header)) return true;
+    const TqmDBTreeListColumn* column = GetDBColumn(header);
+    return column && column->GetSummaryFooterType() != cstNone;
+}
+
+// --- Following the dataset ----------------------------------------------------------------------
+
+void TCustomqmDBTreeListControl::RecordChanged(TField* field) {
+    if (!HandleAllocated()) return;
+    TqmTreeListNode* node = GetFocusedNode();
+    RefreshNode(node);
+    TqmDBTreeListColumn* column = GetDBColumn(GetFocusedAbsoluteIndex());
+    if (GetState() != tsEditing || !column || (field && column->GetField() != field)) return;
+    if (column->GetFieldText(column->GetField()) != editingText_) {
+        InvalidateEditor();
+        if (GetInplaceEditor()) GetInplaceEditor()->Deselect();
+    }
+}
+
+void TCustomqmDBTreeListControl::DoChangeNodeEx() {
+    if (IsLocked()) return;
+    if (IsSearching()) EndSearch();
+    if (OnChangeNodeEx && GetDataLink()->GetActive()) OnChangeNodeEx(this);
+    RepaintNodeRow(GetFocusedNode());
+}
+
+// --- Editing rules ------------------------------------------------------------------------------
+
+std::string TCustomqmDBTreeListControl::GetEditMask() {
+    TqmDBTreeListColumn* column = GetDBColumn(GetFocusedAbsoluteIndex());
+    return GetDataLink()->GetActive() && column && column->GetField() ? column->GetField()->GetEditMask()
+                                                                      : "";
+}
+
+int TCustomqmDBTreeListControl::GetEditMaxLength() {
+    TqmDBTreeListColumn* column = GetDBColumn(GetFocusedAbsoluteIndex());
+    return column && column->GetField() && column->GetField()->GetDataType() == ftString
+               ? column->GetField()->GetSize()
+               : 0;
+}
+
+std::string TCustomqmDBTreeListControl::GetEditingText() {
+    TqmDBTreeListColumn* column = GetDBColumn(GetFocusedAbsoluteIndex());
+    editingText_ = GetDataLink()->GetActive() && column ? column->GetFieldText(column->GetField()) : "";
+    return editingText_;
+}
+
+bool TCustomqmDBTreeListControl::CanEditModify() {
+    TqmDBTreeListControlDataLink* link = GetDataLink();
+    TqmDBTreeListColumn* column = GetDBColumn(GetFocusedAbsoluteIndex());
+    TField* field = column ? column->GetField() : nullptr;
+    // Every condition first: a refused change never leaves the dataset in edit state.
+    if (!IsCanNavigation() || IsKeyFieldMissing() || !link->GetActive() || link->GetReadOnly() ||
+        !GetFocusedNode() || !column || column->GetReadOnly() || !field || !field->GetCanModify())
+        return false;
+    if (IsBlobType(field->GetDataType()) && !field->OnSetText && !column->IsBlobColumn()) return false;
+    if (link->GetDataSet()->IsEmpty() && !IsCanInsert()) return false;
+    link->Edit();
+    if (!link->GetEditing()) return false;
+    link->Modified();
+    return true;
+}
+
+bool TCustomqmDBTreeListControl::CanEditAcceptKey(char32_t key) {
+    TqmDBTreeListColumn* column = GetDBColumn(GetFocusedAbsoluteIndex());
+    TField* field = column ? column->GetField() : nullptr;
+    if (!field) return true;
+    if (!GetDataLink()->GetActive()) return false;
+    return key > 255 ? field->GetDataType() == ftString || field->GetDataType() == ftMemo
+                     : field->IsValidChar(static_cast<char>(key));
+}
+
+TColor TCustomqmDBTreeListControl::GetEditColor() {
+    TColor color = TCustomqmTreeListControl::GetEditColor();
+    if (OnGetEditColor) OnGetEditColor(this, GetFocusedNode(), GetColumn(GetFocusedAbsoluteIndex()), color);
+    return color;
+}
+
+void TCustomqmDBTreeListControl::DoAfterEdit(TqmTreeListNode* node, int header, const std::string& text) {
+    editingText_ = text;
+    TqmDBTreeListColumn* column = GetDBColumn(header);
+    if (GetDataLink()->GetModified() && column && column->GetField() && IsDataSetEditing()) {
+        column->SetFieldText(column->GetField(), text);
+        SetNodeString(node, header, column->VariantToText(column->GetDisplayText()));
+    }
+    TCustomqmTreeListControl::DoAfterEdit(node, header, text);
+}
+
+void TCustomqmDBTreeListControl::DoNewItemRowEditing(bool& allow) {
+    TDataSet* dataSet = GetDataSet();
+    allow = false;
+    if (!dataSet || !dataSet->GetActive() || !IsCanInsert() || !IsCanNavigation()) return;
+    if (dataSet->GetState() != dsInsert) dataSet->Insert();
+    allow = true;
+    if (OnEditing) OnEditing(this, GetFocusedNode(), allow);
+}
+
+void TCustomqmDBTreeListControl::StartNewItemRow() {
+    bool allow = false;
+    DoNewItemRowEditing(allow);
+}
+
+std::string TCustomqmDBTreeListControl::GetNewItemRowText(int header) {
+    if (!GetFocusedNode() || !GetDataSet() || GetDataSet()->GetState() != dsInsert) return "";
+    return GetNodeString(GetFocusedNode(), header);
+}
+
+void TCustomqmDBTreeListControl::DoEditing(TqmTreeListNode* node, bool& allow) {
+    TCustomqmTreeListControl::DoEditing(node, allow);
+    allow = allow && IsCanNavigation();
+}
+
+bool TCustomqmDBTreeListControl::IsEditorActive() const {
+    return TCustomqmTreeListControl::IsEditorActive() && GetFocusedNode() && GetDataLink()->GetActive();
+}
+
+int TCustomqmDBTreeListControl::GetIndicatorKind(TqmTreeListNode* node, bool selected) {
+    if (node != GetFocusedNode()) return selected ? 4 : 0;
+    const TDataSet* dataSet = GetDataSet();
+    if (dataSet && dataSet->GetState() == dsEdit) return 2;
+    if (dataSet && dataSet->GetState() == dsInsert) return 3;
+    return selected && IsMultiSelect() ? 5 : 1;
+}
+
+void TCustomqmDBTreeListControl::DoExit() {
+    TqmDBTreeListControlDataLink* link = GetDataLink();
+    if (link->GetActive()) {
+        TDataSet* dataSet = link->GetDataSet();
+        try {
+            if (dataSet->GetState() == dsInsert && !dataSet->GetModified() && !link->GetModified() &&
+                IsCancelOnExit())
+                dataSet->Cancel();
+            else
+                link->UpdateRecord();
+        } catch (...) {
+            if (HandleAllocated() && IsShowing()) SetFocus();
+            throw;
+        }
+    }
+    TCustomqmTreeListControl::DoExit();
+}
+
+void TCustomqmDBTreeListControl::DoStartDrag(TDragObject*& dragObject) {
+    if (IsDataSetEditing()) GetDataSet()->Post();
+    TCustomqmTreeListControl::DoStartDrag(dragObject);
+}
+
+bool TCustomqmDBTreeListControl::TakeFocus() {
+    if (!CanFocus() || GetComponentState().Contains(csDesigning)) return true;
+    SetFocus();
+    return Focused() || (GetInplaceEditor() && GetInplaceEditor()->IsFocused());
+}
+
+bool TCustomqmDBTreeListControl::FocusCollapsingNode(TqmTreeListNode* node) {
+    WatchNode(node);
+    node->SetFocused(true);
+    const bool alive = IsNodeWatched(node);
+    UnwatchNode(node);
+    return alive;
+}
+
+void TCustomqmDBTreeListControl::WatchNode(TqmTreeListNode* node) {
+    if (node && !IsNodeWatched(node)) watched_.push_back(node);
+}
+
+bool TCustomqmDBTreeListControl::IsNodeWatched(TqmTreeListNode* node) const {
+    return std::find(watched_.begin(), watched_.end(), node) != watched_.end();
+}
+
+void TCustomqmDBTreeListControl::UnwatchNode(TqmTreeListNode* node) {
+    std::erase(watched_, node);
+}
+
+void TCustomqmDBTreeListControl::ClearSortedColumns() {
+    TCustomqmTreeListControl::ClearSortedColumns();
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (TqmDBTreeListColumn* column = GetDBColumn(i); column && column->GetGroupIndex() == -1)
+            column->SetSorted(csNone);
+}
+
+// --- Node keys ----------------------------------------------------------------------------------
+
+Variant TCustomqmDBTreeListControl::NodeKey(const TqmTreeListNode* node) {
+    return static_cast<const TqmDBTreeListControlNode*>(node)->Key;
+}
+
+// VarCompare is a total order (Null first), so sorts and searches over keys are well defined.
+int TCustomqmDBTreeListControl::CompareNodeKeys(const TqmTreeListNode* a, const TqmTreeListNode* b) {
+    const int order = VarCompare(NodeKey(a), NodeKey(b));
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+int TCustomqmDBTreeListControl::CompareKeyWithNode(const Variant& key, const TqmTreeListNode* node) {
+    const int order = VarCompare(key, NodeKey(node));
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+void TCustomqmDBTreeListControl::DeleteNodeAndEmptyParents(TqmTreeListNode* node) {
+    while (node->GetParent() && node->GetParent()->GetCount() == 1)
+        node = node->GetParent();
+    node->Free();
+}

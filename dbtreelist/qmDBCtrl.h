@@ -1,0 +1,394 @@
+// The data-aware tree-list control base: TCustomqmDBTreeListControl binds the column tree list to
+// one dataset through a data link. It owns what the grid and the tree list share: the field map,
+// nodes that carry a record key and the field values of their cells, the selected list kept in
+// bookmark order, the editing rules that put the dataset into edit state and write an edit back
+// into the field, the data-aware column with its summaries, and the default column class per
+// field type.
+#pragma once
+
+#include "dbtreelist/qmDBSummary.h"
+#include "platform/classes/ClassRegistry.h"
+#include "platform/db/DataSource.h"
+#include "treelist/qmTLControl.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCustomqmDBTreeListControl;
+class TqmDBTreeListControlNode;
+
+using TColumnGetText = std::function<void(TObject* sender, TqmTreeListNode* node, std::string& text)>;
+using TqmGetEditColor =
+    std::function<void(TObject* sender, TqmTreeListNode* node, TqmTreeListColumn* column, TColor& color)>;
+using TqmGetPreviewTextEvent = std::function<void(TObject* sender, TqmTreeListNode* node, std::string& text)>;
+
+// The column of both data-aware controls: bound to a dataset field by name, with the grouping
+// settings of the grid and the footer summary of both.
+class TqmDBTreeListColumn : public TqmTreeListColumn {
+    TL_CLASS(TqmDBTreeListColumn, TqmTreeListColumn)
+    explicit TqmDBTreeListColumn(TComponent* owner);
+    ~TqmDBTreeListColumn() override;
+
+    void Assign(TPersistent* source) override;
+    void SetName(const std::string& name) override;
+    void RestoreDefaults() override;
+
+    TCustomqmDBTreeListControl* GetDBControl() const;
+    const std::string& GetFieldName() const { return fieldName_; }
+    void SetFieldName(const std::string& value);
+    // The bound field; nil when unbound.
+    TField* GetField() const { return field_; }
+    bool GetDisableGrouping() const { return disableGrouping_; }
+    void SetDisableGrouping(bool value);
+    int GetGroupIndex() const { return groupIndex_; }
+    void SetGroupIndex(int value);
+    TqmSummaryType GetSummaryType() const { return summaryType_; }
+    void SetSummaryType(TqmSummaryType value);
+    const std::string& GetSummaryField() const { return summaryField_; }
+    void SetSummaryField(const std::string& value) { summaryField_ = value; }
+    const std::string& GetSummaryFormat() const { return summaryFormat_; }
+    void SetSummaryFormat(const std::string& value) { summaryFormat_ = value; }
+    bool GetSortBySummary() const { return sortBySummary_ && summaryType_ != cstNone; }
+    void SetSortBySummary(bool value) { sortBySummary_ = value; }
+    const std::string& GetSummaryGroupName() const { return summaryGroupName_; }
+    void SetSummaryGroupName(const std::string& value) { summaryGroupName_ = value; }
+    TqmSummaryType GetSummaryFooterType() const { return summaryFooterType_; }
+    void SetSummaryFooterType(TqmSummaryType value);
+    const std::string& GetSummaryFooterField() const { return summaryFooterField_; }
+    void SetSummaryFooterField(const std::string& value) { summaryFooterField_ = value; }
+    const std::string& GetSummaryFooterFormat() const { return summaryFooterFormat_; }
+    void SetSummaryFooterFormat(const std::string& value) { summaryFooterFormat_ = value; }
+
+    TColumnGetText OnGetText;
+    TqmSummaryEvent OnSummary;
+    TqmSummaryEvent OnSummaryFooter;
+
+    virtual bool NeedsFieldValue() const { return false; }
+    // The bound field's display text of the current record.
+    virtual std::string GetDisplayText() const;
+    virtual std::string GetFieldText(TField* field) const;
+    virtual std::string ValueToDisplayText(const std::string& value) const { return value; }
+    virtual std::string GetSummaryFooterText() const;
+    virtual std::string VariantToText(const Variant& value) const { return VarToStr(value); }
+    virtual TVarType GetValueVarType() const;
+    virtual bool IsBlobColumn() const { return false; }
+    // Writes an edited text into the field: dates and times strictly, an empty text clears.
+    virtual void SetFieldText(TField* field, const std::string& text);
+
+    TAlignment GetDefaultAlignment() const override;
+    std::string GetDefaultCaption() const override;
+    bool GetDefaultReadOnly() const override;
+    int GetDefaultWidth() const override;
+    void SetIndex(int index) override;
+
+    // Footer summary state, prepared and filled by the control.
+    TField* FooterField = nullptr;
+    TqmSummaryAccumulator Footer;
+    // The grid's group summary field, bound before each load.
+    TField* SummaryFieldBinding = nullptr;
+    // Calls the control's ColumnFieldChanged for this column (all of them with allColumns).
+    void DataSettingsChanged(bool allColumns);
+
+private:
+    friend class TCustomqmDBTreeListControl;
+    friend class TCustomqmDBGrid;
+    bool IsControlLoading() const;
+
+    std::string fieldName_;
+    TField* field_ = nullptr;
+    bool disableGrouping_ = false;
+    int groupIndex_ = -1;
+    TqmSummaryType summaryType_ = cstNone;
+    std::string summaryField_, summaryFormat_, summaryGroupName_;
+    bool sortBySummary_ = false;
+    TqmSummaryType summaryFooterType_ = cstNone;
+    std::string summaryFooterField_, summaryFooterFormat_;
+    bool renaming_ = false;
+};
+
+// A data-aware column with an edit mask that falls back to the field's.
+class TqmDBTreeListMaskColumn : public TqmDBTreeListColumn {
+    TL_CLASS(TqmDBTreeListMaskColumn, TqmDBTreeListColumn)
+    using TqmDBTreeListColumn::TqmDBTreeListColumn;
+    void Assign(TPersistent* source) override;
+    void RestoreDefaults() override;
+    TClass GetEditorClass() const override;
+    std::string GetEditMask() const;
+    void SetEditMask(const std::string& value);
+    bool IsEditMaskStored() const;
+
+private:
+    std::string editMask_;
+    bool maskAssigned_ = false;
+};
+
+class TqmInplaceDBTreeListMaskEdit : public TqmInplaceMaskEdit {
+    TL_CLASS(TqmInplaceDBTreeListMaskEdit, TqmInplaceMaskEdit)
+    using TqmInplaceMaskEdit::TqmInplaceMaskEdit;
+    std::string GetEditMask() override;
+};
+
+// One cell's held values: bit 0 the field value, bit 1 the lookup key.
+struct TqmCellValue {
+    unsigned char Flags = 0;
+    Variant FieldValue = Null;
+    Variant LookupKey = Null;
+};
+
+class TqmDBTreeListControlNode : public TqmTreeListTextNode {
+    TL_CLASS(TqmDBTreeListControlNode, TqmTreeListTextNode)
+    explicit TqmDBTreeListControlNode(TCustomqmTreeList* owner);
+    ~TqmDBTreeListControlNode() override;
+
+    Variant Key = Null;
+    std::string PreviewText;
+    // Per column index; an entry with Flags 0 holds nothing.
+    std::vector<TqmCellValue> Values;
+
+    const TqmCellValue* GetCellValueRecord(int column) const;
+    // Deletes the node's record(s) from the dataset; nothing here.
+    virtual void DeleteNodeRecord() {}
+};
+
+class TqmDBTreeListControlDataLink : public TDataLink {
+    TL_CLASS(TqmDBTreeListControlDataLink, TDataLink)
+    explicit TqmDBTreeListControlDataLink(TCustomqmDBTreeListControl* control);
+
+    TCustomqmDBTreeListControl* GetControl() const { return control_; }
+    bool GetModified() const { return modified_; }
+    // A change typed into the control is pending.
+    void Modified() { modified_ = true; }
+    // Escape: re-reads a pending change, else cancels the dataset.
+    void Reset();
+    void ClearFieldMap() { fieldMap_.clear(); }
+    void AddFieldMapping(const std::string& fieldName);
+    int GetFieldMapCount() const { return static_cast<int>(fieldMap_.size()); }
+    // nil out of range or for an entry without a field.
+    TField* GetMappedField(int index) const;
+    bool IsFieldMapped(const TField* field) const;
+
+protected:
+    void ActiveChanged() override;
+    void DataSetChanged() override;
+    void DataSetScrolled(int distance) override;
+    void RecordChanged(TField* field) override;
+    void UpdateData() override;
+
+    TCustomqmDBTreeListControl* control_;
+
+private:
+    std::vector<int> fieldMap_;
+    bool modified_ = false;
+};
+
+// A column class with the priority of the chooser that gave it.
+struct TqmColumnClassEntry {
+    TComponentClass Class;
+    int Priority = 0;
+};
+using TqmColumnClassChooser =
+    std::function<void(TFieldType type, TFieldKind kind, TqmColumnClassEntry& entry)>;
+
+// The default column classes of one control family: 22 entries by field type and one for lookup
+// fields; a chooser replaces an entry only with a higher priority.
+class TqmDefaultColumnClasses {
+public:
+    explicit TqmDefaultColumnClasses(TComponentClass plain);
+    void Register(const TqmColumnClassChooser& chooser);
+    void Reset();
+    TComponentClass ClassForField(const TField* field) const;
+    TqmColumnClassEntry Entry(TFieldType type) const { return entries_[type]; }
+    TqmColumnClassEntry LookupEntry() const { return lookup_; }
+
+private:
+    static constexpr int EntryCount = ftTypedBinary + 1;
+    TComponentClass plain_;
+    TqmColumnClassEntry entries_[EntryCount];
+    TqmColumnClassEntry lookup_;
+};
+
+// The tree-list family's table.
+TqmDefaultColumnClasses& TreeListColumnClasses();
+void DefaultColumnClassByField(const TqmColumnClassChooser& chooser);
+void ResetDefaultColumnClasses();
+
+// The delete confirmation of the grid and the tree list: caption "Confirm", "Delete record?" or
+// "Delete all selected records?"; true unless Cancel is chosen.
+bool ConfirmDeleteRecords(bool selected);
+
+// Any live data-aware control on the dataset is in the middle of its own change.
+bool IsDataSetChangeLocked(TDataSet* dataSet);
+
+class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
+    TL_CLASS(TCustomqmDBTreeListControl, TCustomqmTreeListControl)
+    explicit TCustomqmDBTreeListControl(TComponent* owner);
+    ~TCustomqmDBTreeListControl() override;
+
+    TDataSource* GetDataSource() const;
+    TDataSet* GetDataSet() const;
+    const std::string& GetKeyField() const { return keyFieldName_; }
+    void SetKeyField(const std::string& value);
+    TField* GetKeyFieldBinding() const { return keyField_; }
+    const std::string& GetPreviewFieldName() const { return previewFieldName_; }
+    void SetPreviewFieldName(const std::string& value);
+    TField* GetPreviewField() const { return previewField_; }
+    int GetPreviewMaxLength() const { return previewMaxLength_; }
+    void SetPreviewMaxLength(int value) { previewMaxLength_ = value < 0 ? 0 : value; }
+    int GetGrIndicatorWidth() const override { return grIndicatorWidth_; }
+    void SetGrIndicatorWidth(int value);
+
+    TqmDBTreeListColumn* GetDBColumn(int index) const;
+    TqmDBTreeListColumn* ColumnByName(const std::string& name) const;
+    TqmDBTreeListColumn* ColumnByFieldName(const std::string& fieldName) const;
+    // Creates a column of the class, named control name + "Column" + N, owned by owner.
+    TqmDBTreeListColumn* CreateColumnEx(const TComponentClass& columnClass, TComponent* owner);
+    void CreateColumnsForFields(TDataSet* dataSet, TComponent* owner);
+    void DestroyColumns();
+
+    int GetSelectedCount() const override { return static_cast<int>(selected_.size()); }
+    TqmTreeListNode* GetSelectedNode(int index) const override;
+    const std::string& GetSelectedBookmark(int index) const { return selected_[index].Bookmark; }
+    void ClearSelection() override;
+    // Binary search of the selected list (bookmark order): the first equal entry or the
+    // insertion point, answered from a one-entry cache while the list is unchanged.
+    bool FindBookmark(const std::string& bookmark, int& index);
+
+    // Held value of a cell: the field value when held, else the cell's variant; "" is Null.
+    Variant GetCellValue(TqmTreeListNode* node, int column);
+    double GetCellNumber(TqmTreeListNode* node, int column);
+
+    // Mode questions the grid and the tree list answer.
+    virtual TqmDBTreeListControlDataLink* GetDataLink() const = 0;
+    virtual bool GetDefaultFields() const = 0;
+    virtual bool IsCancelOnExit() const { return true; }
+    virtual bool IsCanInsert() const = 0;
+    virtual bool IsCanNavigation() const = 0;
+    virtual bool IsPlainGridMode() const { return false; }
+    virtual bool IsKeyFieldMissing() const = 0;
+    virtual bool IsLoadAllRecords() const = 0;
+    virtual bool IsUseBookmarks() const = 0;
+    virtual void SetDataChangeLocked(bool value) = 0;
+    virtual bool IsDataChangeLocked() const { return false; }
+
+    // Notifications the data link forwards.
+    virtual void DataSetChanged() {}
+    virtual void ActiveChanged(bool active) {}
+    virtual void RecordChanged(TField* field);
+    virtual void DataSetScrolled(int distance) {}
+    virtual void UpdateData() {}
+    virtual void RefreshNode(TqmTreeListNode*& node) {}
+    virtual void ColumnFieldChanged(TqmDBTreeListColumn* column) {}
+    virtual void SetColumnGroupIndex(TqmDBTreeListColumn* column, int groupIndex) {}
+    virtual void PrepareSummaryFooters();
+    virtual void DoBeforeCalcSummary();
+    virtual void DoRefreshNodeData(TqmTreeListNode* node);
+    virtual void RenameSummaryColumn(const std::string& oldName, const std::string& newName) {}
+    virtual void LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column);
+    virtual void LoadNodeValues(TqmDBTreeListControlNode* node);
+    virtual void BuildFieldMap();
+    virtual void DoChangeNodeEx();
+    virtual void RefreshNodes() { LayoutChanged(); }
+    virtual TComponentClass GetDefaultColumnClass() const;
+    virtual TComponentClass GetColumnClassForField(TField* field) const;
+    // Footer accumulation of one record and the totals after the last one.
+    void AccumulateFooters();
+    void FinishFooters(int recordCount);
+
+    // Editing rules (the in-place editor's questions).
+    std::string GetEditMask() override;
+    std::string GetEditingText() override;
+    int GetEditMaxLength() override;
+    bool CanEditModify() override;
+    bool CanEditAcceptKey(char32_t key) override;
+    TColor GetEditColor() override;
+    void DoAfterEdit(TqmTreeListNode* node, int header, const std::string& text) override;
+    void DoNewItemRowEditing(bool& allow) override;
+    void StartNewItemRow() override;
+    void DoEditing(TqmTreeListNode* node, bool& allow) override;
+    bool IsEditorActive() const override;
+    int GetIndicatorKind(TqmTreeListNode* node, bool selected) override;
+    bool IsExistFooterCell(int header) const override;
+    std::string GetNewItemRowText(int header) override;
+    bool FocusCollapsingNode(TqmTreeListNode* node) override;
+    bool TakeFocus() override;
+    void SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) override;
+    void ClearSortedColumns() override;
+    void DeleteNodeColumnValue(TqmTreeListNode* node, int column) override;
+    std::string GetPreviewText(TqmTreeListNode* node) override;
+    // The focused node is selected alone (sync-selection option).
+    void SyncSelectionWithFocus();
+
+    // Node operations shared by the grid and the tree list.
+    static int CompareNodeKeys(const TqmTreeListNode* a, const TqmTreeListNode* b);
+    static int CompareKeyWithNode(const Variant& key, const TqmTreeListNode* node);
+    static Variant NodeKey(const TqmTreeListNode* node);
+    // Frees node, or its parent instead when node is the parent's only child, upwards.
+    void DeleteNodeAndEmptyParents(TqmTreeListNode* node);
+    void WatchNode(TqmTreeListNode* node);
+    bool IsNodeWatched(TqmTreeListNode* node) const;
+    void UnwatchNode(TqmTreeListNode* node);
+
+    TqmGetEditColor OnGetEditColor;
+    TNotifyEvent OnChangeNodeEx;
+    TTLExpandedEvent OnRefreshNodeData;
+    TNotifyEvent OnBeforeCalcSummary;
+    TNotifyEvent OnCalcSummary;
+    TqmGetPreviewTextEvent OnGetPreviewText;
+
+    void SetName(const std::string& name) override;
+
+protected:
+    void DoExit() override;
+    void DoStartDrag(TDragObject*& dragObject) override;
+
+    TqmDBTreeListControlNode* DBNode(TqmTreeListNode* node) const {
+        return static_cast<TqmDBTreeListControlNode*>(node);
+    }
+    bool IsDataSetEditing() const;
+    // The layout step: field map, preview field, default-fields columns; the grid and the tree
+    // list call it before loading.
+    void RecalcFieldLayout();
+    void BindPreviewField();
+    std::string CutPreviewText(const std::string& text) const;
+    // Selected list.
+    struct TSelectedEntry {
+        std::string Bookmark;
+        TqmTreeListNode* Node = nullptr;
+    };
+    std::vector<TSelectedEntry> selected_;
+    void SelectedChanged() { cacheIndex_ = -1; }
+    int IndexOfSelectedNode(const TqmTreeListNode* node) const;
+    // Node mode: binary search by address.
+    bool FindSelectedNode(const TqmTreeListNode* node, int& index) const;
+    int CompareRecordBookmarks(const std::string& a, const std::string& b) const;
+    // Inserts or removes an entry for node in the mode of the list.
+    void ChangeSelectedEntry(TqmTreeListNode* node, bool selected, const std::string& bookmark);
+    // An action that moves the dataset with its controls disabled and change notifications of
+    // this control ignored; restores on every path.
+    void WalkDataSet(const std::function<void()>& walk);
+    void RegisterDBControl();
+    void UnregisterDBControl();
+
+    std::string editingText_;
+    bool columnRebuild_ = false;
+
+private:
+    friend class TqmDBTreeListControlNode;
+    void NodeDestroyed(TqmTreeListNode* node);
+
+    std::string keyFieldName_;
+    TField* keyField_ = nullptr;
+    std::vector<TqmTreeListNode*> watched_;
+    std::string previewFieldName_;
+    TField* previewField_ = nullptr;
+    int previewMaxLength_ = 0;
+    int grIndicatorWidth_ = 12;
+    std::string cacheBookmark_;
+    int cacheIndex_ = -1;
+    bool cacheFound_ = false;
+
+protected:
+    void SetKeyFieldBinding(TField* field) { keyField_ = field; }
+};

@@ -1,0 +1,779 @@
+// The data-aware grid: construction, options and modes, plain grid mode (one node per visible
+// row, cells read from the data link's buffers, the scroll bar and the keys moving the dataset),
+// following the dataset's notifications, editing, deleting and selecting records.
+#include "dbtreelist/qmDBGrid.h"
+
+#include "platform/forms/Forms.h"
+#include "platform/forms/WinApi.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Runs the grid's internal-load bracket: notifications caused meanwhile are the grid's own.
+class TInternalLoad {
+public:
+    explicit TInternalLoad(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+    ~TInternalLoad() { flag_ = previous_; }
+    TInternalLoad(const TInternalLoad&) = delete;
+    TInternalLoad& operator=(const TInternalLoad&) = delete;
+
+private:
+    bool& flag_;
+    bool previous_;
+};
+
+} // namespace
+
+TqmDefaultColumnClasses& GridColumnClasses() {
+    static TqmDefaultColumnClasses table(TComponentClass::Of<TqmDBGridColumn>());
+    return table;
+}
+
+void DefaultGridColumnClassByField(const TqmColumnClassChooser& chooser) {
+    GridColumnClasses().Register(chooser);
+}
+
+void ResetDefaultGridColumnClasses() {
+    GridColumnClasses().Reset();
+}
+
+// --- Data link ----------------------------------------------------------------------------------
+
+TqmGridDataLink::TqmGridDataLink(TCustomqmDBGrid* grid) : TqmDBTreeListControlDataLink(grid) {}
+
+void TqmGridDataLink::LayoutChanged() {
+    auto* grid = static_cast<TCustomqmDBGrid*>(control_);
+    grid->RegroupNodes();
+}
+
+void TqmGridDataLink::FocusControl(TField** field) {
+    auto* grid = static_cast<TCustomqmDBGrid*>(control_);
+    if (!field || !*field || !grid->options_.Contains(egoCanNavigation)) return;
+    if (!grid->IsPlainGridMode())
+        if (TqmTreeListNode* node = grid->GetFocusedNode()) {
+            while (node->GetCount() > 0)
+                node = node->GetFirstChild();
+            node->MakeVisible();
+            node->SetFocused(true);
+        }
+    if (grid->options_.Contains(egoRowSelect)) return;
+    for (int i = 0; i < grid->GetColumnCount(); ++i) {
+        TqmDBTreeListColumn* column = grid->GetDBColumn(i);
+        if (!column || !column->GetVisible() || column->GetField() != *field) continue;
+        grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(i));
+        if (grid->TakeFocus()) {
+            *field = nullptr;
+            grid->ShowEditor();
+        }
+        return;
+    }
+}
+
+// --- Construction and options -------------------------------------------------------------------
+
+TCustomqmDBGrid::TCustomqmDBGrid(TComponent* owner)
+    : TCustomqmDBTreeListControl(owner), link_(std::make_unique<TqmGridDataLink>(this)),
+      groupPanelColor_(clBtnShadow), groupPanelFontColor_(clBtnFace),
+      summaryGroups_(std::make_unique<TqmDBGridSummaryGroups>(this)) {
+    options_ = {egoColumnSizing,  egoColumnMoving,  egoEditing,      egoTabThrough,      egoCanDelete,
+                egoConfirmDelete, egoCanNavigation, egoCancelOnExit, egoImmediateEditor, egoCanInsert};
+    optionsEx_ = {egoUseBitmap,   egoBandHeaderWidth, egoBandSizing, egoBandMoving,
+                  egoVertThrough, egoEnterShowEditor, egoDragScroll, egoAutoSort};
+    SetHideFocusRect(false);
+    SetHideSelection(false);
+    SetPaintStyle(psOutlook);
+    SetShowGrid(true);
+    MapOptions();
+    RegisterDBControl();
+}
+
+TCustomqmDBGrid::~TCustomqmDBGrid() {
+    UnregisterDBControl();
+    link_->SetDataSource(nullptr);
+}
+
+void TCustomqmDBGrid::MapOptions() {
+    TqmTreeListOptions base;
+    static const std::pair<TqmDBGridOption, TqmTreeListOption> first[] = {
+        {egoColumnSizing, tloColumnSizing},
+        {egoColumnMoving, tloColumnMoving},
+        {egoEditing, tloEditing},
+        {egoTabs, tloTabs},
+        {egoTabThrough, tloTabThrough},
+        {egoRowSelect, tloRowSelect},
+        {egoMultiSelect, tloMultiSelect},
+        {egoImmediateEditor, tloImmediateEditor},
+        {egoPreview, tloPreview},
+        {egoDrawEndEllipsis, tloDrawEndEllipsis},
+        {egoAutoWidth, tloAutoWidth},
+        {egoExtMultiSelect, tloExtMultiSelect},
+        {egoExtCustomizing, tloExtCustomizing},
+        {egoHideFocusRect, tloHideFocusRect},
+        {egoCaseInsensitive, tloCaseInsensitive},
+        {egoStoreToRegistry, tloStoreToRegistry},
+        {egoStoreToIniFile, tloStoreToIniFile}};
+    for (const auto& [option, flag] : first)
+        if (options_.Contains(option)) base.Include(flag);
+    if (options_.Contains(egoRowSelect)) base.Exclude(tloEditing);
+    TqmTreeListOptionsEx baseEx;
+    for (int bit = egoUseBitmap; bit <= egoRowAutoHeight; ++bit)
+        if (optionsEx_.Contains(static_cast<TqmDBGridOptionEx>(bit)))
+            baseEx.Include(static_cast<TqmTreeListOptionEx>(bit));
+    static const std::pair<TqmDBGridOptionEx, TqmTreeListOptionEx> second[] = {
+        {egoInvertSelect, tlxInvertSelect},
+        {egoBandButtonClicking, tlxBandButtonClicking},
+        {egoBandPanelSizing, tlxBandPanelSizing},
+        {egoHeaderButtonClicking, tlxHeaderButtonClicking},
+        {egoHeaderPanelSizing, tlxHeaderPanelSizing},
+        {egoRowSizing, tlxRowSizing},
+        {egoShowButtonAlways, tlxShowButtonAlways},
+        {egoAutoHeaderPanelHeight, tlxAutoHeaderPanelHeight},
+        {egoKeepColumnWidth, tlxKeepColumnWidth},
+        {egoAnsiSort, tlxAnsiSort},
+        {egoMouseScroll, tlxMouseScroll},
+        {egoAutoSearch, tlxAutoSearch}};
+    for (const auto& [option, flag] : second)
+        if (optionsEx_.Contains(option)) baseEx.Include(flag);
+    if (options_.Contains(egoShowHourGlass)) baseEx.Include(tlxShowHourGlass);
+    BeginUpdate();
+    TCustomqmTreeList::SetOptions(base);
+    TCustomqmTreeList::SetOptionsEx(baseEx);
+    SetShowIndicator(options_.Contains(egoIndicator));
+    EndUpdate();
+}
+
+void TCustomqmDBGrid::SetOptions(TqmDBGridOptions value) {
+    if (options_ == value) return;
+    const TqmDBGridOptions old = options_;
+    if (value.Contains(egoRowSelect)) optionsEx_.Exclude(egoInvertSelect);
+    options_ = value;
+    if (value.Contains(egoLoadAllRecords)) defaultFields_ = false;
+    MapOptions();
+    if (old.Contains(egoLoadAllRecords) != value.Contains(egoLoadAllRecords) && groupColumns_.empty()) {
+        BeginGrouping();
+        EndGrouping();
+    } else if (old.Contains(egoCanNavigation) != value.Contains(egoCanNavigation)) {
+        RefreshNodes();
+    }
+}
+
+void TCustomqmDBGrid::SetOptionsEx(TqmDBGridOptionsEx value) {
+    if (optionsEx_ == value) return;
+    if (value.Contains(egoInvertSelect)) options_.Exclude(egoRowSelect);
+    optionsEx_ = value;
+    MapOptions();
+}
+
+void TCustomqmDBGrid::SetDefaultFields(bool value) {
+    if (defaultFields_ == value) return;
+    BeginUpdate();
+    struct TEnd {
+        TCustomqmDBGrid* grid;
+        ~TEnd() { grid->EndUpdate(); }
+    } end{this};
+    options_.Exclude(egoLoadAllRecords);
+    ClearGroupColumns();
+    columnRebuild_ = true;
+    DestroyColumns();
+    columnRebuild_ = false;
+    defaultFields_ = value;
+    SetDefaultLayout(true);
+    RegroupNodes();
+}
+
+void TCustomqmDBGrid::SetUseBookmarks(bool value) {
+    if (useBookmarks_ == value) return;
+    useBookmarks_ = value;
+    if (value) ClearSelection();
+}
+
+void TCustomqmDBGrid::SetGroupPanelColor(TColor value) {
+    if (groupPanelColor_ == value) return;
+    groupPanelColor_ = value;
+    if (showGroupPanel_) Invalidate();
+}
+
+void TCustomqmDBGrid::SetGroupPanelFontColor(TColor value) {
+    if (groupPanelFontColor_ == value) return;
+    groupPanelFontColor_ = value;
+    if (showGroupPanel_) Invalidate();
+}
+
+void TCustomqmDBGrid::SetSummarySeparator(const std::string& value) {
+    if (summarySeparator_ == value) return;
+    summarySeparator_ = value;
+    Invalidate();
+}
+
+void TCustomqmDBGrid::SetDataSource(TDataSource* value) {
+    if (value == link_->GetDataSource()) return;
+    ClearSelection();
+    link_->SetDataSource(value);
+    if (value) value->FreeNotification(this);
+    if (IsPlainGridMode()) ActiveChanged(link_->GetActive());
+}
+
+void TCustomqmDBGrid::Notification(TComponent* component, TOperation operation) {
+    TCustomqmDBTreeListControl::Notification(component, operation);
+    if (operation != opRemove) return;
+    if (component == link_->GetDataSource()) {
+        link_->SetDataSource(nullptr);
+        return;
+    }
+    if (component == GetKeyFieldBinding()) SetKeyFieldBinding(nullptr);
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (TqmDBTreeListColumn* column = GetDBColumn(i); column && column->GetField() == component)
+            column->SetFieldName(column->GetFieldName());
+}
+
+TComponentClass TCustomqmDBGrid::GetDefaultColumnClass() const {
+    return TComponentClass::Of<TqmDBGridColumn>();
+}
+
+TComponentClass TCustomqmDBGrid::GetColumnClassForField(TField* field) const {
+    return GridColumnClasses().ClassForField(field);
+}
+
+bool TCustomqmDBGrid::IsGridMode() const {
+    return (!link_->GetActive() || groupColumns_.empty()) && !options_.Contains(egoLoadAllRecords);
+}
+
+bool TCustomqmDBGrid::HasActiveDataSet() const {
+    const TDataSet* dataSet = GetDataSet();
+    return link_->GetActive() && dataSet && dataSet->GetActive();
+}
+
+void TCustomqmDBGrid::BindKeyField() {
+    TDataSet* dataSet = GetDataSet();
+    SetKeyFieldBinding(link_->GetActive() && dataSet && !GetKeyField().empty()
+                           ? dataSet->FindField(GetKeyField())
+                           : nullptr);
+}
+
+void TCustomqmDBGrid::Loaded() {
+    BeginUpdate();
+    struct TEnd {
+        TCustomqmDBGrid* grid;
+        ~TEnd() { grid->EndUpdate(); }
+    } end{this};
+    TCustomqmDBTreeListControl::Loaded();
+    std::vector<TqmDBTreeListColumn*> grouped;
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (TqmDBTreeListColumn* column = GetDBColumn(i); column && column->GetGroupIndex() >= 0)
+            grouped.push_back(column);
+    std::stable_sort(grouped.begin(), grouped.end(),
+                     [](auto* a, auto* b) { return a->GetGroupIndex() < b->GetGroupIndex(); });
+    BeginGrouping();
+    groupColumns_.clear();
+    for (TqmDBTreeListColumn* column : grouped)
+        InsertGroupColumn(GetGroupColumnCount(), column);
+    EndGrouping();
+}
+
+// --- Following the dataset ----------------------------------------------------------------------
+
+void TCustomqmDBGrid::ActiveChanged(bool active) {
+    if (!active && GetState() == tsEditing) HideEditor();
+    RegroupNodes();
+}
+
+void TCustomqmDBGrid::RefreshNodes() {
+    RegroupNodes();
+}
+
+void TCustomqmDBGrid::ColumnFieldChanged(TqmDBTreeListColumn* column) {
+    if (IsLoading() || relayout_) return;
+    if (column) {
+        TField* field = column->GetField();
+        if (column->GetFieldName().empty() || !field || (field->IsBlob() && !column->IsBlobColumn()))
+            if (column->GetGroupIndex() != -1) RemoveGroupColumn(column->GetGroupIndex());
+    }
+    BeginGrouping();
+    EndGrouping();
+}
+
+void TCustomqmDBGrid::UpdateData() {
+    if (GetState() == tsEditing) HideEditor();
+}
+
+void TCustomqmDBGrid::DataSetChanged() {
+    if (internalLoad_) return;
+    if (locating_) {
+        locating_ = false;
+        return;
+    }
+    TDataSet* dataSet = GetDataSet();
+    if (!dataSet) return;
+    if (dataSet->GetState() != dsInsert) editedNode_ = nullptr;
+    if (IsPlainGridMode()) {
+        SyncPlainNodes();
+        if (HandleAllocated()) {
+            UpdateScrollBars();
+            if (dataSet->GetState() == dsInsert && options_.Contains(egoResetColumnFocus))
+                SetFocusedColumn(0);
+            Invalidate();
+        }
+        DoChangeNodeEx();
+        return;
+    }
+    if (IsDataSetChangeLocked(dataSet)) {
+        DataSetScrolled(0);
+        return;
+    }
+    const TDataSetState state = dataSet->GetState();
+    if (state == dsEdit || state == dsSetKey) return;
+    if (state == dsInsert) {
+        if (GetKeyFieldBinding()) {
+            InsertNodeForRecord(dataSet->GetEof());
+            if (options_.Contains(egoResetColumnFocus)) SetFocusedColumn(0);
+        }
+        return;
+    }
+    ReloadNodes();
+    if (!moveBy_) FocusCurrentRecord();
+    DoChangeNodeEx();
+}
+
+void TCustomqmDBGrid::DataSetScrolled(int distance) {
+    if (internalLoad_) return;
+    if (IsPlainGridMode()) {
+        if (HandleAllocated()) {
+            TqmTreeListNode* old = GetFocusedNode();
+            SyncFocusWithDataSet();
+            UpdateScrollBars();
+            if (std::abs(distance) >= GetVisibleRowCount() || distance == 0 || IsAutoHeightRows()) {
+                Invalidate();
+            } else {
+                RepaintNodeRow(old);
+                ScrollNodesArea(distance * GetDefaultRowHeight());
+                RepaintNodeRow(GetFocusedNode());
+            }
+        }
+    } else {
+        SyncFocusWithDataSet();
+    }
+    if (optionsEx_.Contains(egoSyncSelection)) SyncSelectionWithFocus();
+    DoChangeNodeEx();
+}
+
+void TCustomqmDBGrid::RecordChanged(TField* field) {
+    TDataSet* dataSet = GetDataSet();
+    if (!IsPlainGridMode() && dataSet) {
+        if ((dataSet->GetState() == dsInsert && !editedNode_) || dataSet->GetState() == dsSetKey) return;
+        if (!editedNode_ && GetFocusedNode() && dataSet->GetState() != dsBrowse)
+            editedNode_ = GridNode(GetFocusedNode());
+    }
+    TCustomqmDBTreeListControl::RecordChanged(field);
+    if (IsPlainGridMode() && HandleAllocated()) RepaintNodeRow(GetFocusedNode());
+}
+
+void TCustomqmDBGrid::RefreshNode(TqmTreeListNode*& node) {
+    if (!node) return;
+    if (!IsPlainGridMode()) {
+        if (!options_.Contains(egoCanNavigation) || !GetKeyFieldBinding()) return;
+        while (node->GetCount() > 0)
+            node = node->GetFirstChild();
+        LoadNodeValues(GridNode(node));
+        DoRefreshNodeData(node);
+    }
+    if (IsAutoHeightRows()) {
+        ClearRowHeightCache();
+        Invalidate();
+    } else {
+        RepaintNodeRow(node);
+    }
+}
+
+// --- Plain grid mode ----------------------------------------------------------------------------
+
+int TCustomqmDBGrid::WholeRowCount() {
+    TqmTreeListDrawInfo info;
+    CalcAreaRects(info);
+    return std::max(info.Nodes.Height() / std::max(GetDefaultRowHeight(), 1), 1);
+}
+
+void TCustomqmDBGrid::SyncPlainNodes() {
+    if (!IsPlainGridMode() || syncingNodes_) return;
+    syncingNodes_ = true;
+    struct TEnd {
+        bool& flag;
+        ~TEnd() { flag = false; }
+    } end{syncingNodes_};
+    int wanted = 0;
+    if (link_->GetActive()) {
+        link_->SetBufferCount(WholeRowCount());
+        wanted = std::max(link_->GetRecordCount(), 1);
+    }
+    if (GetCount() != wanted) {
+        if (GetState() == tsEditing && link_->GetActiveRecord() != GetFocusedNodeAbsoluteIndex())
+            HideEditor();
+        BeginUpdate();
+        struct TUnlock {
+            TCustomqmDBGrid* grid;
+            ~TUnlock() { grid->EndUpdate(); }
+        } unlock{this};
+        while (GetCount() > wanted)
+            GetItem(GetCount() - 1)->Free();
+        while (GetCount() < wanted)
+            Add();
+    }
+    SyncFocusWithDataSet();
+}
+
+void TCustomqmDBGrid::SyncFocusWithDataSet() {
+    if (!link_->GetActive() || syncingFocus_) return;
+    syncingFocus_ = true;
+    struct TEnd {
+        bool& flag;
+        ~TEnd() { flag = false; }
+    } end{syncingFocus_};
+    if (IsPlainGridMode()) {
+        TqmTreeListNode* row = GetItem(link_->GetActiveRecord());
+        if (row && row != GetFocusedNode()) {
+            if (GetState() == tsEditing) HideEditor();
+            SetFocusedNodeColumn(row, GetFocusedColumn(), true);
+        }
+        return;
+    }
+    TqmTreeListNode* focused = GetFocusedNode();
+    const TField* key = GetKeyFieldBinding();
+    if (focused && key && VarCompare(NodeKey(focused), key->GetAsVariant()) == 0) return;
+    FocusCurrentRecord();
+}
+
+void TCustomqmDBGrid::AfterLayoutChanged() {
+    TCustomqmDBTreeListControl::AfterLayoutChanged();
+    BindKeyField();
+    if (IsPlainGridMode())
+        SyncPlainNodes();
+    else
+        SyncFocusWithDataSet();
+}
+
+void TCustomqmDBGrid::Resize() {
+    TCustomqmDBTreeListControl::Resize();
+    SyncPlainNodes();
+}
+
+std::string TCustomqmDBGrid::RowBookmark(TqmTreeListNode* node) {
+    if (!node || !link_->GetActive()) return "";
+    const int row = node->GetIndex();
+    if (row >= link_->GetRecordCount()) return "";
+    const int saved = link_->GetActiveRecord();
+    link_->SetActiveRecord(row);
+    std::string bookmark = GetDataSet()->GetBookmarkStr();
+    link_->SetActiveRecord(saved);
+    return bookmark;
+}
+
+void TCustomqmDBGrid::BeginNodeDraw(TqmTreeListNode* node) {
+    if (nodeDrawNesting_++ > 0 || !IsPlainGridMode() || !link_->GetActive() || !node) return;
+    savedActiveRecord_ = link_->GetActiveRecord();
+    const int row = node->GetIndex();
+    if (row < link_->GetRecordCount()) link_->SetActiveRecord(row);
+}
+
+void TCustomqmDBGrid::EndNodeDraw(TqmTreeListNode* node) {
+    if (--nodeDrawNesting_ > 0 || !IsPlainGridMode() || !link_->GetActive() || !node) return;
+    link_->SetActiveRecord(savedActiveRecord_);
+}
+
+std::string TCustomqmDBGrid::GetNodeString(TqmTreeListNode* node, int column) {
+    TqmDBTreeListColumn* dbColumn = GetDBColumn(column);
+    if (!IsPlainGridMode() && GridNode(node)->IsGroup()) return GetGroupRowText(node);
+    std::string text;
+    if (IsPlainGridMode()) {
+        if (!link_->GetActive() || !dbColumn || node->GetIndex() >= link_->GetRecordCount()) return "";
+        BeginNodeDraw(node);
+        struct TEnd {
+            TCustomqmDBGrid* grid;
+            TqmTreeListNode* node;
+            ~TEnd() { grid->EndNodeDraw(node); }
+        } end{this, node};
+        text = dbColumn->VariantToText(dbColumn->GetDisplayText());
+    } else {
+        text = TCustomqmDBTreeListControl::GetNodeString(node, column);
+    }
+    if (dbColumn && dbColumn->OnGetText) dbColumn->OnGetText(dbColumn, node, text);
+    return text;
+}
+
+Variant TCustomqmDBGrid::GetNodeVariant(TqmTreeListNode* node, int column) {
+    if (IsPlainGridMode()) {
+        TqmDBTreeListColumn* dbColumn = GetDBColumn(column);
+        if (!link_->GetActive() || !dbColumn || !dbColumn->GetField() ||
+            node->GetIndex() >= link_->GetRecordCount())
+            return Null;
+        BeginNodeDraw(node);
+        Variant value = dbColumn->GetField()->GetAsVariant();
+        EndNodeDraw(node);
+        return value;
+    }
+    if (GridNode(node)->IsGroup()) return GridNode(node)->GroupValue;
+    const TqmCellValue* record = DBNode(node)->GetCellValueRecord(column);
+    if (record && (record->Flags & 1)) return record->FieldValue;
+    return TCustomqmDBTreeListControl::GetNodeString(node, column);
+}
+
+std::string TCustomqmDBGrid::GetPreviewText(TqmTreeListNode* node) {
+    if (!IsPlainGridMode()) return TCustomqmDBTreeListControl::GetPreviewText(node);
+    std::string text;
+    if (TField* field = GetPreviewField(); field && node->GetIndex() < link_->GetRecordCount()) {
+        BeginNodeDraw(node);
+        text = field->OnGetText ? field->GetDisplayText() : CutPreviewText(field->GetAsString());
+        EndNodeDraw(node);
+    }
+    if (OnGetPreviewText) OnGetPreviewText(this, node, text);
+    return text;
+}
+
+void TCustomqmDBGrid::GetVScrollInfo(int& max, int& page, int& pos) {
+    TDataSet* dataSet = GetDataSet();
+    if (!IsPlainGridMode() || !link_->GetActive() || !dataSet || !dataSet->GetActive()) {
+        TCustomqmDBTreeListControl::GetVScrollInfo(max, page, pos);
+        return;
+    }
+    if (dataSet->IsSequenced()) {
+        page = WholeRowCount();
+        const int count = dataSet->GetRecordCount();
+        max = count + page - 1;
+        if (dataSet->GetState() != dsInsert) {
+            try {
+                pos = dataSet->GetRecNo();
+            } catch (const Exception&) {}
+        }
+        return;
+    }
+    page = 0;
+    max = 4;
+    pos = dataSet->GetBof() ? 0 : dataSet->GetEof() ? 4 : 2;
+}
+
+void TCustomqmDBGrid::PlainScroll(int code) {
+    TDataSet* dataSet = GetDataSet();
+    if (!link_->GetActive() || !dataSet) return;
+    if (GetState() == tsEditing) HideEditor();
+    const int rows = WholeRowCount();
+    switch (code) {
+    case SB_LINEUP:
+        dataSet->MoveBy(-(link_->GetActiveRecord() + 1));
+        break;
+    case SB_LINEDOWN:
+        dataSet->MoveBy(link_->GetRecordCount() - link_->GetActiveRecord());
+        break;
+    case SB_PAGEUP:
+        dataSet->MoveBy(-rows);
+        break;
+    case SB_PAGEDOWN:
+        dataSet->MoveBy(rows);
+        break;
+    case SB_THUMBPOSITION: {
+        TScrollInfo info;
+        info.fMask = SIF_TRACKPOS;
+        GetScrollInfo(GetHandle(), SB_VERT, info);
+        const int track = info.nTrackPos;
+        if (dataSet->IsSequenced()) {
+            if (track <= 1)
+                dataSet->First();
+            else if (track >= dataSet->GetRecordCount())
+                dataSet->Last();
+            else
+                dataSet->SetRecNo(track);
+        } else if (track <= 0) {
+            dataSet->First();
+        } else if (track == 1) {
+            dataSet->MoveBy(-rows);
+        } else if (track == 3) {
+            dataSet->MoveBy(rows);
+        } else if (track >= 4) {
+            dataSet->Last();
+        }
+        break;
+    }
+    case SB_TOP:
+        dataSet->First();
+        break;
+    case SB_BOTTOM:
+        dataSet->Last();
+        break;
+    default:
+        break;
+    }
+}
+
+void TCustomqmDBGrid::WndProc(TMessage& message) {
+    if (message.Msg == WM_VSCROLL && IsPlainGridMode()) {
+        if (TakeFocus()) PlainScroll(message.WParamLo());
+        return;
+    }
+    if (message.Msg == WM_MOUSEWHEEL && IsPlainGridMode()) {
+        if (TDataSet* dataSet = GetDataSet(); dataSet && link_->GetActive())
+            dataSet->MoveBy(static_cast<short>(HIWORD(message.WParam)) > 0 ? -1 : 1);
+        return;
+    }
+    TCustomqmDBTreeListControl::WndProc(message);
+}
+
+// --- Focus --------------------------------------------------------------------------------------
+
+void TCustomqmDBGrid::SetFocusedNodeColumn(TqmTreeListNode* node, int column, bool makeVisible) {
+    if (node) WatchNode(node);
+    struct TUnwatch {
+        TCustomqmDBGrid* grid;
+        TqmTreeListNode* node;
+        ~TUnwatch() { grid->UnwatchNode(node); }
+    } unwatch{this, node};
+    if (!syncingFocus_ && node && node != GetFocusedNode()) {
+        if (IsPlainGridMode()) {
+            if (TDataSet* dataSet = GetDataSet(); dataSet && link_->GetActive()) {
+                dataSet->MoveBy(node->GetIndex() - link_->GetActiveRecord());
+                node = GetItem(link_->GetActiveRecord());
+            }
+        } else if (!LocateNode(node)) {
+            return;
+        }
+    }
+    if (node && !IsNodeWatched(node) && node != GetItem(link_->GetActiveRecord())) return;
+    TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, column, makeVisible);
+}
+
+void TCustomqmDBGrid::DoEditing(TqmTreeListNode* node, bool& allow) {
+    TCustomqmDBTreeListControl::DoEditing(node, allow);
+    if (!IsPlainGridMode() && node && GridNode(node)->IsGroup()) allow = false;
+}
+
+bool TCustomqmDBGrid::IsEditorActive() const {
+    TqmTreeListNode* node = GetFocusedNode();
+    if (!IsPlainGridMode() && node && node->GetCount() > 0) return false;
+    return TCustomqmDBTreeListControl::IsEditorActive();
+}
+
+// --- Selection ----------------------------------------------------------------------------------
+
+bool TCustomqmDBGrid::IsNodeSelected(TqmTreeListNode* node) const {
+    if (selected_.empty() || !node) return false;
+    auto* self = const_cast<TCustomqmDBGrid*>(this);
+    if (IsPlainGridMode()) {
+        int index = 0;
+        const std::string bookmark = self->RowBookmark(node);
+        return !bookmark.empty() && self->FindBookmark(bookmark, index);
+    }
+    if (IsUseBookmarks()) return IndexOfSelectedNode(node) >= 0;
+    int index = 0;
+    return FindSelectedNode(node, index);
+}
+
+bool TCustomqmDBGrid::CanNodeSelected(TqmTreeListNode* node) {
+    if (!TCustomqmDBTreeListControl::CanNodeSelected(node)) return false;
+    if (IsPlainGridMode() || options_.Contains(egoExtMultiSelect)) return true;
+    const TqmTreeListNode* first = GetSelectedNode(0);
+    return !GridNode(node)->IsGroup() && !(first && first->GetCount() > 0);
+}
+
+void TCustomqmDBGrid::SetNodeSelected(TqmTreeListNode* node, bool selected) {
+    if (!options_.Contains(egoMultiSelect) || !link_->GetActive() || !node) return;
+    if (selected && !CanNodeSelected(node)) return;
+    if (IsUseBookmarks()) {
+        std::string bookmark;
+        if (IsPlainGridMode()) {
+            bookmark = RowBookmark(node);
+            if (bookmark.empty()) return;
+            ChangeSelectedEntry(nullptr, selected, bookmark);
+        } else {
+            if (selected && node != GetFocusedNode()) return;
+            if (selected) bookmark = GetDataSet()->GetBookmarkStr();
+            ChangeSelectedEntry(node, selected, bookmark);
+        }
+    } else {
+        ChangeSelectedEntry(node, selected, std::string());
+    }
+    RepaintNodeRow(node);
+    TCustomqmDBTreeListControl::SetNodeSelected(node, selected);
+}
+
+// --- Deleting -----------------------------------------------------------------------------------
+
+bool TCustomqmDBGrid::ConfirmDelete() {
+    if (!options_.Contains(egoConfirmDelete)) return true;
+    return ConfirmDeleteRecords(GetSelectedCount() > 0);
+}
+
+void TqmDBGridNode::DeleteNodeRecord() {
+    auto* grid = static_cast<TCustomqmDBGrid*>(GetOwner());
+    TDataSet* dataSet = grid->GetDataSet();
+    if (!grid->link_->GetActive() || !dataSet) return;
+    if (grid->IsPlainGridMode()) {
+        dataSet->Delete();
+        return;
+    }
+    if (IsGroup() || !grid->options_.Contains(egoCanNavigation)) return;
+    TField* key = grid->GetKeyFieldBinding();
+    if (!grid->LocateNode(this)) return;
+    // Never a record whose key is not this node's.
+    if (!key || VarCompare(key->GetAsVariant(), Key) != 0) return;
+    grid->editedNode_ = this;
+    try {
+        dataSet->Delete();
+    } catch (...) {
+        grid->editedNode_ = nullptr;
+        throw;
+    }
+}
+
+void TCustomqmDBGrid::DeleteSelection() {
+    TCustomqmDBTreeListControl::DeleteSelection();
+    TDataSet* dataSet = GetDataSet();
+    if (!link_->GetActive() || !dataSet) return;
+    if (GetState() == tsEditing) HideEditor();
+    if (IsDataSetEditing()) dataSet->Cancel();
+    std::string saved = dataSet->GetBookmarkStr();
+    int failures = 0;
+    std::string firstError;
+    std::vector<TSelectedEntry> kept;
+    {
+        dataSet->DisableControls();
+        struct TEnable {
+            TDataSet* dataSet;
+            ~TEnable() { dataSet->EnableControls(); }
+        } enable{dataSet};
+        TInternalLoad load(internalLoad_);
+        for (int i = GetSelectedCount() - 1; i >= 0; --i) {
+            const TSelectedEntry entry = selected_[i];
+            if (!IsPlainGridMode() && entry.Node && entry.Node->GetCount() > 0) continue;
+            try {
+                if (IsUseBookmarks()) {
+                    if (!dataSet->BookmarkValid(entry.Bookmark.c_str())) continue;
+                    dataSet->SetBookmarkStr(entry.Bookmark);
+                    if (entry.Bookmark == saved) saved.clear();
+                    dataSet->Delete();
+                } else if (entry.Node && GetKeyFieldBinding() &&
+                           dataSet->Locate(GetKeyField(), NodeKey(entry.Node), {})) {
+                    dataSet->Delete();
+                }
+            } catch (const Exception& error) {
+                if (!options_.Contains(egoExtMultiSelect)) {
+                    selected_.erase(selected_.begin() + i, selected_.end());
+                    SelectedChanged();
+                    throw;
+                }
+                if (failures++ == 0) firstError = error.GetMessage();
+                kept.push_back(entry);
+            }
+        }
+        if (!saved.empty() && dataSet->BookmarkValid(saved.c_str())) {
+            try {
+                dataSet->SetBookmarkStr(saved);
+            } catch (const Exception&) {}
+        }
+    }
+    // Failed rows stay selected, in bookmark order.
+    std::reverse(kept.begin(), kept.end());
+    selected_ = std::move(kept);
+    SelectedChanged();
+    Invalidate();
+    if (failures > 0)
+        throw EDatabaseError(std::to_string(failures) +
+                             " selected record(s) could not be deleted: " + firstError);
+}

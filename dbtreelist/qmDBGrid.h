@@ -1,0 +1,333 @@
+// The data-aware grid: rows are the records of one dataset. In plain grid mode the grid holds
+// one node per visible row and node N shows the data link's record buffer N, so a dataset of any
+// size costs only a screenful; in load-all mode (egoLoadAllRecords, or any grouped column) every
+// record is a node, grouped under group rows by the values of the group columns, with group and
+// footer summaries computed in the same pass.
+#pragma once
+
+#include "dbtreelist/qmDBCtrl.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCustomqmDBGrid;
+
+enum TqmDBGridOption {
+    egoColumnSizing,
+    egoColumnMoving,
+    egoEditing,
+    egoTabs,
+    egoTabThrough,
+    egoRowSelect,
+    egoMultiSelect,
+    egoCanDelete,
+    egoConfirmDelete,
+    egoCanNavigation,
+    egoCanAppend,
+    egoCancelOnExit,
+    egoImmediateEditor,
+    egoCanInsert,
+    egoLoadAllRecords,
+    egoPreview,
+    egoDrawEndEllipsis,
+    egoStoreToRegistry,
+    egoAutoWidth,
+    egoShowHourGlass,
+    egoCaseInsensitive,
+    egoDblClick,
+    egoIndicator,
+    egoExtMultiSelect,
+    egoResetColumnFocus,
+    egoExtCustomizing,
+    egoHideFocusRect,
+    egoStoreToIniFile,
+    egoUseLocate,
+    egoSmartReload,
+    egoSmartRefresh,
+    egoSeekDetail
+};
+using TqmDBGridOptions = TSet<TqmDBGridOption, 32>;
+
+enum TqmDBGridOptionEx {
+    egoInvertSelect,
+    egoUseBitmap,
+    egoBandHeaderWidth,
+    egoAutoCalcPreviewLines,
+    egoBandSizing,
+    egoBandMoving,
+    egoHorzThrough,
+    egoVertThrough,
+    egoCellMultiSelect,
+    egoEnterThrough,
+    egoEnterShowEditor,
+    egoFullSizing,
+    egoDragScroll,
+    egoDragExpand,
+    egoDragCollapse,
+    egoRowAutoHeight,
+    egoBandButtonClicking,
+    egoBandPanelSizing,
+    egoHeaderButtonClicking,
+    egoHeaderPanelSizing,
+    egoRowSizing,
+    egoAutoSort,
+    egoNotHideColumn,
+    egoMultiSort,
+    egoShowButtonAlways,
+    egoAutoHeaderPanelHeight,
+    egoKeepColumnWidth,
+    egoSyncSelection,
+    egoCollapsedReload,
+    egoAnsiSort,
+    egoMouseScroll,
+    egoAutoSearch
+};
+using TqmDBGridOptionsEx = TSet<TqmDBGridOptionEx, 32>;
+
+using TAddGroupColumnEvent = std::function<void(TObject* sender, TqmDBTreeListColumn* column, bool& allow)>;
+using TEndDragGroupColumn =
+    std::function<void(TObject* sender, TqmDBTreeListColumn* column, int index, bool& allow)>;
+using TqmGetGroupRowSuffix = std::function<void(TObject* sender, TqmTreeListNode* node, std::string& text)>;
+using TqmGroupSummaryEvent =
+    std::function<void(TObject* sender, TqmTreeListNode* node, TDataSet* dataSet, long double& value)>;
+using TqmDBGridBackgroundDrawEvent = std::function<void(TObject* sender, TCanvas* canvas, const TRect& rect)>;
+
+class TqmDBGridColumn : public TqmDBTreeListColumn {
+    TL_CLASS(TqmDBGridColumn, TqmDBTreeListColumn)
+    using TqmDBTreeListColumn::TqmDBTreeListColumn;
+};
+
+class TqmDBGridMaskColumn : public TqmDBTreeListMaskColumn {
+    TL_CLASS(TqmDBGridMaskColumn, TqmDBTreeListMaskColumn)
+    using TqmDBTreeListMaskColumn::TqmDBTreeListMaskColumn;
+};
+
+class TqmDBGridNode : public TqmDBTreeListControlNode {
+    TL_CLASS(TqmDBGridNode, TqmDBTreeListControlNode)
+    using TqmDBTreeListControlNode::TqmDBTreeListControlNode;
+
+    // The shared value of a group row's column; Null on record rows.
+    Variant GroupValue = Null;
+    // The record's ordinal in the load that made it; a group row carries its first record's.
+    int RecordPosition = 0;
+    // The group column's own summary and one per item of its summary group.
+    TqmSummaryAccumulator Summary;
+    std::vector<TqmSummaryAccumulator> ItemSummaries;
+    bool IsGroup() const { return GetCount() > 0; }
+    void DeleteNodeRecord() override;
+};
+
+class TqmGridDataLink : public TqmDBTreeListControlDataLink {
+    TL_CLASS(TqmGridDataLink, TqmDBTreeListControlDataLink)
+    explicit TqmGridDataLink(TCustomqmDBGrid* grid);
+
+protected:
+    void LayoutChanged() override;
+    void FocusControl(TField** field) override;
+};
+
+// The grid family's default column classes.
+TqmDefaultColumnClasses& GridColumnClasses();
+void DefaultGridColumnClassByField(const TqmColumnClassChooser& chooser);
+void ResetDefaultGridColumnClasses();
+
+class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
+    TL_CLASS(TCustomqmDBGrid, TCustomqmDBTreeListControl)
+    explicit TCustomqmDBGrid(TComponent* owner);
+    ~TCustomqmDBGrid() override;
+
+    void SetDataSource(TDataSource* value);
+    TqmDBGridOptions GetOptions() const { return options_; }
+    void SetOptions(TqmDBGridOptions value);
+    TqmDBGridOptionsEx GetOptionsEx() const { return optionsEx_; }
+    void SetOptionsEx(TqmDBGridOptionsEx value);
+    bool GetDefaultFields() const override { return defaultFields_; }
+    void SetDefaultFields(bool value);
+    bool GetUseBookmarks() const { return useBookmarks_; }
+    void SetUseBookmarks(bool value);
+    bool GetShowGroupPanel() const { return showGroupPanel_; }
+    void SetShowGroupPanel(bool value);
+    bool GetShowSummaryFooter() const { return GetShowFooter(); }
+    void SetShowSummaryFooter(bool value) { SetShowFooter(value); }
+    TColor GetGroupPanelColor() const { return groupPanelColor_; }
+    void SetGroupPanelColor(TColor value);
+    TColor GetGroupPanelFontColor() const { return groupPanelFontColor_; }
+    void SetGroupPanelFontColor(TColor value);
+    const std::string& GetSummarySeparator() const { return summarySeparator_; }
+    void SetSummarySeparator(const std::string& value);
+    TqmDBGridSummaryGroups* GetSummaryGroups() const { return summaryGroups_.get(); }
+
+    // Modes.
+    bool IsGridMode() const;
+    bool IsLoadAllMode() const { return !IsGridMode(); }
+
+    // Grouping.
+    int GetGroupColumnCount() const { return static_cast<int>(groupColumns_.size()); }
+    TqmDBTreeListColumn* GetGroupColumn(int index) const;
+    bool AddGroupColumn(TqmDBTreeListColumn* column) {
+        return InsertGroupColumn(GetGroupColumnCount(), column);
+    }
+    bool InsertGroupColumn(int index, TqmDBTreeListColumn* column);
+    void RemoveGroupColumn(int index);
+    void ClearGroupColumns();
+    void BeginGrouping();
+    void EndGrouping();
+    virtual bool CanAddGroupColumn(TqmDBTreeListColumn* column);
+    int CalcGroupPanelHeight(int groupCount) const;
+    TRect GetGroupButtonRect(int index) const;
+    // The drop index of a point on the group panel: the first button whose middle lies right of it.
+    int GetGroupDropIndex(TPoint point) const;
+
+    // Deleting with the confirmation of the grid.
+    bool ConfirmDelete();
+    void DeleteSelection() override;
+
+    // Answers to the base.
+    TqmDBTreeListControlDataLink* GetDataLink() const override { return link_.get(); }
+    bool IsCancelOnExit() const override { return options_.Contains(egoCancelOnExit); }
+    bool IsCanInsert() const override { return options_.Contains(egoCanInsert); }
+    bool IsCanNavigation() const override { return IsPlainGridMode() || options_.Contains(egoCanNavigation); }
+    bool IsPlainGridMode() const override { return IsGridMode(); }
+    bool IsKeyFieldMissing() const override { return !GetKeyFieldBinding() && !IsPlainGridMode(); }
+    bool IsLoadAllRecords() const override { return IsLoadAllMode(); }
+    bool IsUseBookmarks() const override { return useBookmarks_ || IsPlainGridMode(); }
+    void SetDataChangeLocked(bool value) override { internalLoad_ = value; }
+    bool IsDataChangeLocked() const override { return internalLoad_ || locating_; }
+    TComponentClass GetDefaultColumnClass() const override;
+    TComponentClass GetColumnClassForField(TField* field) const override;
+
+    void DataSetChanged() override;
+    void ActiveChanged(bool active) override;
+    void DataSetScrolled(int distance) override;
+    void RecordChanged(TField* field) override;
+    void UpdateData() override;
+    void RefreshNode(TqmTreeListNode*& node) override;
+    void RefreshNodes() override;
+    void ColumnFieldChanged(TqmDBTreeListColumn* column) override;
+    void SetColumnGroupIndex(TqmDBTreeListColumn* column, int groupIndex) override;
+    void RenameSummaryColumn(const std::string& oldName, const std::string& newName) override;
+
+    // Core questions.
+    TqmTreeListNode* CreateNode() override { return new TqmDBGridNode(this); }
+    std::string GetNodeString(TqmTreeListNode* node, int column) override;
+    Variant GetNodeVariant(TqmTreeListNode* node, int column) override;
+    std::string GetPreviewText(TqmTreeListNode* node) override;
+    bool IsSingleTextNode(TqmTreeListNode* node) const override;
+    TAlignment GetCellAlignment(TqmTreeListNode* node, int header) const override;
+    int GetGroupPanelHeight() override;
+    int GetGroupIndentWidth() const override;
+    void DrawGroupPanel(TCanvas* canvas, const TRect& rect) override;
+    void BeginNodeDraw(TqmTreeListNode* node) override;
+    void EndNodeDraw(TqmTreeListNode* node) override;
+    void AfterLayoutChanged() override;
+    void GetVScrollInfo(int& max, int& page, int& pos) override;
+    bool CanCacheRowHeight() const override { return !IsPlainGridMode(); }
+    void SetFocusedNodeColumn(TqmTreeListNode* node, int column, bool makeVisible) override;
+    void DoEditing(TqmTreeListNode* node, bool& allow) override;
+    bool IsEditorActive() const override;
+    bool IsDblClick() const override { return options_.Contains(egoDblClick); }
+    std::string GetFooterText(TqmTreeListNode* node, int header, int level) override;
+    bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const override;
+    bool HasLevelFooter(int level) const override;
+
+    // Selection.
+    bool IsNodeSelected(TqmTreeListNode* node) const override;
+    void SetNodeSelected(TqmTreeListNode* node, bool selected) override;
+    bool CanNodeSelected(TqmTreeListNode* node) override;
+    bool CanSelectRange() override { return !IsPlainGridMode(); }
+
+    // Reloads the nodes keeping the focused record and the open group rows; regroups after a
+    // change of the group columns.
+    void ReloadNodes();
+    void RegroupNodes();
+    // The record count of the last load, the footers' count.
+    int GetLoadedRecordCount() const { return recordCounter_; }
+    // Group row text: caption, " : ", value, " " and the group summary.
+    std::string GetGroupRowText(TqmTreeListNode* node);
+    std::string GetGroupSummaryText(TqmTreeListNode* node);
+
+    TAddGroupColumnEvent OnAddGroupColumn;
+    TEndDragGroupColumn OnEndDragGroupColumn;
+    TNotifyEvent OnReloadGroupList;
+    TNotifyEvent OnClearNodeData;
+    TqmGetGroupRowSuffix OnGetGroupRowSuffix;
+    TqmGroupSummaryEvent OnGroupSummary;
+    TqmDBGridBackgroundDrawEvent OnBackgroundDrawEvent;
+
+protected:
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void WndProc(TMessage& message) override;
+    void Resize() override;
+    void Loaded() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+    virtual void DoClearNodeData();
+    // Loads every record into nodes (load-all mode).
+    virtual void LoadNodes();
+
+private:
+    friend class TqmDBGridNode;
+    friend class TqmGridDataLink;
+    TqmDBGridNode* GridNode(TqmTreeListNode* node) const { return static_cast<TqmDBGridNode*>(node); }
+    void MapOptions();
+    bool HasActiveDataSet() const;
+    void BindKeyField();
+
+    // Plain grid mode.
+    int WholeRowCount();
+    void SyncPlainNodes();
+    void SyncFocusWithDataSet();
+    void PlainKeyDown(WORD& key, TShiftState shift);
+    void PlainScroll(int code);
+    void SelectDataSetRange(int distance, bool forward);
+    std::string RowBookmark(TqmTreeListNode* node);
+
+    // Load-all mode.
+    TqmDBGridNode* FindGroupNode(TqmTreeListNode* parent, int level, const Variant& value,
+                                 TqmTreeListNode*& before);
+    TqmDBGridNode* GroupPathForRecord();
+    void AccumulateGroupSummaries(TqmDBGridNode* recordNode);
+    void FinishGroupSummaries();
+    void CopyGroupKeys();
+    bool LocateNode(TqmTreeListNode* node);
+    void FocusCurrentRecord();
+    void InsertNodeForRecord(bool atEnd);
+    TqmDBTreeListColumn* LevelColumn(int level) const;
+    TqmDBGridSummaryGroup* ColumnSummaryGroup(TqmDBTreeListColumn* column) const;
+    void PrepareSummaryGroups();
+    void PostPendingEdit();
+
+    std::unique_ptr<TqmGridDataLink> link_;
+    TqmDBGridOptions options_;
+    TqmDBGridOptionsEx optionsEx_;
+    bool defaultFields_ = false;
+    bool useBookmarks_ = true;
+    bool showGroupPanel_ = false;
+    TColor groupPanelColor_, groupPanelFontColor_;
+    std::string summarySeparator_ = ", ";
+    std::unique_ptr<TqmDBGridSummaryGroups> summaryGroups_;
+
+    bool internalLoad_ = false;
+    bool locating_ = false;
+    bool syncingFocus_ = false;
+    bool moveBy_ = false;
+    int nodeDrawNesting_ = 0;
+    int savedActiveRecord_ = 0;
+    int recordCounter_ = 0;
+    TqmDBGridNode* editedNode_ = nullptr;
+    Variant focusedKey_ = Null;
+    std::string anchorBookmark_;
+    bool syncingNodes_ = false;
+
+    std::vector<TqmDBTreeListColumn*> groupColumns_;
+    std::vector<std::string> recordedGroupFields_;
+    int groupingLock_ = 0;
+    bool recordedPlain_ = false;
+    bool relayout_ = false;
+};
+
+class TqmDBGrid : public TCustomqmDBGrid {
+    TL_CLASS(TqmDBGrid, TCustomqmDBGrid)
+    using TCustomqmDBGrid::TCustomqmDBGrid;
+};

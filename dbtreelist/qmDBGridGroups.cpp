@@ -1,0 +1,313 @@
+// Grouping of the data-aware grid: the group column list and its brackets, the group panel above
+// the headers with a button per group column, group rows drawn as one text with their summary,
+// and the group and grand footers.
+#include "dbtreelist/qmDBGrid.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GraphicsObjects.h"
+#include "platform/rtl/Strings.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsDateType(TFieldType type) {
+    return type == ftDate || type == ftTime || type == ftDateTime;
+}
+
+// The date type a summary of field shows as; ftUnknown for numbers and counts.
+TFieldType SummaryDateType(const TField* field, TqmSummaryType type) {
+    return field && type != cstCount && IsDateType(field->GetDataType()) ? field->GetDataType() : ftUnknown;
+}
+
+const char* const GroupPanelHint = "Drag a column header here to group by that column";
+
+} // namespace
+
+TqmDBTreeListColumn* TCustomqmDBGrid::GetGroupColumn(int index) const {
+    return index >= 0 && index < GetGroupColumnCount() ? groupColumns_[index] : nullptr;
+}
+
+bool TCustomqmDBGrid::CanAddGroupColumn(TqmDBTreeListColumn* column) {
+    if (defaultFields_ || !column) return false;
+    if (!relayout_) {
+        if (column->GetDisableGrouping()) return false;
+        if (column->GetField() && column->GetField()->IsBlob()) return false;
+        if (GetVisibleHeaderCount() == 1 && column->GetVisible() &&
+            GetHeaderAbsoluteIndex(0) == column->GetIndex())
+            return false;
+    }
+    for (TqmDBTreeListColumn* grouped : groupColumns_)
+        if (grouped == column || (column->GetField() && grouped->GetField() == column->GetField()))
+            return false;
+    bool allow = true;
+    if (OnAddGroupColumn) OnAddGroupColumn(this, column, allow);
+    return allow;
+}
+
+bool TCustomqmDBGrid::InsertGroupColumn(int index, TqmDBTreeListColumn* column) {
+    if (!CanAddGroupColumn(column)) return false;
+    index = std::clamp(index, 0, GetGroupColumnCount());
+    groupColumns_.insert(groupColumns_.begin() + index, column);
+    for (int i = 0; i < GetGroupColumnCount(); ++i)
+        groupColumns_[i]->groupIndex_ = i;
+    BeginUpdate();
+    if (column->GetSorted() == csNone) column->SetSorted(csUp);
+    if (!optionsEx_.Contains(egoNotHideColumn)) column->SetVisible(false);
+    EndUpdate();
+    if (groupingLock_ == 0) RegroupNodes();
+    return true;
+}
+
+void TCustomqmDBGrid::RemoveGroupColumn(int index) {
+    if (index < 0 || index >= GetGroupColumnCount()) return;
+    TqmDBTreeListColumn* column = groupColumns_[index];
+    BeginUpdate();
+    column->SetVisible(true);
+    column->SetSorted(csNone);
+    column->groupIndex_ = -1;
+    groupColumns_.erase(groupColumns_.begin() + index);
+    for (int i = 0; i < GetGroupColumnCount(); ++i)
+        groupColumns_[i]->groupIndex_ = i;
+    EndUpdate();
+    if (groupingLock_ == 0) RegroupNodes();
+}
+
+void TCustomqmDBGrid::ClearGroupColumns() {
+    BeginUpdate();
+    BeginGrouping();
+    struct TEnd {
+        TCustomqmDBGrid* grid;
+        ~TEnd() {
+            grid->EndGrouping();
+            grid->EndUpdate();
+        }
+    } end{this};
+    while (!groupColumns_.empty())
+        RemoveGroupColumn(0);
+}
+
+void TCustomqmDBGrid::SetColumnGroupIndex(TqmDBTreeListColumn* column, int groupIndex) {
+    if (groupIndex == column->GetGroupIndex()) return;
+    BeginUpdate();
+    BeginGrouping();
+    struct TEnd {
+        TCustomqmDBGrid* grid;
+        ~TEnd() {
+            grid->EndGrouping();
+            grid->EndUpdate();
+        }
+    } end{this};
+    if (column->GetGroupIndex() != -1) {
+        // Moving within the list keeps the column's hidden state and sort.
+        std::erase(groupColumns_, column);
+        column->groupIndex_ = -1;
+        for (int i = 0; i < GetGroupColumnCount(); ++i)
+            groupColumns_[i]->groupIndex_ = i;
+        if (groupIndex == -1) {
+            column->SetVisible(true);
+            column->SetSorted(csNone);
+            return;
+        }
+    }
+    if (groupIndex != -1) InsertGroupColumn(groupIndex, column);
+}
+
+void TCustomqmDBGrid::BeginGrouping() {
+    if (groupingLock_++ > 0) return;
+    recordedPlain_ = IsPlainGridMode();
+    recordedGroupFields_.clear();
+    for (TqmDBTreeListColumn* column : groupColumns_)
+        recordedGroupFields_.push_back(column->GetFieldName());
+}
+
+void TCustomqmDBGrid::EndGrouping() {
+    if (groupingLock_ == 0 || --groupingLock_ > 0) return;
+    // The recorded names belong to the outermost bracket: compared and discarded only here.
+    bool changed = recordedGroupFields_.size() != groupColumns_.size();
+    for (size_t i = 0; !changed && i < groupColumns_.size(); ++i)
+        changed = AnsiCompareText(recordedGroupFields_[i], groupColumns_[i]->GetFieldName()) != 0;
+    recordedGroupFields_.clear();
+    if (changed || recordedPlain_ != IsPlainGridMode())
+        RegroupNodes();
+    else
+        ReloadNodes();
+}
+
+// --- Group panel --------------------------------------------------------------------------------
+
+void TCustomqmDBGrid::SetShowGroupPanel(bool value) {
+    if (showGroupPanel_ == value) return;
+    if (GetState() == tsEditing) HideEditor();
+    showGroupPanel_ = value;
+    LayoutChanged();
+}
+
+int TCustomqmDBGrid::CalcGroupPanelHeight(int groupCount) const {
+    const int h = GetHeaderRowHeight();
+    return (groupCount - 1) * (h / 2) + h + 16;
+}
+
+int TCustomqmDBGrid::GetGroupPanelHeight() {
+    return showGroupPanel_ ? CalcGroupPanelHeight(GetGroupColumnCount()) : 0;
+}
+
+int TCustomqmDBGrid::GetGroupIndentWidth() const {
+    return GetGroupColumnCount() * GetLevelIndent();
+}
+
+TRect TCustomqmDBGrid::GetGroupButtonRect(int index) const {
+    const int h = GetHeaderRowHeight();
+    const int left = 8 + 104 * index;
+    const int top = 8 + index * (h / 2);
+    return Rect(left, top, left + 100, top + h);
+}
+
+int TCustomqmDBGrid::GetGroupDropIndex(TPoint point) const {
+    for (int i = 0; i < GetGroupColumnCount(); ++i) {
+        const TRect rect = GetGroupButtonRect(i);
+        if ((rect.Left + rect.Right) / 2 > point.X) return i;
+    }
+    return GetGroupColumnCount();
+}
+
+void TCustomqmDBGrid::DrawGroupPanel(TCanvas* canvas, const TRect& rect) {
+    if (OnBackgroundDrawEvent) {
+        OnBackgroundDrawEvent(this, canvas, rect);
+    } else {
+        canvas->GetBrush()->SetColor(groupPanelColor_);
+        canvas->FillRect(rect);
+        if (groupColumns_.empty()) {
+            canvas->GetFont()->Assign(GetHeaderFont());
+            canvas->GetFont()->SetColor(groupPanelFontColor_);
+            canvas->GetBrush()->SetStyle(bsClear);
+            TRect textRect = rect;
+            DrawText(canvas->GetHandle(), std::string(" ") + GroupPanelHint, textRect,
+                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+            canvas->GetBrush()->SetStyle(bsSolid);
+        }
+    }
+    canvas->GetPen()->SetColor(clBtnText);
+    for (int i = 0; i + 1 < GetGroupColumnCount(); ++i) {
+        TRect button = GetGroupButtonRect(i), next = GetGroupButtonRect(i + 1);
+        OffsetRect(button, rect.Left, rect.Top);
+        OffsetRect(next, rect.Left, rect.Top);
+        const int x = (button.Left + button.Right) / 2;
+        canvas->MoveTo(x, button.Bottom - 1);
+        canvas->LineTo(x, button.Bottom + 2);
+        canvas->LineTo(next.Left + 1, button.Bottom + 2);
+    }
+    canvas->GetFont()->Assign(GetHeaderFont());
+    canvas->GetBrush()->SetColor(GetHeaderColor());
+    for (int i = 0; i < GetGroupColumnCount(); ++i) {
+        TqmDBTreeListColumn* column = groupColumns_[i];
+        TRect button = GetGroupButtonRect(i);
+        OffsetRect(button, rect.Left, rect.Top);
+        DrawHeaderBuffered(canvas->GetHandle(), button, canvas->GetBrush()->GetHandle(), 0,
+                           column->HasHeaderGlyph() ? column->GetHeaderGlyph() : nullptr, column->GetSorted(),
+                           taLeftJustify, false, false, GetLookAndFeel() == lfFlat, column->GetCaption());
+    }
+}
+
+// --- Group rows ---------------------------------------------------------------------------------
+
+bool TCustomqmDBGrid::IsSingleTextNode(TqmTreeListNode* node) const {
+    return !IsPlainGridMode() && node && node->GetCount() > 0;
+}
+
+TAlignment TCustomqmDBGrid::GetCellAlignment(TqmTreeListNode* node, int header) const {
+    if (IsSingleTextNode(node)) return taLeftJustify;
+    return TCustomqmDBTreeListControl::GetCellAlignment(node, header);
+}
+
+std::string TCustomqmDBGrid::GetGroupRowText(TqmTreeListNode* node) {
+    TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
+    if (!column) return "";
+    std::string value =
+        column->ValueToDisplayText(TCustomqmDBTreeListControl::GetNodeString(node, column->GetIndex()));
+    if (column->OnGetText) column->OnGetText(column, node, value);
+    std::string suffix;
+    if (OnGetGroupRowSuffix) OnGetGroupRowSuffix(this, node, suffix);
+    return column->GetCaption() + " : " + value + " " + GetGroupSummaryText(node) + suffix;
+}
+
+std::string TCustomqmDBGrid::GetGroupSummaryText(TqmTreeListNode* node) {
+    TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
+    if (!column) return "";
+    TqmDBGridNode* group = GridNode(node);
+    std::string text;
+    const TqmSummaryType type = column->GetSummaryType();
+    if (type != cstNone && (group->Summary.HasValue() || type == cstCount))
+        text = FormatSummaryValue(type, column->GetSummaryFormat(),
+                                  SummaryDateType(column->SummaryFieldBinding, type), false,
+                                  group->Summary.Value()) +
+               " ";
+    TqmDBGridSummaryGroup* summaryGroup = ColumnSummaryGroup(column);
+    if (!summaryGroup || summaryGroup->GetSummaryItems()->GetCount() == 0) return text;
+    TqmDBGridSummaryItems* items = summaryGroup->GetSummaryItems();
+    std::string itemsText;
+    for (int i = 0; i < items->GetCount(); ++i) {
+        TqmDBGridSummaryItem* item = items->GetItem(i);
+        if (!item->GetColumnName().empty() || i >= static_cast<int>(group->ItemSummaries.size())) continue;
+        if (!itemsText.empty()) itemsText += summarySeparator_;
+        itemsText += FormatSummaryValue(item->GetSummaryType(), item->GetSummaryFormat(),
+                                        SummaryDateType(item->Field, item->GetSummaryType()), false,
+                                        group->ItemSummaries[i].Value());
+    }
+    return text + summaryGroup->GetBeginSummaryText() + itemsText + summaryGroup->GetEndSummaryText();
+}
+
+// --- Footers ------------------------------------------------------------------------------------
+
+namespace {
+
+// The first item of the level's summary group naming the column, when its type is not cstNone.
+int FooterItemFor(const TqmDBGridSummaryGroup* group, const TqmTreeListColumn* column) {
+    if (!group || !column) return -1;
+    const TqmDBGridSummaryItems* items = group->GetSummaryItems();
+    for (int i = 0; i < items->GetCount(); ++i)
+        if (CompareText(items->GetItem(i)->GetColumnName(), column->GetName()) == 0)
+            return items->GetItem(i)->GetSummaryType() != cstNone ? i : -1;
+    return -1;
+}
+
+} // namespace
+
+bool TCustomqmDBGrid::HasLevelFooter(int level) const {
+    const TqmDBGridSummaryGroup* group = ColumnSummaryGroup(LevelColumn(level));
+    if (!group) return false;
+    for (int i = 0; i < group->GetSummaryItems()->GetCount(); ++i)
+        if (!group->GetSummaryItems()->GetItem(i)->GetColumnName().empty()) return true;
+    return false;
+}
+
+bool TCustomqmDBGrid::IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const {
+    return FooterItemFor(ColumnSummaryGroup(LevelColumn(level)), GetColumn(header)) >= 0;
+}
+
+std::string TCustomqmDBGrid::GetFooterText(TqmTreeListNode* node, int header, int level) {
+    if (level < 0) {
+        const TqmDBTreeListColumn* column = GetDBColumn(header);
+        return column ? column->GetSummaryFooterText() : "";
+    }
+    while (node && node->GetLevel() > level)
+        node = node->GetParent();
+    if (!node) return "";
+    TqmDBGridSummaryGroup* group = ColumnSummaryGroup(LevelColumn(level));
+    const int item = FooterItemFor(group, GetColumn(header));
+    TqmDBGridNode* groupNode = GridNode(node);
+    if (item < 0 || item >= static_cast<int>(groupNode->ItemSummaries.size())) return "";
+    TqmDBGridSummaryItem* summaryItem = group->GetSummaryItems()->GetItem(item);
+    return FormatSummaryValue(summaryItem->GetSummaryType(), summaryItem->GetSummaryFormat(),
+                              SummaryDateType(summaryItem->Field, summaryItem->GetSummaryType()), true,
+                              groupNode->ItemSummaries[item].Value());
+}
+
+void TCustomqmDBGrid::RenameSummaryColumn(const std::string& oldName, const std::string& newName) {
+    for (int g = 0; g < summaryGroups_->GetCount(); ++g) {
+        TqmDBGridSummaryItems* items = summaryGroups_->GetItem(g)->GetSummaryItems();
+        for (int i = 0; i < items->GetCount(); ++i)
+            if (AnsiCompareText(items->GetItem(i)->GetColumnName(), oldName) == 0)
+                items->GetItem(i)->SetColumnName(newName);
+    }
+}

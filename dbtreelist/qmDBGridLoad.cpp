@@ -1,0 +1,430 @@
+// Load-all mode of the data-aware grid: every record becomes a node, under group rows built level
+// by level from the group columns' values (siblings kept in the sort order of their column by a
+// binary search, so no sort pass is needed), with the group and footer summaries added in the
+// same pass; then moving the dataset to a focused node and back.
+#include "dbtreelist/qmDBGrid.h"
+#include "platform/forms/Forms.h"
+
+#include <algorithm>
+
+namespace {
+
+class TFlag {
+public:
+    explicit TFlag(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+    ~TFlag() { flag_ = previous_; }
+    TFlag(const TFlag&) = delete;
+    TFlag& operator=(const TFlag&) = delete;
+
+private:
+    bool& flag_;
+    bool previous_;
+};
+
+// The hourglass while a long load runs, the previous cursor back on every path.
+class THourGlass {
+public:
+    explicit THourGlass(bool show) : saved_(Screen->GetCursor()) {
+        if (show) Screen->SetCursor(crHourGlass);
+    }
+    ~THourGlass() { Screen->SetCursor(saved_); }
+    THourGlass(const THourGlass&) = delete;
+    THourGlass& operator=(const THourGlass&) = delete;
+
+private:
+    TCursor saved_;
+};
+
+} // namespace
+
+TqmDBTreeListColumn* TCustomqmDBGrid::LevelColumn(int level) const {
+    return level >= 0 && level < GetGroupColumnCount() ? groupColumns_[level] : nullptr;
+}
+
+void TCustomqmDBGrid::DoClearNodeData() {
+    if (OnClearNodeData) OnClearNodeData(this);
+}
+
+void TCustomqmDBGrid::PostPendingEdit() {
+    TDataSet* dataSet = GetDataSet();
+    if (!dataSet || !dataSet->GetActive()) return;
+    if (GetState() == tsEditing) HideEditor();
+    // A modified record is posted (a refused post propagates and nothing reloads); only an
+    // untouched insert is dropped.
+    if (dataSet->GetState() == dsInsert && !dataSet->GetModified() && !link_->GetModified())
+        dataSet->Cancel();
+    else if (IsDataSetEditing())
+        dataSet->Post();
+}
+
+// Finds the group row of value among parent's children (the roots for nil), or answers the
+// sibling before which a new one belongs (nil: at the end).
+TqmDBGridNode* TCustomqmDBGrid::FindGroupNode(TqmTreeListNode* parent, int level, const Variant& value,
+                                              TqmTreeListNode*& before) {
+    TqmDBTreeListColumn* column = LevelColumn(level);
+    const bool descending = column && column->GetSorted() == csDown;
+    const int count = parent ? parent->GetCount() : GetCount();
+    auto sibling = [&](int index) { return GridNode(parent ? parent->GetItem(index) : GetItem(index)); };
+    // Null is one group, first (VarCompare's order); equal values by tree position.
+    auto order = [&](int index) {
+        const int compare = VarCompare(sibling(index)->GroupValue, value);
+        return descending ? -compare : compare;
+    };
+    if (column && column->GetSortBySummary()) {
+        before = nullptr;
+        for (int i = 0; i < count; ++i)
+            if (VarCompare(sibling(i)->GroupValue, value) == 0) return sibling(i);
+        return nullptr;
+    }
+    int low = 0, high = count - 1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const int compare = order(middle);
+        if (compare == 0) return sibling(middle);
+        if (compare < 0)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    before = low < count ? sibling(low) : nullptr;
+    return nullptr;
+}
+
+TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord() {
+    TqmTreeListNode* parent = nullptr;
+    for (int level = 0; level < GetGroupColumnCount(); ++level) {
+        TqmDBTreeListColumn* column = groupColumns_[level];
+        const Variant value = column->GetField() ? column->GetField()->GetAsVariant() : Variant(Null);
+        TqmTreeListNode* before = nullptr;
+        TqmDBGridNode* group = FindGroupNode(parent, level, value, before);
+        if (!group) {
+            TqmTreeListNode* made = before ? (parent ? parent->InsertChild(before) : Insert(before))
+                                           : (parent ? parent->AddChild() : Add());
+            group = GridNode(made);
+            group->GroupValue = value;
+            group->Key = GetKeyFieldBinding() ? GetKeyFieldBinding()->GetAsVariant() : Variant(Null);
+            LoadNodeValue(group, column);
+            group->RecordPosition = recordCounter_;
+            group->Summary.Reset(column->SummaryFieldBinding ? TqmSummaryAccumulator::KindOf(
+                                                                   column->SummaryFieldBinding->GetDataType())
+                                                             : TqmSummaryAccumulator::skFloat);
+            DoRefreshNodeData(group);
+        }
+        parent = group;
+    }
+    return GridNode(parent);
+}
+
+TqmDBGridSummaryGroup* TCustomqmDBGrid::ColumnSummaryGroup(TqmDBTreeListColumn* column) const {
+    if (!column) return nullptr;
+    if (column->GetSummaryGroupName().empty() && column->GetSummaryType() == cstNone)
+        return summaryGroups_->GetDefaultGroup();
+    return summaryGroups_->FindByName(column->GetSummaryGroupName());
+}
+
+void TCustomqmDBGrid::PrepareSummaryGroups() {
+    TDataSet* dataSet = GetDataSet();
+    for (TqmDBTreeListColumn* column : groupColumns_)
+        column->SummaryFieldBinding = dataSet ? dataSet->FindField(column->GetSummaryField()) : nullptr;
+    for (int g = 0; g < summaryGroups_->GetCount(); ++g) {
+        TqmDBGridSummaryItems* items = summaryGroups_->GetItem(g)->GetSummaryItems();
+        for (int i = 0; i < items->GetCount(); ++i) {
+            TqmDBGridSummaryItem* item = items->GetItem(i);
+            std::string name = item->GetSummaryField();
+            if (name.empty())
+                if (TqmDBTreeListColumn* column = ColumnByName(item->GetColumnName()))
+                    name = column->GetFieldName();
+            item->Field = dataSet && !name.empty() ? dataSet->FindField(name) : nullptr;
+        }
+    }
+    recordCounter_ = 0;
+}
+
+void TCustomqmDBGrid::AccumulateGroupSummaries(TqmDBGridNode* recordNode) {
+    TDataSet* dataSet = GetDataSet();
+    for (TqmTreeListNode* node = recordNode->GetParent(); node; node = node->GetParent()) {
+        TqmDBGridNode* group = GridNode(node);
+        TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
+        if (!column) continue;
+        const TqmSummaryType type = column->GetSummaryType();
+        if (type != cstNone || OnGroupSummary) {
+            Variant value = column->SummaryFieldBinding && type != cstCount
+                                ? column->SummaryFieldBinding->GetAsVariant()
+                                : Variant(0);
+            if ((column->OnSummary || OnGroupSummary) && dataSet) {
+                long double number = VarIsNull(value) ? 0 : value.AsDouble();
+                if (column->OnSummary) column->OnSummary(column, dataSet, number);
+                if (OnGroupSummary) OnGroupSummary(this, node, dataSet, number);
+                value = static_cast<double>(number);
+            }
+            group->Summary.Add(type, value);
+        }
+        TqmDBGridSummaryGroup* summaryGroup = ColumnSummaryGroup(column);
+        if (!summaryGroup) continue;
+        TqmDBGridSummaryItems* items = summaryGroup->GetSummaryItems();
+        if (static_cast<int>(group->ItemSummaries.size()) != items->GetCount()) {
+            group->ItemSummaries.assign(items->GetCount(), TqmSummaryAccumulator());
+            for (int i = 0; i < items->GetCount(); ++i)
+                if (TField* field = items->GetItem(i)->Field)
+                    group->ItemSummaries[i].Reset(TqmSummaryAccumulator::KindOf(field->GetDataType()));
+        }
+        for (int i = 0; i < items->GetCount(); ++i) {
+            TqmDBGridSummaryItem* item = items->GetItem(i);
+            const TqmSummaryType itemType = item->GetSummaryType();
+            Variant value = item->Field && itemType != cstNone && itemType != cstCount
+                                ? item->Field->GetAsVariant()
+                                : Variant(0);
+            if (item->OnSummary && dataSet) {
+                long double number = VarIsNull(value) ? 0 : value.AsDouble();
+                item->OnSummary(column, dataSet, number);
+                value = static_cast<double>(number);
+            }
+            group->ItemSummaries[i].Add(itemType, value);
+        }
+    }
+}
+
+namespace {
+
+// The records below a group row: its child count over record rows, else the sum over its groups.
+int RecordsBelow(const TqmTreeListNode* node) {
+    if (node->GetCount() == 0) return 1;
+    if (node->GetFirstChild()->GetCount() == 0) return node->GetCount();
+    int count = 0;
+    for (const TqmTreeListNode* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+        count += RecordsBelow(child);
+    return count;
+}
+
+} // namespace
+
+void TCustomqmDBGrid::FinishGroupSummaries() {
+    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext()) {
+        if (node->GetCount() == 0) continue;
+        TqmDBGridNode* group = GridNode(node);
+        TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
+        if (!column) continue;
+        const int records = RecordsBelow(node);
+        group->Summary.Finish(column->GetSummaryType(), records);
+        if (TqmDBGridSummaryGroup* summaryGroup = ColumnSummaryGroup(column)) {
+            TqmDBGridSummaryItems* items = summaryGroup->GetSummaryItems();
+            for (int i = 0; i < items->GetCount() && i < static_cast<int>(group->ItemSummaries.size()); ++i)
+                group->ItemSummaries[i].Finish(items->GetItem(i)->GetSummaryType(), records);
+        }
+    }
+}
+
+void TCustomqmDBGrid::CopyGroupKeys() {
+    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext()) {
+        if (node->GetCount() == 0) continue;
+        const TqmTreeListNode* first = node;
+        while (first->GetCount() > 0)
+            first = first->GetFirstChild();
+        GridNode(node)->Key = NodeKey(first);
+        GridNode(node)->RecordPosition = static_cast<const TqmDBGridNode*>(first)->RecordPosition;
+    }
+}
+
+void TCustomqmDBGrid::LoadNodes() {
+    if (IsLoading()) return;
+    TFlag load(internalLoad_);
+    BindKeyField();
+    if (options_.Contains(egoCanNavigation) && !GetKeyFieldBinding()) return;
+    for (int level = GetGroupColumnCount() - 1; level >= 0; --level)
+        if (!groupColumns_[level]->GetField()) RemoveGroupColumn(level);
+    for (TqmDBTreeListColumn* column : groupColumns_)
+        if (column->GetField()->IsBlob()) return;
+    if (!HasActiveDataSet()) return;
+    TDataSet* dataSet = GetDataSet();
+    PrepareSummaryGroups();
+    PrepareSummaryFooters();
+    DoBeforeCalcSummary();
+    const std::string bookmark = dataSet->GetBookmarkStr();
+    const bool wasBof = dataSet->GetBof(), wasEof = dataSet->GetEof();
+    TqmTreeListNode* noted = nullptr;
+    {
+        dataSet->DisableControls();
+        struct TEnable {
+            TDataSet* dataSet;
+            ~TEnable() { dataSet->EnableControls(); }
+        } enable{dataSet};
+        THourGlass hourGlass(options_.Contains(egoShowHourGlass));
+        if (IsDataSetEditing()) dataSet->Cancel();
+        BeginUpdate();
+        struct TUnlock {
+            TCustomqmDBGrid* grid;
+            ~TUnlock() { grid->EndUpdate(); }
+        } unlock{this};
+        DoClearNodeData();
+        const bool collectSelection = IsUseBookmarks() && !selected_.empty();
+        for (dataSet->First(); !dataSet->GetEof(); dataSet->Next()) {
+            TqmDBGridNode* parent = GroupPathForRecord();
+            TqmDBGridNode* node = GridNode(parent ? parent->AddChild() : Add());
+            LoadNodeValues(node);
+            node->RecordPosition = recordCounter_;
+            DoRefreshNodeData(node);
+            if (collectSelection) {
+                int index = 0;
+                if (FindBookmark(dataSet->GetBookmarkStr(), index)) selected_[index].Node = node;
+            }
+            AccumulateGroupSummaries(node);
+            AccumulateFooters();
+            if (!noted && !VarIsNull(focusedKey_) && VarCompare(node->Key, focusedKey_) == 0) noted = node;
+            ++recordCounter_;
+        }
+        FinishGroupSummaries();
+        FinishFooters(recordCounter_);
+        CopyGroupKeys();
+        if (!bookmark.empty() && dataSet->BookmarkValid(bookmark.c_str())) {
+            dataSet->SetBookmarkStr(bookmark);
+            if (wasBof && !dataSet->GetBof()) dataSet->Prior();
+            if (wasEof && !dataSet->GetEof()) dataSet->Next();
+        }
+    }
+    if (noted) SetTopVisibleNode(noted);
+}
+
+void TCustomqmDBGrid::ReloadNodes() {
+    TqmTreeListNode* focused = GetFocusedNode();
+    focusedKey_ = focused ? NodeKey(focused) : Variant(Null);
+    if (IsPlainGridMode()) {
+        ClearNodes();
+        SyncPlainNodes();
+        return;
+    }
+    // Group rows keep their expansion across the reload, by their path of values.
+    std::vector<std::vector<Variant>> expanded;
+    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
+        if (node->GetCount() > 0 && node->GetExpanded()) {
+            std::vector<Variant> path;
+            for (TqmTreeListNode* up = node; up; up = up->GetParent())
+                path.insert(path.begin(), GridNode(up)->GroupValue);
+            expanded.push_back(std::move(path));
+        }
+    BeginUpdate();
+    struct TUnlock {
+        TCustomqmDBGrid* grid;
+        ~TUnlock() { grid->EndUpdate(); }
+    } unlock{this};
+    ClearNodes();
+    LoadNodes();
+    for (const auto& path : expanded) {
+        TqmTreeListNode* node = nullptr;
+        for (size_t level = 0; level < path.size(); ++level) {
+            TqmTreeListNode* before = nullptr;
+            node = FindGroupNode(node, static_cast<int>(level), path[level], before);
+            if (!node) break;
+        }
+        if (node) node->SetExpanded(true);
+    }
+}
+
+void TCustomqmDBGrid::RegroupNodes() {
+    if (IsLoading()) return;
+    if (GetState() == tsEditing) HideEditor();
+    BeginUpdate();
+    struct TUnlock {
+        TCustomqmDBGrid* grid;
+        ~TUnlock() { grid->EndUpdate(); }
+    } unlock{this};
+    {
+        TFlag relayout(relayout_);
+        RecalcFieldLayout();
+        BindKeyField();
+    }
+    ReloadNodes();
+    if (OnReloadGroupList) OnReloadGroupList(this);
+    FocusCurrentRecord();
+}
+
+bool TCustomqmDBGrid::LocateNode(TqmTreeListNode* node) {
+    if (internalLoad_ || !node) return true;
+    TDataSet* dataSet = GetDataSet();
+    TField* key = GetKeyFieldBinding();
+    if (!dataSet || !key) return true;
+    if (node == GetFocusedNode() && VarCompare(key->GetAsVariant(), NodeKey(node)) == 0) return true;
+    if (!options_.Contains(egoCanNavigation) || node == editedNode_) return true;
+    const bool editing = IsDataSetEditing();
+    TFlag load(internalLoad_);
+    if (editing) internalLoad_ = false;
+    if (options_.Contains(egoUseLocate) || options_.Contains(egoSmartRefresh) || !GetFocusedNode()) {
+        TFlag locate(locating_);
+        dataSet->Locate(GetKeyField(), NodeKey(node), {});
+        return true;
+    }
+    {
+        TFlag moving(moveBy_);
+        dataSet->MoveBy(GridNode(node)->RecordPosition - GridNode(GetFocusedNode())->RecordPosition);
+    }
+    // A stale position reaches another record: find the node's own by key.
+    if (VarCompare(key->GetAsVariant(), NodeKey(node)) != 0) {
+        TFlag locate(locating_);
+        dataSet->Locate(GetKeyField(), NodeKey(node), {});
+    }
+    return true;
+}
+
+void TCustomqmDBGrid::FocusCurrentRecord() {
+    TField* key = GetKeyFieldBinding();
+    if (IsPlainGridMode() || !options_.Contains(egoCanNavigation) || !key || internalLoad_ ||
+        !HasActiveDataSet())
+        return;
+    const Variant current = key->GetAsVariant();
+    TqmTreeListNode* parent = nullptr;
+    for (int level = 0; level < GetGroupColumnCount(); ++level) {
+        TField* field = groupColumns_[level]->GetField();
+        TqmTreeListNode* before = nullptr;
+        TqmTreeListNode* group =
+            FindGroupNode(parent, level, field ? field->GetAsVariant() : Variant(Null), before);
+        if (!group) break;
+        parent = group;
+    }
+    TqmTreeListNode* found = nullptr;
+    const int count = parent ? parent->GetCount() : GetCount();
+    for (int i = 0; i < count && !found; ++i) {
+        TqmTreeListNode* node = parent ? parent->GetItem(i) : GetItem(i);
+        if (node->GetCount() == 0 && VarCompare(NodeKey(node), current) == 0) found = node;
+    }
+    if (!found) found = parent;
+    if (!found) return;
+    // A collapsed group shows its record through its visible ancestor.
+    TqmTreeListNode* shown = found;
+    for (TqmTreeListNode* up = found->GetParent(); up; up = up->GetParent())
+        if (!up->GetExpanded()) shown = up;
+    TFlag sync(syncingFocus_);
+    TCustomqmDBTreeListControl::SetFocusedNodeColumn(shown, GetFocusedColumn(), true);
+}
+
+void TCustomqmDBGrid::InsertNodeForRecord(bool atEnd) {
+    TqmTreeListNode* focused = GetFocusedNode();
+    TqmTreeListNode* node = nullptr;
+    if (!focused)
+        node = Add();
+    else if (atEnd)
+        node = focused->GetParent() ? focused->GetParent()->AddChild() : Add();
+    else
+        node = focused->GetParent() ? focused->GetParent()->InsertChild(focused) : Insert(focused);
+    TqmDBGridNode* gridNode = GridNode(node);
+    gridNode->RecordPosition = recordCounter_;
+    LoadNodeValues(gridNode);
+    gridNode->Key = Null;
+    editedNode_ = gridNode;
+    // The new record takes the group values of the rows it lands under.
+    for (TqmTreeListNode* up = node->GetParent(); up; up = up->GetParent()) {
+        TqmDBTreeListColumn* column = LevelColumn(up->GetLevel());
+        TField* field = column ? column->GetField() : nullptr;
+        if (!field) continue;
+        if (field->GetLookup()) {
+            const TqmCellValue* held = GridNode(up)->GetCellValueRecord(column->GetIndex());
+            TField* keyField = GetDataSet()->FindField(field->GetKeyFields());
+            if (held && (held->Flags & 2) && keyField && keyField->GetCanModify())
+                keyField->SetAsVariant(held->LookupKey);
+        } else if (field->GetCanModify()) {
+            field->SetAsVariant(GridNode(up)->GroupValue);
+        }
+    }
+    const bool newItemRow = GetNewItemRowActive();
+    TFlag sync(syncingFocus_);
+    TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, GetFocusedColumn(), true);
+    SetNewItemRowActive(newItemRow);
+}

@@ -1,0 +1,219 @@
+// The data-aware grid over an in-memory dataset: plain grid mode holds one node per whole row and
+// follows the dataset, load-all mode and grouping build group rows with their summaries and
+// footers, the keyboard appends, cancels and deletes, and edits reach the field.
+#include "DBGridFixture.h"
+#include "platform/stdctrls/Dialogs.h"
+
+namespace {
+
+const std::vector<StaffRow> staff = {
+    {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", nullptr, 4, 9.25},
+    {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
+};
+
+// Answers every modal request with result and counts the requests.
+struct Answer {
+    int result;
+    int asked = 0;
+    std::string text;
+};
+
+} // namespace
+
+TEST_F(DBGridTest, PlainModeHoldsTheWholeRowsAndFollowsTheDataSet) {
+    std::vector<StaffRow> many;
+    for (int i = 1; i <= 40; ++i)
+        many.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
+    Fill(many);
+    Connect();
+    ASSERT_TRUE(grid->IsPlainGridMode());
+    TqmTreeListDrawInfo info;
+    grid->CalcAreaRects(info);
+    const int rows = info.Nodes.Height() / grid->GetDefaultRowHeight();
+    EXPECT_EQ(grid->GetCount(), rows);
+    EXPECT_EQ(grid->GetNodeString(grid->GetItem(2), Column("ID")->GetIndex()), "3");
+
+    data->MoveBy(rows + 3);
+    Input::ProcessMessages();
+    EXPECT_EQ(Current("ID"), std::to_string(rows + 4));
+    ASSERT_TRUE(grid->GetFocusedNode());
+    EXPECT_EQ(grid->GetNodeString(grid->GetFocusedNode(), Column("ID")->GetIndex()), Current("ID"));
+    grid->SetFocus();
+    Input::Key(VK_UP);
+    EXPECT_EQ(Current("ID"), std::to_string(rows + 3));
+    Input::Key(VK_HOME, {ssCtrl});
+    EXPECT_EQ(Current("ID"), "1");
+    EXPECT_EQ(grid->GetFocusedNode(), grid->GetItem(0));
+}
+
+TEST_F(DBGridTest, DownAtTheEndAppendsAndUpCancels) {
+    Fill(staff);
+    grid->SetOptions(grid->GetOptions() + egoCanAppend);
+    Connect();
+    grid->SetFocus();
+    data->Last();
+    Input::ProcessMessages();
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(data->GetState(), dsInsert);
+    EXPECT_EQ(grid->GetIndicatorKind(grid->GetFocusedNode(), false), 3);
+    Input::Key(VK_UP);
+    EXPECT_EQ(data->GetState(), dsBrowse);
+    EXPECT_EQ(data->GetRecordCount(), 6);
+    EXPECT_EQ(Current(), "Fay");
+}
+
+TEST_F(DBGridTest, OnKeyDownRunsOncePerKey) {
+    Fill(staff);
+    Connect();
+    int calls = 0;
+    grid->OnKeyDown = [&](TObject*, WORD&, TShiftState) { ++calls; };
+    grid->SetFocus();
+    Input::Key(VK_DOWN);
+    Input::Key(VK_RIGHT);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(DBGridTest, GroupingLoadsEveryRecordUnderSortedGroupRows) {
+    Fill(staff);
+    Connect();
+    Column("Team")->SetGroupIndex(0);
+    EXPECT_FALSE(grid->IsPlainGridMode());
+    EXPECT_EQ(grid->GetGroupColumnCount(), 1);
+    EXPECT_FALSE(Column("Team")->GetVisible());
+    // Nulls make one group, first; then ascending.
+    EXPECT_EQ(Shown(), "[Team :  ]|[Team : Blue ]|[Team : Red ]");
+    Column("Team")->SetSorted(csDown);
+    grid->ReloadNodes();
+    EXPECT_EQ(Shown(), "[Team : Red ]|[Team : Blue ]|[Team :  ]");
+    Column("Team")->SetGroupIndex(-1);
+    EXPECT_TRUE(grid->IsPlainGridMode());
+    EXPECT_TRUE(Column("Team")->GetVisible());
+}
+
+TEST_F(DBGridTest, GroupSummariesAndFooters) {
+    Fill(staff);
+    Connect();
+    TqmDBTreeListColumn* team = Column("Team");
+    team->SetSummaryType(cstSum);
+    team->SetSummaryField("Rate");
+    Column("Hours")->SetSummaryFooterType(cstSum);
+    Column("Rate")->SetSummaryFooterType(cstAvg);
+    Column("Name")->SetSummaryFooterType(cstCount);
+    TqmDBGridSummaryGroup* group = grid->GetSummaryGroups()->Add();
+    group->SetName("Hours");
+    group->SetBeginSummaryText("[");
+    group->SetEndSummaryText("]");
+    TqmDBGridSummaryItem* count = group->GetSummaryItems()->Add();
+    count->SetSummaryType(cstCount);
+    TqmDBGridSummaryItem* maxHours = group->GetSummaryItems()->Add();
+    maxHours->SetSummaryType(cstMax);
+    maxHours->SetSummaryField("Hours");
+    TqmDBGridSummaryItem* underHours = group->GetSummaryItems()->Add();
+    underHours->SetSummaryType(cstMin);
+    underHours->SetColumnName(Column("Hours")->GetName());
+    team->SetSummaryGroupName("Hours");
+    grid->AddGroupColumn(team);
+    EXPECT_EQ(Shown(), "[Team :  (SUM=9.25) [(COUNT=1), (MAX=4.00)]]|"
+                       "[Team : Blue (SUM=31.50) [(COUNT=3), (MAX=8.00)]]|"
+                       "[Team : Red (SUM=20.75) [(COUNT=2), (MAX=6.00)]]");
+    EXPECT_EQ(grid->GetFooterText(nullptr, Column("Hours")->GetIndex(), -1), "33.00");
+    EXPECT_EQ(grid->GetFooterText(nullptr, Column("Rate")->GetIndex(), -1), "AVG=10.25");
+    EXPECT_EQ(grid->GetFooterText(nullptr, Column("Name")->GetIndex(), -1), "6");
+    // The group footer under the Hours column: the smallest hours of the group.
+    EXPECT_TRUE(grid->HasLevelFooter(0));
+    TqmTreeListNode* blue = grid->GetItem(1);
+    EXPECT_TRUE(grid->IsExistRowFooterCell(blue, Column("Hours")->GetIndex(), 0));
+    EXPECT_FALSE(grid->IsExistRowFooterCell(blue, Column("Rate")->GetIndex(), 0));
+    EXPECT_EQ(grid->GetFooterText(blue->GetItem(0), Column("Hours")->GetIndex(), 0), "MIN=3.00");
+}
+
+TEST_F(DBGridTest, NestedGroupingBracketsRegroupOnce) {
+    Fill(staff);
+    Connect();
+    int reloads = 0;
+    grid->OnReloadGroupList = [&](TObject*) { ++reloads; };
+    grid->BeginGrouping();
+    grid->BeginGrouping();
+    grid->AddGroupColumn(Column("Team"));
+    grid->EndGrouping();
+    EXPECT_EQ(reloads, 0);
+    grid->AddGroupColumn(Column("Hours"));
+    grid->EndGrouping();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(grid->GetItem(1)->GetItem(0)->GetLevel(), 1);
+}
+
+TEST_F(DBGridTest, GroupPanelGeometry) {
+    Fill(staff);
+    Connect();
+    grid->SetShowGroupPanel(true);
+    const int h = grid->GetHeaderRowHeight();
+    EXPECT_EQ(grid->CalcGroupPanelHeight(3), h + 16 + 2 * (h / 2));
+    EXPECT_EQ(grid->CalcGroupPanelHeight(0), h - h / 2 + 16);
+    EXPECT_EQ(grid->GetGroupPanelHeight(), h - h / 2 + 16);
+    grid->AddGroupColumn(Column("Team"));
+    grid->AddGroupColumn(Column("Hours"));
+    const TRect second = grid->GetGroupButtonRect(1);
+    EXPECT_EQ(second.Left, 112);
+    EXPECT_EQ(second.Top, 8 + h / 2);
+    EXPECT_EQ(grid->GetGroupDropIndex(Point(500, 10)), 2);
+    EXPECT_EQ(grid->GetGroupDropIndex(Point(10, 10)), 0);
+}
+
+TEST_F(DBGridTest, CtrlDeleteAsksAndDeletesOnlyOnOk) {
+    Fill(staff);
+    Connect();
+    grid->SetFocus();
+    data->MoveBy(1);
+    Input::ProcessMessages();
+    Answer answer{IDCANCEL, 0, ""};
+    {
+        TModalResponderScope responder([&](TModalRequest& request) {
+            ++answer.asked;
+            answer.text = request.Text;
+            return answer.result == IDCANCEL ? mrCancel : mrOk;
+        });
+        Input::Key(VK_DELETE, {ssCtrl});
+        EXPECT_EQ(answer.asked, 1);
+        EXPECT_EQ(answer.text, "Delete record?");
+        EXPECT_EQ(data->GetRecordCount(), 6);
+        answer.result = IDOK;
+        Input::Key(VK_DELETE, {ssCtrl});
+    }
+    EXPECT_EQ(data->GetRecordCount(), 5);
+    EXPECT_FALSE(data->Locate("Name", "Bob", {}));
+}
+
+TEST_F(DBGridTest, CtrlDeleteOnAGroupRowDeletesNothing) {
+    Fill(staff);
+    Connect();
+    grid->AddGroupColumn(Column("Team"));
+    grid->SetFocus();
+    grid->GetItem(1)->SetFocused(true);
+    int asked = 0;
+    TModalResponderScope responder([&](TModalRequest&) {
+        ++asked;
+        return mrOk;
+    });
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(data->GetRecordCount(), 6);
+}
+
+TEST_F(DBGridTest, FocusingARowInLoadAllModeMovesTheDataSet) {
+    Fill(staff);
+    grid->SetOptions(grid->GetOptions() + egoLoadAllRecords);
+    Connect();
+    EXPECT_EQ(grid->GetCount(), 6);
+    grid->GetItem(4)->SetFocused(true);
+    EXPECT_EQ(Current(), "Eve");
+    data->First();
+    Input::ProcessMessages();
+    EXPECT_EQ(grid->GetFocusedNode(), grid->GetItem(0));
+    // A record moved elsewhere (stale positions) is still found by its key.
+    data->Locate("ID", 3, {});
+    data->Delete();
+    Input::ProcessMessages();
+    grid->GetItem(3)->SetFocused(true);
+    EXPECT_EQ(Current(), "Eve");
+}
