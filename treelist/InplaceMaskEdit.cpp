@@ -19,6 +19,15 @@ void TqmInplaceMaskEdit::GetSel(int& start, int& stop) {
     stop = start + GetSelLength();
 }
 
+void TqmInplaceMaskEdit::SetSel(int start, int stop) {
+    if (IsMasked() && stop == start + 1) {
+        SetCaret(start);
+        return;
+    }
+    caretPosition_ = start;
+    Perform(EM_SETSEL, start, stop);
+}
+
 bool TqmInplaceMaskEdit::IsMaskedInputPending() {
     return TqmInplaceTextEdit::IsMaskedInputPending() && GetModified();
 }

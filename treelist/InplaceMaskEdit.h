@@ -26,6 +26,8 @@ class TqmInplaceMaskEdit : public TqmInplaceTextEdit {
     std::string GetValue();
 
     virtual void GetSel(int& start, int& stop);
+    // Selects [start, stop); one character selected is the caret on it.
+    void SetSel(int start, int stop);
     std::string GetEditMask() override;
     bool IsMaskedInputPending() override;
     // Raises EDBEditError when a required position of a changed text is empty.

@@ -1,10 +1,37 @@
-// Start-up of TavrolinkLite. The main window is not built yet, so the program says so and stops.
+// Start-up of TavrolinkLite: the error dialog, the main data module and the main window, then the message
+// loop. The program needs no system-wide ODBC set-up: without ODBCSYSINI it uses the driver list of the
+// engine driver it was built with.
+#include "app/data/D_Main.h"
+#include "app/ui/M_ExceptionHandler.h"
+#include "app/ui/M_Main.h"
+#include "controls/QmUtils.h"
+#include "controls/SideBar.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Files.h"
+#include "resources/Resources.h"
 
-#include <cstdio>
+#include <cstdlib>
 
-int main() {
+int main(int argc, char** argv) {
+    if (!std::getenv("ODBCSYSINI")) {
+        setenv("ODBCSYSINI", TAVROLINK_ODBC_DIR, 1);
+        setenv("ODBCINSTINI", "odbcinst.ini", 1);
+    }
     Application->Initialize(); // without a display this says so and stops
-    std::fputs("tavrolink: the main window is not available in this build yet.\n", stderr);
-    return 1;
+    RegisterResources();
+    LoadUtilityCursors();
+    LoadSideBarCursors();
+    CreateExceptionHandler();
+    InstallExceptionHandler();
+    Application->SetTitle("TavrolinkLite");
+    Application->SetHelpFile("tavrolink.chm");
+    Application->CreateForm(DMain);
+    Application->CreateForm(MMain);
+    if (argc > 1) MMain->CommandLineFile = ExpandFileName(argv[1]);
+    Application->Run();
+    // The main window goes before the main data module.
+    MMain->Free();
+    DMain->Free();
+    FreeExceptionHandler();
+    return 0;
 }

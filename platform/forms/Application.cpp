@@ -421,7 +421,7 @@ bool TApplication::HelpContext(int context) {
     }
     if (helpFile_.empty()) return false;
     // contexts.txt maps context numbers to pages: one "number=page" per line.
-    std::ifstream map(HelpFolder(helpFile_, GetExeName()) / "contexts.txt");
+    std::ifstream map(std::filesystem::path(GetHelpFolder()) / "contexts.txt");
     std::string line;
     while (std::getline(map, line)) {
         const auto equals = line.find('=');
@@ -434,7 +434,7 @@ bool TApplication::HelpContext(int context) {
 
 bool TApplication::HelpJump(const std::string& topic) {
     if (helpFile_.empty()) return false;
-    std::filesystem::path page = HelpFolder(helpFile_, GetExeName()) / topic;
+    std::filesystem::path page = std::filesystem::path(GetHelpFolder()) / topic;
     if (page.extension() != ".html" && page.extension() != ".htm") page += ".html";
     if (!std::filesystem::exists(page)) return false;
     QtSupport::EnsureApplication();
@@ -456,6 +456,11 @@ bool TApplication::HelpJump(const std::string& topic) {
     helpViewer_->page = page.filename().string();
     helpViewer_->window->show();
     return true;
+}
+
+std::string TApplication::GetHelpFolder() const {
+    if (helpFile_.empty()) return std::string();
+    return HelpFolder(helpFile_, GetExeName()).string();
 }
 
 std::string TApplication::GetHelpViewerPage() const {

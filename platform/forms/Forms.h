@@ -367,6 +367,9 @@ class TApplication : public TComponent {
     // Help: topic pages (HTML) from the help folder beside HelpFile, shown in the help viewer.
     bool HelpContext(int context);
     bool HelpJump(const std::string& topic);
+    // The folder of topic pages: HelpFile without its extension, beside the program when relative
+    // ("" without a HelpFile).
+    std::string GetHelpFolder() const;
     // The page the help viewer shows ("" when it has not been opened).
     std::string GetHelpViewerPage() const;
     void CloseHelpViewer();

@@ -1,0 +1,246 @@
+// The main window from the user's side on real files: the bare window of a first start, New, Open, the
+// recent list and its reopening at the next start, the command-line file, upgrades and failed opens, the
+// enabling of the actions in every state, view switching and the frame's pending edit.
+#include "AppFixture.h"
+#include "MainWindowFixture.h"
+#include "controls/MRUList.h"
+#include "controls/SideBar.h"
+#include "odbc/ODBCCore.h"
+#include "platform/classes/ClassRegistry.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Input.h"
+#include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/Menus.h"
+#include "platform/stdctrls/StdCtrls.h"
+
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace app_test;
+
+namespace {
+
+// A frame that counts how often it was built and can refuse to post its pending edit.
+class TTestPendingFrame : public TFrame, public IFramePendingEdit {
+    TL_CLASS(TTestPendingFrame, TFrame)
+    explicit TTestPendingFrame(TComponent* owner) : TFrame(owner) { ++Built; }
+    bool PostPendingEdit() override {
+        ++Posts;
+        return !Refuse;
+    }
+    static inline int Built = 0;
+    static inline int Posts = 0;
+    static inline bool Refuse = false;
+};
+
+class TTestFailingFrame : public TFrame {
+    TL_CLASS(TTestFailingFrame, TFrame)
+    explicit TTestFailingFrame(TComponent* owner) : TFrame(owner) {
+        throw Exception("The view could not be built.");
+    }
+};
+
+const std::vector<std::string> databaseActions = {"actFileClose", "actViewRoster", "actViewReferenceData"};
+
+std::map<std::string, bool> Enabling(MainWindowTest& test, const std::vector<std::string>& names,
+                                     const std::function<bool(const std::string&)>& enabled) {
+    std::map<std::string, bool> states;
+    for (const std::string& name : names)
+        states[name] = enabled(name);
+    return states;
+}
+
+class MainWindowUse : public MainWindowTest {
+protected:
+    std::map<std::string, bool> States(const std::vector<std::string>& names) {
+        return Enabling(*this, names, [this](const std::string& name) { return Enabled(name); });
+    }
+    static std::map<std::string, bool> All(const std::vector<std::string>& names, bool value) {
+        std::map<std::string, bool> states;
+        for (const std::string& name : names)
+            states[name] = value;
+        return states;
+    }
+    std::string Caption() const { return window->sttCaption->GetCaption(); }
+};
+
+} // namespace
+
+TEST_F(MainWindowUse, FirstStartShowsTheBareWindowAndNewCreatesAndOpensAFile) {
+    MakeWindow();
+    EXPECT_EQ(window->GetCaption(), "TavrolinkLite");
+    EXPECT_FALSE(window->pnlMain->GetVisible());
+    const std::vector<std::string> always = {"actFileNew", "actFileOpen", "actFileExit", "actHelpContents"};
+    EXPECT_EQ(States(always), All(always, true));
+    EXPECT_EQ(States(databaseActions), All(databaseActions, false));
+    EXPECT_FALSE(Enabled("actFileSave"));
+    EXPECT_FALSE(window->mniFileRecent->GetEnabled());
+
+    const fs::path file = File("first.db");
+    files.push_back(file.string());
+    EXPECT_TRUE(Run("actFileNew"));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(window->GetCaption(), "TavrolinkLite [" + file.string() + "]");
+    EXPECT_TRUE(window->pnlMain->GetVisible());
+    EXPECT_EQ(Caption(), "Roster");
+    EXPECT_EQ(window->GetFrameClassName(), "TARoster");
+    ASSERT_NE(window->sbr->GetSelectedItem(), nullptr);
+    EXPECT_EQ(window->sbr->GetSelectedItem()->GetCustomData(), "actViewRoster");
+    EXPECT_EQ(States(databaseActions), All(databaseActions, true));
+    // A file that needed no upgrade runs in auto-commit mode: nothing to save.
+    EXPECT_FALSE(Enabled("actFileSave"));
+    EXPECT_TRUE(window->mniFileRecent->GetEnabled());
+    EXPECT_EQ(window->MRU->GetStrings()->GetStrings(0), file.string());
+
+    EXPECT_TRUE(Run("actFileClose"));
+    EXPECT_EQ(window->GetCaption(), "TavrolinkLite");
+    EXPECT_FALSE(window->pnlMain->GetVisible());
+    EXPECT_EQ(window->GetFrame(), nullptr);
+    EXPECT_EQ(States(databaseActions), All(databaseActions, false));
+}
+
+TEST_F(MainWindowUse, TheNextStartReopensTheMostRecentFileAndTheCommandLineFileComesFirst) {
+    const fs::path first = File("first.db"), second = File("second.db");
+    MakeDatabase(first, "1.3");
+    MakeDatabase(second, "1.3");
+    MakeWindow();
+    files = {first.string()};
+    Run("actFileOpen");
+    files = {second.string()};
+    Run("actFileOpen");
+    EXPECT_EQ(dm->GetDatabaseName(), second.string());
+    FreeWindow();
+    EXPECT_FALSE(dm->GetActive());
+
+    MakeWindow();
+    EXPECT_TRUE(dm->GetActive());
+    EXPECT_EQ(dm->GetDatabaseName(), second.string());
+    EXPECT_EQ(window->MRU->GetStrings()->GetStrings(1), first.string());
+    FreeWindow();
+
+    MakeWindow(first.string());
+    EXPECT_EQ(dm->GetDatabaseName(), first.string());
+    EXPECT_EQ(Caption(), "Roster");
+}
+
+TEST_F(MainWindowUse, ACommandLineFileThatCannotBeOpenedOpensNothingElse) {
+    const fs::path recent = File("recent.db");
+    MakeDatabase(recent, "1.3");
+    MakeWindow(recent.string());
+    FreeWindow();
+    fs::create_directory(File("folder.db"));
+    for (const fs::path& argument : {File("missing.db"), File("folder.db")}) {
+        SCOPED_TRACE(argument.string());
+        errors.clear();
+        MakeWindow(argument.string());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "Database '" + argument.string() + "' does not exist.");
+        EXPECT_FALSE(dm->GetActive());
+        EXPECT_FALSE(window->pnlMain->GetVisible());
+        EXPECT_EQ(States(databaseActions), All(databaseActions, false));
+        FreeWindow();
+    }
+}
+
+TEST_F(MainWindowUse, AnUpgradedFileIsSavedByExitAndAFailedStepLeavesNoConnection) {
+    const fs::path old = File("old.db");
+    MakeDatabase(old, "1.0");
+    Populate(old, "1.0");
+    MakeWindow(old.string());
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Datebase upgraded from 1.0 to 1.3"});
+    EXPECT_TRUE(Enabled("actFileSave"));
+    dm->SetRegistryValue("\\System\\Reports\\Header", "kept by Exit");
+    Run("actFileExit");
+    EXPECT_FALSE(window->GetVisible());
+    EXPECT_EQ(Query(old, "SELECT Value FROM Registry WHERE Name = '\\System\\Reports\\Header'"),
+              (Rows{{"kept by Exit"}}));
+    FreeWindow();
+
+    const fs::path blocked = File("blocked.db");
+    MakeDatabase(blocked, "1.1");
+    RunSql(blocked, "create table ResourceConstraint (x integer)");
+    errors.clear();
+    MakeWindow(blocked.string());
+    ASSERT_EQ(errors.size(), 1u);
+    // The window closed what the failed step left open: one state for every action.
+    EXPECT_FALSE(dm->Hdbc->GetConnected());
+    EXPECT_EQ(window->GetCaption(), "TavrolinkLite");
+    EXPECT_EQ(States(databaseActions), All(databaseActions, false));
+    EXPECT_FALSE(Enabled("actFileSave"));
+}
+
+TEST_F(MainWindowUse, ViewsBuildTheirFrameOnceAndAFailingFrameKeepsTheOldOne) {
+    RegisterClass<TTestPendingFrame>();
+    RegisterClass<TTestFailingFrame>();
+    const fs::path file = File("views.db");
+    MakeDatabase(file, "1.3");
+    MakeWindow(file.string());
+    TWinControl* roster = window->GetFrame();
+    ASSERT_NE(roster, nullptr);
+    EXPECT_EQ(roster->GetParent(), window->pnlClient);
+
+    // The side bar item runs its view action; the shown view again keeps its frame.
+    TqmSideBarItem* workgroup = window->sbr->GetGroups()->GetItem(0)->GetItems()->GetItem(0);
+    window->sbr->SetSelectedItem(workgroup);
+    EXPECT_EQ(Caption(), "Workgroup");
+    EXPECT_EQ(window->GetFrameClassName(), "TABusinessUnit");
+    TWinControl* frame = window->GetFrame();
+    Run("actViewBusinessUnit");
+    EXPECT_EQ(window->GetFrame(), frame);
+    Run("actViewRosterResource");
+    EXPECT_EQ(Caption(), "Roster Resource");
+    EXPECT_EQ(window->sbr->GetSelectedItem()->GetCustomData(), "actViewRosterResource");
+
+    TTestPendingFrame::Built = 0;
+    window->ShowFrame("TTestPendingFrame", "Pending");
+    window->ShowFrame("TTestPendingFrame", "Pending");
+    EXPECT_EQ(TTestPendingFrame::Built, 1);
+    frame = window->GetFrame();
+    EXPECT_THROW(window->ShowFrame("TTestFailingFrame", "Failing"), Exception);
+    EXPECT_EQ(window->GetFrame(), frame);
+    EXPECT_EQ(Caption(), "Pending");
+    EXPECT_TRUE(frame->GetVisible());
+}
+
+TEST_F(MainWindowUse, APendingEditIsPostedFirstAndARefusalStopsTheAction) {
+    RegisterClass<TTestPendingFrame>();
+    const fs::path file = File("pending.db");
+    MakeDatabase(file, "1.3");
+    MakeWindow(file.string());
+    window->ShowFrame("TTestPendingFrame", "Pending");
+    TWinControl* frame = window->GetFrame();
+    TTestPendingFrame::Posts = 0;
+    TTestPendingFrame::Refuse = true;
+    for (const char* action : {"actFileClose", "actViewRoster", "actFileExit"})
+        Run(action);
+    files = {file.string()};
+    Run("actFileOpen");
+    EXPECT_EQ(TTestPendingFrame::Posts, 4);
+    EXPECT_TRUE(dm->GetActive());
+    EXPECT_EQ(window->GetFrame(), frame);
+    EXPECT_TRUE(window->GetVisible());
+
+    TTestPendingFrame::Refuse = false;
+    Run("actFileClose");
+    EXPECT_EQ(TTestPendingFrame::Posts, 5);
+    EXPECT_FALSE(dm->GetActive());
+    // The frame goes with the connection its queries used.
+    EXPECT_EQ(window->GetFrame(), nullptr);
+}
+
+TEST_F(MainWindowUse, ExportsNeedAFocusedGridOrTreeList) {
+    const fs::path file = File("exports.db");
+    MakeDatabase(file, "1.3");
+    MakeWindow(file.string());
+    auto* edit = new TEdit(window->GetFrame());
+    edit->SetParent(window->GetFrame());
+    edit->SetFocus();
+    EXPECT_TRUE(window->ActiveControlIs("TEdit"));
+    EXPECT_FALSE(window->ActiveControlIs("TCustomEdit"));
+    const std::vector<std::string> exports = {"actGridExportText", "actGridExportHtml", "actGridExportExcel",
+                                              "actTreeExportText"};
+    EXPECT_EQ(States(exports), All(exports, false));
+}
