@@ -228,6 +228,11 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     bool IsEditorActive() const override;
     bool IsDblClick() const override { return options_.Contains(egoDblClick); }
     std::string GetFooterText(TqmTreeListNode* node, int header, int level) override;
+    // Sorting (load-all mode with egoAutoSort): group rows by their value or, sorting by summary,
+    // their summary; record rows by the held value, text upper-cased with egoCaseInsensitive.
+    void SortedColumnChanged(TqmTreeListColumn* column) override;
+    Variant GetSortValue(TqmTreeListNode* node, int header) override;
+    void ApplySort();
     bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const override;
     bool HasLevelFooter(int level) const override;
 

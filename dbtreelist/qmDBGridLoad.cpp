@@ -4,6 +4,7 @@
 // same pass; then moving the dataset to a focused node and back.
 #include "dbtreelist/qmDBGrid.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Strings.h"
 
 #include <algorithm>
 
@@ -274,6 +275,7 @@ void TCustomqmDBGrid::LoadNodes() {
         }
         FinishGroupSummaries();
         FinishFooters(recordCounter_);
+        ApplySort();
         CopyGroupKeys();
         if (!bookmark.empty() && dataSet->BookmarkValid(bookmark.c_str())) {
             dataSet->SetBookmarkStr(bookmark);
@@ -427,4 +429,46 @@ void TCustomqmDBGrid::InsertNodeForRecord(bool atEnd) {
     TFlag sync(syncingFocus_);
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, GetFocusedColumn(), true);
     SetNewItemRowActive(newItemRow);
+}
+
+// --- Sorting ------------------------------------------------------------------------------------
+
+Variant TCustomqmDBGrid::GetSortValue(TqmTreeListNode* node, int header) {
+    if (!IsPlainGridMode() && node->GetCount() > 0) {
+        TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
+        if (column && column->GetSortBySummary()) return static_cast<double>(GridNode(node)->Summary.Value());
+        return GridNode(node)->GroupValue;
+    }
+    const Variant value = GetCellValue(node, header);
+    if (VarType(value) == varString && options_.Contains(egoCaseInsensitive))
+        return AnsiUpperCase(value.AsString());
+    return value;
+}
+
+void TCustomqmDBGrid::SortedColumnChanged(TqmTreeListColumn* column) {
+    TCustomqmDBTreeListControl::SortedColumnChanged(column);
+    auto* dbColumn = dynamic_cast<TqmDBTreeListColumn*>(column);
+    if (!dbColumn || dbColumn->GetSorted() == csNone || IsLoading() || IsPlainGridMode() || internalLoad_ ||
+        relayout_ || groupingLock_ > 0 || !optionsEx_.Contains(egoAutoSort))
+        return;
+    if (dbColumn->GetGroupIndex() == -1)
+        for (TqmDBTreeListColumn* grouped : groupColumns_)
+            if (AnsiCompareText(grouped->GetFieldName(), dbColumn->GetFieldName()) == 0) return;
+    const int level = dbColumn->GetGroupIndex() >= 0 ? dbColumn->GetGroupIndex() : GetGroupColumnCount();
+    BeginUpdate();
+    SortNodes(level, dbColumn->GetIndex(), dbColumn->GetSorted() == csDown);
+    EndUpdate();
+}
+
+void TCustomqmDBGrid::ApplySort() {
+    if (!optionsEx_.Contains(egoAutoSort)) return;
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (TqmDBTreeListColumn* column = GetDBColumn(i);
+            column && column->GetGroupIndex() == -1 && column->GetSorted() != csNone) {
+            SortNodes(GetGroupColumnCount(), i, column->GetSorted() == csDown);
+            break;
+        }
+    for (TqmDBTreeListColumn* column : groupColumns_)
+        if (column->GetSortBySummary() && column->GetSorted() != csNone)
+            SortNodes(column->GetGroupIndex(), column->GetIndex(), column->GetSorted() == csDown);
 }

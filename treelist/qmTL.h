@@ -754,6 +754,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     // Where the drop arrows stand (client coordinates; (-100, -100) while hidden).
     TPoint GetDropArrowsPos() const { return arrowsShown_ ? arrowsPos_ : Point(-100, -100); }
     bool GetDropArrowsVisible() const;
+    // The pictures shown while a header or band is dragged: the dragged caption and the arrows.
+    TDragImageList* GetDragPicture() const { return dragImages_.get(); }
+    TDragImageList* GetDropArrows() const { return arrowsShown_ ? arrows_.get() : nullptr; }
     // Painting hides the drag picture, drop arrows and sizing line meanwhile (nested).
     void HideDragFeedback();
     void ShowDragFeedback();

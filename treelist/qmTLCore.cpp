@@ -264,10 +264,11 @@ void TCustomqmTreeList::SetOptions(TqmTreeListOptions value) {
         const TqmTreeListOptions old = options_;
         if (value.Contains(tloRowSelect)) optionsEx_ -= tlxInvertSelect;
         if (value.Contains(tloAutoSort) && !old.Contains(tloAutoSort)) ClearSortedColumns();
-        options_ = value;
+        // The widths on screen are taken while they are still shared out.
         if (old.Contains(tloAutoWidth) && !value.Contains(tloAutoWidth) &&
             optionsEx_.Contains(tlxKeepColumnWidth))
             FitFirstBand();
+        options_ = value;
         if (!GetComponentState().Contains(csLoading)) {
             ClearSelection();
             if (focused_) SetNodeSelected(focused_, true);

@@ -369,8 +369,10 @@ void TCustomqmTreeList::ScrollNodesArea(int dy) {
     TRect area = info.Nodes;
     area.Left = info.Client.Left;
     ScrollWindowEx(GetHandle(), 0, dy, &area, &area, nullptr, nullptr, SW_INVALIDATE);
-    if (treeLineStyle_ == tlDot && showLines_ && paintStyle_ == psStandard && GetVisibleBandCount() > 0) {
-        // The dot pattern is tied to the window, not the rows: redraw the tree column.
+    if (treeLineStyle_ == tlDot && showLines_ && paintStyle_ == psStandard && GetVisibleBandCount() > 0 &&
+        dy % 2 != 0) {
+        // The dot pattern (every other pixel) is tied to the window, not the rows: after an odd
+        // shift the tree column is drawn again.
         TRect strip = info.Nodes;
         strip.Right = std::min(strip.Right, strip.Left + GetBandDisplayWidth(0) + GetGroupIndentWidth());
         InvalidateRect(strip);

@@ -217,3 +217,24 @@ TEST_F(DBGridTest, FocusingARowInLoadAllModeMovesTheDataSet) {
     grid->GetItem(3)->SetFocused(true);
     EXPECT_EQ(Current(), "Eve");
 }
+
+TEST_F(DBGridTest, SortsGroupsBySummaryAndRecordsByColumn) {
+    Fill(staff);
+    Connect();
+    TqmDBTreeListColumn* team = Column("Team");
+    team->SetSummaryType(cstSum);
+    team->SetSummaryField("Hours");
+    team->SetSortBySummary(true);
+    grid->AddGroupColumn(team);
+    team->SetSorted(csDown);
+    // Blue 18 hours, Red 11, no team 4.
+    EXPECT_EQ(Shown(), "[Team : Blue (SUM=18.00) ]|[Team : Red (SUM=11.00) ]|[Team :  (SUM=4.00) ]");
+    Column("Name")->SetSorted(csDown);
+    grid->GetItem(0)->SetExpanded(true);
+    EXPECT_EQ(Shown(),
+              "[Team : Blue (SUM=18.00) ]|Fay|Dee|Ann|[Team : Red (SUM=11.00) ]|[Team :  (SUM=4.00) ]");
+    // A reload keeps both orders and the open group.
+    grid->ReloadNodes();
+    EXPECT_EQ(Shown(),
+              "[Team : Blue (SUM=18.00) ]|Fay|Dee|Ann|[Team : Red (SUM=11.00) ]|[Team :  (SUM=4.00) ]");
+}

@@ -2,6 +2,7 @@
 // tables (widths, minimum widths, header rows), so every query of the core has an answer.
 #pragma once
 
+#include "treelist/InplaceMaskEdit.h"
 #include "treelist/qmTL.h"
 
 #include <algorithm>
@@ -54,6 +55,9 @@ class TTestTreeList : public TCustomqmTreeList {
     bool DragCopy = false;   // node drags may copy
     std::vector<int> Hidden; // headers hidden by a drop
     int HeaderMinRows = 1;
+    std::string EditMask; // edited with the mask editor when set
+    int BandRows = 1;
+    int BandButtonClicks = 0, HeaderButtonClicks = 0;
     TqmTreeListNode* Refused = nullptr; // selecting it fails
     // Custom drawing and level colours, when set.
     std::function<void(int band, TCanvas* canvas, const TRect& rect, TColor& color, bool& done)> CustomBand;
@@ -103,10 +107,24 @@ class TTestTreeList : public TCustomqmTreeList {
         Bands.insert(Bands.begin() + std::min<std::size_t>(to, Bands.size()), band);
         LayoutChanged();
     }
+    bool IsHeaderHidden(int header) const override {
+        return std::find(Hidden.begin(), Hidden.end(), header) != Hidden.end();
+    }
     bool GetBandOnlyOwnColumns(int band) const override { return band == OnlyOwnBand; }
     bool GetHeaderDisableCustomizing(int header) const override { return Headers[header].DisableCustomizing; }
     bool IsAutoDragDropCopy() const override { return DragCopy; }
     int GetHeaderMinRowCount() const override { return HeaderMinRows; }
+    int GetBandRowCount() const override { return BandRows; }
+    void ChangeBandRowCount(int rows) override {
+        BandRows = rows;
+        LayoutChanged();
+    }
+    void ChangeHeaderPanelRowCount(int rows) override {
+        HeaderPanelRows = rows;
+        LayoutChanged();
+    }
+    void DoBandButtonClick() override { ++BandButtonClicks; }
+    void DoHeaderButtonClick() override { ++HeaderButtonClicks; }
     bool IsCustomDrawBand(int band) const override { return static_cast<bool>(CustomBand); }
     void DoCustomDrawBand(int band, TCanvas* canvas, const TRect& rect, std::string& text, TColor& color,
                           TFont* font, TAlignment& alignment, bool& done) override {
@@ -205,6 +223,10 @@ class TTestTreeList : public TCustomqmTreeList {
         TCustomqmTreeList::ClearSelection();
     }
     bool CanEditModify() override { return Modify; }
+    std::string GetEditMask() override { return EditMask; }
+    TqmInplaceEdit* CreateEditor() override {
+        return EditMask.empty() ? TCustomqmTreeList::CreateEditor() : new TqmInplaceMaskEdit(this);
+    }
     bool CanEditAcceptKey(char32_t key) override { return true; }
     void DoAfterEdit(TqmTreeListNode* node, int header, const std::string& text) override {
         Edited.push_back(GetNodeString(node, 0) + ":" + std::to_string(header) + "=" + text);

@@ -1,21 +1,42 @@
 // Screenshots of the demo tree list for a person to look at: build/<folder>/screenshots/treelist/*.png.
 #include "TreeListDemoData.h"
 #include "TreeListFixture.h"
+#include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/ImgList.h"
 #include "platform/rtl/Files.h"
+#include "platform/stdctrls/ComCtrls.h"
+#include "treelist/InplaceMaskEdit.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
-void SaveScreenshot(TWinControl* control, const std::string& name) {
+// extra draws what floats over the control (drag pictures) onto the snapshot.
+void SaveScreenshot(TWinControl* control, const std::string& name,
+                    const std::function<void(TCanvas*)>& extra = nullptr) {
     const std::filesystem::path folder(TREELIST_SCREENSHOT_DIR);
     std::filesystem::create_directories(folder);
     std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
     Input::Snapshot(control, picture.get());
+    if (extra) extra(picture->GetCanvas());
     picture->SaveToFile((folder / (name + ".png")).string());
     EXPECT_TRUE(FileExists((folder / (name + ".png")).string()));
+}
+
+// A window's shown children drawn over its snapshot, as the screen shows them.
+void DrawChildren(TWinControl* parent, TCanvas* canvas, TPoint origin) {
+    for (int i = 0; i < parent->GetControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(parent->GetControls(i));
+        if (!child || !child->GetVisible() || !child->HandleAllocated()) continue;
+        const TPoint at(origin.X + child->GetLeft(), origin.Y + child->GetTop());
+        std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
+        Input::Snapshot(child, picture.get());
+        canvas->Draw(at.X, at.Y, picture.get());
+        DrawChildren(child, canvas, at);
+    }
 }
 
 class TreeListScreenshotTest : public TreeListTest {
@@ -51,6 +72,57 @@ TEST_F(TreeListScreenshotTest, SavesBandsOutlookAndSizing) {
     Input::Move(list, phone.Rect.Right - 60, y, {ssLeft});
     SaveScreenshot(list, "treelist-sizing");
     Input::Release(list, phone.Rect.Right - 60, y);
+}
+
+TEST_F(TreeListScreenshotTest, SavesMaskEditorHeaderDragAndCustomizing) {
+    list->EditMask = "00000 000 000;1;_";
+    list->SetOptions(list->GetOptions() + tloEditing);
+    list->SetFocusedColumn(2);
+    Input::Key(VK_F2);
+    ASSERT_NE(dynamic_cast<TqmInplaceMaskEdit*>(list->GetInplaceEditor()), nullptr);
+    Input::Type("0163");
+    SaveScreenshot(list, "treelist-mask-editor", [&](TCanvas* canvas) {
+        // The editor is a window of its own over the cell.
+        TqmInplaceEdit* editor = list->GetInplaceEditor();
+        std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
+        Input::Snapshot(editor, picture.get());
+        canvas->Draw(editor->GetLeft(), editor->GetTop(), picture.get());
+    });
+    Input::Key(VK_ESCAPE);
+    Input::Key(VK_ESCAPE);
+    // A header dragged towards the band on the right: its picture and the drop arrows.
+    TqmTreeListDrawInfo info;
+    list->CalcDrawInfo(info);
+    const TqmTreeListDrawHeader& given = info.Headers[1];
+    const int y = given.Rect.Top + 5;
+    clock.Advance(GetDoubleClickTime() + 10);
+    Input::Press(list, given.Rect.Left + 20, y);
+    Input::Move(list, given.Rect.Left + 40, y, {ssLeft});
+    const TqmTreeListDrawHeader& roster = info.Headers.back();
+    Input::Move(list, roster.Rect.Left + 20, y, {ssLeft});
+    ASSERT_TRUE(list->GetDropArrowsVisible());
+    SaveScreenshot(list, "treelist-header-drag", [&](TCanvas* canvas) {
+        const TPoint arrows = list->GetDropArrowsPos();
+        list->GetDropArrows()->Draw(canvas, arrows.X, arrows.Y, 0);
+        TDragImageList* dragged = list->GetDragPicture();
+        const TPoint at = list->ScreenToClient(dragged->GetDragPosition());
+        dragged->Draw(canvas, at.X, at.Y, 0);
+    });
+    Input::Key(VK_ESCAPE);
+    Input::Release(list, roster.Rect.Left + 20, y);
+    // The customizing form with two hidden headers.
+    list->HideHeader(4);
+    list->HideHeader(1);
+    list->ColumnsCustomizing();
+    ASSERT_NE(list->GetCustomizingForm(), nullptr);
+    Input::ProcessMessages();
+    TForm* customizing = list->GetCustomizingForm();
+    auto* pages = dynamic_cast<TPageControl*>(customizing->FindComponent("PageControl"));
+    ASSERT_NE(pages, nullptr);
+    pages->SetActivePageIndex(1);
+    Input::ProcessMessages();
+    SaveScreenshot(customizing, "treelist-customizing",
+                   [&](TCanvas* canvas) { DrawChildren(customizing, canvas, Point(0, 0)); });
 }
 
 } // namespace

@@ -240,3 +240,83 @@ TEST_F(TreeListViewTest, SortingRestoresTheCursorOnFailure) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TreeListViewTest, PanelsSizeInWholeRowsAndRowsByTheirEdge) {
+    Build(5, 0);
+    list->SetShowBands(true);
+    list->SetOptionsEx(list->GetOptionsEx() + tlxBandPanelSizing + tlxHeaderPanelSizing + tlxRowSizing);
+    // The band panel snaps at the midpoint between row counts.
+    TqmTreeListDrawInfo info = Areas();
+    const int bandRow = list->GetBandRowHeight();
+    Input::Press(list, 150, info.BandPanel.Bottom - 2);
+    ASSERT_EQ(list->GetState(), tsBandPanelSizing);
+    Input::Move(list, 150, info.BandPanel.Bottom + bandRow / 2 - 2, {ssLeft});
+    EXPECT_EQ(list->GetSizingLinePos(), info.BandPanel.Bottom) << "below the midpoint: still one row";
+    Input::Move(list, 150, info.BandPanel.Bottom + bandRow / 2 + 2, {ssLeft});
+    EXPECT_EQ(list->GetSizingLinePos(), info.BandPanel.Bottom + bandRow);
+    Input::Release(list, 150, info.BandPanel.Bottom + bandRow / 2 + 2);
+    EXPECT_EQ(list->BandRows, 2);
+    // The header panel never goes below one row, and grows by whole rows.
+    clock.Advance(GetDoubleClickTime() + 10);
+    info = Areas();
+    const int headerRow = list->GetHeaderRowHeight();
+    Input::Press(list, 150, info.HeaderPanel.Bottom - 2);
+    ASSERT_EQ(list->GetState(), tsHeaderPanelSizing);
+    Input::Move(list, 150, info.HeaderPanel.Top - 40, {ssLeft});
+    EXPECT_EQ(list->GetSizingLinePos(), info.HeaderPanel.Top + headerRow);
+    Input::Move(list, 150, info.HeaderPanel.Bottom + headerRow, {ssLeft});
+    Input::Release(list, 150, info.HeaderPanel.Bottom + headerRow);
+    EXPECT_EQ(list->HeaderPanelRows, 2);
+    // A row's lower edge sets the default row height.
+    list->HeaderPanelRows = 1;
+    list->LayoutChanged();
+    clock.Advance(GetDoubleClickTime() + 10);
+    info = Areas();
+    const int row = list->GetDefaultRowHeight();
+    const int edge = info.Nodes.Top + row - 1;
+    Input::Press(list, 150, edge);
+    ASSERT_EQ(list->GetState(), tsRowSizing);
+    Input::Move(list, 150, edge + 10, {ssLeft});
+    Input::Release(list, 150, edge + 10);
+    EXPECT_EQ(list->GetDefaultRowHeight(), edge + 10 - info.Nodes.Top) << "the row's top to the line";
+    EXPECT_TRUE(list->IsDefaultRowHeightStored());
+}
+
+TEST_F(TreeListViewTest, CornerButtonsClickOnlyWhenReleasedOverThem) {
+    list->SetShowBands(true);
+    list->SetShowIndicator(true);
+    list->SetOptionsEx(list->GetOptionsEx() + tlxBandButtonClicking + tlxHeaderButtonClicking);
+    const TqmTreeListDrawInfo info = Areas();
+    auto centre = [](const TRect& r) { return Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); };
+    const TPoint band = centre(info.BandCorner), header = centre(info.HeaderCorner);
+    Input::Click(list, band.X, band.Y);
+    EXPECT_EQ(list->BandButtonClicks, 1);
+    clock.Advance(GetDoubleClickTime() + 10);
+    Input::Press(list, header.X, header.Y);
+    EXPECT_EQ(list->GetState(), tsHeaderButtonDown);
+    Input::Move(list, 200, info.Nodes.Top + 20, {ssLeft});
+    Input::Release(list, 200, info.Nodes.Top + 20);
+    EXPECT_EQ(list->HeaderButtonClicks, 0) << "released elsewhere";
+    clock.Advance(GetDoubleClickTime() + 10);
+    Input::Click(list, header.X, header.Y);
+    EXPECT_EQ(list->HeaderButtonClicks, 1);
+}
+
+TEST_F(TreeListViewTest, LeavingAutoWidthKeepsTheWidthsOnScreen) {
+    list->SetOptionsEx(list->GetOptionsEx() - tlxBandHeaderWidth + tlxKeepColumnWidth);
+    list->SetOptions(list->GetOptions() + tloAutoWidth);
+    const int shown = list->GetBandDisplayWidth(0);
+    ASSERT_NE(shown, 300);
+    list->SetOptions(list->GetOptions() - tloAutoWidth);
+    EXPECT_EQ(list->Bands[0].Width, shown);
+    // Without keeping widths the stored width stays.
+    list->SetOptionsEx(list->GetOptionsEx() - tlxKeepColumnWidth);
+    list->Bands[0].Width = 300;
+    list->SetOptions(list->GetOptions() + tloAutoWidth);
+    list->SetOptions(list->GetOptions() - tloAutoWidth);
+    EXPECT_EQ(list->Bands[0].Width, 300);
+}
+
+} // namespace
