@@ -569,11 +569,23 @@ void TCustomqmDBGrid::PlainScroll(int code) {
     case SB_PAGEDOWN:
         dataSet->MoveBy(rows);
         break;
-    case SB_THUMBPOSITION: {
+    case SB_THUMBTRACK: {
+        // The 32-bit position of the drag, for the release that follows.
         TScrollInfo info;
         info.fMask = SIF_TRACKPOS;
         GetScrollInfo(GetHandle(), SB_VERT, info);
-        const int track = info.nTrackPos;
+        thumbTrack_ = info.nTrackPos;
+        break;
+    }
+    case SB_THUMBPOSITION: {
+        int track = thumbTrack_;
+        thumbTrack_ = -1;
+        if (track < 0) {
+            TScrollInfo info;
+            info.fMask = SIF_TRACKPOS;
+            GetScrollInfo(GetHandle(), SB_VERT, info);
+            track = info.nTrackPos;
+        }
         if (dataSet->IsSequenced()) {
             if (track <= 1)
                 dataSet->First();

@@ -324,6 +324,7 @@ private:
     Variant focusedKey_ = Null;
     std::string anchorBookmark_;
     bool syncingNodes_ = false;
+    int thumbTrack_ = -1;
 
     std::vector<TqmDBTreeListColumn*> groupColumns_;
     std::vector<std::string> recordedGroupFields_;

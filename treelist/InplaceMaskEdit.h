@@ -26,6 +26,9 @@ class TqmInplaceMaskEdit : public TqmInplaceTextEdit {
     std::string GetValue();
 
     virtual void GetSel(int& start, int& stop);
+    // The text Esc returns to (the text on entry).
+    const std::string& GetOpeningText() const { return valueOnEntry_; }
+    void SetOpeningText(const std::string& text) { valueOnEntry_ = text; }
     // Selects [start, stop); one character selected is the caret on it.
     void SetSel(int start, int stop);
     std::string GetEditMask() override;

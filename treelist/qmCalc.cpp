@@ -601,6 +601,36 @@ void TqmPopupCalculator::Paint() {
     TCustomqmCalculator::Paint();
 }
 
+void TqmPopupCalculator::DoCancel() {
+    if (OnCancel) OnCancel(this);
+}
+
+void TqmPopupCalculator::KeyDown(WORD& key, TShiftState shift) {
+    const bool alt = shift.Contains(ssAlt);
+    if (((key == VK_UP || key == VK_DOWN) && alt) || (key == VK_F4 && !alt) || key == VK_ESCAPE) {
+        ClosePopup();
+        DoCancel();
+        key = 0;
+        return;
+    }
+    if (key == VK_RETURN) {
+        ButtonClick(cbEquals);
+        ClosePopup();
+        KillMessage(GetHandle(), WM_CHAR);
+        key = 0;
+        return;
+    }
+    TCustomqmCalculator::KeyDown(key, shift);
+}
+
+void TqmPopupCalculator::KeyPress(char& key) {
+    const bool closes = key == '=' && quickClose_;
+    TCustomqmCalculator::KeyPress(key);
+    if (!closes) return;
+    ClosePopup();
+    key = 0;
+}
+
 void TqmPopupCalculator::GetDisplayText(std::string& text) {
     text = GetEditor() ? GetEditor()->GetText() : "0";
 }

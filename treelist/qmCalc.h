@@ -81,6 +81,8 @@ class TCustomqmCalculator : public TqmInplacePopupControl {
     void CopyToClipboard();
     void PasteFromClipboard();
     int ButtonAt(int x, int y) const;
+    // Lays the buttons out for the client size and fits the client to them.
+    void LayoutButtons();
 
     TNotifyEvent OnDisplayChange;
     TqmCalcButtonEvent OnButtonClick;
@@ -105,8 +107,6 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
-    // Lays the buttons out for the client size and fits the client to them.
-    void LayoutButtons();
     // A key presses its button: drawn down until the key is released, acting once.
     void KeyButtonDown(int index);
 
@@ -151,6 +151,9 @@ class TqmPopupCalculator : public TCustomqmCalculator {
     bool GetNoFocusOnPress() const { return noFocusOnPress_; }
     void SetNoFocusOnPress(bool value) { noFocusOnPress_ = value; }
 
+    // Closed by F4, Alt+Up, Alt+Down or Esc (not by "=").
+    TNotifyEvent OnCancel;
+
 protected:
     void GetDisplayText(std::string& text) override;
     void SetDisplayText(const std::string& text) override;
@@ -158,6 +161,9 @@ protected:
     bool TakesFocusOnPress() override { return !noFocusOnPress_; }
     void CreateParams(TCreateParams& params) override;
     void Paint() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
+    void DoCancel();
 
 private:
     bool flat_ = false;

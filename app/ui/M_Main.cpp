@@ -8,6 +8,12 @@
 #include "app/data/M_CreateDatabase.h"
 #include "app/ui/AppImages.h"
 #include "app/ui/HelpTopics.h"
+#include "app/ui/M_About.h"
+#include "app/ui/M_Backup.h"
+#include "app/ui/M_ImportExport.h"
+#include "app/ui/M_Preferences.h"
+#include "app/ui/M_Restore.h"
+#include "app/ui/M_Splash.h"
 #include "controls/AppEvents.h"
 #include "controls/MRUList.h"
 #include "controls/Placement.h"
@@ -200,11 +206,14 @@ void TMMain::CreateActions() {
          [this] {
              if (PostFrameEdit()) DMain->Commit();
          }},
-        {actFilePreferences, "actFilePreferences", "File", "&Preferences", "", aiPreferences, nullptr},
+        {actFilePreferences, "actFilePreferences", "File", "&Preferences", "", aiPreferences,
+         [] { ShowPreferences(); }},
         {actFileImportExport, "actFileImportExport", "File", "&Import/Export..", "Import/Export data",
-         aiImportExport, nullptr},
-        {actFileBackup, "actFileBackup", "File", "&Backup", "Backup the current database", aiBackup, nullptr},
-        {actFileRestore, "actFileRestore", "File", "&Restore", "Restore a database", aiRestore, nullptr},
+         aiImportExport, [] { ShowImportExport(DMain->Hdbc); }},
+        {actFileBackup, "actFileBackup", "File", "&Backup", "Backup the current database", aiBackup,
+         [] { ShowBackup(); }},
+        {actFileRestore, "actFileRestore", "File", "&Restore", "Restore a database", aiRestore,
+         [] { ShowRestore(); }},
         {actFileExit, "actFileExit", "File", "E&xit", "Exit the application", aiExit,
          [this] { ExitApplication(); }},
         {actGridExportText, "actGridExportText", "Grid", "&Text", "Export in text format", -1,
@@ -217,7 +226,7 @@ void TMMain::CreateActions() {
          [this] { ExportFocused(0, true); }},
         {actHelpContents, "actHelpContents", "Help", "&Contents", "", aiHelp, [] { ShowHelpContents(); }},
         {actHelpIndex, "actHelpIndex", "Help", "&Index", "", -1, [] { ShowHelpIndex(); }},
-        {actHelpAbout, "actHelpAbout", "Help", "&About", "About..", aiAbout, nullptr},
+        {actHelpAbout, "actHelpAbout", "Help", "&About", "About..", aiAbout, [] { ShowAbout(); }},
         {DummyAction, "DummyAction", "", "Dummy", "", -1, nullptr},
     };
     for (const Spec& spec : specs) {
@@ -258,8 +267,7 @@ void TMMain::UpdateActions(TBasicAction* action, bool& handled) {
         enabled = ActiveControlIs("TqmDBGrid");
     else if (custom->GetCategory() == "Tree")
         enabled = ActiveControlIs("TqmDBTreeList");
-    // A window of a later step whose handler is not there yet stays disabled.
-    custom->SetEnabled(enabled && static_cast<bool>(custom->OnExecute));
+    custom->SetEnabled(enabled);
     handled = true;
 }
 
@@ -414,6 +422,7 @@ void TMMain::DoShow() {
     try {
         FirstShow();
     } catch (...) {
+        HideSplash();
         Application->HandleException(this);
     }
 }
@@ -421,6 +430,8 @@ void TMMain::DoShow() {
 void TMMain::FirstShow() {
     Application->ProcessMessages();
     EPM->RosterId = -1;
+    // The splash goes before any box of the start-up open (upgrade notice, refusal, error).
+    HideSplash();
     for (const std::string& error : PluginErrors)
         MessageDlg(error, mtWarning, TMsgDlgButtons{mbOK}, 0);
     if (!CommandLineFile.empty())

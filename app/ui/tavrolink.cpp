@@ -4,6 +4,7 @@
 #include "app/data/D_Main.h"
 #include "app/ui/M_ExceptionHandler.h"
 #include "app/ui/M_Main.h"
+#include "app/ui/M_Splash.h"
 #include "controls/QmUtils.h"
 #include "controls/SideBar.h"
 #include "platform/forms/Forms.h"
@@ -22,13 +23,21 @@ int main(int argc, char** argv) {
     LoadUtilityCursors();
     LoadSideBarCursors();
     CreateExceptionHandler();
+    ShowSplash();
+    // The splash goes on every way out, an exception included.
+    struct SplashGuard {
+        ~SplashGuard() { HideSplash(); }
+    } splashGuard;
     InstallExceptionHandler();
     Application->SetTitle("TavrolinkLite");
-    Application->SetHelpFile("tavrolink.chm");
+    // The help pages live in help/tavrolink/ beside the program (a folder "tavrolink" would clash with
+    // the program file).
+    Application->SetHelpFile("help/tavrolink.chm");
     Application->CreateForm(DMain);
     Application->CreateForm(MMain);
     if (argc > 1) MMain->CommandLineFile = ExpandFileName(argv[1]);
     Application->Run();
+    HideSplash();
     // The main window goes before the main data module.
     MMain->Free();
     DMain->Free();

@@ -36,6 +36,7 @@ namespace {
 const TPublished<TCustomComboBox> comboBoxProperties{
     {"Items", &TCustomComboBox::GetItems, &TCustomComboBox::SetItems},
     {"ItemIndex", &TCustomComboBox::GetItemIndex, &TCustomComboBox::SetItemIndex},
+    {"Text", &TCustomComboBox::GetText, &TCustomComboBox::SetText},
     {"Style", &TCustomComboBox::GetStyle, &TCustomComboBox::SetStyle},
     {"DropDownCount", &TCustomComboBox::GetDropDownCount, &TCustomComboBox::SetDropDownCount},
     {"Sorted", &TCustomComboBox::GetSorted, &TCustomComboBox::SetSorted},

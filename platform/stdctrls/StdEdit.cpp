@@ -34,6 +34,7 @@ using namespace StdCtrlsSupport;
 namespace {
 
 const TPublished<TCustomEdit> editProperties{
+    {"Text", &TCustomEdit::GetText, &TCustomEdit::SetText},
     {"MaxLength", &TCustomEdit::GetMaxLength, &TCustomEdit::SetMaxLength},
     {"ReadOnly", &TCustomEdit::GetReadOnly, &TCustomEdit::SetReadOnly},
     {"PasswordChar", &TCustomEdit::GetPasswordChar, &TCustomEdit::SetPasswordChar},

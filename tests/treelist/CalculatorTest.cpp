@@ -54,7 +54,7 @@ TEST_F(CalculatorTest, TypedSequencesGiveTheirResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        Input::Key(VK_ESCAPE); // C
+        Input::Key('C');
         Input::Type(c.typed);
         EXPECT_EQ(Display(), c.display);
     }
@@ -71,7 +71,7 @@ TEST_F(CalculatorTest, ClearEntryDropsThePendingOperationLikeClear) {
 TEST_F(CalculatorTest, ErrorsStayUntilClearedAndEveryOtherButtonBeeps) {
     for (const char* typed : {"1/0=", "0R", "0-4=@"}) {
         SCOPED_TRACE(typed);
-        Input::Key(VK_ESCAPE);
+        Input::Key('C');
         Input::Type(typed);
         ASSERT_EQ(Display(), "Error");
         const int beeps = Input::BeepCount();
@@ -109,7 +109,7 @@ TEST_F(CalculatorTest, MemoryButtonsLookGrayedWhileTheMemoryIsZero) {
     Input::Type("3");
     Input::Key('P', {ssCtrl}); // M+
     EXPECT_EQ(calculator->GetMemory(), 15);
-    Input::Key(VK_ESCAPE);
+    Input::Key('C');
     Input::Key('R', {ssCtrl}); // MR
     EXPECT_EQ(Display(), "15");
     Input::Type("0");

@@ -1,0 +1,168 @@
+// The grid and the tree list over the query dataset on an engine file through unixODBC: the
+// plain grid's scroll bar over a dataset without record numbers, a Shift+End selection over 300
+// rows of a cached query (whose bookmarks do not sort in row order), grouping with sums, and a
+// tree list keyed by text under "ROOT" as the application's roster list is.
+#include "dbtreelist/qmDBGrid.h"
+#include "dbtreelist/qmDBTL.h"
+#include "odbc/ODBCComponents.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Input.h"
+#include "platform/forms/WinApi.h"
+#include "resources/Resources.h"
+#include "tests/odbc/OdbcFixture.h"
+
+#include <algorithm>
+
+namespace {
+
+class DBGridOdbcTest : public odbc_test::DatabaseTest {
+protected:
+    static void SetUpTestSuite() { RegisterResources(); }
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        Run("CREATE TABLE Staff (ID integer PRIMARY KEY, NAME varchar(20), TEAM varchar(10), RATE "
+            "numeric(10,2))");
+        for (int id = 1; id <= 300; ++id)
+            Run("INSERT INTO Staff VALUES (" + std::to_string(id) + ", 'P" + std::to_string(id) + "', 'T" +
+                std::to_string(id % 3) + "', 0.10)");
+        form = new TForm(nullptr);
+        form->SetBounds(0, 0, 500, 300);
+        query = new TOdQuery(root.get());
+        query->SethDbc(connection);
+        source = new TDataSource(form);
+        source->SetDataSet(query);
+        form->Show();
+    }
+    void TearDown() override {
+        form->Free();
+        Input::ProcessMessages();
+        DatabaseTest::TearDown();
+    }
+    void OpenCached(const std::string& sql) {
+        query->SetCached(true);
+        query->GethStmt()->SetCursorType(3);
+        query->GetSQL()->SetText(sql);
+        query->Open();
+    }
+    TqmDBGrid* MakeGrid() {
+        grid = new TqmDBGrid(form);
+        grid->SetName("Grid1");
+        grid->SetParent(form);
+        grid->SetAlign(alClient);
+        for (const char* field : {"ID", "NAME", "TEAM", "RATE"})
+            grid->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), form)->SetFieldName(field);
+        grid->SetKeyField("ID");
+        grid->SetDataSource(source);
+        Input::ProcessMessages();
+        return grid;
+    }
+    TScrollInfo VerticalBar() const {
+        TScrollInfo info;
+        info.fMask = SIF_RANGE | SIF_POS;
+        GetScrollInfo(grid->GetHandle(), SB_VERT, info);
+        return info;
+    }
+
+    Input::TTestClock clock;
+    TForm* form = nullptr;
+    TOdQuery* query = nullptr;
+    TDataSource* source = nullptr;
+    TqmDBGrid* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(DBGridOdbcTest, PlainScrollBarOfADataSetWithoutRecordNumbers) {
+    OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff ORDER BY ID");
+    MakeGrid();
+    ASSERT_FALSE(query->IsSequenced());
+    struct Case {
+        const char* where;
+        int position;
+    };
+    const Case cases[] = {{"first", 0}, {"middle", 2}, {"last", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (c.position == 0) query->First();
+        if (c.position == 2) query->MoveBy(100);
+        if (c.position == 4) query->Last();
+        Input::ProcessMessages();
+        const TScrollInfo bar = VerticalBar();
+        EXPECT_EQ(bar.nMin, 0);
+        EXPECT_EQ(bar.nMax, 4);
+        EXPECT_EQ(bar.nPos, c.position);
+    }
+    // The thumb at the ends jumps to the first and last record.
+    Input::TrackThumb(grid, SB_VERT, 0);
+    Input::ReleaseThumb(grid, SB_VERT);
+    EXPECT_EQ(query->FieldByName("ID")->GetAsInteger(), 1);
+    Input::TrackThumb(grid, SB_VERT, 4);
+    Input::ReleaseThumb(grid, SB_VERT);
+    EXPECT_EQ(query->FieldByName("ID")->GetAsInteger(), 300);
+}
+
+TEST_F(DBGridOdbcTest, ShiftEndSelectsEveryRecordInBookmarkOrder) {
+    OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff ORDER BY ID");
+    MakeGrid();
+    grid->SetOptions(grid->GetOptions() + egoMultiSelect);
+    grid->SetFocus();
+    query->First();
+    Input::ProcessMessages();
+    Input::Key(VK_END, {ssShift});
+    ASSERT_EQ(grid->GetSelectedCount(), 300);
+    for (int i = 1; i < grid->GetSelectedCount(); ++i)
+        ASSERT_LT(query->CompareBookmarks(grid->GetSelectedBookmark(i - 1).c_str(),
+                                          grid->GetSelectedBookmark(i).c_str()),
+                  0);
+    // Every record is found again by its bookmark, row 256 and row 1 alike.
+    for (int id : {1, 256, 300}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(query->Locate("ID", id, {}));
+        int index = 0;
+        EXPECT_TRUE(grid->FindBookmark(query->GetBookmarkStr(), index));
+    }
+    Input::ProcessMessages();
+    EXPECT_TRUE(grid->IsNodeSelected(grid->GetFocusedNode()));
+}
+
+TEST_F(DBGridOdbcTest, GroupingReadsEveryRowWithExactSums) {
+    OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff ORDER BY ID");
+    MakeGrid();
+    TqmDBTreeListColumn* team = grid->ColumnByFieldName("TEAM");
+    team->SetSummaryType(cstSum);
+    team->SetSummaryField("RATE");
+    grid->ColumnByFieldName("RATE")->SetSummaryFooterType(cstSum);
+    grid->AddGroupColumn(team);
+    EXPECT_EQ(grid->GetLoadedRecordCount(), 300);
+    ASSERT_EQ(grid->GetCount(), 3);
+    EXPECT_EQ(grid->GetGroupRowText(grid->GetItem(0)), "TEAM : T0 (SUM=10.00) ");
+    EXPECT_EQ(grid->GetFooterText(nullptr, grid->ColumnByFieldName("RATE")->GetIndex(), -1), "30.00");
+    // Ungrouping goes back to plain grid mode.
+    team->SetGroupIndex(-1);
+    EXPECT_TRUE(grid->IsPlainGridMode());
+}
+
+TEST_F(DBGridOdbcTest, TreeListOfTextKeysUnderRoot) {
+    Run("CREATE TABLE Tree (ID varchar(20) PRIMARY KEY, PARENT varchar(20), NAME varchar(20))");
+    Run("INSERT INTO Tree VALUES ('RosterType:1', 'ROOT', 'Nurses')");
+    Run("INSERT INTO Tree VALUES ('Roster:7', 'RosterType:1', 'March')");
+    Run("INSERT INTO Tree VALUES ('Roster:8', 'RosterType:1', 'April')");
+    Run("INSERT INTO Tree VALUES ('RosterType:2', 'ROOT', 'Porters')");
+    OpenCached("SELECT ID, PARENT, NAME FROM Tree ORDER BY PARENT, NAME");
+    auto* tree = new TqmDBTreeList(form);
+    tree->SetName("Tree1");
+    tree->SetParent(form);
+    tree->SetAlign(alClient);
+    tree->CreateColumnEx(TComponentClass::Of<TqmDBTreeListColumn>(), form)->SetFieldName("NAME");
+    tree->SetKeyField("ID");
+    tree->SetParentField("PARENT");
+    tree->SetRootValue("ROOT");
+    tree->SetDataSource(source);
+    Input::ProcessMessages();
+    ASSERT_EQ(tree->GetCount(), 2);
+    EXPECT_EQ(tree->GetItem(0)->GetText(0), "Nurses");
+    ASSERT_EQ(tree->GetItem(0)->GetCount(), 2);
+    EXPECT_EQ(tree->GetItem(0)->GetItem(0)->GetText(0), "April");
+    tree->GetItem(0)->GetItem(1)->SetFocused(true);
+    EXPECT_EQ(query->FieldByName("ID")->GetAsString(), "Roster:7");
+}
