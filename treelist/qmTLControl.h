@@ -52,7 +52,7 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     virtual void SortedColumnChanged(TqmTreeListColumn* column);
     void BeginSorting() { ++sortingLock_; }
     void EndSorting();
-    int GetSortedColumnCount() const { return static_cast<int>(sortedColumns_.size()); }
+    int GetSortedColumnCount() const override { return static_cast<int>(sortedColumns_.size()); }
     TqmTreeListColumn* GetSortedColumn(int index) const { return sortedColumns_[index]; }
     int IndexOfSortedColumn(const TqmTreeListColumn* column) const;
     bool IsLoading() const { return GetComponentState().Contains(csLoading); }
