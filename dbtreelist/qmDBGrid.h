@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dbtreelist/qmDBCtrl.h"
+#include "platform/forms/Timer.h"
 
 #include <memory>
 #include <string>
@@ -179,6 +180,15 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     // The drop index of a point on the group panel: the first button whose middle lies right of it.
     int GetGroupDropIndex(TPoint point) const;
 
+    // Ends a header drag: over the group panel the column is grouped at the drop index; a group
+    // button dragged elsewhere ungroups its column.
+    void DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& accept) override;
+    virtual void DoEndDragGroupColumn(TqmDBTreeListColumn* column, int index, bool& allow);
+    // The group column whose panel button holds the point (client coordinates); nil when none.
+    TqmDBTreeListColumn* GroupButtonAt(TPoint point);
+    // The group panel's slide is running.
+    bool IsPanelSliding() const { return slideStart_ != 0; }
+
     // Deleting with the confirmation of the grid.
     bool ConfirmDelete();
     void DeleteSelection() override;
@@ -262,6 +272,9 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
 
 protected:
     void KeyDown(WORD& key, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void WndProc(TMessage& message) override;
     void Resize() override;
     void Loaded() override;
@@ -325,6 +338,15 @@ private:
     std::string anchorBookmark_;
     bool syncingNodes_ = false;
     int thumbTrack_ = -1;
+
+    void SlideStep();
+    TqmDBTreeListColumn* pressedGroup_ = nullptr;
+    TPoint pressPoint_;
+    bool pressPending_ = false;
+    std::unique_ptr<TTimer, TObjectFree> slideTimer_;
+    unsigned slideStart_ = 0;
+    int slideHeight_ = 0;
+    int slideStep_ = 1;
 
     std::vector<TqmDBTreeListColumn*> groupColumns_;
     std::vector<std::string> recordedGroupFields_;

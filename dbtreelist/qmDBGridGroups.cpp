@@ -5,6 +5,8 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsObjects.h"
+#include "platform/forms/Controls.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -47,6 +49,8 @@ bool TCustomqmDBGrid::CanAddGroupColumn(TqmDBTreeListColumn* column) {
 
 bool TCustomqmDBGrid::InsertGroupColumn(int index, TqmDBTreeListColumn* column) {
     if (!CanAddGroupColumn(column)) return false;
+    // Typed values are posted before the grid regroups; a refused post changes nothing.
+    if (groupingLock_ == 0) PostPendingEdit();
     index = std::clamp(index, 0, GetGroupColumnCount());
     groupColumns_.insert(groupColumns_.begin() + index, column);
     for (int i = 0; i < GetGroupColumnCount(); ++i)
@@ -62,6 +66,7 @@ bool TCustomqmDBGrid::InsertGroupColumn(int index, TqmDBTreeListColumn* column) 
 void TCustomqmDBGrid::RemoveGroupColumn(int index) {
     if (index < 0 || index >= GetGroupColumnCount()) return;
     TqmDBTreeListColumn* column = groupColumns_[index];
+    if (groupingLock_ == 0) PostPendingEdit();
     BeginUpdate();
     column->SetVisible(true);
     column->SetSorted(csNone);
@@ -140,7 +145,37 @@ void TCustomqmDBGrid::SetShowGroupPanel(bool value) {
     if (showGroupPanel_ == value) return;
     if (GetState() == tsEditing) HideEditor();
     showGroupPanel_ = value;
+    // The rows slide with the panel on the program's clock, done by 400 ms.
+    if (HandleAllocated() && IsShowing() && !IsLoading() && !IsLocked() && GetState() == tsNormal) {
+        if (!slideTimer_) {
+            slideTimer_.reset(new TTimer(nullptr));
+            slideTimer_->SetInterval(10);
+            slideTimer_->OnTimer = [this](TObject*) { SlideStep(); };
+        }
+        slideStart_ = std::max(GetTickCount(), 1u);
+        TqmTreeListDrawInfo info;
+        CalcAreaRects(info);
+        slideStep_ = std::max(info.Nodes.Height() / 256, 1);
+        slideHeight_ = value ? 0 : CalcGroupPanelHeight(GetGroupColumnCount());
+        slideTimer_->SetEnabled(true);
+    }
     LayoutChanged();
+}
+
+void TCustomqmDBGrid::SlideStep() {
+    const int target = CalcGroupPanelHeight(GetGroupColumnCount());
+    // Steps grow: a 256th of the area at first, one pixel more each step after 20 pixels.
+    const int moved = showGroupPanel_ ? slideHeight_ : target - slideHeight_;
+    if (moved > 20) ++slideStep_;
+    const int step = slideStep_;
+    slideHeight_ = showGroupPanel_ ? std::min(slideHeight_ + step, target) : std::max(slideHeight_ - step, 0);
+    const bool done = GetTickCount() - slideStart_ >= 400 || slideHeight_ == (showGroupPanel_ ? target : 0);
+    if (done) {
+        slideStart_ = 0;
+        slideTimer_->SetEnabled(false);
+    }
+    LayoutChanged();
+    Update();
 }
 
 int TCustomqmDBGrid::CalcGroupPanelHeight(int groupCount) const {
@@ -149,6 +184,7 @@ int TCustomqmDBGrid::CalcGroupPanelHeight(int groupCount) const {
 }
 
 int TCustomqmDBGrid::GetGroupPanelHeight() {
+    if (slideStart_ != 0) return slideHeight_;
     return showGroupPanel_ ? CalcGroupPanelHeight(GetGroupColumnCount()) : 0;
 }
 
@@ -309,5 +345,83 @@ void TCustomqmDBGrid::RenameSummaryColumn(const std::string& oldName, const std:
         for (int i = 0; i < items->GetCount(); ++i)
             if (AnsiCompareText(items->GetItem(i)->GetColumnName(), oldName) == 0)
                 items->GetItem(i)->SetColumnName(newName);
+    }
+}
+
+// --- Dragging to and from the panel -------------------------------------------------------------
+
+TqmDBTreeListColumn* TCustomqmDBGrid::GroupButtonAt(TPoint point) {
+    TqmTreeListDrawInfo info;
+    CalcAreaRects(info);
+    if (!PtInRect(info.GroupPanel, point)) return nullptr;
+    for (int i = 0; i < GetGroupColumnCount(); ++i) {
+        TRect button = GetGroupButtonRect(i);
+        OffsetRect(button, info.GroupPanel.Left, info.GroupPanel.Top);
+        if (PtInRect(button, point)) return groupColumns_[i];
+    }
+    return nullptr;
+}
+
+void TCustomqmDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TqmDBTreeListColumn* column = GroupButtonAt(Point(x, y));
+    if (!column || !CanHeaderDragging(column->GetIndex())) {
+        TCustomqmDBTreeListControl::MouseDown(button, shift, x, y);
+        return;
+    }
+    if (GetState() == tsEditing) HideEditor();
+    pressedGroup_ = column;
+    if (button == mbLeft) {
+        pressPoint_ = Point(x, y);
+        pressPending_ = true;
+    }
+}
+
+void TCustomqmDBGrid::MouseMove(TShiftState shift, int x, int y) {
+    if (pressPending_ && pressedGroup_ && (std::abs(x - pressPoint_.X) > 5 || std::abs(y - pressPoint_.Y) > 5)) {
+        pressPending_ = false;
+        StartHeaderDragging(pressedGroup_->GetIndex());
+        return;
+    }
+    TCustomqmDBTreeListControl::MouseMove(shift, x, y);
+}
+
+void TCustomqmDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    TqmDBTreeListColumn* pressed = pressedGroup_;
+    const bool clicked = pressPending_;
+    pressedGroup_ = nullptr;
+    pressPending_ = false;
+    if (pressed && clicked && button == mbLeft && GetState() != tsHeaderDragging) {
+        // A click on a group button turns its sort over.
+        if (optionsEx_.Contains(egoAutoSort)) pressed->SetSorted(pressed->GetSorted() == csUp ? csDown : csUp);
+        return;
+    }
+    TCustomqmDBTreeListControl::MouseUp(button, shift, x, y);
+}
+
+void TCustomqmDBGrid::DoEndDragGroupColumn(TqmDBTreeListColumn* column, int index, bool& allow) {
+    if (OnEndDragGroupColumn) OnEndDragGroupColumn(this, column, index, allow);
+}
+
+void TCustomqmDBGrid::DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& accept) {
+    TCustomqmDBTreeListControl::DoDragEndHeader(header, info, accept);
+    TqmDBTreeListColumn* column = GetDBColumn(header);
+    if (!accept || !column) return;
+    TqmTreeListDrawInfo draw;
+    CalcAreaRects(draw);
+    const TPoint point = ScreenToClient(Mouse->GetCursorPos());
+    if (showGroupPanel_ && PtInRect(draw.GroupPanel, point)) {
+        accept = false;
+        int index = GetGroupDropIndex(Point(point.X - draw.GroupPanel.Left, point.Y - draw.GroupPanel.Top));
+        if (column->GetGroupIndex() != -1 && index >= GetGroupColumnCount()) index = GetGroupColumnCount() - 1;
+        if (column->GetGroupIndex() == -1 && !CanAddGroupColumn(column)) return;
+        bool allow = true;
+        DoEndDragGroupColumn(column, index, allow);
+        if (allow) SetColumnGroupIndex(column, index);
+        return;
+    }
+    if (column->GetGroupIndex() != -1) {
+        // A group button dragged out of the panel: the column leaves grouping and shows again.
+        accept = false;
+        RemoveGroupColumn(column->GetGroupIndex());
     }
 }

@@ -250,7 +250,6 @@ void TCustomqmDBGrid::LoadNodes() {
             ~TEnable() { dataSet->EnableControls(); }
         } enable{dataSet};
         THourGlass hourGlass(options_.Contains(egoShowHourGlass));
-        if (IsDataSetEditing()) dataSet->Cancel();
         BeginUpdate();
         struct TUnlock {
             TCustomqmDBGrid* grid;
@@ -287,6 +286,7 @@ void TCustomqmDBGrid::LoadNodes() {
 }
 
 void TCustomqmDBGrid::ReloadNodes() {
+    PostPendingEdit();
     TqmTreeListNode* focused = GetFocusedNode();
     focusedKey_ = focused ? NodeKey(focused) : Variant(Null);
     if (IsPlainGridMode()) {
@@ -323,7 +323,7 @@ void TCustomqmDBGrid::ReloadNodes() {
 
 void TCustomqmDBGrid::RegroupNodes() {
     if (IsLoading()) return;
-    if (GetState() == tsEditing) HideEditor();
+    PostPendingEdit();
     BeginUpdate();
     struct TUnlock {
         TCustomqmDBGrid* grid;

@@ -356,7 +356,8 @@ void TCustomqmCalculator::PaintButton(TCanvas& canvas, const TCalcButton& button
     switch (buttonStyle_) {
     case bsStandard: {
         TRect edge = rect;
-        DrawFrameControl(draw.GetHandle(), edge, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
+        DrawFrameControl(draw.GetHandle(), edge, DFC_BUTTON,
+                         DFCS_BUTTONPUSH | (down ? UINT{DFCS_PUSHED} : UINT{0}));
         break;
     }
     case bsFlat:

@@ -129,8 +129,8 @@ void TqmInplaceSpinEdit::PaintWindow(HDC dc) {
     const int middle = strip.Top + strip.Height() / 2;
     TRect up = Rect(strip.Left, strip.Top, strip.Right, middle);
     TRect down = Rect(strip.Left, middle, strip.Right, strip.Bottom);
-    DrawFrameControl(dc, up, DFC_SCROLL, DFCS_SCROLLUP | (upPressed_ ? DFCS_PUSHED : 0));
-    DrawFrameControl(dc, down, DFC_SCROLL, DFCS_SCROLLDOWN | (downPressed_ ? DFCS_PUSHED : 0));
+    DrawFrameControl(dc, up, DFC_SCROLL, DFCS_SCROLLUP | (upPressed_ ? UINT{DFCS_PUSHED} : UINT{0}));
+    DrawFrameControl(dc, down, DFC_SCROLL, DFCS_SCROLLDOWN | (downPressed_ ? UINT{DFCS_PUSHED} : UINT{0}));
 }
 
 bool TqmInplaceSpinEdit::IsValidChar(char32_t ch) {

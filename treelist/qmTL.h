@@ -852,6 +852,22 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual bool IsRowSizing() const { return optionsEx_.Contains(tlxRowSizing); }
     virtual bool CanHeaderSizing(int header) const;
     virtual bool IsDblClick() const { return true; }
+    virtual bool IsAutoSort() const { return options_.Contains(tloAutoSort); }
+    virtual bool IsCaseInsensitive() const { return options_.Contains(tloCaseInsensitive); }
+    virtual bool IsExtMultiSelect() const { return options_.Contains(tloExtMultiSelect); }
+    virtual bool IsExtCustomizing() const { return options_.Contains(tloExtCustomizing); }
+    virtual bool IsCellMultiSelect() const { return optionsEx_.Contains(tlxCellMultiSelect); }
+    virtual bool IsDragScrollEnabled() const { return optionsEx_.Contains(tlxDragScroll); }
+    virtual bool IsDragExpand() const { return optionsEx_.Contains(tlxDragExpand); }
+    virtual bool IsDragCollapse() const { return optionsEx_.Contains(tlxDragCollapse); }
+    virtual bool IsAutoHeaderPanelHeight() const { return optionsEx_.Contains(tlxAutoHeaderPanelHeight); }
+    virtual bool IsBandButtonClicking() const { return optionsEx_.Contains(tlxBandButtonClicking); }
+    virtual bool IsHeaderButtonClicking() const { return optionsEx_.Contains(tlxHeaderButtonClicking); }
+    virtual bool IsBandFullSizing() const { return optionsEx_.Contains(tlxFullSizing); }
+    virtual bool IsHeaderFullSizing() const { return optionsEx_.Contains(tlxFullSizing); }
+    // The data-aware controls edit the new-item row only while their dataset inserts.
+    virtual bool IsNewItemRowEditing() const { return true; }
+    virtual bool HideScrollBarCorner() const { return false; }
     virtual bool CanKeyDown(WORD key, TShiftState shift) { return true; }
     virtual bool TakeFocus() { return true; }
 

@@ -869,7 +869,7 @@ void TCustomqmTreeList::InvalidateRect(const TRect& rect) {
 bool TCustomqmTreeList::CanNodeSelected(TqmTreeListNode* node) {
     bool allow = true;
     if (OnCanNodeSelected) OnCanNodeSelected(this, node, allow);
-    if (allow && !options_.Contains(tloExtMultiSelect)) {
+    if (allow && !IsExtMultiSelect()) {
         TqmTreeListNode* first = GetFirstSelectedNode();
         if (first && first->parent_ != node->parent_) allow = false;
     }

@@ -259,6 +259,7 @@ void ShowCustomizingPage(TForm* form, bool bands) {
 } // namespace
 
 void TCustomqmTreeList::StartHeaderDragging(int header) {
+    Application->CancelHint();
     draggedHeader_ = header;
     CreateDragImage(false, header);
     HideDropArrows();
@@ -269,6 +270,7 @@ void TCustomqmTreeList::StartHeaderDragging(int header) {
 }
 
 void TCustomqmTreeList::StartBandDragging(int visibleBand) {
+    Application->CancelHint();
     draggedBand_ = GetBandAbsoluteIndex(visibleBand);
     CreateDragImage(true, visibleBand);
     HideDropArrows();
@@ -300,7 +302,10 @@ void TCustomqmTreeList::DragMove(bool band) {
         DoDragOverBand(point, draggedBand_, accept);
     else
         DoDragOverHeader(point, draggedHeader_, accept);
-    ::SetCursor(Screen->GetCursors(accept ? GetCursor() : crQmtlDelete));
+    // Accepted: the cursor worked out (the drag cursor over the customizing form), else the
+    // control's own.
+    if (accept && cursor == crQmtlDelete) cursor = GetCursor();
+    ::SetCursor(Screen->GetCursors(accept ? cursor : crQmtlDelete));
     if (dragImages_) {
         // Beside the delete cursor the picture stands half a cursor to the left.
         if (dragDeleteCursor_ == accept) {
@@ -335,7 +340,7 @@ void TCustomqmTreeList::EndHeaderDragging(bool drop) {
     } else if (info.Code != -1 && info.Code != -2) {
         MoveHeader(header, info.Band, info.Col, info.Row);
         RepaintArea(2);
-    } else if ((customizingForm_ || options_.Contains(tloExtCustomizing)) && info.Code == -1 &&
+    } else if ((customizingForm_ || IsExtCustomizing()) && info.Code == -1 &&
                !GetHeaderDisableCustomizing(header) && GetVisibleHeaderCount() > 1) {
         HideHeader(header);
     }
@@ -363,7 +368,7 @@ void TCustomqmTreeList::EndBandDragging(bool drop) {
     } else if (newIndex >= 0 && newIndex != oldIndex) {
         MoveBand(oldIndex, newIndex);
         RepaintArea(0);
-    } else if ((customizingForm_ || options_.Contains(tloExtCustomizing)) && newIndex == -1 &&
+    } else if ((customizingForm_ || IsExtCustomizing()) && newIndex == -1 &&
                !GetBandDisableCustomizing(band)) {
         HideBand(band);
     }

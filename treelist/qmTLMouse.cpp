@@ -134,7 +134,7 @@ void TCustomqmTreeList::GetBandSizingLimits(int band, int& minX, int& maxX) {
     for (const TqmTreeListDrawBand& item : info.Bands)
         if (item.Index == band) origin = item.Rect.Left;
     minX = origin + GetBandMinWidth(band) + (band == 0 ? GetGroupIndentWidth() : 0);
-    maxX = optionsEx_.Contains(tlxFullSizing) ? 100000 : GetClientWidth() - 2;
+    maxX = IsBandFullSizing() ? 100000 : GetClientWidth() - 2;
 }
 
 void TCustomqmTreeList::GetHeaderSizingLimits(int header, int& minX, int& maxX) {
@@ -143,7 +143,7 @@ void TCustomqmTreeList::GetHeaderSizingLimits(int header, int& minX, int& maxX) 
     const TqmTreeListDrawHeader* item = FindDrawHeader(info, header);
     const int origin = item ? item->Rect.Left : info.Nodes.Left;
     minX = origin + GetHeaderMinWidth(header) + (item && item->FirstOfBand0 ? GetGroupIndentWidth() : 0);
-    if (!IsAutoWidth() && optionsEx_.Contains(tlxFullSizing))
+    if (!IsAutoWidth() && IsHeaderFullSizing())
         maxX = 100000;
     else if (IsBandHeaderWidthNoBands())
         maxX = GetClientWidth() - 1;
@@ -480,14 +480,14 @@ void TCustomqmTreeList::MouseDown(TMouseButton button, TShiftState shift, int x,
             RepaintArea(2);
             break;
         case htBandButton:
-            if (optionsEx_.Contains(tlxBandButtonClicking)) {
+            if (IsBandButtonClicking()) {
                 SetState(tsBandButtonDown);
                 bandButtonIn_ = true;
                 RepaintArea(1);
             }
             break;
         case htHeaderButton:
-            if (optionsEx_.Contains(tlxHeaderButtonClicking)) {
+            if (IsHeaderButtonClicking()) {
                 SetState(tsHeaderButtonDown);
                 headerButtonIn_ = true;
                 RepaintArea(3);
@@ -886,6 +886,10 @@ void TCustomqmTreeList::Dispatch(TMessage& message) {
         break;
     case WM_CANCELMODE:
         CancelMode();
+        break;
+    case CM_CANCELMODE:
+        CancelMode();
+        if (editor_) editor_->Perform(CM_CANCELMODE, message.WParam, message.LParam);
         break;
     case WM_CHAR:
         // Characters above 255 never reach KeyPress: they open the editor here.

@@ -151,8 +151,8 @@ void TCustomqmTreeList::DragOver(TObject* source, int x, int y, TDragState state
     if (state == dsDragLeave) return;
     TqmTreeListHitInfo hit;
     CalcHitInfo(Point(x, y), hit);
-    const bool dragScroll = optionsEx_.Contains(tlxDragScroll);
-    if (hit.Node && hit.HitTest == htButton && optionsEx_.Contains(tlxDragExpand)) {
+    const bool dragScroll = IsDragScrollEnabled();
+    if (hit.Node && hit.HitTest == htButton && IsDragExpand()) {
         expandCandidate_ = hit.Node;
         SetTimer(GetHandle(), DragExpandTimerId, static_cast<UINT>(waitForExpandNodeTime_));
     }
@@ -219,7 +219,7 @@ bool TCustomqmTreeList::DragTimer(UINT_PTR id) {
     CalcHitInfo(point, hit);
     TqmTreeListNode* node = expandCandidate_;
     if (!node || hit.Node != node || hit.HitTest != htButton) return true;
-    if (optionsEx_.Contains(tlxDragCollapse)) {
+    if (IsDragCollapse()) {
         node->SetExpanded(!node->GetExpanded());
         SetTimer(GetHandle(), DragExpandTimerId, static_cast<UINT>(2 * waitForExpandNodeTime_));
     } else {

@@ -46,6 +46,14 @@ void MakeRosterFile(const std::filesystem::path& file) {
             "INSERT INTO TableId VALUES ('Person', 3)",
             "INSERT INTO TableId VALUES ('Asset', 2)",
             "INSERT INTO TableId VALUES ('ResourceConstraint', 2)",
+            "INSERT INTO TableId SELECT 'BusinessUnit', 2 FROM SysVar UNION SELECT 'BusinessUnitType', 2 "
+            "FROM "
+            "SysVar UNION SELECT 'ResourceType', 2 FROM SysVar UNION SELECT 'ResourceAllocationType', 2 FROM "
+            "SysVar UNION SELECT 'StandInReasonType', 2 FROM SysVar UNION SELECT 'RosterStatus', 2 FROM "
+            "SysVar "
+            "UNION SELECT 'ResourceAllocationStatus', 2 FROM SysVar UNION SELECT 'ResourceConstraintType', 2 "
+            "FROM "
+            "SysVar",
         }));
 }
 

@@ -18,7 +18,8 @@ namespace app_test {
 // acquired 2024-01-03). Slots of roster 1: 1 Smith 01-01 08:00-16:00 (type 1, status 1); 2 Jones 01-02
 // 22:00 to 01-03 06:00 with Truck as alternate (reason 1); 3 without resource 01-07 16:00 to 01-08 00:00
 // (Rosterable 'Y', Row 2). Constraint 1 "Leave" of Smith from 01-10 to 01-12. TableId gives the next ids:
-// Roster 3, RosterType 2, RosterSlot 4, RosterResource 4, Person 3, Asset 2, ResourceConstraint 2.
+// Roster 3, RosterType 2, RosterSlot 4, RosterResource 4, Person 3, Asset 2, ResourceConstraint 2, and 2 for
+// the workgroups and every reference table.
 void MakeRosterFile(const std::filesystem::path& file);
 
 class RosterFileTest : public MainTest {

@@ -4,6 +4,8 @@
 #include "DBGridFixture.h"
 #include "platform/stdctrls/Dialogs.h"
 
+#include <algorithm>
+
 namespace {
 
 const std::vector<StaffRow> staff = {
@@ -147,6 +149,7 @@ TEST_F(DBGridTest, GroupPanelGeometry) {
     Fill(staff);
     Connect();
     grid->SetShowGroupPanel(true);
+    clock.Advance(400);
     const int h = grid->GetHeaderRowHeight();
     EXPECT_EQ(grid->CalcGroupPanelHeight(3), h + 16 + 2 * (h / 2));
     EXPECT_EQ(grid->CalcGroupPanelHeight(0), h - h / 2 + 16);
@@ -237,4 +240,61 @@ TEST_F(DBGridTest, SortsGroupsBySummaryAndRecordsByColumn) {
     grid->ReloadNodes();
     EXPECT_EQ(Shown(),
               "[Team : Blue (SUM=18.00) ]|Fay|Dee|Ann|[Team : Red (SUM=11.00) ]|[Team :  (SUM=4.00) ]");
+}
+
+TEST_F(DBGridTest, HeadersDragIntoThePanelAndButtonsOut) {
+    Fill(staff);
+    Connect();
+    grid->SetShowGroupPanel(true);
+    clock.Advance(400);
+    Input::ProcessMessages();
+    ASSERT_FALSE(grid->IsPanelSliding());
+    TqmTreeListDrawInfo info;
+    grid->CalcDrawInfo(info);
+    const int team = Column("Team")->GetIndex();
+    const auto header = std::find_if(info.Headers.begin(), info.Headers.end(),
+                                     [&](const TqmTreeListDrawHeader& h) { return h.Index == team; });
+    ASSERT_NE(header, info.Headers.end());
+    const TPoint from = Point(header->Rect.Left + 10, header->Rect.Top + 5);
+    const TPoint panel = Point(info.GroupPanel.Left + 30, info.GroupPanel.Top + 10);
+    Input::Press(grid, from.X, from.Y);
+    Input::Move(grid, from.X + 10, from.Y + 10, {ssLeft});
+    Input::Move(grid, panel.X, panel.Y, {ssLeft});
+    Input::Release(grid, panel.X, panel.Y);
+    ASSERT_EQ(grid->GetGroupColumnCount(), 1);
+    EXPECT_EQ(grid->GetGroupColumn(0), Column("Team"));
+    EXPECT_FALSE(Column("Team")->GetVisible());
+
+    // A click on its button turns the sort over; dragging it onto the rows ungroups it.
+    grid->CalcDrawInfo(info);
+    TRect button = grid->GetGroupButtonRect(0);
+    OffsetRect(button, info.GroupPanel.Left, info.GroupPanel.Top);
+    Input::Click(grid, button.Left + 20, button.Top + 5);
+    EXPECT_EQ(Column("Team")->GetSorted(), csDown);
+    Input::Press(grid, button.Left + 20, button.Top + 5);
+    Input::Move(grid, button.Left + 30, button.Top + 15, {ssLeft});
+    Input::Move(grid, 150, info.Nodes.Top + 40, {ssLeft});
+    Input::Release(grid, 150, info.Nodes.Top + 40);
+    EXPECT_EQ(grid->GetGroupColumnCount(), 0);
+    EXPECT_TRUE(Column("Team")->GetVisible());
+    EXPECT_TRUE(grid->IsPlainGridMode());
+}
+
+TEST_F(DBGridTest, ThePanelSlidesOnTheClockAndIsDoneBy400Ms) {
+    Fill(staff);
+    Connect();
+    grid->SetShowGroupPanel(true);
+    const int full = grid->CalcGroupPanelHeight(0);
+    EXPECT_TRUE(grid->IsPanelSliding());
+    EXPECT_LT(grid->GetGroupPanelHeight(), full);
+    clock.Advance(30);
+    const int early = grid->GetGroupPanelHeight();
+    EXPECT_GT(early, 0);
+    EXPECT_LT(early, full);
+    clock.Advance(370);
+    EXPECT_FALSE(grid->IsPanelSliding());
+    EXPECT_EQ(grid->GetGroupPanelHeight(), full);
+    grid->SetShowGroupPanel(false);
+    clock.Advance(400);
+    EXPECT_EQ(grid->GetGroupPanelHeight(), 0);
 }

@@ -96,6 +96,7 @@ TEST_F(DateEditTest, ClosingKeepsAReadableDateElseTheFallback) {
     const Case cases[] = {
         {"2/30/2024", false, deToday, false, today}, // unreadable, validation off: the fallback
         {"2/30/2024", false, deNull, false, ""},
+        {"31.02.2024", false, deNull, false, ""},        // no month 31
         {"2/30/2024", true, deToday, true, today},       // closing never reports: the fallback
         {"3/2/2026", true, deToday, true, "03/02/2026"}, // a valid date survives validation
         {"3/2/2026", true, deToday, false, "03/02/2026"},

@@ -188,7 +188,7 @@ TEST_F(TimeEditTest, SpinningStepsTheSectionUnderTheCaretAndNeverLeavesTheDay) {
         {"00:10", 1, VK_DOWN, "00:10"}, // nor into the day before
         {"10:59", 3, VK_UP, "11:00"},   // minutes
         {"10:59", 2, VK_DOWN, "09:59"}, // on the separator: the section before it
-        {"08:15", 4, VK_DOWN, "08:14"},
+        {"08:15", 4, VK_DOWN, "08:14"}, {"99:99", 0, VK_UP, "01:00"}, // no time: steps from midnight
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.caret));

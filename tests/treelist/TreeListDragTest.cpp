@@ -255,3 +255,31 @@ TEST_F(TreeListDragTest, PaintingHidesTheSizingLineOnlyMeanwhile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TreeListDragTest, DropsOnTheCustomizingFormHideButKeepTheLastHeader) {
+    Build(3, 0);
+    list->ColumnsCustomizing();
+    TForm* customizing = list->GetCustomizingForm();
+    ASSERT_NE(customizing, nullptr);
+    Input::ProcessMessages();
+    const TPoint over = list->ScreenToClient(customizing->ClientToScreen(
+        Point(customizing->GetClientWidth() / 2, customizing->GetClientHeight() / 2)));
+    ASSERT_TRUE(list->IsPointInCustomizingForm(list->ClientToScreen(over)));
+    DragHeader(150, over.X, over.Y);
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(crDrag));
+    EXPECT_FALSE(list->GetDropArrowsVisible());
+    Input::Release(list, over.X, over.Y);
+    EXPECT_EQ(list->Hidden, (std::vector<int>{1}));
+    // The last visible header shows the delete cursor there and stays.
+    list->Bands[0].Rows[0] = {0};
+    list->LayoutChanged();
+    clock.Advance(GetDoubleClickTime() + 10);
+    DragHeader(50, over.X, over.Y);
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(-1124));
+    Input::Release(list, over.X, over.Y);
+    EXPECT_EQ(list->Hidden, (std::vector<int>{1}));
+}
+
+} // namespace

@@ -1,0 +1,365 @@
+// The data-aware grid over 100,000 in-memory records against QTableView over a QAbstractTableModel
+// with a QSortFilterProxyModel, each doing the same steps in the same run; every step reports both
+// times and their ratio (goals: at most 1.5, grouping 2). Grouping on the reference side is a sort
+// by the group keys and one summing pass. The tree list steps report their own times.
+#include "controls/MemoryData.h"
+#include "dbtreelist/qmDBGrid.h"
+#include "dbtreelist/qmDBTL.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Input.h"
+#include "platform/forms/WinApi.h"
+#include "resources/Resources.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int recordCount = 100000;
+constexpr int fieldCount = 8;
+constexpr int width = 800, height = 600;
+const char* const fieldNames[fieldCount] = {"ID", "Name", "Team", "Site", "Hours", "Rate", "Start", "Note"};
+
+struct Record {
+    int id;
+    std::string name, team, site;
+    int hours;
+    double rate;
+    double start;
+    std::string note;
+};
+
+const std::vector<Record>& Records() {
+    static const std::vector<Record> records = [] {
+        std::vector<Record> rows;
+        rows.reserve(recordCount);
+        for (int i = 0; i < recordCount; ++i)
+            rows.push_back({i + 1, "Person " + std::to_string((i * 7919) % recordCount),
+                            "Team " + std::to_string(i % 12), "Site " + std::to_string(i % 5), 20 + i % 21,
+                            0.10, 46000.0 + i % 365, "Note " + std::to_string(i)});
+        return rows;
+    }();
+    return records;
+}
+
+// The grid on a shown form over the records in a TqmMemoryData.
+class GridSide {
+public:
+    GridSide() {
+        form_ = new TForm(nullptr);
+        form_->SetBounds(0, 0, width, height);
+        data_ = new TqmMemoryData(form_);
+        TFieldDefs* defs = data_->GetFieldDefs();
+        defs->Add("ID", ftInteger);
+        defs->Add("Name", ftString, 30);
+        defs->Add("Team", ftString, 12);
+        defs->Add("Site", ftString, 12);
+        defs->Add("Hours", ftInteger);
+        defs->Add("Rate", ftCurrency);
+        defs->Add("Start", ftDate);
+        defs->Add("Note", ftString, 30);
+        data_->Open();
+        data_->DisableControls();
+        for (const Record& r : Records())
+            data_->AppendRecord({r.id, Variant(r.name), Variant(r.team), Variant(r.site), r.hours,
+                                 Currency::FromDouble(r.rate), Variant::FromDateTime(r.start),
+                                 Variant(r.note)});
+        data_->First();
+        data_->EnableControls();
+        source_ = new TDataSource(form_);
+        source_->SetDataSet(data_);
+        grid_ = new TqmDBGrid(form_);
+        grid_->SetName("Grid1");
+        grid_->SetParent(form_);
+        grid_->SetAlign(alClient);
+        for (const char* name : fieldNames)
+            grid_->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), form_)->SetFieldName(name);
+        grid_->SetKeyField("ID");
+        form_->Show();
+        Application->ProcessMessages();
+    }
+    ~GridSide() {
+        form_->Free();
+        Application->ProcessMessages();
+    }
+    TqmDBTreeListColumn* Column(const char* name) { return grid_->ColumnByFieldName(name); }
+    void LoadAll() {
+        grid_->SetOptions(grid_->GetOptions() + egoLoadAllRecords);
+        grid_->SetDataSource(source_);
+        Paint();
+    }
+    void LoadPlain() {
+        grid_->SetDataSource(source_);
+        Paint();
+    }
+    void Paint() {
+        grid_->Invalidate();
+        grid_->Update();
+    }
+    void Sort() {
+        Column("Name")->SetSorted(csUp);
+        Paint();
+    }
+    void Group(int levels) {
+        TqmDBTreeListColumn* team = Column("Team");
+        team->SetSummaryType(cstSum);
+        team->SetSummaryField("Rate");
+        Column("Hours")->SetSummaryFooterType(cstSum);
+        Column("Rate")->SetSummaryFooterType(cstSum);
+        grid_->SetShowSummaryFooter(true);
+        grid_->BeginGrouping();
+        grid_->AddGroupColumn(team);
+        if (levels > 1) grid_->AddGroupColumn(Column("Site"));
+        grid_->EndGrouping();
+        Paint();
+    }
+    void Keys(WORD key, int count) {
+        grid_->SetFocus();
+        for (int i = 0; i < count; ++i)
+            Input::Key(key);
+        Paint();
+    }
+
+private:
+    TForm* form_ = nullptr;
+    TqmMemoryData* data_ = nullptr;
+    TDataSource* source_ = nullptr;
+    TqmDBGrid* grid_ = nullptr;
+};
+
+class RecordModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : recordCount; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : fieldCount;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        const Record& r = Records()[index.row()];
+        switch (index.column()) {
+        case 0:
+            return r.id;
+        case 1:
+            return QString::fromStdString(r.name);
+        case 2:
+            return QString::fromStdString(r.team);
+        case 3:
+            return QString::fromStdString(r.site);
+        case 4:
+            return r.hours;
+        case 5:
+            return r.rate;
+        case 6:
+            return r.start;
+        default:
+            return QString::fromStdString(r.note);
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+        return QString(fieldNames[section]);
+    }
+};
+
+// The reference: QTableView over the model through a sort proxy.
+class QtSide {
+public:
+    QtSide() {
+        view_.resize(width, height);
+        view_.verticalHeader()->setDefaultSectionSize(18);
+        view_.show();
+        QApplication::processEvents();
+    }
+    void Load() {
+        proxy_.setSourceModel(&model_);
+        view_.setModel(&proxy_);
+        Paint();
+    }
+    void Paint() { view_.viewport()->repaint(); }
+    void Sort() {
+        proxy_.sort(1);
+        Paint();
+    }
+    // Sorted by the group keys, then one pass summing each group and the footers.
+    void Group(int levels) {
+        proxy_.sort(levels > 1 ? 3 : 2);
+        if (levels > 1) proxy_.sort(2);
+        std::map<QString, double> sums;
+        double hours = 0, rate = 0;
+        for (int row = 0; row < proxy_.rowCount(); ++row) {
+            const QString key = proxy_.index(row, 2).data().toString() +
+                                (levels > 1 ? proxy_.index(row, 3).data().toString() : QString());
+            sums[key] += proxy_.index(row, 5).data().toDouble();
+            hours += proxy_.index(row, 4).data().toDouble();
+            rate += proxy_.index(row, 5).data().toDouble();
+        }
+        benchmark::DoNotOptimize(hours + rate + static_cast<double>(sums.size()));
+        Paint();
+    }
+    void Keys(Qt::Key key, int count) {
+        view_.setFocus();
+        view_.setCurrentIndex(proxy_.index(0, 0));
+        for (int i = 0; i < count; ++i) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&view_, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(&view_, &release);
+            QApplication::processEvents();
+        }
+        Paint();
+    }
+
+private:
+    RecordModel model_;
+    QSortFilterProxyModel proxy_;
+    QTableView view_;
+};
+
+struct Sides {
+    Sides() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static const bool registered = (RegisterResources(), true);
+        (void)registered;
+        grid = std::make_unique<GridSide>(); // first, as it makes the application
+        qt = std::make_unique<QtSide>();
+    }
+    std::unique_ptr<GridSide> grid;
+    std::unique_ptr<QtSide> qt;
+};
+
+double Seconds(const std::function<void()>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Compare(benchmark::State& state, const char* name, const std::function<void(Sides&)>& setup,
+             const std::function<void(GridSide&)>& gridStep, const std::function<void(QtSide&)>& qtStep) {
+    double grid = 0, qt = 0;
+    for (auto _ : state) {
+        Sides sides;
+        setup(sides);
+        grid = Seconds([&] { gridStep(*sides.grid); });
+        qt = Seconds([&] { qtStep(*sides.qt); });
+    }
+    state.counters[std::string(name) + "_grid_ms"] = grid * 1000;
+    state.counters[std::string(name) + "_qtableview_ms"] = qt * 1000;
+    state.counters["ratio"] = qt > 0 ? grid / qt : 0;
+}
+
+void Loaded(Sides& sides) {
+    sides.grid->LoadAll();
+    sides.qt->Load();
+}
+
+void BM_LoadAndFirstPaint(benchmark::State& state) {
+    Compare(
+        state, "load", [](Sides&) {}, [](GridSide& s) { s.LoadAll(); }, [](QtSide& s) { s.Load(); });
+}
+BENCHMARK(BM_LoadAndFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PlainModePaint(benchmark::State& state) {
+    Compare(
+        state, "plain", [](Sides&) {}, [](GridSide& s) { s.LoadPlain(); }, [](QtSide& s) { s.Load(); });
+}
+BENCHMARK(BM_PlainModePaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Sort(benchmark::State& state) {
+    Compare(
+        state, "sort", Loaded, [](GridSide& s) { s.Sort(); }, [](QtSide& s) { s.Sort(); });
+}
+BENCHMARK(BM_Sort)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_GroupOne(benchmark::State& state) {
+    Compare(
+        state, "group1", Loaded, [](GridSide& s) { s.Group(1); }, [](QtSide& s) { s.Group(1); });
+}
+BENCHMARK(BM_GroupOne)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_GroupTwo(benchmark::State& state) {
+    Compare(
+        state, "group2", Loaded, [](GridSide& s) { s.Group(2); }, [](QtSide& s) { s.Group(2); });
+}
+BENCHMARK(BM_GroupTwo)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_DownKeys(benchmark::State& state) {
+    Compare(
+        state, "down", Loaded, [](GridSide& s) { s.Keys(VK_DOWN, 1000); },
+        [](QtSide& s) { s.Keys(Qt::Key_Down, 1000); });
+}
+BENCHMARK(BM_DownKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Pages(benchmark::State& state) {
+    Compare(
+        state, "pages", Loaded, [](GridSide& s) { s.Keys(VK_NEXT, 100); },
+        [](QtSide& s) { s.Keys(Qt::Key_PageDown, 100); });
+}
+BENCHMARK(BM_Pages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The tree list over 1,000 roots of 99 children: every record loaded, and lazily one level.
+void BM_TreeList(benchmark::State& state) {
+    double loadAll = 0, lazy = 0, expand = 0;
+    for (auto _ : state) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static const bool registered = (RegisterResources(), true);
+        (void)registered;
+        std::unique_ptr<TForm, TObjectFree> form(new TForm(nullptr));
+        form->SetBounds(0, 0, width, height);
+        auto* data = new TqmMemoryData(form.get());
+        data->GetFieldDefs()->Add("ID", ftInteger);
+        data->GetFieldDefs()->Add("Parent", ftInteger);
+        data->GetFieldDefs()->Add("Name", ftString, 20);
+        data->Open();
+        data->DisableControls();
+        for (int root = 0; root < 1000; ++root) {
+            const int key = root * 100 + 1;
+            data->AppendRecord({key, Variant(Null), Variant("Root " + std::to_string(root))});
+            for (int child = 1; child < 100; ++child)
+                data->AppendRecord({key + child, key, Variant("Child " + std::to_string(child))});
+        }
+        data->First();
+        data->EnableControls();
+        auto* source = new TDataSource(form.get());
+        source->SetDataSet(data);
+        auto* tree = new TqmDBTreeList(form.get());
+        tree->SetName("Tree1");
+        tree->SetParent(form.get());
+        tree->SetAlign(alClient);
+        tree->CreateColumnEx(TComponentClass::Of<TqmDBTreeListColumn>(), form.get())->SetFieldName("Name");
+        tree->SetKeyField("ID");
+        tree->SetParentField("Parent");
+        form->Show();
+        loadAll = Seconds([&] {
+            tree->SetDataSource(source);
+            tree->Update();
+        });
+        tree->SetDataSource(nullptr);
+        tree->SetOptionsDB(tree->GetOptionsDB() - etoLoadAllRecords - etoCheckHasChildren);
+        lazy = Seconds([&] {
+            tree->SetDataSource(source);
+            tree->Update();
+        });
+        expand = Seconds([&] {
+            tree->GetItem(500)->SetExpanded(true);
+            tree->Update();
+        });
+    }
+    state.counters["tree_loadall_ms"] = loadAll * 1000;
+    state.counters["tree_lazy_ms"] = lazy * 1000;
+    state.counters["tree_expand_ms"] = expand * 1000;
+}
+BENCHMARK(BM_TreeList)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

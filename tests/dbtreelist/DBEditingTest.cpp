@@ -1,0 +1,127 @@
+// The editing rules of the data-aware base on the grid: when a cell may change (and that a
+// refusal leaves the dataset browsing), strict dates, the editor's length limit, Escape, naming
+// new columns, a pending edit posted before a regroup, and deleting a selection that partly fails.
+#include "DBGridFixture.h"
+#include "platform/stdctrls/Dialogs.h"
+
+namespace {
+
+const std::vector<StaffRow> rows = {
+    {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", "Red", 4, 9.25}};
+
+} // namespace
+
+TEST_F(DBGridTest, CanEditModifyRefusesBeforeEditing) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"editable cell", [] {}, true},
+        {"read-only column", [this] { Column("Name")->SetReadOnly(true); }, false},
+        {"read-only field", [this] { data->FieldByName("Name")->SetReadOnly(true); }, false},
+        {"empty dataset, no inserting",
+         [this] {
+             data->ClearRecords();
+             grid->SetOptions(grid->GetOptions() - egoCanInsert);
+         },
+         false},
+        {"unbound column", [this] { Column("Name")->SetFieldName("Missing"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Fill(rows);
+        Connect();
+        c.arrange();
+        grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(grid->ColumnByName("Grid1Column2")->GetIndex()));
+        EXPECT_EQ(grid->CanEditModify(), c.allowed);
+        EXPECT_EQ(data->GetState(), c.allowed ? dsEdit : dsBrowse);
+    }
+}
+
+TEST_F(DBGridTest, DatesAreReadStrictlyAndTextsByTheFieldSize) {
+    Fill(rows);
+    Connect();
+    TqmDBTreeListColumn* start = Column("Start");
+    data->Edit();
+    start->SetFieldText(data->FieldByName("Start"), DateToStr(EncodeDate(2024, 2, 29)));
+    EXPECT_EQ(data->FieldByName("Start")->GetAsDateTime(), EncodeDate(2024, 2, 29));
+    // Invalid in either day and month order: never today's date.
+    for (const char* typo : {"31.02.2024", "31.31.2024", "tomorrow"}) {
+        SCOPED_TRACE(typo);
+        EXPECT_THROW(start->SetFieldText(data->FieldByName("Start"), typo), EConvertError);
+        EXPECT_EQ(data->FieldByName("Start")->GetAsDateTime(), EncodeDate(2024, 2, 29));
+    }
+    start->SetFieldText(data->FieldByName("Start"), "");
+    EXPECT_TRUE(data->FieldByName("Start")->IsNull());
+    data->Cancel();
+
+    grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(Column("Name")->GetIndex()));
+    EXPECT_EQ(grid->GetEditMaxLength(), 20);
+    grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(Column("Hours")->GetIndex()));
+    EXPECT_EQ(grid->GetEditMaxLength(), 0);
+}
+
+TEST_F(DBGridTest, EscapeCancelsOrRereads) {
+    Fill(rows);
+    Connect();
+    data->Edit();
+    data->FieldByName("Name")->SetAsString("Typed");
+    grid->GetDataLink()->Reset();
+    EXPECT_EQ(data->GetState(), dsBrowse);
+    EXPECT_EQ(Current(), "Ann");
+}
+
+TEST_F(DBGridTest, NewColumnsAreNamedAfterTheGrid) {
+    // Six columns exist: the next is Grid1Column7, or Grid1Column8 when that name is taken.
+    auto* taken = new TComponent(form);
+    taken->SetName("Grid1Column7");
+    TqmDBTreeListColumn* column = grid->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), form);
+    EXPECT_EQ(column->GetName(), "Grid1Column8");
+    grid->SetName("Staff");
+    EXPECT_EQ(column->GetName(), "StaffColumn8");
+    EXPECT_EQ(grid->ColumnByName("staffcolumn1"), Column("ID"));
+}
+
+TEST_F(DBGridTest, GroupingMidEditPostsTheTypedValue) {
+    Fill(rows);
+    Connect();
+    data->Edit();
+    data->FieldByName("Name")->SetAsString("Anna");
+    grid->AddGroupColumn(Column("Team"));
+    EXPECT_EQ(data->GetState(), dsBrowse);
+    ASSERT_TRUE(data->Locate("ID", 1, {}));
+    EXPECT_EQ(Current(), "Anna");
+    // A refused post propagates and leaves the grouping and the typed value as they were.
+    data->BeforePost = [](TDataSet*) { throw EDatabaseError("Refused"); };
+    data->Edit();
+    data->FieldByName("Name")->SetAsString("Annie");
+    EXPECT_THROW(grid->AddGroupColumn(Column("Hours")), EDatabaseError);
+    EXPECT_EQ(grid->GetGroupColumnCount(), 1);
+    EXPECT_EQ(data->GetState(), dsEdit);
+    EXPECT_EQ(Current(), "Annie");
+    data->BeforePost = nullptr;
+    data->Cancel();
+}
+
+TEST_F(DBGridTest, ExtendedSelectionDeletesWhatItCanAndKeepsTheRest) {
+    Fill(rows);
+    grid->SetOptions(grid->GetOptions() + egoMultiSelect + egoExtMultiSelect + egoLoadAllRecords);
+    grid->SetUseBookmarks(false);
+    Connect();
+    grid->SetFocus();
+    for (int i = 0; i < 3; ++i)
+        grid->SetNodeSelected(grid->GetItem(i), true);
+    ASSERT_EQ(grid->GetSelectedCount(), 3);
+    data->BeforeDelete = [](TDataSet* dataSet) {
+        if (dataSet->FieldByName("Name")->GetAsString() == "Bob") throw EDatabaseError("Bob stays");
+    };
+    EXPECT_THROW(grid->DeleteSelection(), EDatabaseError);
+    data->BeforeDelete = nullptr;
+    EXPECT_EQ(data->GetRecordCount(), 1);
+    EXPECT_EQ(Current(), "Bob");
+    EXPECT_EQ(grid->GetSelectedCount(), 1);
+}
