@@ -122,7 +122,6 @@ class TqmSideBarItems : public TOwnedCollection {
 
 protected:
     void Update(TCollectionItem* item) override;
-    void Notify(TCollectionItem* item, TCollectionNotification action) override;
 
 private:
     TqmSideGroup* group_;
@@ -177,7 +176,6 @@ class TqmSideGroups : public TOwnedCollection {
 
 protected:
     void Update(TCollectionItem* item) override;
-    void Notify(TCollectionItem* item, TCollectionNotification action) override;
 
 private:
     TqmSideBar* sideBar_;

@@ -72,9 +72,6 @@ const bool storedItemRegistered = [] {
     return true;
 }();
 
-// The item a collection is building: change notices wait until its constructor has run.
-const TCollectionItem* itemUnderConstruction = nullptr;
-
 bool Loading(const TComponent* component) {
     return component && component->GetComponentState().Contains(csLoading);
 }
@@ -107,10 +104,7 @@ const TEnumInfo& EnumInfoOf(TqmsbPaintStyle) {
 // ---------------------------------------------------------------------------------------------
 // TqmSideBarItem
 
-TqmSideBarItem::TqmSideBarItem(TCollection* collection) : TCollectionItem(collection) {
-    if (itemUnderConstruction == this) itemUnderConstruction = nullptr;
-    Changed(false);
-}
+TqmSideBarItem::TqmSideBarItem(TCollection* collection) : TCollectionItem(collection) {}
 
 TqmSideBarItem::~TqmSideBarItem() {
     TqmSideBar* sideBar = GetSideBar();
@@ -247,12 +241,7 @@ void TqmSideBarItem::SetStoredItem(TqmStoredSideItem* value) {
 TqmSideBarItems::TqmSideBarItems(TqmSideGroup* group, TqmSideBar* sideBar)
     : TOwnedCollection(group, TCollectionItemClass::Of<TqmSideBarItem>()), group_(group), sideBar_(sideBar) {}
 
-void TqmSideBarItems::Notify(TCollectionItem* item, TCollectionNotification action) {
-    if (action == cnAdded) itemUnderConstruction = item;
-}
-
 void TqmSideBarItems::Update(TCollectionItem*) {
-    if (itemUnderConstruction) return;
     if (!sideBar_ || sideBar_->IsLoading() || sideBar_->IsDestroying() || group_->GetDestroying()) return;
     if (sideBar_->activeGroup_ == group_) sideBar_->RedrawItems();
 }
@@ -263,7 +252,6 @@ void TqmSideBarItems::Update(TCollectionItem*) {
 TqmSideGroup::TqmSideGroup(TCollection* collection)
     : TCollectionItem(collection), caption_(LoadStr(sNewGroup)) {
     items_.reset(new TqmSideBarItems(this, GetSideBar()));
-    if (itemUnderConstruction == this) itemUnderConstruction = nullptr;
     TqmSideBar* sideBar = GetSideBar();
     if (!sideBar || sideBar->IsLoading()) return;
     if (!sideBar->activeGroup_) sideBar->SetActiveGroup(this);
@@ -360,12 +348,7 @@ void TqmSideGroup::SetVisible(bool value) {
 TqmSideGroups::TqmSideGroups(TqmSideBar* sideBar)
     : TOwnedCollection(sideBar, TCollectionItemClass::Of<TqmSideGroup>()), sideBar_(sideBar) {}
 
-void TqmSideGroups::Notify(TCollectionItem* item, TCollectionNotification action) {
-    if (action == cnAdded) itemUnderConstruction = item;
-}
-
 void TqmSideGroups::Update(TCollectionItem*) {
-    if (itemUnderConstruction) return;
     if (!sideBar_ || sideBar_->IsLoading() || sideBar_->IsDestroying() || GetCount() == 0) return;
     if (!sideBar_->activeGroup_ || sideBar_->activeGroup_->GetDestroying())
         sideBar_->SetActiveGroup(nullptr);

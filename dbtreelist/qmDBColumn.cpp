@@ -289,8 +289,8 @@ void TqmDBTreeListMaskColumn::Assign(TPersistent* source) {
     if (auto* other = dynamic_cast<TqmDBTreeListMaskColumn*>(source)) SetEditMask(other->GetEditMask());
 }
 
-TClass TqmDBTreeListMaskColumn::GetEditorClass() const {
-    return TqmInplaceDBTreeListMaskEdit::StaticClass();
+TComponentClass TqmDBTreeListMaskColumn::GetEditorClass() const {
+    return TComponentClass::Of<TqmInplaceDBTreeListMaskEdit>();
 }
 
 std::string TqmInplaceDBTreeListMaskEdit::GetEditMask() {

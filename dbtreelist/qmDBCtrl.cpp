@@ -645,6 +645,20 @@ int TCustomqmDBTreeListControl::CompareKeyWithNode(const Variant& key, const Tqm
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
+std::vector<TqmTreeListNode*> TCustomqmDBTreeListControl::AllNodes() const {
+    std::vector<TqmTreeListNode*> nodes, pending;
+    for (int i = GetCount() - 1; i >= 0; --i)
+        pending.push_back(GetItem(i));
+    while (!pending.empty()) {
+        TqmTreeListNode* node = pending.back();
+        pending.pop_back();
+        nodes.push_back(node);
+        for (int i = node->GetCount() - 1; i >= 0; --i)
+            pending.push_back(node->GetItem(i));
+    }
+    return nodes;
+}
+
 void TCustomqmDBTreeListControl::DeleteNodeAndEmptyParents(TqmTreeListNode* node) {
     while (node->GetParent() && node->GetParent()->GetCount() == 1)
         node = node->GetParent();

@@ -114,7 +114,7 @@ class TqmDBTreeListMaskColumn : public TqmDBTreeListColumn {
     using TqmDBTreeListColumn::TqmDBTreeListColumn;
     void Assign(TPersistent* source) override;
     void RestoreDefaults() override;
-    TClass GetEditorClass() const override;
+    TComponentClass GetEditorClass() const override;
     std::string GetEditMask() const;
     void SetEditMask(const std::string& value);
     bool IsEditMaskStored() const;
@@ -255,6 +255,8 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     // insertion point, answered from a one-entry cache while the list is unchanged.
     bool FindBookmark(const std::string& bookmark, int& index);
 
+    // By record key (VarCompare: a total order, Null first), equal keys by tree position.
+    int CompareSelectedNodes(const TqmTreeListNode* a, const TqmTreeListNode* b) const override;
     // Held value of a cell: the field value when held, else the cell's variant; "" is Null.
     Variant GetCellValue(TqmTreeListNode* node, int column);
     double GetCellNumber(TqmTreeListNode* node, int column);
@@ -324,6 +326,8 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     static int CompareNodeKeys(const TqmTreeListNode* a, const TqmTreeListNode* b);
     static int CompareKeyWithNode(const Variant& key, const TqmTreeListNode* node);
     static Variant NodeKey(const TqmTreeListNode* node);
+    // Every node in tree order (parents before their children), by index: linear in the nodes.
+    std::vector<TqmTreeListNode*> AllNodes() const;
     // Frees node, or its parent instead when node is the parent's only child, upwards.
     void DeleteNodeAndEmptyParents(TqmTreeListNode* node);
     void WatchNode(TqmTreeListNode* node);

@@ -2,10 +2,10 @@
 // the headers with a button per group column, group rows drawn as one text with their summary,
 // and the group and grand footers.
 #include "dbtreelist/qmDBGrid.h"
+#include "platform/forms/Controls.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsObjects.h"
-#include "platform/forms/Controls.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Strings.h"
 
@@ -377,7 +377,8 @@ void TCustomqmDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, i
 }
 
 void TCustomqmDBGrid::MouseMove(TShiftState shift, int x, int y) {
-    if (pressPending_ && pressedGroup_ && (std::abs(x - pressPoint_.X) > 5 || std::abs(y - pressPoint_.Y) > 5)) {
+    if (pressPending_ && pressedGroup_ &&
+        (std::abs(x - pressPoint_.X) > 5 || std::abs(y - pressPoint_.Y) > 5)) {
         pressPending_ = false;
         StartHeaderDragging(pressedGroup_->GetIndex());
         return;
@@ -392,7 +393,8 @@ void TCustomqmDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int
     pressPending_ = false;
     if (pressed && clicked && button == mbLeft && GetState() != tsHeaderDragging) {
         // A click on a group button turns its sort over.
-        if (optionsEx_.Contains(egoAutoSort)) pressed->SetSorted(pressed->GetSorted() == csUp ? csDown : csUp);
+        if (optionsEx_.Contains(egoAutoSort))
+            pressed->SetSorted(pressed->GetSorted() == csUp ? csDown : csUp);
         return;
     }
     TCustomqmDBTreeListControl::MouseUp(button, shift, x, y);
@@ -412,7 +414,8 @@ void TCustomqmDBGrid::DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& 
     if (showGroupPanel_ && PtInRect(draw.GroupPanel, point)) {
         accept = false;
         int index = GetGroupDropIndex(Point(point.X - draw.GroupPanel.Left, point.Y - draw.GroupPanel.Top));
-        if (column->GetGroupIndex() != -1 && index >= GetGroupColumnCount()) index = GetGroupColumnCount() - 1;
+        if (column->GetGroupIndex() != -1 && index >= GetGroupColumnCount())
+            index = GetGroupColumnCount() - 1;
         if (column->GetGroupIndex() == -1 && !CanAddGroupColumn(column)) return;
         bool allow = true;
         DoEndDragGroupColumn(column, index, allow);

@@ -192,15 +192,16 @@ int RecordsBelow(const TqmTreeListNode* node) {
     if (node->GetCount() == 0) return 1;
     if (node->GetFirstChild()->GetCount() == 0) return node->GetCount();
     int count = 0;
-    for (const TqmTreeListNode* child = node->GetFirstChild(); child; child = child->GetNextSibling())
-        count += RecordsBelow(child);
+    for (int i = 0; i < node->GetCount(); ++i)
+        count += RecordsBelow(node->GetItem(i));
     return count;
 }
 
 } // namespace
 
 void TCustomqmDBGrid::FinishGroupSummaries() {
-    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext()) {
+    if (groupColumns_.empty()) return;
+    for (TqmTreeListNode* node : AllNodes()) {
         if (node->GetCount() == 0) continue;
         TqmDBGridNode* group = GridNode(node);
         TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
@@ -216,7 +217,8 @@ void TCustomqmDBGrid::FinishGroupSummaries() {
 }
 
 void TCustomqmDBGrid::CopyGroupKeys() {
-    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext()) {
+    if (groupColumns_.empty()) return;
+    for (TqmTreeListNode* node : AllNodes()) {
         if (node->GetCount() == 0) continue;
         const TqmTreeListNode* first = node;
         while (first->GetCount() > 0)
@@ -296,7 +298,7 @@ void TCustomqmDBGrid::ReloadNodes() {
     }
     // Group rows keep their expansion across the reload, by their path of values.
     std::vector<std::vector<Variant>> expanded;
-    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
+    for (TqmTreeListNode* node : groupColumns_.empty() ? std::vector<TqmTreeListNode*>() : AllNodes())
         if (node->GetCount() > 0 && node->GetExpanded()) {
             std::vector<Variant> path;
             for (TqmTreeListNode* up = node; up; up = up->GetParent())

@@ -20,6 +20,12 @@ void TCustomqmDBTreeListControl::ClearSelection() {
     TCustomqmTreeListControl::ClearSelection();
 }
 
+int TCustomqmDBTreeListControl::CompareSelectedNodes(const TqmTreeListNode* a,
+                                                     const TqmTreeListNode* b) const {
+    const int order = CompareNodeKeys(a, b);
+    return order != 0 ? order : CompareNodePositions(a, b);
+}
+
 int TCustomqmDBTreeListControl::CompareRecordBookmarks(const std::string& a, const std::string& b) const {
     TDataSet* dataSet = GetDataSet();
     if (!GetDataLink()->GetActive() || !dataSet) return -1;

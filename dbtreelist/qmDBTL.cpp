@@ -59,7 +59,8 @@ struct TCustomqmDBTreeList::TLoad {
     TqmDBTreeListNode* AddOrReuse(TCustomqmDBTreeList* tree) {
         const Variant key = tree->GetKeyFieldBinding()->GetAsVariant();
         const Variant parentKey = tree->parentField_->GetAsVariant();
-        const auto parentFound = byKey.find(parentKey);
+        // Null names no parent, even when a record has a Null key.
+        const auto parentFound = VarIsNull(parentKey) ? byKey.end() : byKey.find(parentKey);
         TqmTreeListNode* parent = parentFound != byKey.end() ? parentFound->second : nullptr;
         TqmDBTreeListNode* node = nullptr;
         if (const auto reused = pool.find(key); reused != pool.end()) {
@@ -392,7 +393,7 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
             TCustomqmDBTreeList* tree;
             ~TUnlock() { tree->EndUpdate(); }
         } unlock{this};
-        for (TqmTreeListNode* each = GetFirstNode(); each; each = each->GetNext()) {
+        for (TqmTreeListNode* each : AllNodes()) {
             load.byKey.emplace(NodeKey(each), each);
             if (!node) load.pool.emplace(NodeKey(each), each);
         }
@@ -407,7 +408,8 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
             // Parents that came after their children: attach those roots now, last first.
             for (int i = GetCount() - 1; i >= 0; --i) {
                 auto* root = TreeNode(GetItem(i));
-                const auto parent = load.byKey.find(root->ParentKey);
+                const auto parent =
+                    VarIsNull(root->ParentKey) ? load.byKey.end() : load.byKey.find(root->ParentKey);
                 if (parent != load.byKey.end() && parent->second != root) parent->second->AttachRootTo(i);
             }
         } else {
@@ -615,7 +617,7 @@ void TCustomqmDBTreeList::UpdateData() {
 }
 
 TqmTreeListNode* TCustomqmDBTreeList::FindNodeByKey(const Variant& key) const {
-    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
+    for (TqmTreeListNode* node : AllNodes())
         if (VarCompare(NodeKey(node), key) == 0) return node;
     return nullptr;
 }

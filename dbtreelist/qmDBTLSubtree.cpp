@@ -122,7 +122,7 @@ void TCustomqmDBTreeList::GetUniqueKeyValue(const Variant& increment, Variant& v
     }
     if (!optionsDB_.Contains(etoLoadAllRecords) || IsKeyFieldMissing() || GetCount() == 0) return;
     Variant largest = Null;
-    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
+    for (TqmTreeListNode* node : AllNodes())
         if (VarCompare(NodeKey(node), largest) > 0) largest = NodeKey(node);
     try {
         if (IsNumericVarType(VarType(largest)))

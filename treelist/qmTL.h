@@ -340,6 +340,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void EndUpdate();
     void UnlockUpdate();
     bool IsLocked() const { return lockCount_ > 0; }
+    // During a header click: Ctrl was held; Shift was held with multi-column sorting allowed.
+    bool IsCtrlSortClick() const { return addSortClick_; }
+    bool IsShiftSortClick() const { return multiSortClick_; }
 
     // Display order.
     TqmTreeListNode* GetNextVisibleNode(const TqmTreeListNode* node) const;
@@ -744,8 +747,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     // The drop place of the dragged header or band (absolute index) at a screen point; a band's
     // place is info.Code. Also works out where the drop arrows stand for it.
     virtual void GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged, bool isBand);
-    void StartHeaderDragging(int header);
-    void StartBandDragging(int visibleBand);
+    virtual void StartHeaderDragging(int header);
+    virtual void StartBandDragging(int visibleBand);
     virtual void EndHeaderDragging(bool drop);
     void EndBandDragging(bool drop);
     int GetDraggedHeader() const { return draggedHeader_; }
@@ -905,7 +908,7 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual int GetMaxColumnLineHeight(TCanvas* canvas);
     virtual void ClearSortedColumns() {}
     virtual void AdjustHeaderPanelRowCount() {}
-    int GetColumnLineHeight(TCanvas* canvas, int header);
+    virtual int GetColumnLineHeight(TCanvas* canvas, int header);
 
     void UpdateScrollBars();
     // The vertical scroll bar's range end, page and position; the data-aware grid answers from its

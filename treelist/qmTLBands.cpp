@@ -1,7 +1,36 @@
+// The bands of the column tree list. A column's BandIndex follows its band when bands move or
+// are freed; fixed bands keep to the ends. Visible-index answers come from the control's band
+// maps while they are filled, else from counting.
+#include "platform/classes/Properties.h"
 #include "treelist/qmTLColumns.h"
 #include "treelist/qmTLControl.h"
 
 #include <algorithm>
+
+const TEnumInfo& EnumInfoOf(TqmGridBandFixed) {
+    static const TEnumInfo info("TqmGridBandFixed", {"bfNone", "bfLeft", "bfRight"});
+    return info;
+}
+
+const TEnumInfo& EnumInfoOf(TqmTreeListColumnSort) {
+    static const TEnumInfo info("TqmTreeListColumnSort", {"csNone", "csDown", "csUp"});
+    return info;
+}
+
+namespace {
+const TPublished<TqmTreeListBand> bandProperties{
+    {"Alignment", &TqmTreeListBand::GetAlignment, &TqmTreeListBand::SetAlignment},
+    {"Caption", &TqmTreeListBand::GetCaption, &TqmTreeListBand::SetCaption},
+    {"DisableCustomizing", &TqmTreeListBand::GetDisableCustomizing, &TqmTreeListBand::SetDisableCustomizing},
+    {"DisableDragging", &TqmTreeListBand::GetDisableDragging, &TqmTreeListBand::SetDisableDragging},
+    {"Fixed", &TqmTreeListBand::GetFixed, &TqmTreeListBand::SetFixed},
+    {"MinWidth", &TqmTreeListBand::GetMinWidth, &TqmTreeListBand::SetMinWidth},
+    {"OnlyOwnColumns", &TqmTreeListBand::GetOnlyOwnColumns, &TqmTreeListBand::SetOnlyOwnColumns},
+    {"Sizing", &TqmTreeListBand::GetSizing, &TqmTreeListBand::SetSizing},
+    {"Visible", &TqmTreeListBand::GetVisible, &TqmTreeListBand::SetVisible},
+    {"Width", &TqmTreeListBand::GetWidth, &TqmTreeListBand::SetWidth},
+};
+} // namespace
 
 TqmTreeListBand::TqmTreeListBand(TCollection* collection) : TCollectionItem(collection) {}
 
@@ -121,24 +150,17 @@ void TqmTreeListBand::SetWidth(int value) {
 TqmTreeListBands::TqmTreeListBands(TCustomqmTreeListControl* control)
     : TCollection(TCollectionItemClass::Of<TqmTreeListBand>()), control_(control) {}
 
-TqmTreeListBand* TqmTreeListBands::Add() {
-    BeginUpdate();
-    TCollectionItem* band = nullptr;
-    try {
-        band = TCollection::Add();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
-    return static_cast<TqmTreeListBand*>(band);
-}
-
 TPersistent* TqmTreeListBands::GetOwner() const {
     return control_;
 }
 
+bool TqmTreeListBands::UseMaps() const {
+    return control_ && !control_->bandMapsBuilding_ && !control_->visibleBands_.empty() &&
+           GetUpdateCount() == 0 && static_cast<int>(control_->bandVisibleIndexes_.size()) == GetCount();
+}
+
 int TqmTreeListBands::GetVisibleCount() const {
+    if (UseMaps()) return static_cast<int>(control_->visibleBands_.size());
     int count = 0;
     for (int i = 0; i < GetCount(); ++i)
         if (GetItem(i)->GetVisible()) ++count;
@@ -147,6 +169,10 @@ int TqmTreeListBands::GetVisibleCount() const {
 
 int TqmTreeListBands::VisibleIndexToIndex(int visibleIndex) const {
     if (visibleIndex < 0) return -1;
+    if (UseMaps()) {
+        const auto& map = control_->visibleBands_;
+        return visibleIndex < static_cast<int>(map.size()) ? map[visibleIndex] : -1;
+    }
     for (int i = 0; i < GetCount(); ++i)
         if (GetItem(i)->GetVisible() && visibleIndex-- == 0) return i;
     return -1;
@@ -158,7 +184,9 @@ TqmTreeListBand* TqmTreeListBands::GetVisibleItem(int visibleIndex) const {
 }
 
 int TqmTreeListBands::IndexToVisibleIndex(int index) const {
-    if (index < 0 || index >= GetCount() || !GetItem(index)->GetVisible()) return -1;
+    if (index < 0 || index >= GetCount()) return -1;
+    if (UseMaps()) return control_->bandVisibleIndexes_[index];
+    if (!GetItem(index)->GetVisible()) return -1;
     int visible = 0;
     for (int i = 0; i < index; ++i)
         if (GetItem(i)->GetVisible()) ++visible;
@@ -167,14 +195,14 @@ int TqmTreeListBands::IndexToVisibleIndex(int index) const {
 
 void TqmTreeListBands::Update(TCollectionItem* item) {
     if (!control_) return;
-    if (GetCount() != 1) control_->SetDefaultLayout(false);
+    if (GetCount() != 1) control_->defaultLayout_ = false;
+    control_->ClearViewInfo();
     if (control_->IsLoading()) return;
     // Bands freed inside an update left their columns' indexes alone: keep the invariant now.
     for (int i = 0; i < control_->GetColumnCount(); ++i) {
         TqmTreeListColumn* column = control_->GetColumn(i);
         if (column->GetBandIndex() >= GetCount()) column->bandIndex_ = -1;
     }
-    control_->ClearViewInfo();
     NormalizeFixedBands();
     control_->BandsChanged();
 }

@@ -1,6 +1,7 @@
 #include "treelist/qmTLColumns.h"
 
 #include "platform/classes/Filer.h"
+#include "platform/classes/Properties.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Gdi.h"
@@ -12,21 +13,43 @@
 
 namespace {
 
-// Runs the control's update bracket around a change, when there is a control.
-class TUpdateBracket {
-public:
-    explicit TUpdateBracket(TCustomqmTreeList* control) : control_(control) {
-        if (control_) control_->BeginUpdate();
-    }
-    ~TUpdateBracket() {
-        if (control_) control_->EndUpdate();
-    }
-    TUpdateBracket(const TUpdateBracket&) = delete;
-    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-
-private:
-    TCustomqmTreeList* control_;
+// Alignment, Caption, Color, Font, ReadOnly and Width are stored only while they hold an own
+// value; the class library writes every published property, so the own-value test sits in the
+// getter the layout storage reads through.
+const TPublished<TqmTreeListColumn> columnProperties{
+    {"Alignment", &TqmTreeListColumn::GetAlignment, &TqmTreeListColumn::SetAlignment},
+    {"Caption", &TqmTreeListColumn::GetCaption, &TqmTreeListColumn::SetCaption},
+    {"Color", &TqmTreeListColumn::GetColor, &TqmTreeListColumn::SetColor},
+    {"DisableCaption", &TqmTreeListColumn::GetDisableCaption, &TqmTreeListColumn::SetDisableCaption},
+    {"DisableCustomizing", &TqmTreeListColumn::GetDisableCustomizing,
+     &TqmTreeListColumn::SetDisableCustomizing},
+    {"DisableDragging", &TqmTreeListColumn::GetDisableDragging, &TqmTreeListColumn::SetDisableDragging},
+    {"DisableEditor", &TqmTreeListColumn::GetDisableEditor, &TqmTreeListColumn::SetDisableEditor},
+    {"Font", &TqmTreeListColumn::GetFont, &TqmTreeListColumn::SetFont},
+    {"HeaderAlignment", &TqmTreeListColumn::GetHeaderAlignment, &TqmTreeListColumn::SetHeaderAlignment},
+    {"HeaderGlyph", &TqmTreeListColumn::GetHeaderGlyph, &TqmTreeListColumn::SetHeaderGlyph},
+    {"MinWidth", &TqmTreeListColumn::GetMinWidth, &TqmTreeListColumn::SetMinWidth},
+    {"ReadOnly", &TqmTreeListColumn::GetReadOnly, &TqmTreeListColumn::SetReadOnly},
+    {"Sizing", &TqmTreeListColumn::GetSizing, &TqmTreeListColumn::SetSizing},
+    {"Sorted", &TqmTreeListColumn::GetSorted, &TqmTreeListColumn::SetSorted},
+    {"TabStop", &TqmTreeListColumn::GetTabStop, &TqmTreeListColumn::SetTabStop},
+    {"Visible", &TqmTreeListColumn::GetVisible, &TqmTreeListColumn::SetVisible},
+    {"Width", &TqmTreeListColumn::GetWidth, &TqmTreeListColumn::SetWidth},
+    {"BandIndex", &TqmTreeListColumn::GetBandIndex, &TqmTreeListColumn::SetBandIndex},
+    {"RowIndex", &TqmTreeListColumn::GetRowIndex, &TqmTreeListColumn::SetRowIndex},
+    {"ColIndex", &TqmTreeListColumn::GetColIndex, &TqmTreeListColumn::SetColIndex},
+    {"HeaderMaxLineCount", &TqmTreeListColumn::GetHeaderMaxLineCount,
+     &TqmTreeListColumn::SetHeaderMaxLineCount},
 };
+
+const TPublished<TqmTreeListMaskColumn> maskColumnProperties{
+    {"EditMask", &TqmTreeListMaskColumn::GetEditMask, &TqmTreeListMaskColumn::SetEditMask},
+};
+
+const bool columnClassesRegistered = [] {
+    RegisterClasses<TqmTreeListColumn, TqmTreeListMaskColumn>();
+    return true;
+}();
 
 } // namespace
 
@@ -43,13 +66,27 @@ TqmTreeListColumn::~TqmTreeListColumn() {
     }
 }
 
+TComponent* TqmTreeListColumn::GetParentComponent() const {
+    return treeList_;
+}
+
+void TqmTreeListColumn::SetParentComponent(TComponent* parent) {
+    if (GetComponentState().Contains(csLoading)) return;
+    SetTreeList(dynamic_cast<TCustomqmTreeListControl*>(parent));
+}
+
+void TqmTreeListColumn::ReadState(TReader* reader) {
+    if (auto* control = dynamic_cast<TCustomqmTreeListControl*>(reader->GetParent())) SetTreeList(control);
+    TComponent::ReadState(reader);
+}
+
 void TqmTreeListColumn::Assign(TPersistent* source) {
     auto* other = dynamic_cast<TqmTreeListColumn*>(source);
     if (!other) {
         TComponent::Assign(source);
         return;
     }
-    TUpdateBracket bracket(treeList_);
+    TqmTreeListUpdate update(treeList_);
     RestoreDefaults();
     if (other->assigned_.Contains(caAlignment)) SetAlignment(other->alignment_);
     if (other->assigned_.Contains(caCaption)) SetCaption(other->caption_);
@@ -238,7 +275,7 @@ void TqmTreeListColumn::SetSorted(TqmTreeListColumnSort value) {
         sorted_ = value;
         Changed(false);
     } else if (value != csNone) {
-        TUpdateBracket bracket(treeList_);
+        TqmTreeListUpdate update(treeList_);
         treeList_->PrepareColumnSort(this);
         sorted_ = value;
         treeList_->SortedColumnChanged(this);
@@ -278,17 +315,16 @@ void TqmTreeListColumn::SetRowIndex(int value) {
 }
 
 int TqmTreeListColumn::GetColIndex() const {
-    if (!treeList_ || bandIndex_ < 0) return 0;
-    const int visibleBand = treeList_->GetBands()->IndexToVisibleIndex(bandIndex_);
-    const auto row = treeList_->RowColumns(visibleBand, GetRowIndex());
+    if (!treeList_) return -1;
+    const auto row = treeList_->RowColumns(bandIndex_, GetRowIndex());
     const auto found = std::find(row.begin(), row.end(), this);
     return found == row.end() ? 0 : static_cast<int>(found - row.begin());
 }
 
 void TqmTreeListColumn::SetColIndex(int value) {
-    if (!treeList_ || value == GetColIndex() || bandIndex_ == -1) return;
-    const int visibleBand = treeList_->GetBands()->IndexToVisibleIndex(bandIndex_);
-    const auto row = treeList_->RowColumns(visibleBand, GetRowIndex());
+    // A stored layout's order is the order of its columns.
+    if (!treeList_ || IsLoading() || value == GetColIndex() || bandIndex_ == -1) return;
+    const auto row = treeList_->RowColumns(bandIndex_, GetRowIndex());
     if (row.empty()) return;
     value = std::clamp(value, 0, static_cast<int>(row.size()) - 1);
     const int target = row[value]->GetIndex();
@@ -319,8 +355,8 @@ void TqmTreeListColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& rect, Tqm
                          alignment, done);
 }
 
-TClass TqmTreeListColumn::GetEditorClass() const {
-    return TqmInplaceTextEdit::StaticClass();
+TComponentClass TqmTreeListColumn::GetEditorClass() const {
+    return TComponentClass::Of<TqmInplaceTextEdit>();
 }
 
 int TqmTreeListColumn::GetTextWidth(TCanvas* canvas, const std::string& text) const {
@@ -357,7 +393,7 @@ void TqmTreeListColumn::DrawCellBorders(HDC dc, TRect& rect, HBRUSH brush, bool 
 
 void TqmTreeListMaskColumn::Assign(TPersistent* source) {
     if (auto* other = dynamic_cast<TqmTreeListMaskColumn*>(source)) {
-        TUpdateBracket bracket(GetTreeList());
+        TqmTreeListUpdate update(GetTreeList());
         TqmTreeListColumn::Assign(source);
         editMask_ = other->editMask_;
         return;
@@ -370,8 +406,8 @@ void TqmTreeListMaskColumn::RestoreDefaults() {
     editMask_.clear();
 }
 
-TClass TqmTreeListMaskColumn::GetEditorClass() const {
-    return TqmInplaceTreeListMaskEdit::StaticClass();
+TComponentClass TqmTreeListMaskColumn::GetEditorClass() const {
+    return TComponentClass::Of<TqmInplaceTreeListMaskEdit>();
 }
 
 std::string TqmInplaceTreeListMaskEdit::GetEditMask() {

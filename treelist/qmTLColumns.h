@@ -3,6 +3,7 @@
 // Every change is reported to the control, which recalculates its layout.
 #pragma once
 
+#include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Collection.h"
 #include "platform/graphics/Colors.h"
 #include "treelist/InplaceMaskEdit.h"
@@ -18,6 +19,8 @@ class TCustomqmTreeListControl;
 class TqmTreeListColumn;
 
 enum TqmGridBandFixed { bfNone, bfLeft, bfRight };
+const TEnumInfo& EnumInfoOf(TqmGridBandFixed);
+const TEnumInfo& EnumInfoOf(TqmTreeListColumnSort);
 
 // Which own-value properties were set explicitly; the bit order is the storage's.
 enum TqmTreeListColumnAssigned { caAlignment, caCaption, caReadOnly, caWidth, caColor, caFont };
@@ -42,6 +45,11 @@ class TqmTreeListColumn : public TComponent {
     TCustomqmTreeListControl* GetTreeList() const { return treeList_; }
     // Detaches from the current control and appends the column to control's list.
     void SetTreeList(TCustomqmTreeListControl* control);
+    // Streamed inside its control: the reader's parent control takes the column.
+    TComponent* GetParentComponent() const override;
+    bool HasParent() const override { return true; }
+    void SetParentComponent(TComponent* parent) override;
+    void ReadState(TReader* reader) override;
 
     // Own-value properties: meaningful while assigned, else the Default answers.
     TAlignment GetAlignment() const;
@@ -111,7 +119,7 @@ class TqmTreeListColumn : public TComponent {
                                   bool focused, bool newItemRow, std::string& text, TColor& color,
                                   TFont* font, TAlignment& alignment, bool& done);
     // The in-place editor class for the column's cells.
-    virtual TClass GetEditorClass() const;
+    virtual TComponentClass GetEditorClass() const;
     virtual bool AllowEditing() const { return !disableEditor_; }
     // Position in the control's column list; -1 without a control.
     virtual int GetIndex() const;
@@ -173,7 +181,7 @@ class TqmTreeListMaskColumn : public TqmTreeListColumn {
     using TqmTreeListColumn::TqmTreeListColumn;
     void Assign(TPersistent* source) override;
     void RestoreDefaults() override;
-    TClass GetEditorClass() const override;
+    TComponentClass GetEditorClass() const override;
     const std::string& GetEditMask() const { return editMask_; }
     void SetEditMask(const std::string& value) { editMask_ = value; }
 
@@ -241,8 +249,7 @@ class TqmTreeListBands : public TCollection {
     TL_CLASS(TqmTreeListBands, TCollection)
     explicit TqmTreeListBands(TCustomqmTreeListControl* control);
 
-    // A new band, reported once it is whole (the collection reports an item as it joins).
-    TqmTreeListBand* Add();
+    TqmTreeListBand* Add() { return static_cast<TqmTreeListBand*>(TCollection::Add()); }
     TqmTreeListBand* GetItem(int index) const { return static_cast<TqmTreeListBand*>(GetItems(index)); }
     TPersistent* GetOwner() const override;
     TCustomqmTreeListControl* GetControl() const { return control_; }
@@ -259,7 +266,10 @@ protected:
     void Update(TCollectionItem* item) override;
 
 private:
+    friend class TCustomqmTreeListControl;
     void NormalizeFixedBands();
+    // The control's cached band maps, when filled and not being rebuilt.
+    bool UseMaps() const;
 
     TCustomqmTreeListControl* control_;
 };

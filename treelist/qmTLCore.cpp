@@ -323,9 +323,10 @@ TqmTreeListNode* TCustomqmTreeList::GetItem(int index) const {
     return roots_[index];
 }
 
+// From the back: nodes are added and asked about at the end most often (a load of many roots).
 int TCustomqmTreeList::IndexOfRoot(const TqmTreeListNode* node) const {
-    const auto found = std::find(roots_.begin(), roots_.end(), node);
-    return found == roots_.end() ? -1 : static_cast<int>(found - roots_.begin());
+    const auto found = std::find(roots_.rbegin(), roots_.rend(), node);
+    return found == roots_.rend() ? -1 : static_cast<int>(roots_.rend() - found) - 1;
 }
 
 TqmTreeListNode* TCustomqmTreeList::Add() {

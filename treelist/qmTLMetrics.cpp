@@ -24,9 +24,11 @@ void TCustomqmTreeList::CalcLayout() {
     if (state.Contains(csLoading) || state.Contains(csDestroying)) return;
     CalcMetrics();
     ClearViewInfo();
+    // The display list first: the scroll bars and the rows on the page count displayed nodes,
+    // which a stale list would find by walking sibling lists (slow with many roots).
+    RefreshNodeList();
     UpdateScrollBars();
     CalcVisibleRowCount();
-    RefreshNodeList();
     KeepPositionsInRange();
     AfterLayoutChanged();
     UpdateScrollBars();
@@ -373,8 +375,13 @@ void TCustomqmTreeList::ScrollNodesArea(int dy) {
         dy % 2 != 0) {
         // The dot pattern (every other pixel) is tied to the window, not the rows: after an odd
         // shift the tree column is drawn again.
+        // Only the level cells hold lines: as deep as the deepest row on the page.
+        int deepest = 0, rows = visibleRowCount_ + 1;
+        for (TqmTreeListNode* node = top_; node && rows-- > 0; node = GetNextVisibleNode(node))
+            deepest = std::max(deepest, node->GetLevel());
         TRect strip = info.Nodes;
-        strip.Right = std::min(strip.Right, strip.Left + GetBandDisplayWidth(0) + GetGroupIndentWidth());
+        strip.Right = std::min({strip.Right, strip.Left + GetBandDisplayWidth(0) + GetGroupIndentWidth(),
+                                strip.Left + GetGroupIndentWidth() + (deepest + 1) * levelIndent_});
         InvalidateRect(strip);
     }
 }

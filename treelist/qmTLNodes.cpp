@@ -31,8 +31,8 @@ TqmTreeListNode* TqmTreeListNode::GetLastChild() const {
 
 int TqmTreeListNode::IndexOfChild(const TqmTreeListNode* node) const {
     if (!children_) return -1;
-    const auto found = std::find(children_->begin(), children_->end(), node);
-    return found == children_->end() ? -1 : static_cast<int>(found - children_->begin());
+    const auto found = std::find(children_->rbegin(), children_->rend(), node);
+    return found == children_->rend() ? -1 : static_cast<int>(children_->rend() - found) - 1;
 }
 
 int TqmTreeListNode::GetIndex() const {

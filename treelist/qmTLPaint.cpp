@@ -410,8 +410,10 @@ void TCustomqmTreeList::PaintRow(TPaintContext& context, const TqmTreeListDrawRo
                 gridLines.push_back(Point(cell.Right, cell.Top));
                 gridLines.push_back(Point(cell.Right, cell.Bottom));
             }
-            DrawCell(context.Canvas, cell, node, header.Index, 0, color, textColor,
-                     focusedRow && focusedColumn, row.Selected);
+            // Cells outside the update region are skipped (a scroll repaints a strip only).
+            if (Meets(cell, context.Clip))
+                DrawCell(context.Canvas, cell, node, header.Index, 0, color, textColor,
+                         focusedRow && focusedColumn, row.Selected);
             if (focusedRow && (IsRowSelect() || IsInvertSelect())) {
                 focusRect = focusRect.Width() ? TRect(std::min(focusRect.Left, cell.Left),
                                                       std::min(focusRect.Top, cell.Top),

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 TCollectionItem::TCollectionItem(TCollection* collection) {
-    SetCollection(collection);
+    // Announcing here would hand Notify and Update an item whose descendant is not built yet.
+    if (collection) collection->InsertItem(this, true);
 }
 
 TCollectionItem::~TCollectionItem() {
@@ -17,7 +18,7 @@ TCollectionItem::~TCollectionItem() {
 void TCollectionItem::SetCollection(TCollection* collection) {
     if (collection == collection_) return;
     if (collection_) collection_->RemoveItem(this);
-    if (collection) collection->InsertItem(this);
+    if (collection) collection->InsertItem(this, false);
 }
 
 int TCollectionItem::GetIndex() const {
@@ -60,7 +61,9 @@ void TCollectionItem::Changed(bool allItems) {
 
 TCollectionItem* TCollectionItemClass::Create(TCollection* collection) const {
     if (!create_) throw EInvalidOperation("Cannot create an item of a nil collection item class");
-    return create_(collection);
+    TCollectionItem* item = create_(collection);
+    if (collection && item->collection_ == collection && !item->announced_) collection->Announce(item);
+    return item;
 }
 
 TCollection::TCollection(TCollectionItemClass itemClass) : itemClass_(itemClass) {}
@@ -162,19 +165,27 @@ void TCollection::Changed() {
     if (updateCount_ == 0) Update(nullptr);
 }
 
-void TCollection::InsertItem(TCollectionItem* item) {
+void TCollection::InsertItem(TCollectionItem* item, bool constructing) {
     items_.push_back(item);
     item->collection_ = this;
     item->id_ = nextId_++;
+    item->announced_ = false;
+    if (!constructing) Announce(item);
+}
+
+void TCollection::Announce(TCollectionItem* item) {
+    item->announced_ = true;
     Notify(item, cnAdded);
     Changed();
 }
 
 void TCollection::RemoveItem(TCollectionItem* item) {
-    Notify(item, cnExtracting);
+    const bool announced = item->announced_;
+    if (announced) Notify(item, cnExtracting);
     std::erase(items_, item);
     item->collection_ = nullptr;
-    Changed();
+    item->announced_ = false;
+    if (announced) Changed();
 }
 
 TOwnedCollection::TOwnedCollection(TPersistent* owner, TCollectionItemClass itemClass)

@@ -12,7 +12,8 @@ class TCollection;
 
 class TCollectionItem : public TPersistent {
     TL_CLASS(TCollectionItem, TPersistent)
-    // Joins collection (when given) as its last item.
+    // Joins collection (when given) as its last item. The collection announces the item
+    // (Notify cnAdded, Update) once it is whole: Add and Insert do that after its constructor.
     explicit TCollectionItem(TCollection* collection);
     ~TCollectionItem() override;
     TCollectionItem(const TCollectionItem&) = delete;
@@ -39,8 +40,11 @@ protected:
 
 private:
     friend class TCollection;
+    friend class TCollectionItemClass;
     TCollection* collection_ = nullptr;
     int id_ = 0;
+    // Set once the collection has announced the item; an item never announced leaves silently.
+    bool announced_ = false;
 };
 
 // A reference to a collection item class that can make items in a collection.
@@ -109,15 +113,17 @@ protected:
     // Called when item (or, with nullptr, the collection as a whole) has changed and no update
     // bracket is open.
     virtual void Update(TCollectionItem* item) {}
-    // Called as an item joins (cnAdded), leaves (cnExtracting) or is about to be freed (cnDeleting).
-    // An item joins from TCollectionItem's constructor, before its descendant's members exist:
-    // cnAdded must not reach into the item's own class.
+    // Called as an item joins (cnAdded, once the item is whole), leaves (cnExtracting) or is about
+    // to be freed (cnDeleting).
     virtual void Notify(TCollectionItem* item, TCollectionNotification action) {}
     void Changed();
 
 private:
     friend class TCollectionItem;
-    void InsertItem(TCollectionItem* item);
+    friend class TCollectionItemClass;
+    // Links the item in; announces it now, or (constructing) once its constructor has run.
+    void InsertItem(TCollectionItem* item, bool constructing);
+    void Announce(TCollectionItem* item);
     void RemoveItem(TCollectionItem* item);
 
     TCollectionItemClass itemClass_;

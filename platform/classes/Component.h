@@ -2,13 +2,13 @@
 // an owner frees its components and every component told of another's removal forgets it.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Sets.h"
+
+#include <functional>
+#include <string>
+#include <vector>
 
 class TFiler;
 class TComponent;
@@ -93,6 +93,13 @@ class TComponent : public TPersistent {
 
     // Calls proc for each child that a stored layout of root would write.
     virtual void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root);
+    // Puts child, one GetChildren lists, at position order among the children.
+    virtual void SetChildOrder(TComponent* child, int order) {}
+    // A component stored inside another one (a grid's column inside its grid): the one it
+    // belongs to, which the reader's parent gives it while a stored layout is read.
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual bool HasParent() const { return false; }
+    virtual void SetParentComponent(TComponent* parent) {}
 
     // Bracket for building from a stored layout: csLoading is set in between, and
     // EndLoading calls Loaded on this component and on every owned component.

@@ -134,6 +134,10 @@ class TReader : public TFiler {
     // csReading set), so that Loaded runs after every property is read.
     void ReadComponent(TComponent* component);
 
+    // The component that the component being read belongs to (see HasParent); none by default.
+    TComponent* GetParent() const { return parent_; }
+    void SetParent(TComponent* parent) { parent_ = parent; }
+
     TValueType NextValue();
     bool EndOfList();
     void ReadListBegin();
@@ -178,4 +182,5 @@ private:
     bool hasPeeked_ = false;
     std::string propName_;
     bool propHandled_ = false;
+    TComponent* parent_ = nullptr;
 };

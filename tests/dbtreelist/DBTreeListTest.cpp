@@ -261,3 +261,17 @@ TEST_F(DBTreeListTest, MovingReparentsAndTheEmptyAreaIsTheRoot) {
     data->Locate("ID", 4, {});
     EXPECT_TRUE(data->FieldByName("Parent")->IsNull());
 }
+
+TEST_F(DBTreeListTest, SelectedNodesOrderByKeyNullFirstThenPosition) {
+    Make({{Null, Null, "N"}, {2, Null, "B"}, {1, Null, "A"}, {3, Null, "C1"}, {3, Null, "C2"}});
+    Connect();
+    std::vector<TqmTreeListNode*> nodes;
+    for (int i = 0; i < tree->GetCount(); ++i)
+        nodes.push_back(tree->GetItem(i));
+    std::sort(nodes.begin(), nodes.end(),
+              [&](auto* a, auto* b) { return tree->CompareSelectedNodes(a, b) < 0; });
+    std::string order;
+    for (TqmTreeListNode* node : nodes)
+        order += node->GetText(0) + " ";
+    EXPECT_EQ(order, "N A B C1 C2 ");
+}

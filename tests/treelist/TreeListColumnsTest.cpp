@@ -1,79 +1,17 @@
 // Columns and bands of the column tree list: their clamps and defaults, the band index of the
 // columns as bands move, are fixed or freed, the column list with its cell texts, and the
 // core's band and header answers built from them.
+#include "ColumnTreeListFixture.h"
 #include "platform/classes/Filer.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/Input.h"
+#include "platform/classes/Properties.h"
 #include "platform/rtl/Streams.h"
-#include "resources/Resources.h"
-#include "treelist/qmTLControl.h"
-
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 namespace {
-
-class TColumnTreeList : public TCustomqmTreeListControl {
-    TL_CLASS(TColumnTreeList, TCustomqmTreeListControl)
-    using TCustomqmTreeListControl::TCustomqmTreeListControl;
-};
-
-class ColumnsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { RegisterResources(); }
-    void SetUp() override {
-        form = new TForm(nullptr);
-        form->SetBounds(0, 0, 500, 300);
-        list = new TColumnTreeList(form);
-        list->SetParent(form);
-        list->SetAlign(alClient);
-        form->Show();
-        Input::ProcessMessages();
-    }
-    void TearDown() override {
-        form->Free();
-        Input::ProcessMessages();
-    }
-    // Three bands "B0".."B2" and a column per entry of bandOf, captioned "C<index>".
-    void Build(const std::vector<int>& bandOf) {
-        list->BeginUpdate();
-        while (list->GetBands()->GetCount() < 3)
-            list->GetBands()->Add();
-        for (int i = 0; i < 3; ++i)
-            list->GetBands()->GetItem(i)->SetCaption("B" + std::to_string(i));
-        for (int band : bandOf) {
-            TqmTreeListColumn* column = list->CreateColumn();
-            column->SetCaption("C" + std::to_string(list->GetColumnCount() - 1));
-            column->SetBandIndex(band);
-        }
-        list->EndUpdate();
-    }
-    // "caption:band" of every column, in column order.
-    std::string Bands() const {
-        std::string text;
-        for (int i = 0; i < list->GetColumnCount(); ++i)
-            text += (i ? " " : "") + list->GetColumn(i)->GetCaption() + ":" +
-                    std::to_string(list->GetColumn(i)->GetBandIndex());
-        return text;
-    }
-    std::string BandCaptions() const {
-        std::string text;
-        for (int i = 0; i < list->GetBands()->GetCount(); ++i)
-            text += (i ? " " : "") + list->GetBands()->GetItem(i)->GetCaption();
-        return text;
-    }
-    TqmTreeListBand* Band(int index) const { return list->GetBands()->GetItem(index); }
-
-    Input::TTestClock clock;
-    TForm* form = nullptr;
-    TColumnTreeList* list = nullptr;
-};
 
 TEST_F(ColumnsTest, NewColumnAndBandDefaults) {
     EXPECT_EQ(list->GetBands()->GetCount(), 1);
     EXPECT_TRUE(list->GetDefaultLayout());
-    TqmTreeListColumn* column = list->CreateColumn();
+    TqmTreeListColumn* column = NewColumn();
     EXPECT_EQ(column->GetOwner(), form);
     EXPECT_EQ(column->GetIndex(), 0);
     EXPECT_EQ(column->GetWidth(), 100);
@@ -95,7 +33,7 @@ TEST_F(ColumnsTest, NewColumnAndBandDefaults) {
 }
 
 TEST_F(ColumnsTest, WidthFollowsMinWidthAndStaysUnassignedAtTheDefault) {
-    TqmTreeListColumn* column = list->CreateColumn();
+    TqmTreeListColumn* column = NewColumn();
     column->SetWidth(100);
     EXPECT_FALSE(column->GetAssigned().Contains(caWidth));
     column->SetWidth(101);
@@ -117,8 +55,8 @@ TEST_F(ColumnsTest, WidthFollowsMinWidthAndStaysUnassignedAtTheDefault) {
 }
 
 TEST_F(ColumnsTest, BandAndRowIndexesAreClamped) {
-    Build({0});
-    TqmTreeListColumn* column = list->GetColumn(0);
+    Build({0, 0});
+    TqmTreeListColumn* column = list->GetColumn(1);
     struct Case {
         int value, expected;
     } bandCases[] = {{-5, -1}, {9, 2}, {1, 1}, {2, 2}};
@@ -126,14 +64,17 @@ TEST_F(ColumnsTest, BandAndRowIndexesAreClamped) {
         column->SetBandIndex(c.value);
         EXPECT_EQ(column->GetBandIndex(), c.expected) << c.value;
     }
+    column->SetBandIndex(0);
     list->SetHeaderPanelRowCount(2);
     column->SetRowIndex(3);
     EXPECT_EQ(column->GetRowIndex(), 1);
     // A row read from a stream shows within the panel's rows, and as itself once they grow.
+    list->BeginLoading();
     column->SetStoredRowIndex(4);
     EXPECT_EQ(column->GetRowIndex(), 1);
     list->SetHeaderPanelRowCount(5);
     EXPECT_EQ(column->GetRowIndex(), 4);
+    list->EndLoading();
 
     // Without a control there is no upper clamp.
     auto* detached = new TqmTreeListColumn(form);
@@ -295,18 +236,20 @@ TEST_F(ColumnsTest, StreamsSortedOrderAndStoredRow) {
     list->GetColumn(0)->SetRowIndex(2);
     struct Case {
         int column;
-        int sortedOrder, storedRow; // as read back
-    } cases[] = {{0, 1, 2}, {1, 0, 0}};
+        int sortedOrder, storedRow;     // as read back
+    } cases[] = {{0, 1, 1}, {1, 0, 0}}; // rows 0 and 2 of the band close up to 0 and 1
     for (const Case& c : cases) {
         TMemoryStream stream;
         TWriter writer(&stream);
         writer.WriteProperties(list->GetColumn(c.column));
         stream.SetPosition(0);
-        auto* copy = new TqmTreeListColumn(form);
+        // Without an owner: the copy reads its source's name too.
+        auto* copy = new TqmTreeListColumn(nullptr);
         TReader reader(&stream);
         reader.ReadProperties(copy);
         EXPECT_EQ(copy->GetStoredSortedOrder(), c.sortedOrder) << c.column;
         EXPECT_EQ(copy->GetStoredRowIndex(), c.storedRow) << c.column;
+        copy->Free();
     }
     // A single sorted column writes no order.
     list->GetColumn(1)->SetSorted(csNone);
@@ -314,10 +257,11 @@ TEST_F(ColumnsTest, StreamsSortedOrderAndStoredRow) {
     TWriter writer(&stream);
     writer.WriteProperties(list->GetColumn(0));
     stream.SetPosition(0);
-    auto* copy = new TqmTreeListColumn(form);
+    auto* copy = new TqmTreeListColumn(nullptr);
     TReader reader(&stream);
     reader.ReadProperties(copy);
     EXPECT_EQ(copy->GetStoredSortedOrder(), -1);
+    copy->Free();
 }
 
 TEST_F(ColumnsTest, CoreQueriesShowVisibleBandsAndRows) {
@@ -357,7 +301,7 @@ TEST_F(ColumnsTest, MaskColumnGivesItsMaskToTheEditor) {
     EXPECT_EQ(copy->GetEditMask(), "000;1;_");
     copy->RestoreDefaults();
     EXPECT_EQ(copy->GetEditMask(), "");
-    EXPECT_EQ(column->GetEditorClass(), TqmInplaceTreeListMaskEdit::StaticClass());
+    EXPECT_EQ(column->GetEditorClass().ClassType(), TqmInplaceTreeListMaskEdit::StaticClass());
 
     auto* editor = new TqmInplaceTreeListMaskEdit(list);
     editor->SetContainer(list);
@@ -365,6 +309,39 @@ TEST_F(ColumnsTest, MaskColumnGivesItsMaskToTheEditor) {
     EXPECT_EQ(editor->GetEditMask(), "000;1;_");
     column->SetEditMask("");
     EXPECT_EQ(editor->GetEditMask(), "");
+}
+
+TEST_F(ColumnsTest, ColumnsAreNamedStreamedIntoTheirTreeListAndFoundByPath) {
+    list->SetName("List");
+    Build({0, 1});
+    EXPECT_EQ(list->GetColumn(1)->GetName(), "ListColumn2");
+    // A taken name moves on to the next number.
+    (new TComponent(form))->SetName("ListColumn3");
+    EXPECT_EQ(NewColumn()->GetName(), "ListColumn4");
+    EXPECT_EQ(list->ColumnByName("listcolumn2"), list->GetColumn(1));
+
+    EXPECT_EQ(GetPropText(form, "ListColumn2.Caption"), "C1");
+    SetPropText(form, "List.Bands[1].Width", "120");
+    EXPECT_EQ(Band(1)->GetWidth(), 120);
+    std::vector<TComponent*> children;
+    list->GetChildren([&](TComponent* child) { children.push_back(child); }, form);
+    EXPECT_EQ(children.size(), 3u);
+
+    // Read as a child of the list, a column joins it.
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.WriteComponent(list->GetColumn(1));
+    stream.SetPosition(0);
+    auto* copy = new TqmTreeListColumn(nullptr);
+    TReader reader(&stream);
+    reader.SetParent(list);
+    reader.ReadComponent(copy);
+    EXPECT_EQ(copy->GetParentComponent(), list);
+    EXPECT_EQ(copy->GetIndex(), 3);
+    EXPECT_EQ(copy->GetCaption(), "C1");
+    EXPECT_EQ(copy->GetBandIndex(), 1);
+    copy->Free();
+    EXPECT_EQ(list->GetColumnCount(), 3);
 }
 
 } // namespace

@@ -164,3 +164,41 @@ TEST(Collection, ItemMovesBetweenCollections) {
     EXPECT_EQ(item->GetIndex(), -1);
     item->Free();
 }
+
+namespace {
+
+// An item whose own members are set by its constructor, and a collection that reads them when
+// it is told of a new item: the notice must come once the item is whole.
+class TNamedItem : public TCollectionItem {
+    TL_CLASS(TNamedItem, TCollectionItem)
+    explicit TNamedItem(TCollection* collection) : TCollectionItem(collection), name_("whole") {}
+    const std::string& GetName() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+class TNamedItems : public TCollection {
+    TL_CLASS(TNamedItems, TCollection)
+    TNamedItems() : TCollection(TCollectionItemClass::Of<TNamedItem>()) {}
+    Log log;
+
+protected:
+    void Notify(TCollectionItem* item, TCollectionNotification action) override {
+        auto* named = dynamic_cast<TNamedItem*>(item);
+        log.push_back(std::to_string(action) + (named ? " " + named->GetName() : " unfinished"));
+    }
+    void Update(TCollectionItem*) override {
+        log.push_back("update " + std::to_string(GetCount()) + " " +
+                      static_cast<TNamedItem*>(GetItems(GetCount() - 1))->GetName());
+    }
+};
+
+} // namespace
+
+TEST(Collection, NewItemsAreAnnouncedOnceWhole) {
+    TNamedItems items;
+    items.Add();
+    items.Insert(0);
+    EXPECT_EQ(items.log, (Log{"0 whole", "update 1 whole", "0 whole", "update 2 whole", "update 2 whole"}));
+}

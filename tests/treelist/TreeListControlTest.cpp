@@ -1,0 +1,225 @@
+// The column tree list as a control: header panel limits and the default layout, header rows
+// that close up, header-click sorting, sorting text nodes by the sorted columns, best fit, an
+// editor per column class, and the layout stored when the control is freed.
+#include "ColumnTreeListFixture.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/registry/IniFiles.h"
+#include "treelist/InplaceTextEdit.h"
+
+#include <filesystem>
+
+namespace {
+
+class ControlTest : public ColumnsTest {
+protected:
+    // Roots with one text per column, "a|1" giving column 0 "a" and column 1 "1".
+    void AddRows(const std::vector<std::string>& rows) {
+        for (const std::string& row : rows) {
+            TqmTreeListNode* node = list->Add();
+            const auto bar = row.find('|');
+            node->SetText(0, row.substr(0, bar));
+            if (bar != std::string::npos) node->SetText(1, row.substr(bar + 1));
+        }
+    }
+    std::string Roots() const {
+        std::string text;
+        for (int i = 0; i < list->GetCount(); ++i)
+            text += (i ? " " : "") + list->GetItem(i)->GetText(0) + list->GetItem(i)->GetText(1);
+        return text;
+    }
+    // Client point inside a header's rectangle.
+    TPoint HeaderPoint(int header) {
+        TqmTreeListDrawInfo info;
+        list->CalcDrawInfo(info);
+        for (const auto& drawn : info.Headers)
+            if (drawn.Index == header) return Point(drawn.Rect.Left + 5, drawn.Rect.Top + 3);
+        ADD_FAILURE() << "header " << header << " not shown";
+        return Point(0, 0);
+    }
+};
+
+TEST_F(ControlTest, HeaderPanelLimitsAndTheDefaultLayout) {
+    EXPECT_EQ(list->GetVisibleBandCount(), 1);
+    EXPECT_EQ(list->GetBandRowCount(), 1);
+    EXPECT_EQ(list->GetBandMaxRowCount(), 5);
+    EXPECT_EQ(list->GetHeaderPanelMaxRowCount(), 5);
+    EXPECT_EQ(list->GetHeaderMinRowCount(), 1);
+
+    list->SetOptionsEx(list->GetOptionsEx() + tlxAutoHeaderPanelHeight);
+    struct Case {
+        int value, expected;
+    } cases[] = {{0, 1}, {9, 5}, {2, 2}};
+    for (const Case& c : cases) {
+        list->SetHeaderPanelRowCount(c.value);
+        EXPECT_EQ(list->GetHeaderPanelRowCount(), c.expected) << c.value;
+    }
+    // Setting rows by hand ends the automatic height and the default layout.
+    EXPECT_FALSE(list->GetOptionsEx().Contains(tlxAutoHeaderPanelHeight));
+    EXPECT_FALSE(list->GetDefaultLayout());
+    list->SetHeaderPanelRowCount(4);
+    list->SetHeaderPanelMaxRowCount(2);
+    EXPECT_EQ(list->GetHeaderPanelRowCount(), 2);
+    list->SetBandRowCount(9);
+    EXPECT_EQ(list->GetBandRowCount(), 5);
+
+    Build({0, 1, 2});
+    list->SetShowBands(true);
+    list->SetDefaultLayout(true);
+    EXPECT_EQ(list->GetBands()->GetCount(), 1);
+    EXPECT_EQ(list->GetHeaderPanelRowCount(), 1);
+    EXPECT_FALSE(list->GetShowBands());
+    EXPECT_EQ(Bands(), "C0:0 C1:0 C2:0");
+    EXPECT_TRUE(list->GetDefaultLayout());
+    EXPECT_TRUE(list->IsBandHeaderWidth());
+}
+
+TEST_F(ControlTest, EmptyHeaderRowsCloseUp) {
+    Build({0, 0, 0, 1});
+    list->SetHeaderPanelRowCount(3);
+    list->GetColumn(1)->SetRowIndex(2);
+    // Band 0 used rows 0 and 2: row 2 moved up to 1.
+    EXPECT_EQ(list->GetColumn(1)->GetRowIndex(), 1);
+    EXPECT_EQ(list->GetColumn(1)->GetStoredRowIndex(), 1);
+    list->GetColumn(2)->SetRowIndex(1);
+    EXPECT_EQ(list->GetBandHeaderRowCount(0), 2);
+    EXPECT_EQ(list->GetBandRowHeaderCount(0, 1), 2);
+    EXPECT_EQ(list->GetHeaderAtPosition(0, 1, 1), 2);
+    // A column alone on a lower row of its band goes up to the band's last used row.
+    list->GetColumn(3)->SetRowIndex(2);
+    EXPECT_EQ(list->GetColumn(3)->GetRowIndex(), 0);
+
+    // Answers read inside an update (no cache) equal those of the cache.
+    const int cached = list->GetHeaderAtPosition(0, 1, 0);
+    list->BeginUpdate();
+    EXPECT_EQ(list->GetHeaderAtPosition(0, 1, 0), cached);
+    EXPECT_EQ(list->GetBandHeaderRowCount(0), 2);
+    list->EndUpdate();
+}
+
+TEST_F(ControlTest, HeaderClicksCycleTheSortAndCtrlClearsIt) {
+    Build({0, 0});
+    list->SetOptions(list->GetOptions() + tloAutoSort);
+    std::vector<TqmTreeListColumn*> clicked;
+    list->OnColumnClick = [&](TObject*, TqmTreeListColumn* column) { clicked.push_back(column); };
+    TqmTreeListColumn* column = list->GetColumn(1);
+    const TPoint at = HeaderPoint(1);
+    for (TqmTreeListColumnSort expected : {csUp, csDown, csUp}) {
+        Input::Click(list, at.X, at.Y);
+        EXPECT_EQ(column->GetSorted(), expected);
+    }
+    Input::Click(list, at.X, at.Y, mbLeft, {ssCtrl});
+    EXPECT_EQ(column->GetSorted(), csNone);
+    EXPECT_EQ(list->GetSortedColumnCount(), 0);
+    EXPECT_EQ(clicked.size(), 4u);
+
+    // The sorting event can refuse.
+    list->OnColumnSorting = [](TObject*, TqmTreeListColumn*, bool& allow) { allow = false; };
+    Input::Click(list, at.X, at.Y);
+    EXPECT_EQ(column->GetSorted(), csNone);
+}
+
+TEST_F(ControlTest, SortingKeepsTiesInOrderAndFollowsTheSortedColumns) {
+    Build({0, 0});
+    AddRows({"b|1", "a|2", "b|0", "a|1", "c|9", "a|2"});
+    list->GetItem(0)->AddChild()->SetText(0, "z");
+    list->GetItem(0)->AddChild()->SetText(0, "y");
+    // One column: equal names keep the order they had.
+    list->SortNodes(-1, 0, false);
+    EXPECT_EQ(Roots(), "a2 a1 a2 b1 b0 c9");
+    EXPECT_EQ(list->GetItem(3)->GetItem(0)->GetText(0), "y");
+    list->SortNodes(-1, 0, true);
+    EXPECT_EQ(Roots(), "c9 b1 b0 a2 a1 a2");
+
+    // Several sorted columns with multi-column sorting: each with its own direction, in the
+    // order they became sorted; the header given is then ignored.
+    list->SetOptionsEx(list->GetOptionsEx() + tlxMultiSort);
+    list->GetColumn(0)->SetSorted(csUp);
+    list->GetColumn(1)->SetSorted(csDown);
+    list->SortNodes(0, 1, false);
+    EXPECT_EQ(Roots(), "a2 a2 a1 b1 b0 c9");
+    EXPECT_EQ(list->GetSortedColumnIndex(1), 1);
+    EXPECT_TRUE(list->IsSortedColumnDown(1));
+}
+
+TEST_F(ControlTest, BestFitTakesTheWidestTextAndSkipsFixedWidths) {
+    Build({0, 0});
+    list->GetColumn(0)->SetCaption("Name");
+    list->GetColumn(1)->SetCaption("A much longer caption than any cell");
+    AddRows({"short|x", "a rather long cell text|y"});
+    list->Add()->AddChild()->SetText(0, "child text that is longest of all");
+    list->SetShowRoot(false);
+    TCanvas* canvas = list->GetCanvas();
+    canvas->SetFont(list->GetFont());
+    const int digit = canvas->TextWidth("0");
+    list->GetColumn(1)->SetSizing(false);
+    list->GetColumn(1)->SetWidth(77);
+
+    list->ApplyBestFit(nullptr);
+    // Column 0 is the tree column: the child's level indent counts, even while collapsed.
+    EXPECT_EQ(list->GetColumn(0)->GetWidth(),
+              canvas->TextWidth("child text that is longest of all") + list->GetLevelIndent() + 2 * digit);
+    EXPECT_EQ(list->GetColumn(1)->GetWidth(), 77);
+    list->GetColumn(1)->SetSizing(true);
+    list->ApplyHeaderBestFit(1);
+    EXPECT_EQ(list->GetColumn(1)->GetWidth(),
+              canvas->TextWidth("A much longer caption than any cell") + 2 * digit);
+}
+
+TEST_F(ControlTest, EachColumnClassGetsItsOwnEditor) {
+    Build({0});
+    auto* masked = new TqmTreeListMaskColumn(form);
+    masked->SetTreeList(list);
+    masked->SetEditMask("00;1;_");
+    AddRows({"a|12"});
+    list->SetOptions(list->GetOptions() + tloEditing - tloRowSelect);
+    list->GetItem(0)->SetFocused(true);
+
+    list->SetFocusedColumn(1);
+    list->ShowEditor();
+    TqmInplaceEdit* maskEditor = list->GetInplaceEditor();
+    EXPECT_EQ(maskEditor->ClassType(), TqmInplaceTreeListMaskEdit::StaticClass());
+    list->HideEditor();
+    list->SetFocusedColumn(0);
+    list->ShowEditor();
+    EXPECT_EQ(list->GetInplaceEditor()->ClassType(), TqmInplaceTextEdit::StaticClass());
+    list->HideEditor();
+    list->SetFocusedColumn(1);
+    list->ShowEditor();
+    EXPECT_EQ(list->GetInplaceEditor(), maskEditor);
+    list->HideEditor();
+
+    // A column that forbids editing keeps the editor shut; a read-only one forbids changes.
+    masked->SetDisableEditor(true);
+    list->ShowEditor();
+    EXPECT_NE(list->GetState(), tsEditing);
+    list->GetColumn(0)->SetReadOnly(true);
+    list->SetFocusedColumn(0);
+    EXPECT_FALSE(list->CanEditModify());
+}
+
+TEST_F(ControlTest, FreeingTheControlStoresItsLayoutAndSwallowsAFailedStore) {
+    const std::string file = (std::filesystem::temp_directory_path() / "tavrolink-layout-test.ini").string();
+    std::filesystem::remove(file);
+    list->SetName("Grid");
+    Build({0, 0});
+    list->GetColumn(1)->SetWidth(140);
+    list->SetOptions(list->GetOptions() + tloStoreToIniFile);
+    list->SetIniFileName(file);
+    list->Free();
+    list = nullptr;
+    {
+        TIniFile ini(file);
+        EXPECT_EQ(ini.ReadInteger("_Grid\\Columns\\GridColumn2", "Width", 0), 140);
+    }
+    std::filesystem::remove(file);
+
+    // A store that cannot be written loses the layout, never the program.
+    list = new TColumnTreeList(form);
+    list->SetParent(form);
+    list->SetOptions(list->GetOptions() + tloStoreToIniFile);
+    list->SetIniFileName("/proc/no-such-folder/layout.ini");
+    EXPECT_NO_THROW(list->Free());
+    list = nullptr;
+}
+
+} // namespace
