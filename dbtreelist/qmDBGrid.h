@@ -7,6 +7,7 @@
 
 #include "dbtreelist/qmDBCtrl.h"
 #include "platform/forms/Timer.h"
+#include "treelist/qmTLStorage.h"
 
 #include <memory>
 #include <string>
@@ -271,6 +272,12 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     TqmDBGridBackgroundDrawEvent OnBackgroundDrawEvent;
 
 protected:
+    // Layout storage adds each column's "GroupIndex" and the grid's "ShowGroupPanel",
+    // "ShowNewItemRow", "ShowRowFooter" and "ShowSummaryFooter".
+    void SaveSettingsToRegIni(TqmRegIniWrapper& store, const std::string& path) override;
+    void SaveColumnToRegIni(TqmRegIniWrapper& store, const std::string& section,
+                            TqmTreeListColumn* column) override;
+    void LoadSettingsFromRegIni(TqmRegIniWrapper& store, const std::string& path) override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;

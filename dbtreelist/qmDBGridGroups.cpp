@@ -428,3 +428,51 @@ void TCustomqmDBGrid::DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& 
         RemoveGroupColumn(column->GetGroupIndex());
     }
 }
+
+// --- Layout storage -----------------------------------------------------------------------------
+
+void TCustomqmDBGrid::SaveSettingsToRegIni(TqmRegIniWrapper& store, const std::string& path) {
+    TCustomqmDBTreeListControl::SaveSettingsToRegIni(store, path);
+    store.WriteBool(path, "ShowGroupPanel", showGroupPanel_);
+    store.WriteBool(path, "ShowNewItemRow", GetShowNewItemRow());
+    store.WriteBool(path, "ShowRowFooter", GetShowRowFooter());
+    store.WriteBool(path, "ShowSummaryFooter", GetShowSummaryFooter());
+}
+
+void TCustomqmDBGrid::SaveColumnToRegIni(TqmRegIniWrapper& store, const std::string& section,
+                                         TqmTreeListColumn* column) {
+    TCustomqmDBTreeListControl::SaveColumnToRegIni(store, section, column);
+    if (auto* dbColumn = dynamic_cast<TqmDBTreeListColumn*>(column))
+        store.WriteInteger(section, "GroupIndex", dbColumn->GetGroupIndex());
+}
+
+// The settings come first in a load: the group columns are read here, all of them, and applied
+// in the order of their stored numbers (a stable numeric sort), so the list never depends on the
+// order the columns are read in. Numbers below -1 are ignored; too large ones group last.
+void TCustomqmDBGrid::LoadSettingsFromRegIni(TqmRegIniWrapper& store, const std::string& path) {
+    TCustomqmDBTreeListControl::LoadSettingsFromRegIni(store, path);
+    SetShowGroupPanel(store.ReadBool(path, "ShowGroupPanel", showGroupPanel_));
+    SetShowNewItemRow(store.ReadBool(path, "ShowNewItemRow", GetShowNewItemRow()));
+    SetShowRowFooter(store.ReadBool(path, "ShowRowFooter", GetShowRowFooter()));
+    SetShowSummaryFooter(store.ReadBool(path, "ShowSummaryFooter", GetShowSummaryFooter()));
+    std::vector<std::pair<TqmDBTreeListColumn*, int>> grouped;
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        TqmDBTreeListColumn* column = GetDBColumn(i);
+        if (!column) continue;
+        const std::string section = path + "\\Columns\\" + column->GetName();
+        const int index = store.ReadInteger(section, "GroupIndex", column->GetGroupIndex());
+        if (index >= 0)
+            grouped.emplace_back(column, index);
+        else if (index < -1 && column->GetGroupIndex() >= 0)
+            grouped.emplace_back(column, column->GetGroupIndex());
+    }
+    std::stable_sort(grouped.begin(), grouped.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    BeginGrouping();
+    struct TEnd {
+        TCustomqmDBGrid* grid;
+        ~TEnd() { grid->EndGrouping(); }
+    } end{this};
+    ClearGroupColumns();
+    for (const auto& [column, index] : grouped)
+        InsertGroupColumn(GetGroupColumnCount(), column);
+}

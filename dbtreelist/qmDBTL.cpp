@@ -363,7 +363,7 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
     // A pending change is posted first (a refused post propagates, nothing reloads); only an
     // untouched insert is dropped.
     if (GetState() == tsEditing) HideEditor();
-    if (dataSet->GetState() == dsInsert && !dataSet->GetModified() && !link_->GetModified()) {
+    if (IsUntouchedInsert()) {
         dataSet->Cancel();
     } else if (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert) {
         dataSet->Post();
@@ -593,6 +593,7 @@ void TCustomqmDBTreeList::DataSetScrolled(int) {
 void TCustomqmDBTreeList::RecordChanged(TField* field) {
     TDataSet* dataSet = GetDataSet();
     if (!dataSet || dataSet->GetState() == dsSetKey) return;
+    if (field && field != GetKeyFieldBinding()) autoKeyOnly_ = false;
     // A new record changes only its own node, once that exists and has the focus.
     if (dataSet->GetState() == dsInsert && (!newRecordNode_ || newRecordNode_ != GetFocusedNode())) return;
     TCustomqmDBTreeListControl::RecordChanged(field);
@@ -684,8 +685,10 @@ void TCustomqmDBTreeList::DoExpanding(TqmTreeListNode* node, bool& allow) {
 void TCustomqmDBTreeList::InsertNewRecordNode() {
     TDataSet* dataSet = GetDataSet();
     TqmTreeListNode* focused = GetFocusedNode();
+    const bool touched = dataSet->GetModified();
     TqmTreeListNode* node = focused && focused->GetParent() ? focused->GetParent()->AddChild() : Add();
     TqmDBTreeListNode* treeNode = TreeNode(node);
+    autoKeyOnly_ = false;
     treeNode->Key = Null;
     TField* key = GetKeyFieldBinding();
     // The automatic key goes only into a numeric key that is still Null (OnNewRecord may have set it).
@@ -693,6 +696,7 @@ void TCustomqmDBTreeList::InsertNewRecordNode() {
         Variant value;
         GetUniqueKeyValue(0, value);
         if (!VarIsNull(value)) key->SetAsVariant(value);
+        autoKeyOnly_ = !touched && !VarIsNull(value);
     }
     newRecordNode_ = treeNode;
     LoadNodeValues(treeNode);
@@ -705,7 +709,12 @@ void TCustomqmDBTreeList::InsertNewRecordNode() {
     node->MakeVisible();
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, GetFocusedColumn(), true);
     SetNewItemRowActive(newItemRow);
-    (void)dataSet;
+}
+
+bool TCustomqmDBTreeList::IsUntouchedInsert() const {
+    const TDataSet* dataSet = GetDataSet();
+    return dataSet && dataSet->GetState() == dsInsert && (!dataSet->GetModified() || autoKeyOnly_) &&
+           !link_->GetModified();
 }
 
 // --- Texts and sorting --------------------------------------------------------------------------
@@ -808,8 +817,7 @@ void TCustomqmDBTreeList::KeyDown(WORD& key, TShiftState shift) {
         return;
     }
     TqmTreeListNode* focused = GetFocusedNode();
-    const bool untouchedInsert =
-        dataSet->GetState() == dsInsert && !dataSet->GetModified() && !link_->GetModified();
+    const bool untouchedInsert = IsUntouchedInsert();
     if (key == VK_DELETE && ctrl && !IsNewItemRowActive()) {
         key = 0;
         if (optionsDB_.Contains(etoCanDelete) && IsCanNavigation() && !GetReadOnly() && focused &&

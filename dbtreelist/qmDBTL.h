@@ -222,6 +222,8 @@ private:
     void LoadPathToCurrent(TLoad& load, const Variant& currentKey, const Variant& currentParent);
     void FocusRecordNode();
     void InsertNewRecordNode();
+    // An insert nobody typed into (the automatic key does not count).
+    bool IsUntouchedInsert() const;
     std::vector<TqmTreeListNode*> DraggedNodes() const;
     // Keys of a record's subtree collected from the dataset, depth first, each key once.
     void CollectSubtreeKeys(const Variant& key, std::vector<Variant>& keys, std::set<Variant>& seen);
@@ -240,6 +242,7 @@ private:
     Variant rootValue_ = Null;
     int selectedIndex_ = -1;
     TqmDBTreeListNode* newRecordNode_ = nullptr;
+    bool autoKeyOnly_ = false;
     TqmDBTreeListOptionsBehavior optionsBehavior_;
     TqmDBTreeListOptionsCustomize optionsCustomize_;
     TqmDBTreeListOptionsDB optionsDB_;

@@ -3,6 +3,7 @@
 #include "treelist/qmExEdtrCalc.h"
 
 #include "platform/graphics/GraphicsObjects.h"
+#include "treelist/qmExEdtrDate.h"
 
 TqmInplaceCalcEdit::TqmInplaceCalcEdit(TComponent* owner) : TqmInplaceDropDownEdit(owner) {
     // The calculator takes the focus and its keys.
@@ -44,8 +45,7 @@ void TqmInplaceCalcEdit::DropDown() {
 }
 
 void TqmInplaceCalcEdit::KeyDown(WORD& key, TShiftState shift) {
-    const bool alt = shift.Contains(ssAlt);
-    if (((key == VK_UP || key == VK_DOWN) && alt) || (key == VK_F4 && !alt)) {
+    if (IsDropDownKey(key, shift)) {
         DropDown();
         key = 0;
         return;

@@ -161,9 +161,13 @@ void TqmInplaceDateEdit::DoDateSelected(TObject* sender) {
     SetModified(true);
 }
 
-void TqmInplaceDateEdit::KeyDown(WORD& key, TShiftState shift) {
+bool IsDropDownKey(WORD key, TShiftState shift) {
     const bool alt = shift.Contains(ssAlt);
-    if (((key == VK_UP || key == VK_DOWN) && alt) || (key == VK_F4 && !alt)) {
+    return ((key == VK_UP || key == VK_DOWN) && alt) || (key == VK_F4 && !alt);
+}
+
+void TqmInplaceDateEdit::KeyDown(WORD& key, TShiftState shift) {
+    if (IsDropDownKey(key, shift)) {
         DropDown();
         key = 0;
         return;

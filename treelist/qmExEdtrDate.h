@@ -22,6 +22,10 @@ std::string DateDisplayFormat();
 // is none.
 bool TextToDate(const std::string& text, TDateTime& date);
 
+// F4 (without Alt), Alt+Up or Alt+Down: the keys that open the pop-up of an editor whose pop-up
+// takes the focus (the date and calculator editors).
+bool IsDropDownKey(WORD key, TShiftState shift);
+
 class TqmInplaceDateEdit : public TqmInplaceDropDownEdit {
     TL_CLASS(TqmInplaceDateEdit, TqmInplaceDropDownEdit)
     explicit TqmInplaceDateEdit(TComponent* owner);

@@ -751,6 +751,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual void StartBandDragging(int visibleBand);
     virtual void EndHeaderDragging(bool drop);
     void EndBandDragging(bool drop);
+    // One step of a header (or band) drag at the pointer; the customizing lists drive it too.
+    void DragMove(bool band);
     int GetDraggedHeader() const { return draggedHeader_; }
 
     bool IsCustomizing() const { return customizingForm_ != nullptr; }
@@ -1058,7 +1060,6 @@ private:
     void WMSetCursor(TMessage& message);
 
     // Header, band and node dragging.
-    void DragMove(bool band);
     void StopDragTimers();
     void StopDragScroll();
     void StartDragScroll(int horizontal, int vertical);

@@ -11,6 +11,7 @@
 #include "treelist/TreeListRoutines.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 constexpr int SCustomize = 38802;   // "Customize"
@@ -23,39 +24,154 @@ constexpr int CustomizingCharWidths = 28;
 // ---------------------------------------------------------------------------------------------
 // The list boxes
 
-TqmCustomizeListBox::TqmCustomizeListBox(TComponent* owner, TCustomqmTreeList* treeList)
+TqmCustomizingListBox::TqmCustomizingListBox(TComponent* owner, TCustomqmTreeList* treeList)
     : TCustomListBox(owner), treeList_(treeList) {
     SetStyle(lbOwnerDrawFixed);
 }
 
-void TqmCustomizeListBox::SetLookAndFeel(TqmLookAndFeel value) {
+void TqmCustomizingListBox::SetTreeList(TCustomqmTreeList* treeList) {
+    if (treeList == treeList_) return;
+    treeList_ = treeList;
+    if (treeList_) SetItemHeight(treeList_->GetHeaderRowHeight());
+    RefreshItems();
+}
+
+void TqmCustomizingListBox::SetLookAndFeel(TqmLookAndFeel value) {
     if (value == lookAndFeel_) return;
     lookAndFeel_ = value;
     Invalidate();
 }
 
-void TqmCustomizeListBox::RefreshItems() {
+void TqmCustomizingListBox::SetFlat(bool value) {
+    if (value == flat_) return;
+    flat_ = value;
+    Invalidate();
+}
+
+void TqmCustomizingListBox::RefreshItems() {
+    const int top = GetTopIndex();
+    const int selected = GetItemIndex();
     std::vector<std::pair<std::string, int>> hidden;
-    for (int index = 0; index < GetCount(); ++index)
-        if (IsHidden(index)) hidden.emplace_back(GetCaption(index), index);
+    if (treeList_) FillItems(hidden);
     std::stable_sort(hidden.begin(), hidden.end(),
                      [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
     indexes_.clear();
+    GetItems()->BeginUpdate();
     GetItems()->Clear();
     for (const auto& [caption, index] : hidden) {
         indexes_.push_back(index);
         GetItems()->Add(caption);
     }
+    GetItems()->EndUpdate();
+    const int count = GetItems()->GetCount();
+    if (selected < 0 || count == 0) return;
+    SetTopIndex(std::min(top, count - 1));
+    SetItemIndex(std::min(selected, count - 1));
 }
 
-void TqmCustomizeListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
-    if (index < 0 || index >= GetItems()->GetCount()) return;
+void TqmCustomizingListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
     TCanvas* canvas = GetCanvas();
+    if (index < 0 || index >= GetItems()->GetCount() || !treeList_) {
+        canvas->FillRect(rect);
+        return;
+    }
     canvas->SetFont(treeList_->GetHeaderFont());
     HBRUSH brush = CreateSolidBrush(ColorToRGB(treeList_->GetHeaderColor()));
     DrawHeaderBuffered(canvas->GetHandle(), rect, brush, 0, nullptr, csNone, taLeftJustify, false,
                        state.Contains(odSelected), lookAndFeel_ == lfFlat, GetItems()->GetStrings(index));
     DeleteObject(brush);
+}
+
+bool TqmCustomizingListBox::TreeListDragging() const {
+    return treeList_ &&
+           (treeList_->GetState() == tsHeaderDragging || treeList_->GetState() == tsBandDragging);
+}
+
+void TqmCustomizingListBox::CancelDragging() {
+    if (!treeList_) return;
+    EndDragging(false);
+    pendingDrag_ = false;
+    dragItem_ = -1;
+}
+
+void TqmCustomizingListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button != mbLeft) {
+        CancelDragging();
+        return;
+    }
+    // Only a press on the entry already selected may drag it out.
+    const int item = ItemAtPos(Point(x, y), true);
+    const bool wasSelected = item >= 0 && item == GetItemIndex();
+    TCustomListBox::MouseDown(button, shift, x, y);
+    if (wasSelected && treeList_ && treeList_->GetVisible() && GetItems()->GetCount() > 0) {
+        pendingDrag_ = true;
+        pressPoint_ = Point(x, y);
+        dragItem_ = item;
+    }
+}
+
+void TqmCustomizingListBox::MouseMove(TShiftState shift, int x, int y) {
+    if (pendingDrag_ && (std::abs(x - pressPoint_.X) > 3 || std::abs(y - pressPoint_.Y) > 3)) {
+        pendingDrag_ = false;
+        StartDragging(dragItem_);
+    }
+    if (TreeListDragging())
+        DoDragMove();
+    else
+        TCustomListBox::MouseMove(shift, x, y);
+}
+
+void TqmCustomizingListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == mbLeft) {
+        EndDragging(true);
+        pendingDrag_ = false;
+        dragItem_ = -1;
+    }
+    TCustomListBox::MouseUp(button, shift, x, y);
+}
+
+void TqmCustomizingListBox::KeyDown(WORD& key, TShiftState shift) {
+    if (key == VK_ESCAPE) CancelDragging();
+    TCustomListBox::KeyDown(key, shift);
+}
+
+void TqmCustomizingListBox::WndProc(TMessage& message) {
+    if (message.Msg == WM_CAPTURECHANGED) CancelDragging();
+    TCustomListBox::WndProc(message);
+}
+
+void TqmBandsListBox::StartDragging(int item) {
+    TCustomqmTreeList* list = GetTreeList();
+    if (!list->GetShowBands()) return;
+    const int visibleBand = list->GetBandVisibleIndex(ItemIndexOf(item));
+    if (visibleBand >= 0) list->StartBandDragging(visibleBand);
+}
+
+void TqmBandsListBox::EndDragging(bool drop) {
+    if (GetTreeList()->GetState() == tsBandDragging) GetTreeList()->EndBandDragging(drop);
+}
+
+void TqmBandsListBox::FillItems(std::vector<std::pair<std::string, int>>& items) {
+    TCustomqmTreeList* list = GetTreeList();
+    for (int band = 0; band < list->GetBandCount(); ++band)
+        if (list->IsBandHidden(band)) items.emplace_back(list->GetBandCaption(band), band);
+}
+
+void TqmHeadersListBox::StartDragging(int item) {
+    TCustomqmTreeList* list = GetTreeList();
+    if (!list->GetShowHeader()) return;
+    const int header = ItemIndexOf(item);
+    if (list->CanHeaderDragging(header)) list->StartHeaderDragging(header);
+}
+
+void TqmHeadersListBox::EndDragging(bool drop) {
+    if (GetTreeList()->GetState() == tsHeaderDragging) GetTreeList()->EndHeaderDragging(drop);
+}
+
+void TqmHeadersListBox::FillItems(std::vector<std::pair<std::string, int>>& items) {
+    TCustomqmTreeList* list = GetTreeList();
+    for (int header = 0; header < list->GetHeaderCount(); ++header)
+        if (list->IsHeaderHidden(header)) items.emplace_back(list->GetHeaderFullCaption(header), header);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -86,7 +202,7 @@ void TCustomqmTreeList::ColumnsCustomizing() {
         action = caFree;
     };
 
-    const auto place = [&](TqmCustomizeListBox* list, TWinControl* parent) {
+    const auto place = [&](TqmCustomizingListBox* list, TWinControl* parent) {
         list->SetParent(parent);
         list->SetAlign(alClient);
         list->SetItemHeight(itemHeight);
@@ -95,7 +211,7 @@ void TCustomqmTreeList::ColumnsCustomizing() {
         list->RefreshItems();
         return list;
     };
-    TqmCustomizeListBox* first = nullptr;
+    TqmCustomizingListBox* first = nullptr;
     if (simple) {
         first = place(new TqmHeadersListBox(form, this), form);
         headersListBox_ = first;
@@ -132,7 +248,7 @@ void TCustomqmTreeList::ColumnsCustomizing() {
         form->SetTop(customizingPos_.Y);
     }
     const auto restore = [](TControl* control, int index) {
-        auto* list = static_cast<TqmCustomizeListBox*>(control);
+        auto* list = static_cast<TqmCustomizingListBox*>(control);
         if (list && index < list->GetItems()->GetCount()) list->SetItemIndex(index);
     };
     restore(bandsListBox_, bandsListIndex_);
@@ -148,7 +264,7 @@ bool TCustomqmTreeList::IsPointInCustomizingForm(TPoint screenPoint) const {
 void TCustomqmTreeList::CustomizingFormClosed() {
     customizingPos_ = Point(customizingForm_->GetLeft(), customizingForm_->GetTop());
     const auto selected = [](TControl* control) {
-        return control ? static_cast<TqmCustomizeListBox*>(control)->GetItemIndex() : -1;
+        return control ? static_cast<TqmCustomizingListBox*>(control)->GetItemIndex() : -1;
     };
     bandsListIndex_ = selected(bandsListBox_);
     headersListIndex_ = selected(headersListBox_);

@@ -4,6 +4,7 @@
 // offscreen platform.
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
+#include "platform/graphics/Bitmap.h"
 #include "treelist/InplaceTextEdit.h"
 #include "treelist/qmExEdtrCalc.h"
 #include "treelist/qmExEdtrDate.h"

@@ -47,7 +47,7 @@ public:
         list_->SetParent(form_);
         list_->SetAlign(alClient);
         for (int i = 0; i < columnCount; ++i) {
-            TqmTreeListColumn* column = list_->CreateColumn();
+            TqmTreeListColumn* column = list_->CreateColumn(TComponentClass::Of<TqmTreeListColumn>(), form_);
             column->SetCaption("Column " + std::to_string(i));
             column->SetWidth(200);
         }

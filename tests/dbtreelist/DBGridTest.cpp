@@ -2,7 +2,9 @@
 // follows the dataset, load-all mode and grouping build group rows with their summaries and
 // footers, the keyboard appends, cancels and deletes, and edits reach the field.
 #include "DBGridFixture.h"
+#include "platform/registry/IniFiles.h"
 #include "platform/stdctrls/Dialogs.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 
@@ -297,4 +299,66 @@ TEST_F(DBGridTest, ThePanelSlidesOnTheClockAndIsDoneBy400Ms) {
     grid->SetShowGroupPanel(false);
     clock.Advance(400);
     EXPECT_EQ(grid->GetGroupPanelHeight(), 0);
+}
+
+TEST_F(DBGridTest, GroupingAndPanelsSurviveTheRegistryAndIniFiles) {
+    Fill(staff);
+    Connect();
+    tavrolink::test::TempFolder folder;
+    const std::string iniFile = (folder.Path() / "layout.ini").string();
+    struct Case {
+        const char* store;
+        std::function<void()> save, load;
+    };
+    const Case cases[] = {
+        {"registry", [&] { grid->SaveToRegistry("\\Software\\Test\\Grid"); },
+         [&] { grid->LoadFromRegistry("\\Software\\Test\\Grid"); }},
+        {"ini file", [&] { grid->SaveToIniFile(iniFile); }, [&] { grid->LoadFromIniFile(iniFile); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        grid->BeginGrouping();
+        grid->AddGroupColumn(Column("Hours"));
+        grid->AddGroupColumn(Column("Team"));
+        grid->EndGrouping();
+        grid->SetShowGroupPanel(true);
+        grid->SetShowNewItemRow(true);
+        grid->SetShowRowFooter(true);
+        grid->SetShowSummaryFooter(true);
+        c.save();
+        grid->ClearGroupColumns();
+        grid->SetShowGroupPanel(false);
+        grid->SetShowNewItemRow(false);
+        grid->SetShowRowFooter(false);
+        grid->SetShowSummaryFooter(false);
+        c.load();
+        ASSERT_EQ(grid->GetGroupColumnCount(), 2);
+        EXPECT_EQ(grid->GetGroupColumn(0), Column("Hours"));
+        EXPECT_EQ(grid->GetGroupColumn(1), Column("Team"));
+        EXPECT_TRUE(grid->GetShowGroupPanel());
+        EXPECT_TRUE(grid->GetShowNewItemRow());
+        EXPECT_TRUE(grid->GetShowRowFooter());
+        EXPECT_TRUE(grid->GetShowSummaryFooter());
+        grid->ClearGroupColumns();
+    }
+}
+
+TEST_F(DBGridTest, StoredGroupIndexesOutOfRange) {
+    Fill(staff);
+    Connect();
+    tavrolink::test::TempFolder folder;
+    const std::string iniFile = (folder.Path() / "layout.ini").string();
+    grid->SetIniSectionName("Grid");
+    grid->AddGroupColumn(Column("Hours"));
+    grid->SaveToIniFile(iniFile);
+    {
+        TIniFile file(iniFile);
+        file.WriteInteger("Grid\\Columns\\" + Column("Team")->GetName(), "GroupIndex", 1000);
+        file.WriteInteger("Grid\\Columns\\" + Column("Hours")->GetName(), "GroupIndex", -5);
+    }
+    grid->LoadFromIniFile(iniFile);
+    // -5 is ignored (Hours stays grouped); 1000 groups Team last.
+    ASSERT_EQ(grid->GetGroupColumnCount(), 2);
+    EXPECT_EQ(grid->GetGroupColumn(0), Column("Hours"));
+    EXPECT_EQ(grid->GetGroupColumn(1), Column("Team"));
 }

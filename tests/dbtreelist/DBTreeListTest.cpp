@@ -275,3 +275,28 @@ TEST_F(DBTreeListTest, SelectedNodesOrderByKeyNullFirstThenPosition) {
         order += node->GetText(0) + " ";
     EXPECT_EQ(order, "N A B C1 C2 ");
 }
+
+TEST_F(DBTreeListTest, KeysInsertASiblingAndUpCancelsAnUntouchedAppend) {
+    Make(family);
+    tree->SetOptionsDB(tree->GetOptionsDB() + etoCanInsert);
+    tree->SetOptionsView(tree->GetOptionsView() - etoRowSelect);
+    Connect();
+    tree->SetFocus();
+    Node("D")->SetFocused(true);
+    // The dataset's own Insert while a child is focused: the new node is that child's sibling.
+    data->Insert();
+    ASSERT_TRUE(tree->GetFocusedNode());
+    EXPECT_EQ(tree->GetFocusedNode()->GetParent(), Node("B"));
+    data->Cancel();
+    Input::ProcessMessages();
+    EXPECT_EQ(Shape(), "A(B(D) C) E");
+    // Up on an untouched record appended at the end cancels it.
+    Node("E")->SetFocused(true);
+    data->Append();
+    Input::ProcessMessages();
+    EXPECT_EQ(data->GetState(), dsInsert);
+    Input::Key(VK_UP);
+    EXPECT_EQ(data->GetState(), dsBrowse);
+    EXPECT_EQ(data->GetRecordCount(), 5);
+    EXPECT_EQ(Shape(), "A(B(D) C) E");
+}

@@ -121,7 +121,7 @@ TEST_F(CalculatorTest, MemoryButtonsLookGrayedWhileTheMemoryIsZero) {
         const TRect& r = calculator->GetButton(index).Bounds;
         for (int y = r.Top; y < r.Bottom; ++y)
             for (int x = r.Left; x < r.Right; ++x)
-                if (Input::Pixel(calculator, x, y) == ColorToRGB(colour)) return true;
+                if (Input::Pixel(calculator, x, y) == TColor(ColorToRGB(colour))) return true;
         return false;
     };
     EXPECT_FALSE(hasColour(cbMemoryRecall, TColor(255)));

@@ -155,7 +155,7 @@ TEST_F(CalendarTest, KeysMoveTheSelectedDay) {
 }
 
 TEST_F(CalendarTest, EscapeF4AndAltArrowsCloseWithoutAClick) {
-    for (const std::pair<WORD, TShiftState> key :
+    for (const std::pair<WORD, TShiftState>& key :
          {std::pair<WORD, TShiftState>{VK_ESCAPE, {}}, {VK_F4, {}}, {VK_DOWN, {ssAlt}}, {VK_UP, {ssAlt}}}) {
         Show(D(2026, 2, 10));
         popup->SetFocus();

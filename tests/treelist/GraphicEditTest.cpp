@@ -7,6 +7,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/stdctrls/Buttons.h"
 #include "resources/Resources.h"
+#include "treelist/DrawUtils.h"
 #include "treelist/qmExEdtrGraphic.h"
 
 #include <chrono>
@@ -91,6 +92,15 @@ TEST(PictureLoading, DrawPictureStretchesOrCentres) {
     EXPECT_EQ(canvas->GetPixels(20, 20), clRed); // 10 x 5 in the middle
     EXPECT_EQ(canvas->GetPixels(14, 20), clBlue);
     EXPECT_EQ(canvas->GetPixels(20, 23), clBlue);
+    // Highlighted through a buffer: a checkerboard of the picture and the highlight colour.
+    CreateCheckerBrush();
+    TBitmap buffer;
+    DrawPicture(canvas, Rect(0, 0, 40, 40), &picture, &buffer, true, false, true);
+    ReleaseCheckerBrush();
+    EXPECT_NE(canvas->GetPixels(10, 10), canvas->GetPixels(11, 10));
+    const TColor corner = canvas->GetPixels(10, 10), next = canvas->GetPixels(11, 10);
+    const TColor highlight = ColorToRGB(clHighlight);
+    EXPECT_TRUE((corner == clRed && next == highlight) || (next == clRed && corner == highlight));
     // An empty picture fills the rectangle with the brush.
     TPicture empty;
     DrawPicture(canvas, Rect(0, 0, 40, 40), &empty, nullptr, false, false, true);

@@ -5,6 +5,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/registry/IniFiles.h"
 #include "treelist/InplaceTextEdit.h"
+#include "treelist/qmTLCustomize.h"
 
 #include <filesystem>
 
@@ -220,6 +221,56 @@ TEST_F(ControlTest, FreeingTheControlStoresItsLayoutAndSwallowsAFailedStore) {
     list->SetIniFileName("/proc/no-such-folder/layout.ini");
     EXPECT_NO_THROW(list->Free());
     list = nullptr;
+}
+
+TEST_F(ControlTest, AHiddenHeaderIsDraggedOutOfTheCustomizingList) {
+    Build({0, 0, 0});
+    list->SetOptions(list->GetOptions() + tloColumnMoving);
+    list->GetColumn(1)->SetVisible(false);
+    list->SetSimpleCustomizeBox(true);
+    list->ColumnsCustomizing();
+    Input::ProcessMessages();
+    TForm* customizing = list->GetCustomizingForm();
+    ASSERT_NE(customizing, nullptr);
+    TqmHeadersListBox* box = nullptr;
+    for (int i = 0; i < customizing->GetComponentCount() && !box; ++i)
+        box = dynamic_cast<TqmHeadersListBox*>(customizing->GetComponents(i));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetItems()->GetCount(), 1);
+    const TRect item = box->ItemRect(0);
+    const TPoint at = Point(item.Left + 10, (item.Top + item.Bottom) / 2);
+
+    // A press that selects the entry starts no drag.
+    Input::Press(box, at.X, at.Y);
+    Input::Move(box, at.X + 8, at.Y);
+    Input::Release(box, at.X + 8, at.Y);
+    EXPECT_EQ(box->GetItemIndex(), 0);
+    EXPECT_EQ(list->GetState(), tsNormal);
+
+    // On the selected entry, 3 pixels are not yet a drag; 4 are.
+    Input::Press(box, at.X, at.Y);
+    Input::Move(box, at.X + 3, at.Y);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    Input::Move(box, at.X + 4, at.Y);
+    EXPECT_EQ(list->GetState(), tsHeaderDragging);
+
+    // The release ends the tree list's drag (the drop itself is the tree list's); Esc cancels.
+    const TPoint header = box->ScreenToClient(list->ClientToScreen(HeaderPoint(0)));
+    Input::Move(box, header.X, header.Y);
+    Input::Release(box, header.X, header.Y);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    if (box->GetItems()->GetCount() == 1) {
+        box->SetItemIndex(0);
+        Input::Press(box, at.X, at.Y);
+        Input::Move(box, at.X, at.Y + 5);
+        EXPECT_EQ(list->GetState(), tsHeaderDragging);
+        box->SetFocus();
+        Input::Key(VK_ESCAPE);
+        EXPECT_EQ(list->GetState(), tsNormal);
+        Input::Release(box, at.X, at.Y + 5);
+    }
+    customizing->Close();
+    Input::ProcessMessages();
 }
 
 } // namespace

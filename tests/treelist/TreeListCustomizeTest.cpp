@@ -44,13 +44,13 @@ protected:
         form->Free();
         Input::ProcessMessages();
     }
-    TqmCustomizeListBox* Headers() const {
+    TqmCustomizingListBox* Headers() const {
         TForm* customizing = list->GetCustomizingForm();
         for (int i = 0; customizing && i < customizing->GetComponentCount(); ++i)
             if (auto* box = dynamic_cast<TqmHeadersListBox*>(customizing->GetComponents(i))) return box;
         return nullptr;
     }
-    static std::vector<std::string> Items(TqmCustomizeListBox* box) {
+    static std::vector<std::string> Items(TqmCustomizingListBox* box) {
         std::vector<std::string> items;
         for (int i = 0; i < box->GetItems()->GetCount(); ++i)
             items.push_back(box->GetItems()->GetStrings(i));
@@ -75,7 +75,7 @@ TEST_F(CustomizeTest, ListsTheHiddenHeadersSortedInAToolWindowSizedInRows) {
     EXPECT_EQ(customizing->GetFormStyle(), fsStayOnTop);
     // One band without bands shown: the simple form, a headers list alone.
     EXPECT_EQ(customizing->FindComponent("PageControl"), nullptr);
-    TqmCustomizeListBox* headers = Headers();
+    TqmCustomizingListBox* headers = Headers();
     ASSERT_NE(headers, nullptr);
     EXPECT_EQ(Items(headers), (std::vector<std::string>{"Alpha", "Kind"}));
     EXPECT_EQ(headers->ItemIndexOf(0), 3);
