@@ -196,7 +196,7 @@ int TqmTreeListBands::IndexToVisibleIndex(int index) const {
 void TqmTreeListBands::Update(TCollectionItem* item) {
     if (!control_) return;
     if (GetCount() != 1) control_->defaultLayout_ = false;
-    control_->ClearViewInfo();
+    control_->ClearHeaderCaches();
     if (control_->IsLoading()) return;
     // Bands freed inside an update left their columns' indexes alone: keep the invariant now.
     for (int i = 0; i < control_->GetColumnCount(); ++i) {

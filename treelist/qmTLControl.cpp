@@ -287,7 +287,7 @@ TqmTreeListBand* TCustomqmTreeListControl::AbsoluteBand(int band) const {
 void TCustomqmTreeListControl::NormalizeHeaderRows() {
     // While loading, columns may not all be read yet: Loaded normalises once at the end.
     if (IsLoading()) return;
-    ClearViewInfo();
+    ClearHeaderCaches();
     const int rows = headerPanelRowCount_;
     for (TqmTreeListColumn* column : columns_)
         column->ownRowIndex_ = std::clamp(column->ownRowIndex_, 0, rows - 1);
@@ -339,6 +339,13 @@ int TCustomqmTreeListControl::CountBandRows(int band) const {
 
 void TCustomqmTreeListControl::ClearViewInfo() {
     TCustomqmTreeList::ClearViewInfo();
+    ClearHeaderCaches();
+}
+
+void TCustomqmTreeListControl::ClearHeaderCaches() {
+    // Inside an update only the header caches go: the core's view caches (row heights of every
+    // node) are cleared once, by the relayout when the update ends.
+    if (!IsLocked()) TCustomqmTreeList::ClearViewInfo();
     visibleBands_.clear();
     bandVisibleIndexes_.clear();
     positions_.clear();

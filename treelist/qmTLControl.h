@@ -351,6 +351,8 @@ protected:
     void NormalizeHeaderRows();
     // The band maps and the header position cache.
     void BuildHeaderLayout();
+    // Empties the band maps and the header positions (and, outside an update, the view caches).
+    void ClearHeaderCaches();
 
 private:
     friend class TqmTreeListColumn;

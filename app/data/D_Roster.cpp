@@ -414,6 +414,9 @@ void TDRoster::CreateFields() {
                    "idRosterResource", "Display");
     AddLookupField(qryRosterSlot, "StandIn", 150, qryRosterResourceLookup, "idResource_StandIn",
                    "idRosterResource", "Display");
+    // A roster's rows look up the same few resources and reference rows again and again.
+    for (const char* name : {"Type", "Status", "Reason", "Resource", "StandIn"})
+        qryRosterSlot->FieldByName(name)->SetLookupCache(true);
 }
 
 void TDRoster::OpenQueries() {
@@ -803,10 +806,16 @@ void TDRoster::SetResourceListParams(TOdQuery* query) {
 void TDRoster::qryRosterResourceAfterOpen(TDataSet* dataSet) {
     LoadStringsFromDataSet(resourceList_.get(), dataSet, "idRosterResource", "Display");
     dataSet->First();
+    ReopenResourceLookups();
+}
+
+void TDRoster::ReopenResourceLookups() {
     for (TOdQuery* query : {qryRosterResourceInclusive, qryRosterResourceLookup}) {
         query->Close();
         query->Open();
     }
+    for (const char* name : {"Resource", "StandIn"})
+        qryRosterSlot->FieldByName(name)->RefreshLookupList();
 }
 
 void TDRoster::qryRosterResourceBeforeClose(TDataSet*) {
@@ -816,10 +825,7 @@ void TDRoster::qryRosterResourceBeforeClose(TDataSet*) {
 }
 
 void TDRoster::qryRosterResourceAfterPost(TDataSet*) {
-    for (TOdQuery* query : {qryRosterResourceInclusive, qryRosterResourceLookup}) {
-        query->Close();
-        query->Open();
-    }
+    ReopenResourceLookups();
 }
 
 void TDRoster::SetConstrainResources(bool value) {

@@ -129,6 +129,8 @@ private:
     void qryRosterResourceAfterOpen(TDataSet* dataSet);
     void qryRosterResourceBeforeClose(TDataSet* dataSet);
     void qryRosterResourceAfterPost(TDataSet* dataSet);
+    // Reopens the two resource lists the slot lookups use, and drops the lookups' cached values.
+    void ReopenResourceLookups();
 
     void PrepareNewRoster();
     void PrepareNewRosterType();

@@ -57,6 +57,9 @@ TMAbout::TMAbout(TComponent* owner) : TForm(owner) {
     btnOk->SetDefault(true);
     btnOk->SetCancel(true);
     btnOk->SetModalResult(mrOk);
+    // The memo would keep Enter and Esc from the button.
+    memAcknowledgements->SetTabStop(false);
+    OnShow = [this](TObject*) { SetActiveControl(btnOk); };
     const TVersionInfo version(GetProgramFileName());
     const DWORD mostSignificant = version.GetProductVersion().first;
     lblProduct->SetCaption(

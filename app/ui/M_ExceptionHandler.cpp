@@ -77,6 +77,10 @@ TMExceptionHandler::TMExceptionHandler(TComponent* owner) : TForm(owner) {
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
     btnOk->SetModalResult(mrOk);
+    // The read-only memos would keep Enter and Esc from OK.
+    memSimple->SetTabStop(false);
+    memODBCMessage->SetTabStop(false);
+    OnShow = [this](TObject*) { SetActiveControl(btnOk); };
 }
 
 std::string TMExceptionHandler::FriendlyODBCMessage(EODBC& error) {

@@ -231,7 +231,11 @@ void TMImportExport::ReadRows() {
     for (const TRow& row : rows_)
         items->Add(row.TableName);
     items->EndUpdate();
-    lstTables->SetItemIndex(index < static_cast<int>(rows_.size()) ? index : -1);
+    // The list stands on a row, as a grid does, so the file edit always names one.
+    lstTables->SetItemIndex(index >= 0 && index < static_cast<int>(rows_.size()) ? index
+                            : rows_.empty()                                      ? -1
+                                                                                 : 0);
+    RowChosen();
     lstTables->Invalidate();
 }
 

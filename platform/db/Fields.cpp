@@ -413,6 +413,7 @@ void TField::SetLookupDataSet(TDataSet* value) {
     if (dataSet_) dataSet_->CheckInactive();
     if (lookupDataSet_) lookupDataSet_->RemoveFreeNotification(this);
     lookupDataSet_ = value;
+    lookupList_.reset();
     if (lookupDataSet_) lookupDataSet_->FreeNotification(this);
 }
 
@@ -604,9 +605,40 @@ void TField::SetNewValue(const Variant& value) {
 }
 
 void TField::CalcLookupValue() {
-    if (lookupDataSet_ && lookupDataSet_->GetActive())
+    if (!lookupDataSet_ || !lookupDataSet_->GetActive()) return;
+    if (!lookupCache_) {
         SetAsVariant(lookupDataSet_->Lookup(lookupKeyFields_, dataSet_->GetFieldValues(keyFields_),
                                             lookupResultField_));
+        return;
+    }
+    if (!lookupList_) {
+        // The first record of a key wins, as a search from the first record finds it.
+        auto list = std::make_unique<std::map<Variant, Variant>>();
+        TBookmarkStr position = lookupDataSet_->GetBookmarkStr();
+        lookupDataSet_->DisableControls();
+        try {
+            for (lookupDataSet_->First(); !lookupDataSet_->GetEof(); lookupDataSet_->Next())
+                list->emplace(lookupDataSet_->GetFieldValues(lookupKeyFields_),
+                              lookupDataSet_->GetFieldValues(lookupResultField_));
+            if (!position.empty()) lookupDataSet_->SetBookmarkStr(position);
+        } catch (...) {
+            lookupDataSet_->EnableControls();
+            throw;
+        }
+        lookupDataSet_->EnableControls();
+        lookupList_ = std::move(list);
+    }
+    const auto found = lookupList_->find(dataSet_->GetFieldValues(keyFields_));
+    SetAsVariant(found == lookupList_->end() ? Variant::Null() : found->second);
+}
+
+void TField::SetLookupCache(bool value) {
+    lookupCache_ = value;
+    lookupList_.reset();
+}
+
+void TField::RefreshLookupList() {
+    lookupList_.reset();
 }
 
 // ---- TStringField --------------------------------------------------------------------------

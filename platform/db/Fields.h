@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +293,12 @@ class TField : public TComponent {
     void SetLookupResultField(const std::string& value) { lookupResultField_ = value; }
     const std::string& GetKeyFields() const { return keyFields_; }
     void SetKeyFields(const std::string& value) { keyFields_ = value; }
+    // With LookupCache the lookup dataset is read once into a list of keys and results, instead of
+    // being searched for every record; RefreshLookupList drops the list, which is read again at the
+    // next lookup (after the lookup dataset changed or was reopened).
+    bool GetLookupCache() const { return lookupCache_; }
+    void SetLookupCache(bool value);
+    void RefreshLookupList();
 
     TFieldNotifyEvent OnChange;
     TFieldNotifyEvent OnValidate;
@@ -355,6 +362,8 @@ private:
     std::string lookupKeyFields_;
     std::string lookupResultField_;
     std::string keyFields_;
+    bool lookupCache_ = false;
+    std::unique_ptr<std::map<Variant, Variant>> lookupList_;
     // While OnValidate runs, reads see the value about to be written.
     const void* validatingBuffer_ = nullptr;
     bool validating_ = false;

@@ -160,6 +160,12 @@ bool TButton::DialogKey(WORD key, TShiftState shift) {
     return false;
 }
 
+namespace {
+Qt::CheckState QtCheckState(TCheckBoxState state) {
+    return state == cbChecked ? Qt::Checked : state == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+} // namespace
+
 TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner) {
     SetBounds(0, 0, 97, 17);
 }
@@ -171,16 +177,15 @@ QWidget* TCustomCheckBox::CreateNativeWidget(QWidget* host) {
     box->setLayoutDirection(alignment_ == taLeftSide ? Qt::RightToLeft : Qt::LeftToRight);
     QObject::connect(box, &QCheckBox::clicked, box, [this](bool) { Toggle(); });
     QObject::connect(box, &QCheckBox::stateChanged, box, [this](int) { ShowState(); });
-    ShowState();
+    // The control is not yet the widget's owner here: the state set before the window is shown now.
+    box->setCheckState(QtCheckState(state_));
     return box;
 }
 
 void TCustomCheckBox::ShowState() {
     auto* box = qobject_cast<QCheckBox*>(GetNativeWidget());
     if (!box) return;
-    const Qt::CheckState wanted = state_ == cbChecked  ? Qt::Checked
-                                  : state_ == cbGrayed ? Qt::PartiallyChecked
-                                                       : Qt::Unchecked;
+    const Qt::CheckState wanted = QtCheckState(state_);
     if (box->checkState() == wanted) return;
     QSignalBlocker blocker(box);
     box->setCheckState(wanted);

@@ -460,5 +460,22 @@ TEST_F(RosterModuleTest, RosterOrTypeChangedByTheSecondProgramIsNotOverwritten) 
     EXPECT_FALSE(rm->qrySelect->GetUpdatesPending());
 }
 
+TEST_F(RosterModuleTest, SlotLookupsFollowTheResourcesWhenTheyAreReadAgain) {
+    OpenSlots(1);
+    ASSERT_TRUE(rm->qryRosterSlot->Locate("idRosterSlot", Variant(2), {}));
+    EXPECT_EQ(Slot("Resource")->GetAsString(), "Jones, Bob");
+    EXPECT_EQ(Slot("Reason")->GetAsString(), "Sick");
+    OtherRuns("UPDATE Person SET NameFirstGiven = 'Robert' WHERE idPerson = 2");
+    rm->RefreshRosterResources();
+    rm->qryRosterSlot->First();
+    ASSERT_TRUE(rm->qryRosterSlot->Locate("idRosterSlot", Variant(2), {}));
+    EXPECT_EQ(Slot("Resource")->GetAsString(), "Jones, Robert");
+    // A key no list holds shows nothing; 0 is no resource.
+    rm->qryRosterSlot->Edit();
+    Slot("idResource_StandIn")->SetAsInteger(0);
+    EXPECT_TRUE(Slot("StandIn")->IsNull());
+    rm->qryRosterSlot->Cancel();
+}
+
 } // namespace
 } // namespace app_test

@@ -14,6 +14,7 @@
 #include "platform/forms/Messages.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/StdCtrls.h"
+#include "tests/support/Screenshot.h"
 
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,7 @@ TEST_F(WindowsTest, TheSplashIsGoneBeforeTheUpgradeNotice) {
     ShowSplash();
     ASSERT_NE(MSplash, nullptr);
     EXPECT_EQ(MSplash->GetClientWidth(), 360);
+    tavrolink::test::SaveScreenshot(MSplash, TAVROLINK_SCREENSHOTS, "splash");
     bool splashAtBox = true;
     onModal = nullptr;
     TModalResponderScope responder([&](TModalRequest& request) {
@@ -216,6 +218,9 @@ TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) 
     std::string refusal;
     Drive<TMImportExport>("actFileImportExport", [&](TMImportExport& window) {
         folderShown = window.dre->GetText();
+        for (TCheckBox* option :
+             {window.chkQuotes, window.chkEscapes, window.chkOrder, window.chkAutoDeselect})
+            EXPECT_TRUE(option->GetChecked()) << option->GetName();
         const auto& rows = window.GetRows();
         const auto position = [&rows](const char* table) {
             return std::find_if(rows.begin(), rows.end(),

@@ -1,0 +1,313 @@
+// The roster data module's costs on a real file: the rows of a roster of 2,000 slots over 50 resources
+// read with their lookups, a save of 2,000 changed slots (1,000 moved, 1,000 new) as one unit, and the
+// copy of 6,000 slots into a new roster; beside the same rows fetched, and the same UPDATEs and INSERTs
+// executed, through prepared THstmt statements in one transaction in the same run. Run with
+// QT_QPA_PLATFORM=offscreen.
+#include "app/data/D_Main.h"
+#include "app/data/D_Roster.h"
+#include "odbc/ODBCComponents.h"
+#include "odbc/ODBCCore.h"
+#include "platform/db/Fields.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/RosterFixture.h"
+#include "tests/engine/core/ApplicationSql.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <sql.h>
+#include <sqlext.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Environment {
+    Environment() {
+        setenv("ODBCSYSINI", VEMRA_ODBC_FOLDER, 0);
+        setenv("ODBCINSTINI", "odbcinst.ini", 0);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    }
+} environment;
+
+constexpr int slotCount = 2000;
+constexpr int resourceCount = 50;
+
+std::string Time(int minutes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:00", minutes / 60 % 24, minutes % 60);
+    return text;
+}
+
+std::string Date(int day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "2024-%02d-%02d", 1 + day / 28, 1 + day % 28);
+    return text;
+}
+
+// The shared roster file, with 50 resources and roster 1 holding 2,000 slots of 4 hours, 40 a day per
+// resource row; and roster 3 of 30 days with 6,000 slots for the copy.
+struct Files {
+    Files() {
+        app_test::MakeRosterFile(Path("large.db"));
+        std::vector<std::string> rows;
+        for (int id = 4; id <= resourceCount; ++id) {
+            rows.push_back("INSERT INTO Person VALUES (" + std::to_string(id) + ", 'Family" +
+                           std::to_string(id) + "', 'Given', NULL, 'P" + std::to_string(id) +
+                           "', NULL, NULL, NULL, NULL, NULL, NULL)");
+            rows.push_back("INSERT INTO RosterResource VALUES (" + std::to_string(id) + ", 1, 1, NULL, " +
+                           std::to_string(id) + ", NULL, NULL)");
+        }
+        rows.push_back("DELETE FROM RosterSlot");
+        rows.push_back("UPDATE Roster SET DateEnd = '2024-03-31' WHERE idRoster = 1");
+        rows.push_back(
+            "INSERT INTO Roster VALUES (3, 1, NULL, '2024-04-01', '00:00:00', '2024-05-01', '00:00:00', "
+            "'N', NULL, NULL)");
+        rows.push_back("UPDATE TableId SET NextTableId = 100000 WHERE TableName = 'RosterSlot'");
+        rows.push_back("UPDATE TableId SET NextTableId = 4 WHERE TableName = 'Roster'");
+        app_test::RunSql(Path("large.db"), vemra::application::Batch(rows));
+        auto slots = [&](int roster, int first, int count) {
+            for (int from = 0; from < count; from += 1000) {
+                std::vector<std::string> inserts;
+                for (int i = from; i < from + 1000 && i < count; ++i) {
+                    const int day = i / 200, minute = 60 + 180 * (i % 6);
+                    inserts.push_back(
+                        "INSERT INTO RosterSlot VALUES (" + std::to_string(first + i) + ", " +
+                        std::to_string(roster) + ", 1, 1, NULL, " + std::to_string(1 + i % resourceCount) +
+                        ", NULL, '" + Date(day) + "', '" + Time(minute) + "', '" + Date(day) + "', '" +
+                        Time(minute + 175) + "', 'Y', " + std::to_string(i % resourceCount) + ")");
+                }
+                app_test::RunSql(Path("large.db"), vemra::application::Batch(inserts));
+            }
+        };
+        slots(1, 1, slotCount);
+        slots(3, 10000, 6000);
+    }
+    fs::path Path(const std::string& name) const { return folder.Path() / name; }
+    tavrolink::test::TempFolder folder;
+};
+
+const Files& Templates() {
+    static const Files files;
+    return files;
+}
+
+// A main data module on a fresh copy of the file, answering its message boxes.
+struct Module {
+    explicit Module(const char* name)
+        : dm(new TDMain(nullptr)), responder([](TModalRequest&) { return static_cast<int>(mrOk); }) {
+        DMain = dm.get();
+        file = Templates().Path(name);
+        fs::copy_file(Templates().Path("large.db"), file, fs::copy_options::overwrite_existing);
+        dm->SetDatabaseName(file.string());
+        dm->SetActive(true);
+    }
+    ~Module() {
+        roster.reset();
+        dm->SetActive(false);
+    }
+    std::unique_ptr<TDMain, TObjectFree> dm;
+    TModalResponderScope responder;
+    fs::path file;
+    std::unique_ptr<TDRoster, TObjectFree> roster;
+};
+
+void OpenRoster(TDRoster* roster, int idRoster) {
+    roster->qrySelect->Locate("TreeId", Variant("Roster:" + std::to_string(idRoster)), {});
+    roster->qryRosterSlot->Close();
+    roster->qryRosterSlot->ParamByName("idRoster")->SetAsInteger(idRoster);
+    roster->qryRosterSlot->Open();
+}
+
+// Every row of the roster with every field the editor shows, the resource's name among them.
+void BM_OpenRosterSlots(benchmark::State& state) {
+    Module module("open.db");
+    module.roster.reset(new TDRoster(nullptr));
+    TOdQuery* slots = module.roster->qryRosterSlot;
+    for (auto _ : state) {
+        OpenRoster(module.roster.get(), 1);
+        std::size_t characters = 0;
+        double sum = 0;
+        int rows = 0;
+        for (slots->First(); !slots->GetEof(); slots->Next(), ++rows) {
+            for (const char* name : {"idRosterSlot", "idResource_Rostered", "idResource_StandIn", "DateBegin",
+                                     "TimeBegin", "DateEnd", "TimeEnd", "Row"})
+                sum += slots->FieldByName(name)->GetAsFloat();
+            for (const char* name :
+                 {"Resource", "StandIn", "Type", "Status", "Reason", "Duration", "Rosterable"})
+                characters += slots->FieldByName(name)->GetAsString().size();
+        }
+        if (rows != slotCount) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(BM_OpenRosterSlots)->Unit(benchmark::kMillisecond);
+
+// Reference: the same rows fetched forward through a THstmt, every column read.
+void BM_FetchRosterSlotsHstmt(benchmark::State& state) {
+    Module module("fetch.db");
+    for (auto _ : state) {
+        std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
+        statement->SethDbc(module.dm->Hdbc);
+        statement->SetSQL("SELECT * FROM RosterSlot WHERE idRoster = 1 ORDER BY DateBegin, TimeBegin");
+        statement->Execute();
+        double sum = 0;
+        int rows = 0;
+        for (; statement->FetchNext(); ++rows)
+            for (int column = 1; column <= 13; ++column)
+                sum +=
+                    column == 12 ? statement->CellString(column, 1).size() : statement->CellDouble(column, 1);
+        if (rows != slotCount) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_FetchRosterSlotsHstmt)->Unit(benchmark::kMillisecond);
+
+// 1,000 slots moved by an hour and 1,000 new ones, saved as one unit.
+void BM_SaveChangedSlots(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Module module("save.db");
+        module.roster.reset(new TDRoster(nullptr));
+        TDRoster* roster = module.roster.get();
+        OpenRoster(roster, 1);
+        TOdQuery* slots = roster->qryRosterSlot;
+        int moved = 0;
+        for (slots->First(); moved < 1000; slots->Next(), ++moved) {
+            slots->Edit();
+            slots->FieldByName("TimeBegin")
+                ->SetAsDateTime(slots->FieldByName("TimeBegin")->GetAsDateTime() + 1.0 / 24);
+            slots->FieldByName("TimeEnd")->SetAsDateTime(slots->FieldByName("TimeEnd")->GetAsDateTime() +
+                                                         1.0 / 24);
+            slots->Post();
+        }
+        for (int i = 0; i < 1000; ++i) {
+            slots->Append();
+            slots->FieldByName("idResource_Rostered")->SetAsInteger(1 + i % resourceCount);
+            slots->Post();
+        }
+        module.dm->Hdbc->StartTransact();
+        state.ResumeTiming();
+        roster->ApplyUpdates();
+        module.dm->Commit();
+        state.PauseTiming();
+        module.roster.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveChangedSlots)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Reference: the same 1,000 UPDATEs (old values matched) and 1,000 INSERTs through two prepared THstmt
+// statements in one transaction.
+void BM_SaveSlotsHstmt(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Module module("bare.db");
+        THdbc* connection = module.dm->Hdbc;
+        connection->StartTransact();
+        std::unique_ptr<THstmt, TObjectFree> update(new THstmt(nullptr));
+        update->SethDbc(connection);
+        update->SetSQL(
+            "UPDATE RosterSlot SET idRoster = ?, idResourceAllocationType = ?, "
+            "idResourceAllocationStatus = ?, idStandInReasonType = NULL, idResource_Rostered = ?, "
+            "idResource_StandIn = NULL, DateBegin = ?, TimeBegin = ?, DateEnd = ?, TimeEnd = ?, "
+            "Rosterable = ?, Row = ? WHERE idRosterSlot = ? AND idRoster = ? AND DateBegin = ? AND "
+            "TimeBegin = ? AND DateEnd = ? AND TimeEnd = ? AND idResourceAllocationType = ? AND "
+            "idResourceAllocationStatus = ? AND idStandInReasonType IS NULL AND idResource_Rostered = ? "
+            "AND idResource_StandIn IS NULL AND Rosterable = ? AND Row = ?");
+        update->Prepare();
+        std::unique_ptr<THstmt, TObjectFree> insert(new THstmt(nullptr));
+        insert->SethDbc(connection);
+        insert->SetSQL("INSERT INTO RosterSlot VALUES (?, ?, ?, ?, NULL, ?, NULL, ?, ?, ?, ?, ?, ?)");
+        insert->Prepare();
+        double id = 0, roster = 1, type = 1, status = 1, resource = 0;
+        TDateRec day{2024, 1, 1}, oldDay{2024, 1, 1};
+        TTimeRec begin{}, end{}, oldBegin{}, oldEnd{};
+        char rosterable[2] = "Y";
+        int integerRow = 0;
+        short p = 1;
+        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &roster);
+        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
+        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
+        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
+        update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
+        update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &begin);
+        update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
+        update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &end);
+        update->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
+        update->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &integerRow);
+        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &id);
+        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &roster);
+        update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &oldDay);
+        update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &oldBegin);
+        update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &oldDay);
+        update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &oldEnd);
+        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
+        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
+        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
+        update->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
+        update->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &integerRow);
+        p = 1;
+        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &id);
+        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &roster);
+        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
+        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
+        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
+        insert->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
+        insert->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &begin);
+        insert->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
+        insert->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &end);
+        insert->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
+        insert->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &integerRow);
+        state.ResumeTiming();
+        int changed = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const int day0 = i / 200, minute = 60 + 180 * (i % 6);
+            id = 1 + i;
+            resource = 1 + i % resourceCount;
+            integerRow = i % resourceCount;
+            day = oldDay = {2024, static_cast<unsigned short>(1 + day0 / 28),
+                            static_cast<unsigned short>(1 + day0 % 28)};
+            oldBegin = {static_cast<unsigned short>(minute / 60 % 24), 0, 0};
+            oldEnd = {static_cast<unsigned short>((minute + 175) / 60),
+                      static_cast<unsigned short>((minute + 175) % 60), 0};
+            begin = {static_cast<unsigned short>(oldBegin.Hour + 1), 0, 0};
+            end = {static_cast<unsigned short>(oldEnd.Hour + 1), oldEnd.Minute, 0};
+            update->Execute();
+            changed += static_cast<int>(update->NumRowsAffected());
+        }
+        for (int i = 0; i < 1000; ++i) {
+            id = 200000 + i;
+            resource = 1 + i % resourceCount;
+            begin = {8, 0, 0};
+            end = {16, 0, 0};
+            insert->Execute();
+        }
+        connection->Commit();
+        if (changed != 1000) state.SkipWithError("the updates missed rows");
+        state.PauseTiming();
+        update.reset();
+        insert.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveSlotsHstmt)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Roster generation's copy: 6,000 slots into a new roster, one unit.
+void BM_CopySlots(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Module module("copy.db");
+        module.roster.reset(new TDRoster(nullptr));
+        state.ResumeTiming();
+        module.roster->CopySlots(3, 1, true, true, 30);
+        state.PauseTiming();
+        module.roster.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CopySlots)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
