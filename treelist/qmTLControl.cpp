@@ -8,6 +8,7 @@
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/Strings.h"
 #include "treelist/InplaceTextEdit.h"
+#include "treelist/qmTLCustomize.h"
 
 #include <algorithm>
 #include <set>
@@ -859,6 +860,20 @@ std::string TCustomqmTreeListControl::GetNodeDragText(TqmTreeListNode* node, int
 
 // --- Band and header customizing --------------------------------------------------------------
 
+void TCustomqmTreeListControl::RefreshCustomizingLists() {
+    TForm* form = GetCustomizingForm();
+    if (!form) return;
+    // The lists sit on the form or on its pages.
+    std::vector<TComponent*> pending{form};
+    while (!pending.empty()) {
+        TComponent* component = pending.back();
+        pending.pop_back();
+        if (auto* box = dynamic_cast<TqmCustomizingListBox*>(component)) box->RefreshItems();
+        for (int i = 0; i < component->GetComponentCount(); ++i)
+            pending.push_back(component->GetComponents(i));
+    }
+}
+
 void TCustomqmTreeListControl::MoveBand(int fromVisibleBand, int toVisibleBand) {
     if (fromVisibleBand == toVisibleBand) return;
     TqmTreeListBand* band = bands_->GetVisibleItem(fromVisibleBand);
@@ -898,6 +913,7 @@ void TCustomqmTreeListControl::HideBand(int band) {
     TqmTreeListBand* item = AbsoluteBand(band);
     if (!item) return;
     item->SetVisible(false);
+    RefreshCustomizingLists();
     if (OnHideBand) OnHideBand(this, item);
 }
 
@@ -913,6 +929,7 @@ void TCustomqmTreeListControl::ShowBand(int position, int band) {
             item->SetIndex(position < visibleCount ? bands_->VisibleIndexToIndex(position)
                                                    : bands_->GetCount() - 1);
     }
+    RefreshCustomizingLists();
     if (OnShowBand) OnShowBand(this, item, position);
 }
 
@@ -961,6 +978,7 @@ void TCustomqmTreeListControl::HideHeader(int header) {
     TqmTreeListColumn* column = GetColumn(header);
     if (!column) return;
     column->SetVisible(false);
+    RefreshCustomizingLists();
     if (OnHideHeader) OnHideHeader(this, column);
 }
 
@@ -985,6 +1003,7 @@ void TCustomqmTreeListControl::ShowHeader(int visibleBand, int row, int header, 
         column->SetRowIndex(row);
         column->SetColIndex(col);
     }
+    RefreshCustomizingLists();
     if (OnShowHeader)
         OnShowHeader(this, column, column->GetBandIndex(), column->GetRowIndex(), column->GetColIndex());
 }

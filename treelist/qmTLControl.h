@@ -353,6 +353,8 @@ protected:
     void BuildHeaderLayout();
     // Empties the band maps and the header positions (and, outside an update, the view caches).
     void ClearHeaderCaches();
+    // The open customizing form's lists show the hidden bands and headers of now.
+    void RefreshCustomizingLists();
 
 private:
     friend class TqmTreeListColumn;

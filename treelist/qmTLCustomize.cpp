@@ -121,22 +121,20 @@ void TqmCustomizingListBox::MouseMove(TShiftState shift, int x, int y) {
         TCustomListBox::MouseMove(shift, x, y);
 }
 
-void TqmCustomizingListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-    if (button == mbLeft) {
-        EndDragging(true);
-        pendingDrag_ = false;
-        dragItem_ = -1;
-    }
-    TCustomListBox::MouseUp(button, shift, x, y);
-}
-
 void TqmCustomizingListBox::KeyDown(WORD& key, TShiftState shift) {
     if (key == VK_ESCAPE) CancelDragging();
     TCustomListBox::KeyDown(key, shift);
 }
 
 void TqmCustomizingListBox::WndProc(TMessage& message) {
-    if (message.Msg == WM_CAPTURECHANGED) CancelDragging();
+    // The release drops before the capture goes (which would cancel the drag).
+    if (message.Msg == WM_LBUTTONUP) {
+        EndDragging(true);
+        pendingDrag_ = false;
+        dragItem_ = -1;
+    } else if (message.Msg == WM_CAPTURECHANGED) {
+        CancelDragging();
+    }
     TCustomListBox::WndProc(message);
 }
 

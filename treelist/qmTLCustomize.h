@@ -39,7 +39,6 @@ protected:
     void DrawItem(int index, const TRect& rect, TOwnerDrawState state) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
-    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void WndProc(TMessage& message) override;
     // The tree list is in its header or band drag.

@@ -254,21 +254,28 @@ TEST_F(ControlTest, AHiddenHeaderIsDraggedOutOfTheCustomizingList) {
     Input::Move(box, at.X + 4, at.Y);
     EXPECT_EQ(list->GetState(), tsHeaderDragging);
 
-    // The release ends the tree list's drag (the drop itself is the tree list's); Esc cancels.
+    // Dropped on the first header, the column is shown in its place and leaves the list.
     const TPoint header = box->ScreenToClient(list->ClientToScreen(HeaderPoint(0)));
     Input::Move(box, header.X, header.Y);
     Input::Release(box, header.X, header.Y);
     EXPECT_EQ(list->GetState(), tsNormal);
-    if (box->GetItems()->GetCount() == 1) {
-        box->SetItemIndex(0);
-        Input::Press(box, at.X, at.Y);
-        Input::Move(box, at.X, at.Y + 5);
-        EXPECT_EQ(list->GetState(), tsHeaderDragging);
-        box->SetFocus();
-        Input::Key(VK_ESCAPE);
-        EXPECT_EQ(list->GetState(), tsNormal);
-        Input::Release(box, at.X, at.Y + 5);
-    }
+    EXPECT_TRUE(list->GetColumn(0)->GetVisible());
+    EXPECT_EQ(list->GetColumn(0)->GetCaption(), "C1");
+    EXPECT_EQ(box->GetItems()->GetCount(), 0);
+
+    // Esc cancels a drag.
+    list->GetColumn(2)->SetVisible(false);
+    list->HideHeader(2);
+    ASSERT_EQ(box->GetItems()->GetCount(), 1);
+    box->SetItemIndex(0);
+    Input::Press(box, at.X, at.Y);
+    Input::Move(box, at.X, at.Y + 5);
+    EXPECT_EQ(list->GetState(), tsHeaderDragging);
+    box->SetFocus();
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(list->GetState(), tsNormal);
+    Input::Release(box, at.X, at.Y + 5);
+    EXPECT_FALSE(list->GetColumn(2)->GetVisible());
     customizing->Close();
     Input::ProcessMessages();
 }
