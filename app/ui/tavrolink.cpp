@@ -7,6 +7,7 @@
 #include "app/ui/M_Splash.h"
 #include "controls/QmUtils.h"
 #include "controls/SideBar.h"
+#include "platform/forms/CommandLine.h"
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
 #include "resources/Resources.h"
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
         setenv("ODBCSYSINI", TAVROLINK_ODBC_DIR, 1);
         setenv("ODBCINSTINI", "odbcinst.ini", 1);
     }
-    Application->Initialize(); // without a display this says so and stops
+    SetProgramArguments(argc, argv);
+    Application->Initialize(); // without a display this says so and stops; Qt takes its options out
     RegisterResources();
     LoadUtilityCursors();
     LoadSideBarCursors();
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     Application->SetHelpFile("help/tavrolink.chm");
     Application->CreateForm(DMain);
     Application->CreateForm(MMain);
+    // The first argument after Qt's own options, made absolute.
     if (argc > 1) MMain->CommandLineFile = ExpandFileName(argv[1]);
     Application->Run();
     HideSplash();

@@ -2,6 +2,7 @@
 // library's key path in front of dispatching: shortcuts first (popup menus, the form, the
 // application), then dialog keys (Tab, arrows, Enter, Esc) for controls that do not ask for them.
 // Hints, help, and the modal points and handlers the menus and dialogs register live here too.
+#include "platform/forms/CommandLine.h"
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/FormsPrivate.h"
@@ -115,6 +116,10 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
 TApplication::~TApplication() {
     CloseHelpViewer();
     DeallocateHWnd(handle_);
+}
+
+void SetProgramArguments(int& argc, char** argv) {
+    QtSupport::SetArguments(&argc, argv);
 }
 
 void TApplication::Initialize() {

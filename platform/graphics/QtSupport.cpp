@@ -62,13 +62,20 @@ void StartMessageHandler(QtMsgType type, const QMessageLogContext&, const QStrin
     startMessages.emplace_back(type, message);
 }
 
+int* programArgc = nullptr;
+char** programArgv = nullptr;
+
 void MakeApplication() {
     if (const std::string missing = MissingDisplay(); !missing.empty()) NoDisplay(missing);
     static int argc = 1;
     static char name[] = "tavrolink";
     static char* argv[] = {name, nullptr};
     const QtMessageHandler previous = qInstallMessageHandler(StartMessageHandler);
-    new QApplication(argc, argv); // lives as long as the process
+    // Lives as long as the process.
+    if (programArgc)
+        new QApplication(*programArgc, programArgv);
+    else
+        new QApplication(argc, argv);
     qInstallMessageHandler(previous);
     for (const auto& [type, message] : std::exchange(startMessages, {}))
         qt_message_output(type, QMessageLogContext(), message);
@@ -77,6 +84,11 @@ void MakeApplication() {
 } // namespace
 
 namespace QtSupport {
+
+void SetArguments(int* argc, char** argv) {
+    programArgc = argc;
+    programArgv = argv;
+}
 
 void EnsureApplication() {
     static bool ready = false;

@@ -20,6 +20,9 @@ namespace QtSupport {
 // Makes sure the QApplication exists (Widgets, so forms can create widgets) and that the fixed
 // Liberation Sans fonts are registered and set as the application font. Safe to call any number of times.
 void EnsureApplication();
+// The program's arguments for the QApplication that EnsureApplication makes, which takes Qt's own
+// options out of them; both must live as long as the program. Without them it gets the name alone.
+void SetArguments(int* argc, char** argv);
 
 // The family every fixed-font layout uses ("Liberation Sans").
 const QString& DefaultFontFamily();

@@ -5,6 +5,8 @@
 #include "MainWindowFixture.h"
 #include "controls/MRUList.h"
 #include "controls/SideBar.h"
+#include "dbtreelist/qmDBGrid.h"
+#include "dbtreelist/qmDBTL.h"
 #include "odbc/ODBCCore.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/forms/ExtCtrls.h"
@@ -231,16 +233,40 @@ TEST_F(MainWindowUse, APendingEditIsPostedFirstAndARefusalStopsTheAction) {
     EXPECT_EQ(window->GetFrame(), nullptr);
 }
 
-TEST_F(MainWindowUse, ExportsNeedAFocusedGridOrTreeList) {
+TEST_F(MainWindowUse, ExportsNeedAFocusedGridOrTreeListOfExactlyThatClass) {
     const fs::path file = File("exports.db");
     MakeDatabase(file, "1.3");
     MakeWindow(file.string());
-    auto* edit = new TEdit(window->GetFrame());
-    edit->SetParent(window->GetFrame());
-    edit->SetFocus();
-    EXPECT_TRUE(window->ActiveControlIs("TEdit"));
-    EXPECT_FALSE(window->ActiveControlIs("TCustomEdit"));
+    TWinControl* frame = window->GetFrame();
+    auto* edit = new TEdit(frame);
+    auto* grid = new TqmDBGrid(frame);
+    auto* tree = new TqmDBTreeList(frame);
+    int top = 0;
+    for (TWinControl* control : std::vector<TWinControl*>{edit, grid, tree}) {
+        control->SetParent(frame);
+        control->SetBounds(0, top, 200, 60);
+        top += 70;
+    }
+    std::vector<std::string> exported;
+    window->OnExportGrid = [&](TWinControl* control, int kind, const std::string& fileName) {
+        exported.push_back(control->ClassName() + " " + std::to_string(kind) + " " + fileName);
+    };
     const std::vector<std::string> exports = {"actGridExportText", "actGridExportHtml", "actGridExportExcel",
                                               "actTreeExportText"};
+    const std::vector<std::string> gridExports(exports.begin(), exports.begin() + 3);
+    edit->SetFocus();
     EXPECT_EQ(States(exports), All(exports, false));
+    grid->SetFocus();
+    EXPECT_TRUE(window->ActiveControlIs("TqmDBGrid"));
+    EXPECT_FALSE(window->ActiveControlIs("TCustomqmDBGrid"));
+    EXPECT_EQ(States(gridExports), All(gridExports, true));
+    EXPECT_FALSE(Enabled("actTreeExportText"));
+    files = {File("rows.htm").string()};
+    Run("actGridExportHtml");
+    tree->SetFocus();
+    EXPECT_EQ(States(gridExports), All(gridExports, false));
+    files = {File("tree.txt").string()};
+    Run("actTreeExportText");
+    EXPECT_EQ(exported, (std::vector<std::string>{"TqmDBGrid 1 " + File("rows.htm").string(),
+                                                  "TqmDBTreeList 0 " + File("tree.txt").string()}));
 }
