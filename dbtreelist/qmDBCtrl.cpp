@@ -139,6 +139,19 @@ bool TCustomqmDBTreeListControl::IsDataSetEditing() const {
     return state == dsEdit || state == dsInsert || state == dsSetKey;
 }
 
+void TCustomqmDBTreeListControl::EditFieldColumn(TField** field) {
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        TqmDBTreeListColumn* column = GetDBColumn(i);
+        if (!column || !column->GetVisible() || column->GetField() != *field) continue;
+        SetFocusedColumn(GetHeaderVisibleIndex(i));
+        if (TakeFocus()) {
+            *field = nullptr;
+            ShowEditor();
+        }
+        return;
+    }
+}
+
 void TCustomqmDBTreeListControl::SetKeyField(const std::string& value) {
     if (keyFieldName_ == value) return;
     keyFieldName_ = value;

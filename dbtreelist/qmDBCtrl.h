@@ -351,6 +351,9 @@ protected:
         return static_cast<TqmDBTreeListControlNode*>(node);
     }
     bool IsDataSetEditing() const;
+    // Focuses the visible column of *field and opens its editor (the field's FocusControl); clears
+    // *field once the control holds the focus. A field without a visible column changes nothing.
+    void EditFieldColumn(TField** field);
     // The layout step: field map, preview field, default-fields columns; the grid and the tree
     // list call it before loading.
     void RecalcFieldLayout();

@@ -59,16 +59,7 @@ void TqmGridDataLink::FocusControl(TField** field) {
             node->SetFocused(true);
         }
     if (grid->options_.Contains(egoRowSelect)) return;
-    for (int i = 0; i < grid->GetColumnCount(); ++i) {
-        TqmDBTreeListColumn* column = grid->GetDBColumn(i);
-        if (!column || !column->GetVisible() || column->GetField() != *field) continue;
-        grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(i));
-        if (grid->TakeFocus()) {
-            *field = nullptr;
-            grid->ShowEditor();
-        }
-        return;
-    }
+    grid->EditFieldColumn(field);
 }
 
 // --- Construction and options -------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // closed with the arrows, and in plain grid mode the keys and Shift ranges that move the dataset.
 #include "dbtreelist/qmDBGrid.h"
 #include "platform/forms/WinApi.h"
+#include "platform/rtl/Restore.h"
 
 #include <algorithm>
 
@@ -17,13 +18,7 @@ bool IsUntouchedInsert(TDataSet* dataSet, const TqmDBTreeListControlDataLink* li
 void TCustomqmDBGrid::KeyDown(WORD& key, TShiftState shift) {
     // OnKeyDown runs once, first; the core is told it ran.
     if (OnKeyDown) OnKeyDown(this, key, shift);
-    const bool previous = keyDownEventFired_;
-    keyDownEventFired_ = true;
-    struct TRestore {
-        bool& flag;
-        bool previous;
-        ~TRestore() { flag = previous; }
-    } restore{keyDownEventFired_, previous};
+    TRestore<bool> fired(keyDownEventFired_, true);
     BeginSelectionUpdate();
     struct TEnd {
         TCustomqmDBGrid* grid;

@@ -4,39 +4,10 @@
 // same pass; then moving the dataset to a focused node and back.
 #include "dbtreelist/qmDBGrid.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Restore.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
-
-namespace {
-
-class TFlag {
-public:
-    explicit TFlag(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~TFlag() { flag_ = previous_; }
-    TFlag(const TFlag&) = delete;
-    TFlag& operator=(const TFlag&) = delete;
-
-private:
-    bool& flag_;
-    bool previous_;
-};
-
-// The hourglass while a long load runs, the previous cursor back on every path.
-class THourGlass {
-public:
-    explicit THourGlass(bool show) : saved_(Screen->GetCursor()) {
-        if (show) Screen->SetCursor(crHourGlass);
-    }
-    ~THourGlass() { Screen->SetCursor(saved_); }
-    THourGlass(const THourGlass&) = delete;
-    THourGlass& operator=(const THourGlass&) = delete;
-
-private:
-    TCursor saved_;
-};
-
-} // namespace
 
 TqmDBTreeListColumn* TCustomqmDBGrid::LevelColumn(int level) const {
     return level >= 0 && level < GetGroupColumnCount() ? groupColumns_[level] : nullptr;
@@ -230,7 +201,7 @@ void TCustomqmDBGrid::CopyGroupKeys() {
 
 void TCustomqmDBGrid::LoadNodes() {
     if (IsLoading()) return;
-    TFlag load(internalLoad_);
+    TRestore<bool> load(internalLoad_, true);
     BindKeyField();
     if (options_.Contains(egoCanNavigation) && !GetKeyFieldBinding()) return;
     for (int level = GetGroupColumnCount() - 1; level >= 0; --level)
@@ -251,7 +222,7 @@ void TCustomqmDBGrid::LoadNodes() {
             TDataSet* dataSet;
             ~TEnable() { dataSet->EnableControls(); }
         } enable{dataSet};
-        THourGlass hourGlass(options_.Contains(egoShowHourGlass));
+        TScreenCursor hourGlass(options_.Contains(egoShowHourGlass));
         BeginUpdate();
         struct TUnlock {
             TCustomqmDBGrid* grid;
@@ -332,7 +303,7 @@ void TCustomqmDBGrid::RegroupNodes() {
         ~TUnlock() { grid->EndUpdate(); }
     } unlock{this};
     {
-        TFlag relayout(relayout_);
+        TRestore<bool> relayout(relayout_, true);
         RecalcFieldLayout();
         BindKeyField();
     }
@@ -349,20 +320,20 @@ bool TCustomqmDBGrid::LocateNode(TqmTreeListNode* node) {
     if (node == GetFocusedNode() && VarCompare(key->GetAsVariant(), NodeKey(node)) == 0) return true;
     if (!options_.Contains(egoCanNavigation) || node == editedNode_) return true;
     const bool editing = IsDataSetEditing();
-    TFlag load(internalLoad_);
+    TRestore<bool> load(internalLoad_, true);
     if (editing) internalLoad_ = false;
     if (options_.Contains(egoUseLocate) || options_.Contains(egoSmartRefresh) || !GetFocusedNode()) {
-        TFlag locate(locating_);
+        TRestore<bool> locate(locating_, true);
         dataSet->Locate(GetKeyField(), NodeKey(node), {});
         return true;
     }
     {
-        TFlag moving(moveBy_);
+        TRestore<bool> moving(moveBy_, true);
         dataSet->MoveBy(GridNode(node)->RecordPosition - GridNode(GetFocusedNode())->RecordPosition);
     }
     // A stale position reaches another record: find the node's own by key.
     if (VarCompare(key->GetAsVariant(), NodeKey(node)) != 0) {
-        TFlag locate(locating_);
+        TRestore<bool> locate(locating_, true);
         dataSet->Locate(GetKeyField(), NodeKey(node), {});
     }
     return true;
@@ -395,7 +366,7 @@ void TCustomqmDBGrid::FocusCurrentRecord() {
     TqmTreeListNode* shown = found;
     for (TqmTreeListNode* up = found->GetParent(); up; up = up->GetParent())
         if (!up->GetExpanded()) shown = up;
-    TFlag sync(syncingFocus_);
+    TRestore<bool> sync(syncingFocus_, true);
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(shown, GetFocusedColumn(), true);
 }
 
@@ -428,7 +399,7 @@ void TCustomqmDBGrid::InsertNodeForRecord(bool atEnd) {
         }
     }
     const bool newItemRow = GetNewItemRowActive();
-    TFlag sync(syncingFocus_);
+    TRestore<bool> sync(syncingFocus_, true);
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, GetFocusedColumn(), true);
     SetNewItemRowActive(newItemRow);
 }

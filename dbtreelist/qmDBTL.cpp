@@ -6,24 +6,13 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/WinApi.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Restore.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
 #include <map>
 
 namespace {
-
-class TFlag {
-public:
-    explicit TFlag(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~TFlag() { flag_ = previous_; }
-    TFlag(const TFlag&) = delete;
-    TFlag& operator=(const TFlag&) = delete;
-
-private:
-    bool& flag_;
-    bool previous_;
-};
 
 struct TVariantLess {
     bool operator()(const Variant& a, const Variant& b) const { return VarCompare(a, b) < 0; }
@@ -101,16 +90,7 @@ void TqmDBTreeListDataLink::FocusControl(TField** field) {
         !focused)
         return;
     focused->MakeVisible();
-    for (int i = 0; i < tree->GetColumnCount(); ++i) {
-        TqmDBTreeListColumn* column = tree->GetDBColumn(i);
-        if (!column || !column->GetVisible() || column->GetField() != *field) continue;
-        tree->SetFocusedColumn(tree->GetHeaderVisibleIndex(i));
-        if (tree->TakeFocus()) {
-            *field = nullptr;
-            tree->ShowEditor();
-        }
-        return;
-    }
+    tree->EditFieldColumn(field);
 }
 
 // --- Construction and options -------------------------------------------------------------------
@@ -308,7 +288,7 @@ void TCustomqmDBTreeList::Notification(TComponent* component, TOperation operati
 void TCustomqmDBTreeList::Loaded() {
     BeginUpdate();
     {
-        TFlag loading(loadingLock_);
+        TRestore<bool> loading(loadingLock_, true);
         TCustomqmDBTreeListControl::Loaded();
     }
     RefreshNodes();
@@ -351,7 +331,7 @@ void TCustomqmDBTreeList::LoadNodeValues(TqmDBTreeListControlNode* node) {
 void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
     TDataSet* dataSet = GetDataSet();
     if (IsLoading() || !link_->GetActive() || !dataSet || !dataSet->GetActive()) return;
-    TFlag loading(loadingLock_);
+    TRestore<bool> loading(loadingLock_, true);
     BindFields();
     BindPreviewField();
     if (IsKeyFieldMissing()) return;
@@ -382,12 +362,7 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
             TDataSet* dataSet;
             ~TEnable() { dataSet->EnableControls(); }
         } enable{dataSet};
-        const TCursor cursor = Screen->GetCursor();
-        struct TRestoreCursor {
-            TCursor cursor;
-            ~TRestoreCursor() { Screen->SetCursor(cursor); }
-        } restoreCursor{cursor};
-        if (optionsBehavior_.Contains(etoShowHourGlass)) Screen->SetCursor(crHourGlass);
+        TScreenCursor hourGlass(optionsBehavior_.Contains(etoShowHourGlass));
         BeginUpdate();
         struct TUnlock {
             TCustomqmDBTreeList* tree;
@@ -524,7 +499,7 @@ void TCustomqmDBTreeList::RefreshNodes() {
     ClearNodes();
     RecalcFieldLayout();
     {
-        TFlag rebuilding(rebuilding_);
+        TRestore<bool> rebuilding(rebuilding_, true);
         LoadNodes(nullptr);
     }
     FocusRecordNode();
@@ -532,7 +507,7 @@ void TCustomqmDBTreeList::RefreshNodes() {
 
 void TCustomqmDBTreeList::ColumnFieldChanged(TqmDBTreeListColumn*) {
     if (inColumnFieldChanged_ || IsLoading()) return;
-    TFlag guard(inColumnFieldChanged_);
+    TRestore<bool> guard(inColumnFieldChanged_, true);
     RefreshNodes();
 }
 
@@ -576,7 +551,7 @@ void TCustomqmDBTreeList::DataSetChanged() {
             TCustomqmDBTreeList* tree;
             ~TUnlock() { tree->EndUpdate(); }
         } unlock{this};
-        TFlag rebuilding(rebuilding_);
+        TRestore<bool> rebuilding(rebuilding_, true);
         LoadNodes(nullptr);
     }
     FocusRecordNode();
@@ -629,13 +604,13 @@ void TCustomqmDBTreeList::FocusRecordNode() {
     if (syncing_ || rebuilding_ || !link_->GetActive() || !dataSet || !dataSet->GetActive() || IsLoading() ||
         !GetKeyFieldBinding() || dataSet->IsEmpty())
         return;
-    TFlag syncing(syncing_);
+    TRestore<bool> syncing(syncing_, true);
     const Variant key = GetKeyFieldBinding()->GetAsVariant();
     TqmTreeListNode* node = GetFocusedNode();
     if (!node || VarCompare(NodeKey(node), key) != 0) node = FindNodeByKey(key);
     if (!node) {
         {
-            TFlag rebuilding(rebuilding_);
+            TRestore<bool> rebuilding(rebuilding_, true);
             LoadNodes(nullptr);
         }
         node = FindNodeByKey(key);
@@ -663,8 +638,8 @@ void TCustomqmDBTreeList::SetFocusedNodeColumn(TqmTreeListNode* node, int column
         const bool here = VarCompare(GetKeyFieldBinding()->GetAsVariant(), NodeKey(node)) == 0;
         if (node != newRecordNode_ && IsCanNavigation() && !(here && node == GetFocusedNode())) {
             if (GetState() == tsEditing) HideEditor();
-            TFlag lock(loadingLock_);
-            TFlag locating(locating_);
+            TRestore<bool> lock(loadingLock_, true);
+            TRestore<bool> locating(locating_, true);
             if (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert) dataSet->Post();
             if (!IsNodeWatched(node)) return;
             if (VarCompare(GetKeyFieldBinding()->GetAsVariant(), NodeKey(node)) != 0)
@@ -705,7 +680,7 @@ void TCustomqmDBTreeList::InsertNewRecordNode() {
         if (TqmTreeListNode* parent = FindNodeByKey(treeNode->ParentKey); parent && parent != node)
             node->MoveTo(parent, 2);
     const bool newItemRow = GetNewItemRowActive();
-    TFlag syncing(syncing_);
+    TRestore<bool> syncing(syncing_, true);
     node->MakeVisible();
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, GetFocusedColumn(), true);
     SetNewItemRowActive(newItemRow);
@@ -778,8 +753,8 @@ void TCustomqmDBTreeList::SetNodeSelected(TqmTreeListNode* node, bool selected) 
     if (IsUseBookmarks() && selected) {
         TDataSet* dataSet = GetDataSet();
         if (!GetKeyFieldBinding() || VarCompare(GetKeyFieldBinding()->GetAsVariant(), NodeKey(node)) != 0) {
-            TFlag lock(loadingLock_);
-            TFlag locating(locating_);
+            TRestore<bool> lock(loadingLock_, true);
+            TRestore<bool> locating(locating_, true);
             if (!dataSet->Locate(GetKeyField(), NodeKey(node), {})) return;
         }
         bookmark = dataSet->GetBookmarkStr();
@@ -795,13 +770,7 @@ bool TCustomqmDBTreeList::ConfirmDelete() {
 
 void TCustomqmDBTreeList::KeyDown(WORD& key, TShiftState shift) {
     if (OnKeyDown) OnKeyDown(this, key, shift);
-    const bool previous = keyDownEventFired_;
-    keyDownEventFired_ = true;
-    struct TRestore {
-        bool& flag;
-        bool previous;
-        ~TRestore() { flag = previous; }
-    } restore{keyDownEventFired_, previous};
+    TRestore<bool> fired(keyDownEventFired_, true);
     BeginSelectionUpdate();
     struct TEnd {
         TCustomqmDBTreeList* tree;

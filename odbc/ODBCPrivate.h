@@ -1,23 +1,12 @@
 // Small helpers shared by the ODBC layer's own files; not for other modules.
 #pragma once
 
+#include "platform/rtl/Restore.h"
+
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <utility>
-
-// Sets target to value for the life of the object; the old value is back on every path out.
-template <typename T> class TRestore {
-public:
-    TRestore(T& target, T value) : target_(target), saved_(target) { target_ = std::move(value); }
-    ~TRestore() { target_ = std::move(saved_); }
-    TRestore(const TRestore&) = delete;
-    TRestore& operator=(const TRestore&) = delete;
-
-private:
-    T& target_;
-    T saved_;
-};
 
 // A value kept at a buffer address of any alignment.
 template <typename T> T Load(const void* buffer) {

@@ -287,6 +287,19 @@ private:
     std::unique_ptr<Cursors> cursors_;
 };
 
+// Shows a cursor everywhere (the hourglass during long work) for the life of the object; the cursor
+// shown before is back on every path out.
+class TScreenCursor {
+public:
+    explicit TScreenCursor(bool show = true, TCursor cursor = crHourGlass);
+    ~TScreenCursor();
+    TScreenCursor(const TScreenCursor&) = delete;
+    TScreenCursor& operator=(const TScreenCursor&) = delete;
+
+private:
+    TCursor saved_;
+};
+
 // The small window that shows a hint: a non-activating popup in the hint colour, sized to its
 // text and kept on the screen.
 class THintWindow : public TCustomControl {

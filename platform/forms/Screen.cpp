@@ -160,3 +160,11 @@ void TScreen::SetActiveForm(TCustomForm* form) {
     if (Application) Application->SetActive(form != nullptr);
     if (OnActiveFormChange) OnActiveFormChange(nullptr);
 }
+
+TScreenCursor::TScreenCursor(bool show, TCursor cursor) : saved_(Screen->GetCursor()) {
+    if (show) Screen->SetCursor(cursor);
+}
+
+TScreenCursor::~TScreenCursor() {
+    Screen->SetCursor(saved_);
+}
