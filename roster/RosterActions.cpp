@@ -123,18 +123,6 @@ void ApplySlotText(TRosterSlot* slot, const SlotText& text, const std::map<int, 
     slot->SetSelected(true);
 }
 
-// Shows the hourglass for a scope.
-class HourGlass {
-public:
-    HourGlass() : previous_(Screen->GetCursor()) { Screen->SetCursor(crHourGlass); }
-    ~HourGlass() { Screen->SetCursor(previous_); }
-    HourGlass(const HourGlass&) = delete;
-    HourGlass& operator=(const HourGlass&) = delete;
-
-private:
-    TCursor previous_;
-};
-
 } // namespace
 
 // ---- Clipboard lines of a slot ----
@@ -309,7 +297,7 @@ void TRoster::PasteSlots() {
         texts.push_back(ParseSlotText(lines.get(), position));
     const std::map<int, std::string> resources = KnownResources(*this);
     DeselectAll();
-    HourGlass hourGlass;
+    TScreenCursor hourGlass;
     std::vector<TRosterSlot*> added;
     {
         TRosterUpdateLock lock(*this);

@@ -47,14 +47,7 @@ void TCustomqmTreeList::SortList(std::vector<TqmTreeListNode*>& list, int header
 }
 
 void TCustomqmTreeList::SortNodes(int level, int header, bool descending) {
-    struct TCursorRestore {
-        TCursor saved;
-        bool active;
-        ~TCursorRestore() {
-            if (active) Screen->SetCursor(saved);
-        }
-    } cursor{Screen->GetCursor(), IsShowHourGlass()};
-    if (cursor.active) Screen->SetCursor(crHourGlass);
+    TScreenCursor hourGlass(IsShowHourGlass());
     TqmTreeListUpdate update(this);
     InvalidateMaps();
     // Lists level by level: the roots are depth 0, a node's children one deeper than the node.

@@ -129,17 +129,6 @@ void ClearZero(TParam* param) {
         param->Clear();
 }
 
-class TCursorScope {
-public:
-    TCursorScope() : previous_(Screen->GetCursor()) { Screen->SetCursor(crHourGlass); }
-    ~TCursorScope() { Screen->SetCursor(previous_); }
-    TCursorScope(const TCursorScope&) = delete;
-    TCursorScope& operator=(const TCursorScope&) = delete;
-
-private:
-    TCursor previous_;
-};
-
 } // namespace
 
 TDateTimeParts SplitDateTime(TDateTime value, TSplitPrecision precision) {
@@ -829,7 +818,7 @@ void TDRoster::qryRosterResourceAfterPost(TDataSet*) {
 }
 
 void TDRoster::SetConstrainResources(bool value) {
-    TCursorScope hourglass;
+    TScreenCursor hourglass;
     TDataSet* target = value ? static_cast<TDataSet*>(qryRosterResourceInclusive) : qryRosterResourceLookup;
     TField* resource = qryRosterSlot->FieldByName("Resource");
     if (resource->GetLookupDataSet() != target) {

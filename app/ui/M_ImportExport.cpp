@@ -252,7 +252,7 @@ void TMImportExport::DrawRow(int index, TRect rect, bool selected) {
     canvas->FillRect(rect);
     TRect check = Rect(rect.Left + 4, rect.Top + 2, rect.Left + 4 + 14, rect.Top + 16);
     DrawFrameControl(canvas->GetHandle(), check, DFC_BUTTON,
-                     DFCS_BUTTONCHECK | (row.Selected ? DFCS_CHECKED : 0));
+                     DFCS_BUTTONCHECK | (row.Selected ? UINT(DFCS_CHECKED) : UINT(0)));
     canvas->GetFont()->SetColor(selected ? clHighlightText : clWindowText);
     canvas->GetBrush()->SetStyle(bsClear);
     canvas->TextRect(Rect(rect.Left + CheckWidth, rect.Top, TableRight, rect.Bottom), rect.Left + CheckWidth,
