@@ -83,6 +83,7 @@ class THenv : public THbase {
     SqlHandle RawHandle() const override { return handle_; }
     short HandleType() const override { return 1; }
     TODBCError* GetErrorPolicy() const { return error_.get(); }
+    using THbase::GetChildren; // the stored layouts' walk over owned components
     TChildren& GetChildren() { return children_; }
 
     TConnectionPooling GetConnectionPooling() const { return connectionPooling_; }
@@ -188,6 +189,7 @@ class THdbc : public THbase {
     SqlHandle GetHandle();
     SqlHandle RawHandle() const override { return handle_; }
     short HandleType() const override { return 2; }
+    using THbase::GetChildren; // the stored layouts' walk over owned components
     TChildren& GetChildren() { return children_; }
     short GetLastReturnCode() const { return lastReturnCode_; }
     // The connection string SQLDriverConnect receives.

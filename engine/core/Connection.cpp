@@ -652,84 +652,72 @@ double RoundToMillisecond(double days) {
     return std::round(days * 86'400'000.0) / 86'400'000.0;
 }
 
-// Into `into`, whose text storage is reused: a cursor reading every row into the same values
-// allocates nothing per row.
-void ReadSqliteColumn(sqlite3_stmt* stmt, int index, const ColumnInfo& info, Value& into) {
-    const int type = sqlite3_column_type(stmt, index);
-    if (type == SQLITE_NULL) {
-        into.AssignNull();
-        return;
-    }
-    auto text = [&] {
-        const auto* data = sqlite3_column_text(stmt, index);
-        return std::string_view(reinterpret_cast<const char*>(data),
-                                static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
+// One column of the current row, with its text or bytes borrowed from SQLite (valid until the
+// statement steps or resets). The column's value is taken once and read through the value routines,
+// which cost less than one column routine each (a statement is used by one thread at a time).
+Datum ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category) {
+    Datum cell;
+    sqlite3_value* value = sqlite3_column_value(stmt, index);
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL) return cell;
+    auto number = [&](Value::Kind kind, double value) {
+        cell.kind = kind;
+        cell.number = value;
+        return cell;
     };
-    const Category category = CategoryOf(info);
-    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    auto integer = [&](std::int64_t value) {
+        cell.kind = Value::Integer;
+        cell.integer = value;
+        return cell;
+    };
+    auto bytes = [&](Value::Kind kind, const void* data) {
+        cell.kind = kind;
+        cell.bytes = std::string_view(static_cast<const char*>(data),
+                                      static_cast<std::size_t>(sqlite3_value_bytes(value)));
+        return cell;
+    };
+    const bool numeric = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
     switch (category) {
     case Category::Integer:
     case Category::Boolean:
-        if (type == SQLITE_INTEGER) {
-            into.AssignInteger(sqlite3_column_int64(stmt, index));
-            return;
-        }
+        if (type == SQLITE_INTEGER) return integer(sqlite3_value_int64(value));
         if (type == SQLITE_FLOAT) {
-            const double d = sqlite3_column_double(stmt, index);
-            if (d == std::floor(d) && std::fabs(d) < 9e18)
-                into.AssignInteger(static_cast<std::int64_t>(d));
-            else
-                into.AssignDouble(d);
-            return;
+            const double d = sqlite3_value_double(value);
+            if (d == std::floor(d) && std::fabs(d) < 9e18) return integer(static_cast<std::int64_t>(d));
+            return number(Value::Double, d);
         }
         break;
     case Category::Double:
-        if (number) {
-            into.AssignDouble(sqlite3_column_double(stmt, index));
-            return;
-        }
+        if (numeric) return number(Value::Double, sqlite3_value_double(value));
         break;
     case Category::Date:
-        if (number) {
-            into.AssignDate(sqlite3_column_double(stmt, index));
-            return;
-        }
+        if (numeric) return number(Value::Date, std::floor(sqlite3_value_double(value)));
         break;
     // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
     case Category::Time:
-        if (number) {
-            into.AssignTime(RoundToMillisecond(sqlite3_column_double(stmt, index)));
-            return;
+        if (numeric) {
+            const double time = RoundToMillisecond(sqlite3_value_double(value));
+            return number(Value::Time, time - std::floor(time));
         }
         break;
     case Category::Timestamp:
-        if (number) {
-            into.AssignTimestamp(RoundToMillisecond(sqlite3_column_double(stmt, index)));
-            return;
-        }
+        if (numeric) return number(Value::Timestamp, RoundToMillisecond(sqlite3_value_double(value)));
         break;
     case Category::Text:
-        into.AssignText(text());
-        return;
+        return bytes(Value::Text, sqlite3_value_text(value));
     case Category::Blob:
     case Category::Unknown:
         break;
     }
     switch (type) {
     case SQLITE_INTEGER:
-        into.AssignInteger(sqlite3_column_int64(stmt, index));
-        return;
+        return integer(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-        into.AssignDouble(sqlite3_column_double(stmt, index));
-        return;
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
-        into.AssignBlob(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))));
-        return;
-    }
+        return number(Value::Double, sqlite3_value_double(value));
+    case SQLITE_BLOB:
+        return bytes(Value::Blob, sqlite3_value_blob(value));
     default:
-        into.AssignText(text());
-        return;
+        return bytes(Value::Text, sqlite3_value_text(value));
     }
 }
 
@@ -768,6 +756,7 @@ struct Statement::Impl {
     std::vector<ParameterInfo> parameters;
     std::vector<Value> bound;
     std::vector<ColumnInfo> columns;
+    std::vector<Category> categories;       // of the columns, as their values are read
     std::optional<Translation> translation; // of a single query or data change
     std::uint64_t translatedGeneration = 0;
     std::unique_ptr<sqlite::Stmt> prepared; // the SQLite form of a single query or data change
@@ -792,6 +781,9 @@ struct Statement::Impl {
             TranslateStatement(statement, text, connection.catalog, principal, script.parameterCount);
         translatedGeneration = connection.catalog.Generation();
         columns = translation->columns;
+        categories.clear();
+        for (const ColumnInfo& column : columns)
+            categories.push_back(CategoryOf(column));
         for (std::size_t i = 0; i < parameters.size(); ++i)
             if (translation->parameterTyped[i]) parameters[i] = translation->parameters[i];
     }
@@ -1178,7 +1170,15 @@ void Statement::ReadColumn(std::size_t index, Value& into) const {
         throw Error("24000", native::General, "Invalid cursor state: no current row");
     if (index >= d->columns.size())
         throw Error("07009", native::General, "Invalid column number " + std::to_string(index + 1));
-    ReadSqliteColumn(d->prepared->Handle(), static_cast<int>(index), d->columns[index], into);
+    into.Assign(ReadSqliteColumn(d->prepared->Handle(), static_cast<int>(index), d->categories[index]));
+}
+
+void Statement::ReadRow(Datum* into) const {
+    if (!d->cursorOpen || !d->cursorOnRow)
+        throw Error("24000", native::General, "Invalid cursor state: no current row");
+    sqlite3_stmt* stmt = d->prepared->Handle();
+    for (std::size_t index = 0; index < d->categories.size(); ++index)
+        into[index] = ReadSqliteColumn(stmt, static_cast<int>(index), d->categories[index]);
 }
 
 std::int64_t Statement::RowsAffected() const {

@@ -98,6 +98,8 @@ std::string FormatNumber(double value, int digits = 15);
 // and times without seconds). Empty when the text is not one.
 std::optional<double> ParseDateTimeText(std::string_view text, SqlType as);
 
+struct Datum;
+
 class Value {
 public:
     enum Kind : unsigned char { Null, Integer, Double, Text, Blob, Date, Time, Timestamp };
@@ -136,6 +138,7 @@ public:
     void AssignNull() { kind_ = Null; }
     void AssignText(std::string_view text);
     void AssignBlob(std::string_view bytes);
+    void Assign(const Datum& datum);
 
     Kind GetKind() const { return kind_; }
     bool IsNull() const { return kind_ == Null; }
@@ -146,6 +149,7 @@ public:
     const std::string& Bytes() const { return text_; } // Text and Blob
 
 private:
+    friend struct Datum;
     Value(Kind kind, double number) : kind_(kind), number_(number) {}
     void AssignNumber(Kind kind, double number) {
         kind_ = kind;
@@ -158,6 +162,30 @@ private:
         double number_;            // Double, Date, Time, Timestamp
     };
     std::string text_; // Text, Blob
+};
+
+// A value as a cursor reads it: numbers in place, text and bytes borrowed from whoever holds them
+// (the engine's current row, a cursor's blocks). Reading a row so makes no Value and copies nothing.
+struct Datum {
+    Value::Kind kind = Value::Null;
+    union {
+        std::int64_t integer = 0; // Integer
+        double number;            // Double, Date, Time, Timestamp
+    };
+    std::string_view bytes; // Text, Blob
+
+    static Datum Of(const Value& value) {
+        Datum datum;
+        datum.kind = value.kind_;
+        if (datum.kind == Value::Integer)
+            datum.integer = value.integer_;
+        else if (datum.kind == Value::Text || datum.kind == Value::Blob)
+            datum.bytes = value.text_;
+        else if (datum.kind != Value::Null)
+            datum.number = value.number_;
+        return datum;
+    }
+    Value ToValue() const;
 };
 
 // A result column as the statement's analysis gives it.
@@ -214,6 +242,9 @@ public:
     Value Column(std::size_t index) const;
     // The same into an existing value, reusing its storage.
     void ReadColumn(std::size_t index, Value& into) const;
+    // Every column of the current row into Columns().size() data, with nothing copied: text and bytes
+    // point into the engine's row and stay valid until the next Step or CloseCursor.
+    void ReadRow(Datum* into) const;
     // Rows inserted, updated or deleted by the last Execute (the sum over a batch); -1 for others.
     std::int64_t RowsAffected() const;
     void CloseCursor();

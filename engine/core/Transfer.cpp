@@ -37,6 +37,14 @@ void CheckOptions(const ast::TransferOptions& options) {
                     "Syntax error near 'DELIMITED BY': the delimiter cannot be used with these options");
 }
 
+// Whether an unquoted field would end at byte i of its text: the delimiter starts there, within the
+// text or running on into the delimiter written after it ("a|" before the delimiter "||").
+bool DelimiterAt(const std::string& text, std::size_t i, const std::string& delimiter) {
+    const std::size_t inText = std::min(delimiter.size(), text.size() - i);
+    return text.compare(i, inText, delimiter, 0, inText) == 0 &&
+           delimiter.compare(0, delimiter.size() - inText, delimiter, inText) == 0;
+}
+
 // The text of a text value under the options; empty optional when it cannot be written so that it
 // reads back (line breaks or the delimiter with neither quotes nor escapes).
 std::optional<std::string> EncodeText(const std::string& text, const ast::TransferOptions& options) {
@@ -55,15 +63,13 @@ std::optional<std::string> EncodeText(const std::string& text, const ast::Transf
                 out += 'n';
                 continue;
             }
-            if (c < 0x20 || c == 0x7f ||
-                (!options.quotes && text.compare(i, options.delimiter.size(), options.delimiter) == 0)) {
+            if (c < 0x20 || c == 0x7f || (!options.quotes && DelimiterAt(text, i, options.delimiter))) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, "%cx%02X", e, c);
                 out += buffer;
                 continue;
             }
-        } else if (!options.quotes && (c == '\n' || c == '\r' ||
-                                       text.compare(i, options.delimiter.size(), options.delimiter) == 0)) {
+        } else if (!options.quotes && (c == '\n' || c == '\r' || DelimiterAt(text, i, options.delimiter))) {
             return std::nullopt;
         }
         if (c == '\'' && options.quotes) out += '\'';

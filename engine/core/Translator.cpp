@@ -666,7 +666,7 @@ private:
             Typed operand = Translate(*expr.args[0], scope, hint);
             if (expr.op == "-") {
                 Typed typed = operand;
-                typed.sql = "(-" + operand.sql + ")";
+                typed.sql = "(- " + operand.sql + ")"; // "--" would begin a comment
                 typed.isColumn = typed.isLiteral = false;
                 return typed;
             }

@@ -211,6 +211,35 @@ void Value::AssignBlob(std::string_view bytes) {
     text_.assign(bytes);
 }
 
+void Value::Assign(const Datum& datum) {
+    switch (datum.kind) {
+    case Null:
+        AssignNull();
+        break;
+    case Integer:
+        AssignInteger(datum.integer);
+        break;
+    case Text:
+        AssignText(datum.bytes);
+        break;
+    case Blob:
+        AssignBlob(datum.bytes);
+        break;
+    case Double:
+    case Date:
+    case Time:
+    case Timestamp:
+        AssignNumber(datum.kind, datum.number);
+        break;
+    }
+}
+
+Value Datum::ToValue() const {
+    Value value;
+    value.Assign(*this);
+    return value;
+}
+
 std::int64_t Value::AsInteger() const {
     switch (kind_) {
     case Integer:

@@ -278,28 +278,6 @@ bool IsKnownCType(SQLSMALLINT cType) {
            FixedCTypeSize(cType) != 0;
 }
 
-vemra::Value Datum::ToValue() const {
-    switch (kind) {
-    case vemra::Value::Null:
-        return {};
-    case vemra::Value::Integer:
-        return vemra::Value::FromInteger(integer);
-    case vemra::Value::Double:
-        return vemra::Value::FromDouble(number);
-    case vemra::Value::Date:
-        return vemra::Value::FromDate(number);
-    case vemra::Value::Time:
-        return vemra::Value::FromTime(number);
-    case vemra::Value::Timestamp:
-        return vemra::Value::FromTimestamp(number);
-    case vemra::Value::Text:
-        return vemra::Value::FromText(std::string(bytes));
-    case vemra::Value::Blob:
-        return vemra::Value::FromBlob(std::string(bytes));
-    }
-    return {};
-}
-
 namespace {
 
 // The writers of the C types: each one turns a value of any kind into its type. NULL and the pieces of

@@ -27,29 +27,9 @@ inline SQLLEN ElementSize(SQLSMALLINT cType, SQLLEN bufferLength) {
 }
 bool IsKnownCType(SQLSMALLINT cType);
 
-// A value as the conversions read it: numbers in place, text and bytes borrowed. Static cursors keep
-// their rows in this form, so bound buffers are filled straight from them without making values.
-struct Datum {
-    vemra::Value::Kind kind = vemra::Value::Null;
-    union {
-        std::int64_t integer = 0; // Integer
-        double number;            // Double, Date, Time, Timestamp
-    };
-    std::string_view bytes; // Text, Blob
-
-    static Datum Of(const vemra::Value& value) {
-        Datum datum;
-        datum.kind = value.GetKind();
-        if (datum.kind == vemra::Value::Integer)
-            datum.integer = value.AsInteger();
-        else if (datum.kind == vemra::Value::Text || datum.kind == vemra::Value::Blob)
-            datum.bytes = value.Bytes();
-        else if (datum.kind != vemra::Value::Null)
-            datum.number = value.AsDouble();
-        return datum;
-    }
-    vemra::Value ToValue() const;
-};
+// Static cursors keep their rows as data, and a forward-only cursor reads the engine's current row
+// so, so bound buffers are filled straight from them without making values.
+using vemra::Datum;
 
 enum PutOutcome {
     putDone,       // the whole value (or its last piece) was written

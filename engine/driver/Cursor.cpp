@@ -32,7 +32,9 @@ Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bo
       serial_(NextSerial()), scrollable_(scrollable) {
     for (auto& row : rows) {
         row.resize(width_);
-        Keep(row.data());
+        Cell* cells = NextCells();
+        for (size_t column = 0; column < width_; ++column)
+            PackCell(row[column], cells[column]);
         ++rowsHeld_;
     }
     read_ = static_cast<std::int64_t>(rows.size());
@@ -50,33 +52,41 @@ void Cursor::Restart(vemra::Statement& source, SQLULEN maxRows) {
     rowsetStart_ = 0;
     rowsetCount_ = 0;
     afterEnd_ = false;
+    // Row numbers start again: no unpacked row is the one its number names now.
+    std::fill(unpackedRow_.begin(), unpackedRow_.end(), 0);
 }
 
 bool Cursor::ReadOne() {
     if (!source_) return false;
+    KeepBorrowed();
     const bool limitReached = maxRows_ && read_ >= static_cast<std::int64_t>(maxRows_);
     if (limitReached || !source_->Step()) {
         if (limitReached) source_->CloseCursor();
         source_ = nullptr;
         return false;
     }
-    if (streaming_) {
-        vemra::Value* values = NextRow();
-        for (size_t column = 0; column < width_; ++column)
-            source_->ReadColumn(column, values[column]);
-    } else {
-        scratch_.resize(width_);
-        for (size_t column = 0; column < width_; ++column)
-            source_->ReadColumn(column, scratch_[column]);
-        Keep(scratch_.data());
-    }
+    source_->ReadRow(NextCells());
     ++rowsHeld_;
     ++read_;
+    borrowed_ = true;
+    // A static cursor keeps every row: its text is copied at once.
+    if (!streaming_) KeepBorrowed();
     return true;
+}
+
+void Cursor::KeepBorrowed() {
+    if (!borrowed_) return;
+    borrowed_ = false;
+    if (RowsHeld() == 0) return; // dropped already
+    Cell* cells = CellsOf(RowsHeld() - 1);
+    for (size_t column = 0; column < width_; ++column)
+        if (cells[column].kind == vemra::Value::Text || cells[column].kind == vemra::Value::Blob)
+            cells[column].bytes = KeepBytes(cells[column].bytes);
 }
 
 void Cursor::ReadRest() {
     while (ReadOne()) {}
+    KeepBorrowed();
 }
 
 std::int64_t Cursor::KnownRowCount() const {
@@ -90,107 +100,62 @@ size_t Cursor::RowIndex(size_t indexInRowset) const {
 }
 
 Datum Cursor::At(size_t indexInRowset, size_t column) const {
-    const size_t row = RowIndex(indexInRowset);
-    auto& self = const_cast<Cursor&>(*this);
-    if (streaming_) return Datum::Of(self.Held(row)[column]);
-    return self.CellsOf(row)[column];
+    return DataOf(indexInRowset)[column];
 }
 
 const Datum* Cursor::DataOf(size_t indexInRowset) const {
-    const size_t row = RowIndex(indexInRowset);
-    auto& self = const_cast<Cursor&>(*this);
-    if (!streaming_) return self.CellsOf(row);
-    const vemra::Value* values = self.Held(row);
-    rowData_.resize(width_);
-    for (size_t column = 0; column < width_; ++column)
-        rowData_[column] = Datum::Of(values[column]);
-    return rowData_.data();
+    return const_cast<Cursor&>(*this).CellsOf(RowIndex(indexInRowset));
 }
 
 const vemra::Value* Cursor::RowOf(size_t indexInRowset) const {
-    const size_t row = RowIndex(indexInRowset);
-    auto& self = const_cast<Cursor&>(*this);
-    if (streaming_) return self.Held(row);
+    const Cell* cells = DataOf(indexInRowset);
     if (unpackedRow_.size() <= indexInRowset) {
         unpacked_.resize((indexInRowset + 1) * width_);
         unpackedRow_.resize(indexInRowset + 1, 0);
     }
     vemra::Value* values = unpacked_.data() + indexInRowset * width_;
-    const std::int64_t number = first_ + static_cast<std::int64_t>(row);
+    const std::int64_t number = rowsetStart_ + static_cast<std::int64_t>(indexInRowset);
     if (unpackedRow_[indexInRowset] != number) {
-        const Cell* cells = self.CellsOf(row);
         for (size_t column = 0; column < width_; ++column)
-            UnpackCell(cells[column], values[column]);
+            values[column].Assign(cells[column]);
         unpackedRow_[indexInRowset] = number;
     }
     return values;
 }
 
 void Cursor::ReplaceRow(size_t indexInRowset, const vemra::Value* values) {
-    const size_t row = RowIndex(indexInRowset);
-    if (streaming_) {
-        std::copy_n(values, width_, Held(row));
-        return;
-    }
+    Cell* cells = CellsOf(RowIndex(indexInRowset));
     for (size_t column = 0; column < width_; ++column)
-        PackCell(values[column], CellsOf(row)[column]);
+        PackCell(values[column], cells[column]);
     // The row may be unpacked in any slot (an earlier rowset held it elsewhere).
     std::fill(unpackedRow_.begin(), unpackedRow_.end(), 0);
 }
 
-void Cursor::Keep(const vemra::Value* values) {
-    if (width_ == 0) return;
-    // Chunks of cells get their whole room at once, so growing copies nothing.
-    if (cellChunks_.empty() || cellChunks_.back().size() == chunkRows * width_) {
-        cellChunks_.emplace_back();
-        cellChunks_.back().reserve(chunkRows * width_);
-    }
-    auto& cells = cellChunks_.back();
-    for (size_t column = 0; column < width_; ++column)
-        PackCell(values[column], cells.emplace_back());
-}
-
 Cursor::Cell* Cursor::CellsOf(size_t row) {
     if (width_ == 0) return nullptr;
-    return cellChunks_[row / chunkRows].data() + (row % chunkRows) * width_;
+    const size_t index = dropped_ + row;
+    return cellChunks_[index / chunkRows].data() + (index % chunkRows) * width_;
+}
+
+Cursor::Cell* Cursor::NextCells() {
+    const size_t chunk = rowsHeld_ / chunkRows;
+    if (chunk == cellChunks_.size()) {
+        cellChunks_.emplace_back();
+        if (chunk > 0) cellChunks_.back().reserve(chunkRows * width_);
+    }
+    auto& cells = cellChunks_[chunk];
+    const size_t start = (rowsHeld_ % chunkRows) * width_;
+    if (cells.size() < start + width_) cells.resize(start + width_);
+    return cells.data() + start;
 }
 
 void Cursor::PackCell(const vemra::Value& value, Cell& cell) {
     cell = Datum::Of(value);
     if (cell.kind == vemra::Value::Text || cell.kind == vemra::Value::Blob)
-        cell.bytes = KeepBytes(value.Bytes());
+        cell.bytes = KeepBytes(cell.bytes);
 }
 
-void Cursor::UnpackCell(const Cell& cell, vemra::Value& value) {
-    switch (cell.kind) {
-    case vemra::Value::Null:
-        value = vemra::Value();
-        break;
-    case vemra::Value::Integer:
-        value = vemra::Value::FromInteger(cell.integer);
-        break;
-    case vemra::Value::Double:
-        value = vemra::Value::FromDouble(cell.number);
-        break;
-    case vemra::Value::Date:
-        value = vemra::Value::FromDate(cell.number);
-        break;
-    case vemra::Value::Time:
-        value = vemra::Value::FromTime(cell.number);
-        break;
-    case vemra::Value::Timestamp:
-        value = vemra::Value::FromTimestamp(cell.number);
-        break;
-    case vemra::Value::Text:
-        value.AssignText(cell.bytes);
-        break;
-    case vemra::Value::Blob:
-        value.AssignBlob(cell.bytes);
-        break;
-    }
-}
-
-std::string_view Cursor::KeepBytes(const std::string& bytes) {
+std::string_view Cursor::KeepBytes(std::string_view bytes) {
     if (bytes.empty()) return {};
     // A long value gets a block of its own; short ones share the current block.
     if (bytes.size() > blockBytes / 4) {
@@ -210,34 +175,22 @@ std::string_view Cursor::KeepBytes(const std::string& bytes) {
     return {kept, bytes.size()};
 }
 
-vemra::Value* Cursor::Held(size_t row) {
-    const size_t index = dropped_ + row;
-    return chunks_[index / chunkRows].data() + (index % chunkRows) * width_;
-}
-
-vemra::Value* Cursor::NextRow() {
-    // The first chunk grows as needed (a forward-only cursor holds only a rowset); later ones get
-    // their whole room at once.
-    const size_t chunk = rowsHeld_ / chunkRows;
-    if (chunk == chunks_.size()) {
-        chunks_.emplace_back();
-        if (chunk > 0) chunks_.back().reserve(chunkRows * width_);
-    }
-    auto& values = chunks_[chunk];
-    const size_t start = (rowsHeld_ % chunkRows) * width_;
-    if (values.size() < start + width_) values.resize(start + width_);
-    return values.data() + start;
-}
-
 void Cursor::Drop(size_t rows) {
     rows = std::min(rows, RowsHeld());
     dropped_ += rows;
     first_ += static_cast<std::int64_t>(rows);
-    if (dropped_ == rowsHeld_) {
-        // Nothing is held any more: the first chunk keeps its values for the next rowset.
-        chunks_.resize(std::min<size_t>(chunks_.size(), 1));
-        rowsHeld_ = dropped_ = 0;
-    }
+    if (dropped_ < rowsHeld_) return;
+    // Nothing is held any more: the first chunk keeps its cells and the block being filled its room
+    // for the next rowset.
+    cellChunks_.resize(std::min<size_t>(cellChunks_.size(), 1));
+    rowsHeld_ = dropped_ = 0;
+    borrowed_ = false;
+    std::unique_ptr<char[]> current;
+    for (auto& block : blocks_)
+        if (block.get() == block_) current = std::move(block);
+    blocks_.clear();
+    if (current) blocks_.push_back(std::move(current));
+    blockUsed_ = 0;
 }
 
 Cursor::Outcome Cursor::Fetch(SQLSMALLINT orientation, SQLLEN offset, SQLULEN rowsetSize, bool* rowsetCut) {

@@ -1,8 +1,9 @@
 #pragma once
-// The rows of one result and the position of the rowset in them. A scrollable (static) cursor reads
-// every row into memory when it opens, in a compact form (fixed cells, text in shared blocks); a
-// forward-only one steps the engine as the rowsets move on and keeps only the rows of the current
-// rowset.
+// The rows of one result and the position of the rowset in them. Rows are held in a compact form
+// (fixed cells, text in shared blocks). A scrollable (static) cursor reads every row into memory when
+// it opens; a forward-only one steps the engine as the rowsets move on and keeps only the rows of the
+// current rowset, its last row read with its text still in the engine's row until the engine steps
+// again, so that a rowset of one row is filled into bound buffers with nothing copied.
 
 #include "engine/core/Engine.h"
 #include "engine/driver/Conversions.h"
@@ -51,7 +52,7 @@ public:
     // One value of a row of the rowset as the conversions read it, with nothing copied; valid as long as
     // RowOf's values.
     Datum At(size_t indexInRowset, size_t column) const;
-    // All values of a row of the rowset so (a static cursor keeps its rows in this form).
+    // All values of a row of the rowset so (the form the cursor keeps its rows in).
     const Datum* DataOf(size_t indexInRowset) const;
     // Replaces the values of a row of the rowset (one per column).
     void ReplaceRow(size_t indexInRowset, const vemra::Value* values);
@@ -61,35 +62,33 @@ public:
     void ReadRest();
 
 private:
+    using Cell = Datum;
     bool ReadOne(); // one more row from the source into the held rows; false at its end
     size_t RowsHeld() const { return rowsHeld_ - dropped_; }
-    vemra::Value* Held(size_t row); // row 0 is row number first_
-    // The values of the next row to hold (row number rowsHeld_ in the chunks); the caller fills them
-    // and counts the row. Values left there by dropped rows are reused.
-    vemra::Value* NextRow();
-    void Drop(size_t rows); // forgets the first rows held
-
-    // A value of a row kept by a cursor that is not streaming: numbers in place, text and bytes in
-    // the blocks. A static cursor over many rows then holds no allocation per value.
-    using Cell = Datum;
     size_t RowIndex(size_t indexInRowset) const; // into the rows held; raises HY107 outside them
-    void Keep(const vemra::Value* values);       // appends a row of cells
-    Cell* CellsOf(size_t row);
+    Cell* CellsOf(size_t row);                   // row 0 is row number first_
+    // The cells of the next row to hold (row number rowsHeld_); the caller fills them and counts the
+    // row. Cells left there by dropped rows are reused.
+    Cell* NextCells();
+    void Drop(size_t rows); // forgets the first rows held
+    // Copies the text of the last row read out of the engine's row, which the next step replaces.
+    void KeepBorrowed();
     void PackCell(const vemra::Value& value, Cell& cell);
-    static void UnpackCell(const Cell& cell, vemra::Value& value);
-    std::string_view KeepBytes(const std::string& bytes);
+    std::string_view KeepBytes(std::string_view bytes);
 
     std::vector<vemra::ColumnInfo> ownColumns_;     // of rows the driver made itself
     const std::vector<vemra::ColumnInfo>* columns_; // the statement's, or ownColumns_
     size_t width_ = 0;
     std::uint64_t serial_;
     // The rows held, one after the other in chunks of a fixed number of rows, so that growing never
-    // moves the rows already read. A forward-only cursor drops the rows it has moved past and reads
-    // the next ones into the same values, so their text keeps its room.
+    // moves the rows already read (the first chunk grows as needed: a forward-only cursor holds only
+    // a rowset). A forward-only cursor drops the rows it has moved past and reads the next ones into
+    // the same cells.
     static constexpr size_t chunkRows = 1024;
-    std::vector<std::vector<vemra::Value>> chunks_;
-    size_t rowsHeld_ = 0;                         // rows in the chunks or cells, dropped ones included
-    std::vector<std::vector<Cell>> cellChunks_;   // chunkRows rows each
+    std::vector<std::vector<Cell>> cellChunks_;
+    size_t rowsHeld_ = 0; // rows in the chunks, dropped ones included
+    size_t dropped_ = 0;
+    bool borrowed_ = false;                       // the last row held points into the engine's row
     std::vector<std::unique_ptr<char[]>> blocks_; // never move, so cells point into them
     char* block_ = nullptr;                       // the one being filled
     size_t blockUsed_ = 0, blockSize_ = 0;
@@ -98,9 +97,6 @@ private:
     // unpackedRow_[i] (0 for none).
     mutable std::vector<vemra::Value> unpacked_;
     mutable std::vector<std::int64_t> unpackedRow_;
-    std::vector<vemra::Value> scratch_;  // one row read from the engine before it is packed
-    mutable std::vector<Datum> rowData_; // DataOf's answer for a streaming cursor
-    size_t dropped_ = 0;
     vemra::Statement* source_ = nullptr;
     bool scrollable_;
     bool streaming_ = false; // forward-only over the engine: rows are read as the rowsets move on

@@ -105,6 +105,12 @@ struct TRect {
     int Right = 0;
     int Bottom = 0;
 
+    constexpr TRect() = default;
+    // Spelled out, so that TRect(l, t, r, b) compiles with clang 14 too, which lacks parenthesised
+    // aggregate initialisation.
+    constexpr TRect(int left, int top, int right, int bottom)
+        : Left(left), Top(top), Right(right), Bottom(bottom) {}
+
     constexpr int Width() const { return Right - Left; }
     constexpr int Height() const { return Bottom - Top; }
     constexpr TPoint TopLeft() const { return {Left, Top}; }

@@ -578,7 +578,7 @@ TEST_F(ApplicationStatementsTest, UpdateStatements) {
         std::string check;
         Rows rows;
     };
-    const Value null;
+    const Value null{};
     const Case cases[] = {
         // Rosters: the limit times go through CONVERT(TIME, ...); a date-time bound to a date keeps its date.
         {"INSERT INTO Roster (idRoster, idRosterType, idRosterStatus, DateBegin, TimeBegin, DateEnd, "

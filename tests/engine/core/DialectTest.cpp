@@ -52,6 +52,8 @@ TEST_F(DialectTest, QueriesGiveTheExpectedRows) {
         {"SELECT Name FROM Asset ORDER BY Name", {}, {{"Crane"}, {"truck"}}},
         {"SELECT Name FROM Asset ORDER BY Name DESC", {}, {{"truck"}, {"Crane"}}},
         {"SELECT idAsset FROM Asset WHERE Name = 'CRANE'", {}, {{"1"}}},
+        // A minus before a negative number is no comment to SQLite.
+        {"SELECT - -1, idAsset FROM Asset WHERE Name = 'CRANE' AND idAsset = - -1", {}, {{"1", "1"}}},
         {"SELECT idAsset FROM Asset WHERE Name LIKE 'TR%'", {}, {{"2"}}},
         {"SELECT idAsset FROM Asset WHERE Name = ?", {Value::FromText("TRUCK")}, {{"2"}}},
         {"SELECT idAsset FROM Asset WHERE DateAcquisition = ?", {Value::FromTimestamp(43845.75)}, {{"1"}}},

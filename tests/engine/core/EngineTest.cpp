@@ -1,14 +1,19 @@
 // Connections, logins, permissions, transactions, constraint errors and backups of the engine, on real
 // files in a temporary folder.
 #include "tests/engine/core/EngineFixture.h"
+#include "tests/engine/core/FileFaults.h"
 #include "tests/support/ChildProcess.h"
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vemra::test {
@@ -272,6 +277,48 @@ TEST_F(EngineTest, ReaderSeesCommittedDataWhileAWriterHoldsItsTransaction) {
 
     db->Commit();
     EXPECT_EQ(Query(*reader, "SELECT a FROM T ORDER BY a"), (Rows{{"1"}, {"2"}}));
+
+    // A writer commits batch after batch on another thread while the reader backs up: each copy opens,
+    // passes SQLite's integrity check and holds whole batches from the first on, at least those
+    // committed before it began and none begun after it ended.
+    Execute(*db, "CREATE TABLE B (batch integer, a integer)");
+    db->Commit();
+    constexpr int rowsPerBatch = 20;
+    std::atomic<int> begun{0}, committed{0};
+    std::atomic<bool> stop{false};
+    std::thread writing([&] {
+        auto writer = Connect(file);
+        writer->SetAutoCommit(false);
+        auto insert = writer->Prepare("INSERT INTO B VALUES (?, ?)");
+        for (int batch = 1; !stop; ++batch) {
+            begun = batch;
+            for (int a = 0; a < rowsPerBatch; ++a) {
+                insert->Bind(0, Value::FromInteger(batch));
+                insert->Bind(1, Value::FromInteger(a));
+                insert->Execute();
+            }
+            writer->Commit();
+            committed = batch;
+        }
+    });
+    for (int copy = 0; copy < 5; ++copy) {
+        SCOPED_TRACE("copy " + std::to_string(copy));
+        const fs::path directory = folder.Path() / ("copy" + std::to_string(copy));
+        const int committedBefore = committed;
+        Execute(*reader, "BACKUP DATABASE DIRECTORY '" + directory.string() + "'");
+        const int begunAfter = begun;
+        EXPECT_EQ(IntegrityCheck(directory / "roster.db"), "ok");
+        const Rows batches = Query(*Connect(directory / "roster.db"),
+                                   "SELECT batch, COUNT(*) FROM B GROUP BY batch ORDER BY batch");
+        const int copied = static_cast<int>(batches.size());
+        EXPECT_GE(copied, committedBefore);
+        EXPECT_LE(copied, begunAfter);
+        for (int batch = 1; batch <= copied; ++batch)
+            EXPECT_EQ(batches[batch - 1],
+                      (std::vector<std::string>{std::to_string(batch), std::to_string(rowsPerBatch)}));
+    }
+    stop = true;
+    writing.join();
 }
 
 TEST_F(EngineTest, BatchRunsInOrderAndFailsWhole) {
@@ -348,35 +395,60 @@ TEST_F(EngineTest, ReadOnlyFileReadsButRefusesWrites) {
     }
 }
 
-// A process killed inside a write transaction leaves the committed rows and none of the others.
+// A process killed at any point of its write transactions leaves every batch it committed and nothing
+// of the one it was writing, in a file that passes SQLite's integrity check and takes writes again:
+// 200 writers, each killed after a number of commits drawn from a fixed seed, wherever it then is.
 TEST_F(EngineTest, KilledWriterLosesOnlyItsOpenTransaction) {
-    Execute(*db, "CREATE TABLE T (a integer)");
+    Execute(*db, "CREATE TABLE T (batch integer, a integer)");
     db.reset();
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto writer = Connect(file);
-        Execute(*writer, "INSERT INTO T VALUES (1)");
-        writer->SetAutoCommit(false);
-        for (int i = 2; i < 500; ++i)
-            Execute(*writer, "INSERT INTO T VALUES (?)", {Value::FromInteger(i)});
-        const char signal = 'x';
-        (void)!write(ready[1], &signal, 1);
-        pause();
-        _exit(0);
+    constexpr int rowsPerBatch = 10;
+    std::mt19937 random(26);
+    int next = 1; // the first batch of the next writer
+    for (int round = 0; round < 200 && !HasFailure(); ++round) {
+        SCOPED_TRACE("writer " + std::to_string(round));
+        int reports[2];
+        ASSERT_EQ(pipe(reports), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(reports[0]);
+            auto writer = Connect(file);
+            writer->SetAutoCommit(false);
+            auto insert = writer->Prepare("INSERT INTO T VALUES (?, ?)");
+            for (int batch = next;; ++batch) {
+                for (int a = 0; a < rowsPerBatch; ++a) {
+                    insert->Bind(0, Value::FromInteger(batch));
+                    insert->Bind(1, Value::FromInteger(a));
+                    insert->Execute();
+                }
+                writer->Commit();
+                (void)!write(reports[1], &batch, sizeof batch);
+            }
+        }
+        close(reports[1]);
+        int reported = next - 1;
+        for (int commits = static_cast<int>(random() % 4); commits > 0; --commits)
+            ASSERT_EQ(read(reports[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(reports[0]);
+
+        auto reopened = Connect(file);
+        const Rows batches =
+            Query(*reopened, "SELECT batch, COUNT(*) FROM T WHERE batch >= ? GROUP BY batch ORDER BY batch",
+                  {Value::FromInteger(next)});
+        // Whole batches, one after the other, every reported one among them (one more may have
+        // committed before its report was written).
+        ASSERT_GE(static_cast<int>(batches.size()), reported - next + 1);
+        for (std::size_t i = 0; i < batches.size(); ++i)
+            ASSERT_EQ(batches[i], (std::vector<std::string>{std::to_string(next + static_cast<int>(i)),
+                                                            std::to_string(rowsPerBatch)}));
+        next += static_cast<int>(batches.size());
+        reopened.reset();
+        ASSERT_EQ(IntegrityCheck(file), "ok");
     }
-    char signal = 0;
-    ASSERT_EQ(read(ready[0], &signal, 1), 1);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(ready[0]);
-    close(ready[1]);
     auto reopened = Connect(file);
-    EXPECT_EQ(Query(*reopened, "SELECT a FROM T"), (Rows{{"1"}}));
-    Execute(*reopened, "INSERT INTO T VALUES (2)");
+    Execute(*reopened, "INSERT INTO T VALUES (0, 0)");
 }
 
 // A disk that fills up in the middle of a transaction (here: a file size limit) fails that transaction
@@ -412,6 +484,42 @@ TEST_F(EngineTest, FullDiskFailsTheTransactionAndKeepsTheFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     auto reopened = Connect(file);
     EXPECT_EQ(Query(*reopened, "SELECT a, b FROM T"), (Rows{{"1", "committed"}}));
+
+    // A full disk and a failing device under a connection that lives on: the commit fails with -1 and
+    // SQLite's word for it, the transaction rolls back, the file keeps its committed rows and passes the
+    // integrity check, and once writes work again the same connection writes.
+    FaultyDisk disk;
+    auto writer = Connect(file);
+    writer->SetAutoCommit(false);
+    struct Case {
+        const char* name;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {{"full disk", SQLITE_FULL, "disk is full"},
+                          {"I/O error", SQLITE_IOERR_WRITE, "I/O error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Execute(*writer, "INSERT INTO T VALUES (2, 'lost')");
+        disk.FailWrites(c.code);
+        Failure failure;
+        try {
+            writer->Commit();
+        } catch (const Error& error) {
+            failure = {error.NativeCode(), error.SqlState(), error.Message()};
+        }
+        disk.FailWrites(SQLITE_OK);
+        EXPECT_EQ(failure.nativeCode, -1);
+        EXPECT_NE(failure.message.find(c.message), std::string::npos) << failure.message;
+        writer->Rollback();
+        EXPECT_EQ(Query(*writer, "SELECT a, b FROM T"), (Rows{{"1", "committed"}}));
+        EXPECT_EQ(IntegrityCheck(file), "ok");
+        Execute(*writer, "INSERT INTO T VALUES (3, 'after')");
+        writer->Commit();
+        EXPECT_EQ(Query(*Connect(file), "SELECT a FROM T ORDER BY a"), (Rows{{"1"}, {"3"}}));
+        Execute(*writer, "DELETE FROM T WHERE a = 3");
+        writer->Commit();
+    }
 }
 
 TEST_F(EngineSchemaTest, CatalogAnswers) {

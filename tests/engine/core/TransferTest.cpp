@@ -71,6 +71,25 @@ TEST_F(TransferTest, AValueThatCannotBeWrittenIsRefused) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// Without quotes a text ending in the start of a multi-byte delimiter would run on into the delimiter
+// written after it: "a|" before "||" reads as "a" and shifts every later field.
+TEST_F(TransferTest, TextRunningIntoTheDelimiterReadsBack) {
+    Execute(*db, "UPDATE T SET Name = 'a|' WHERE id = 1");
+    Execute(*db, "UPDATE T SET Name = '|' WHERE id = 2");
+    Execute(*db, "UPDATE T SET Name = 'x||y|' WHERE id = 3");
+    const Rows original = Query(*db, "SELECT * FROM T ORDER BY id");
+    const fs::path out = folder.Path() / "T.txt";
+    Execute(*db, "UNLOAD TABLE T TO '" + out.string() + "'" + Options("||", false, true));
+    Execute(*db, "DELETE FROM T");
+    Execute(*db, "LOAD TABLE T FROM '" + out.string() + "'" + Options("||", false, true));
+    EXPECT_EQ(Query(*db, "SELECT * FROM T ORDER BY id"), original);
+
+    Execute(*db, "DELETE FROM T WHERE id <> 1");
+    EXPECT_NE(ExecuteFailure(*db, "UNLOAD TABLE T TO '" + out.string() + "'" + Options("||", false, false))
+                  .message.find("'Name'"),
+              std::string::npos);
+}
+
 TEST_F(TransferTest, ABadLineLoadsNothingAndIsNamed) {
     const fs::path in = folder.Path() / "bad.txt";
     struct Case {

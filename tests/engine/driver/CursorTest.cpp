@@ -445,5 +445,28 @@ TEST_F(CursorTest, ForwardOnlyCursorExecutedAgainStartsOver) {
     EXPECT_EQ(all.back(), "item10");
 }
 
+// A forward-only cursor hands out the text of its current row straight from the engine's row; another
+// statement on the connection reads the rest of the cursor first, and the row keeps its text.
+TEST_F(CursorTest, CurrentRowKeepsItsTextWhenAnotherStatementRuns) {
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id, name FROM Item ORDER BY id"));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
+    Run("INSERT INTO Item VALUES (11, 'item11')");
+    char name[32] = {};
+    SQLLEN length = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLGetData(handle, 2, SQL_C_CHAR, name, sizeof name, &length));
+    EXPECT_STREQ(name, "item2");
+    std::vector<std::string> rest;
+    while (SQL_SUCCEEDED(SQLFetch(handle))) {
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLGetData(handle, 2, SQL_C_CHAR, name, sizeof name, &length));
+        rest.emplace_back(name);
+    }
+    ASSERT_EQ(rest.size(), 8u);
+    EXPECT_EQ(rest.front(), "item3");
+    EXPECT_EQ(rest.back(), "item10");
+}
+
 } // namespace
 } // namespace vemra::test
