@@ -2,13 +2,13 @@
 // with a QSortFilterProxyModel, each doing the same steps in the same run; every step reports both
 // times and their ratio (goals: at most 1.5, grouping 2). Grouping on the reference side is a sort
 // by the group keys and one summing pass. The tree list steps report their own times.
+#include "bench/SideBySide.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "dbtreelist/qmDBTL.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
-#include "resources/Resources.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -227,40 +227,15 @@ private:
     QTableView view_;
 };
 
-struct Sides {
-    Sides() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static const bool registered = (RegisterResources(), true);
-        (void)registered;
-        grid = std::make_unique<GridSide>(); // first, as it makes the application
-        qt = std::make_unique<QtSide>();
-    }
-    std::unique_ptr<GridSide> grid;
-    std::unique_ptr<QtSide> qt;
-};
-
-double Seconds(const std::function<void()>& step) {
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using Sides = TSides<GridSide, QtSide>;
 
 void Compare(benchmark::State& state, const char* name, const std::function<void(Sides&)>& setup,
              const std::function<void(GridSide&)>& gridStep, const std::function<void(QtSide&)>& qtStep) {
-    double grid = 0, qt = 0;
-    for (auto _ : state) {
-        Sides sides;
-        setup(sides);
-        grid = Seconds([&] { gridStep(*sides.grid); });
-        qt = Seconds([&] { qtStep(*sides.qt); });
-    }
-    state.counters[std::string(name) + "_grid_ms"] = grid * 1000;
-    state.counters[std::string(name) + "_qtableview_ms"] = qt * 1000;
-    state.counters["ratio"] = qt > 0 ? grid / qt : 0;
+    CompareSides<GridSide, QtSide>(state, name, "grid", "qtableview", setup, gridStep, qtStep);
 }
 
 void Loaded(Sides& sides) {
-    sides.grid->LoadAll();
+    sides.ours->LoadAll();
     sides.qt->Load();
 }
 

@@ -1,9 +1,9 @@
 // The tree list with 100,000 text nodes against QTreeView on a QStandardItemModel, each doing the
 // same steps in the same run; every step reports both times and their ratio (goal: at most 1.5).
+#include "bench/SideBySide.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
-#include "resources/Resources.h"
 #include "treelist/qmTLControl.h"
 
 #include <QApplication>
@@ -179,49 +179,23 @@ private:
     QTreeView view_;
 };
 
-struct Sides {
-    Sides() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static const bool registered = (RegisterResources(), true);
-        (void)registered;
-        list = std::make_unique<TreeListSide>(); // first, as it makes the application
-        qt = std::make_unique<QtSide>();
-    }
-    std::unique_ptr<TreeListSide> list;
-    std::unique_ptr<QtSide> qt;
-};
+using Sides = TSides<TreeListSide, QtSide>;
 
-double Seconds(const std::function<void()>& step) {
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs the step on both sides (setup untimed) and reports milliseconds and the ratio.
 void Compare(benchmark::State& state, const char* name, const std::function<void(Sides&)>& setup,
              const std::function<void(TreeListSide&)>& listStep, const std::function<void(QtSide&)>& qtStep) {
-    double list = 0, qt = 0;
-    for (auto _ : state) {
-        Sides sides;
-        setup(sides);
-        list = Seconds([&] { listStep(*sides.list); });
-        qt = Seconds([&] { qtStep(*sides.qt); });
-    }
-    state.counters[std::string(name) + "_treelist_ms"] = list * 1000;
-    state.counters[std::string(name) + "_qtreeview_ms"] = qt * 1000;
-    state.counters["ratio"] = qt > 0 ? list / qt : 0;
+    CompareSides<TreeListSide, QtSide>(state, name, "treelist", "qtreeview", setup, listStep, qtStep);
 }
 
 void Built(Sides& sides) {
-    sides.list->Build();
+    sides.ours->Build();
     sides.qt->Build();
 }
 
 void Expanded(Sides& sides) {
     Built(sides);
-    sides.list->ExpandAll();
+    sides.ours->ExpandAll();
     sides.qt->ExpandAll();
-    sides.list->Paint();
+    sides.ours->Paint();
     sides.qt->Paint();
 }
 
@@ -242,7 +216,7 @@ void BM_FirstPaint(benchmark::State& state) {
         state, "paint",
         [](Sides& sides) {
             Built(sides);
-            sides.list->ExpandAll();
+            sides.ours->ExpandAll();
             sides.qt->ExpandAll();
         },
         [](TreeListSide& s) { s.Paint(); }, [](QtSide& s) { s.Paint(); });
@@ -267,7 +241,7 @@ void BM_DeleteSubtree(benchmark::State& state) {
         state, "delete",
         [](Sides& sides) {
             Expanded(sides);
-            sides.list->AddSubtree();
+            sides.ours->AddSubtree();
             sides.qt->AddSubtree();
         },
         [](TreeListSide& s) { s.DeleteSubtree(); }, [](QtSide& s) { s.DeleteSubtree(); });

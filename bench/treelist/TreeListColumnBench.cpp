@@ -2,8 +2,8 @@
 // and by two columns, best fit of every column, and saving and loading the layout, beside
 // QTreeView on a QStandardItemModel doing the same in the same run (two stable sorts for two
 // keys, resizeColumnToContents over every row, the header state through QSettings).
+#include "bench/SideBySide.h"
 #include "platform/forms/Forms.h"
-#include "resources/Resources.h"
 #include "treelist/qmTLControl.h"
 
 #include <QApplication>
@@ -144,37 +144,11 @@ private:
     QTreeView view_;
 };
 
-struct Sides {
-    Sides() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static const bool registered = (RegisterResources(), true);
-        (void)registered;
-        list = std::make_unique<TreeListSide>(); // first, as it makes the application
-        qt = std::make_unique<QtSide>();
-    }
-    std::unique_ptr<TreeListSide> list;
-    std::unique_ptr<QtSide> qt;
-};
+using Sides = TSides<TreeListSide, QtSide>;
 
-double Seconds(const std::function<void()>& step) {
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs the step on both sides (setup untimed) and reports milliseconds and the ratio.
 void Compare(benchmark::State& state, const char* name, const std::function<void(Sides&)>& setup,
              const std::function<void(TreeListSide&)>& listStep, const std::function<void(QtSide&)>& qtStep) {
-    double list = 0, qt = 0;
-    for (auto _ : state) {
-        Sides sides;
-        setup(sides);
-        list = Seconds([&] { listStep(*sides.list); });
-        qt = Seconds([&] { qtStep(*sides.qt); });
-    }
-    state.counters[std::string(name) + "_treelist_ms"] = list * 1000;
-    state.counters[std::string(name) + "_qtreeview_ms"] = qt * 1000;
-    state.counters["ratio"] = qt > 0 ? list / qt : 0;
+    CompareSides<TreeListSide, QtSide>(state, name, "treelist", "qtreeview", setup, listStep, qtStep);
 }
 
 void Nothing(Sides&) {}
@@ -207,7 +181,7 @@ void BM_LoadLayout(benchmark::State& state) {
     Compare(
         state, "load",
         [](Sides& sides) {
-            sides.list->SaveLayout();
+            sides.ours->SaveLayout();
             sides.qt->SaveLayout();
         },
         [](TreeListSide& s) { s.LoadLayout(); }, [](QtSide& s) { s.LoadLayout(); });
