@@ -199,18 +199,9 @@ TComponentClass TCustomqmDBTreeListControl::GetColumnClassForField(TField*) cons
 TqmDBTreeListColumn* TCustomqmDBTreeListControl::CreateColumnEx(const TComponentClass& columnClass,
                                                                 TComponent* owner) {
     if (GetDefaultFields()) throw Exception("");
-    std::unique_ptr<TComponent, TObjectFree> made(columnClass.Create(owner));
-    auto* column = dynamic_cast<TqmDBTreeListColumn*>(made.get());
-    if (!column) throw Exception("Column class " + columnClass.ClassName() + " is not a data-aware column");
-    for (int n = GetColumnCount() + 1;; ++n) {
-        try {
-            column->SetName(GetName() + "Column" + std::to_string(n));
-            break;
-        } catch (const EComponentError&) {}
-    }
-    column->SetTreeList(this);
-    made.release();
-    return column;
+    if (!columnClass.InheritsFrom(TqmDBTreeListColumn::StaticClass()))
+        throw Exception("Column class " + columnClass.ClassName() + " is not a data-aware column");
+    return static_cast<TqmDBTreeListColumn*>(CreateColumn(columnClass, owner));
 }
 
 void TCustomqmDBTreeListControl::CreateColumnsForFields(TDataSet* dataSet, TComponent* owner) {

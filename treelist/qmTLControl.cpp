@@ -11,6 +11,7 @@
 #include "treelist/qmTLCustomize.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace {
@@ -89,7 +90,9 @@ int TCustomqmTreeListControl::IndexOfColumn(const TqmTreeListColumn* column) con
 }
 
 TqmTreeListColumn* TCustomqmTreeListControl::CreateColumn(TComponentClass columnClass, TComponent* owner) {
-    auto* column = dynamic_cast<TqmTreeListColumn*>(columnClass.Create(owner));
+    // A component of another class must not stay behind in the owner.
+    std::unique_ptr<TComponent, TObjectFree> made(columnClass.Create(owner));
+    auto* column = dynamic_cast<TqmTreeListColumn*>(made.get());
     if (!column) throw EInvalidqmTreeListOperation("Invalid column class " + columnClass.ClassName());
     for (int number = GetColumnCount() + 1;; ++number) {
         try {
@@ -100,6 +103,7 @@ TqmTreeListColumn* TCustomqmTreeListControl::CreateColumn(TComponentClass column
         }
     }
     column->SetTreeList(this);
+    made.release();
     return column;
 }
 

@@ -281,3 +281,13 @@ TEST_F(ControlTest, AHiddenHeaderIsDraggedOutOfTheCustomizingList) {
 }
 
 } // namespace
+
+TEST_F(ControlTest, CreatedColumnsTakeTheNextFreeNameAndOtherClassesLeaveNothing) {
+    list->SetName("Grid");
+    (new TqmTreeListColumn(form))->SetName("GridColumn1");
+    EXPECT_EQ(list->CreateColumn(TComponentClass::Of<TqmTreeListColumn>(), form)->GetName(), "GridColumn2");
+
+    const int components = form->GetComponentCount();
+    EXPECT_THROW(list->CreateColumn(TComponentClass::Of<TComponent>(), form), EInvalidqmTreeListOperation);
+    EXPECT_EQ(form->GetComponentCount(), components);
+}
