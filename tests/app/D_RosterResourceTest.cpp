@@ -14,17 +14,8 @@ namespace {
 
 class ResourceModuleTest : public RosterFileTest {
 protected:
-    ResourceModuleTest() {
-        FormatSettings = DefaultFormatSettings();
-        FormatSettings.ShortDateFormat = "yyyy-mm-dd";
-        FormatSettings.ShortTimeFormat = "hh:nn";
-        FormatSettings.LongTimeFormat = "hh:nn";
-        rr.reset(new TDRosterResource(nullptr));
-    }
-    ~ResourceModuleTest() override {
-        rr.reset();
-        FormatSettings = saved;
-    }
+    ResourceModuleTest() { rr.reset(new TDRosterResource(nullptr)); }
+    ~ResourceModuleTest() override { rr.reset(); }
     TField* Field(const char* name) { return rr->qrySelect->FieldByName(name); }
     void Edit(int id) {
         ASSERT_TRUE(rr->qrySelect->Locate("idRosterResource", Variant(id), {}));
@@ -48,7 +39,6 @@ protected:
             "=* R.idAsset) ORDER BY 1");
     }
 
-    TFormatSettings saved = FormatSettings;
     std::unique_ptr<TDRosterResource, TObjectFree> rr;
 };
 

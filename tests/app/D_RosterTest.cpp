@@ -23,17 +23,8 @@ TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int sec
 
 class RosterModuleTest : public RosterFileTest {
 protected:
-    RosterModuleTest() {
-        FormatSettings = DefaultFormatSettings();
-        FormatSettings.ShortDateFormat = "yyyy-mm-dd";
-        FormatSettings.ShortTimeFormat = "hh:nn";
-        FormatSettings.LongTimeFormat = "hh:nn";
-        rm.reset(new TDRoster(nullptr));
-    }
-    ~RosterModuleTest() override {
-        rm.reset();
-        FormatSettings = saved;
-    }
+    RosterModuleTest() { rm.reset(new TDRoster(nullptr)); }
+    ~RosterModuleTest() override { rm.reset(); }
     TField* Select(const char* name) { return rm->qrySelect->FieldByName(name); }
     TField* Slot(const char* name) { return rm->qryRosterSlot->FieldByName(name); }
     void LocateTree(const std::string& treeId) {
@@ -51,7 +42,6 @@ protected:
                      where + " ORDER BY idRosterSlot");
     }
 
-    TFormatSettings saved = FormatSettings;
     RosterPtr rm;
 };
 

@@ -62,6 +62,10 @@ RosterFileTest::RosterFileTest()
           boxes.push_back(request.Text);
           return answer;
       }) {
+    FormatSettings = DefaultFormatSettings();
+    FormatSettings.ShortDateFormat = "yyyy-mm-dd";
+    FormatSettings.ShortTimeFormat = "hh:nn";
+    FormatSettings.LongTimeFormat = "hh:nn";
     UseNewFile("roster.db");
 }
 
@@ -73,7 +77,9 @@ void RosterFileTest::UseNewFile(const std::string& name) {
     other_ = Connect(otherOwner_.get(), file);
 }
 
-RosterFileTest::~RosterFileTest() = default;
+RosterFileTest::~RosterFileTest() {
+    FormatSettings = savedFormats;
+}
 
 Rows RosterFileTest::Other(const std::string& sql) {
     return Query(other_, sql);

@@ -3,6 +3,7 @@
 // two rosters, three resources (two persons, one asset) and written slots; a main data module on it, and a
 // second connection standing for a second program.
 
+#include "platform/rtl/Locale.h"
 #include "tests/app/AppFixture.h"
 
 #include <memory>
@@ -34,6 +35,8 @@ protected:
     void UseNewFile(const std::string& name);
 
     std::filesystem::path file;
+    // Dates and times read and written as yyyy-mm-dd and hh:nn while a test runs.
+    TFormatSettings savedFormats = FormatSettings;
     // The answer to every message box; the texts are recorded in boxes.
     int answer = mrYes;
 
