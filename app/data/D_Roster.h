@@ -76,6 +76,8 @@ class TDRoster : public TDataModule {
     TOdQuery* qryRosterType = nullptr;
     TOdQuery* qryCheckSlotAllocationDates = nullptr;
     TOdQuery* qryCheckConstraints = nullptr;
+    // The validation's findings; the validation window replaces its text (RosterValidationSql).
+    TOdQuery* qryRosterValidation = nullptr;
     TOdQuery* qryUpdate = nullptr;
     TOdQuery* qrySource = nullptr;
     TOdQuery* qry = nullptr;
@@ -114,6 +116,7 @@ private:
 
     void CreateQueries();
     void CreateFields();
+    void CreateValidationFields();
     void OpenQueries();
     void CloseQueries();
 
@@ -130,6 +133,7 @@ private:
     void qryRosterSlotUpdateRecord(TDataSet* dataSet, TUpdateKind updateKind, bool& apply);
     void SetResourceListParams(TOdQuery* query);
     void qryRosterResourceAfterOpen(TDataSet* dataSet);
+    void qryRosterValidationBeforeOpen(TDataSet* dataSet);
     void qryRosterResourceBeforeClose(TDataSet* dataSet);
     void qryRosterResourceAfterPost(TDataSet* dataSet);
     // Reopens the two resource lists the slot lookups use, and drops the lookups' cached values.
