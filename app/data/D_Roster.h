@@ -73,6 +73,8 @@ class TDRoster : public TDataModule {
     TOdQuery* qryRosterType = nullptr;
     TOdQuery* qryCheckSlotAllocationDates = nullptr;
     TOdQuery* qryCheckConstraints = nullptr;
+    // The validation's findings; the validation window replaces its text (RosterValidationSql).
+    TOdQuery* qryRosterValidation = nullptr;
     TOdQuery* qryUpdate = nullptr;
     TOdQuery* qrySource = nullptr;
     TOdQuery* qry = nullptr;
@@ -111,6 +113,7 @@ private:
 
     void CreateQueries();
     void CreateFields();
+    void CreateValidationFields();
     void OpenQueries();
     void CloseQueries();
 
@@ -127,6 +130,7 @@ private:
     void qryRosterSlotUpdateRecord(TDataSet* dataSet, TUpdateKind updateKind, bool& apply);
     void SetResourceListParams(TOdQuery* query);
     void qryRosterResourceAfterOpen(TDataSet* dataSet);
+    void qryRosterValidationBeforeOpen(TDataSet* dataSet);
     void qryRosterResourceBeforeClose(TDataSet* dataSet);
     void qryRosterResourceAfterPost(TDataSet* dataSet);
     // Reopens the two resource lists the slot lookups use, and drops the lookups' cached values.
