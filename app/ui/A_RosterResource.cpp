@@ -11,14 +11,12 @@
 
 namespace {
 
-const bool registered = [] {
-    RegisterClass<TARosterResource>();
-    return true;
-}();
+const bool registered = (RegisterClass<TARosterResource>(), true);
 
 } // namespace
 
 TARosterResource::TARosterResource(TComponent* owner) : TListViewFrame(owner) {
+    (void)registered;
     SetName("ARosterResource");
     dbg = new TqmDBGrid(this);
     dbg->SetName("dbg");
@@ -28,7 +26,7 @@ TARosterResource::TARosterResource(TComponent* owner) : TListViewFrame(owner) {
     dbg->SetOptions({egoColumnSizing, egoColumnMoving, egoTabThrough, egoRowSelect, egoCanNavigation,
                      egoLoadAllRecords, egoStoreToRegistry, egoDblClick, egoShowHourGlass});
     dbg->SetKeyField("idRosterResource");
-    dbg->SetRegistryPath((MMain ? MMain->GetRegistryKey() : std::string()) + "\\ARosterResource");
+    dbg->SetRegistryPath(ViewRegistryPath("ARosterResource"));
     dbg->SetShowGroupPanel(true);
 
     dmd = new TDRosterResource(nullptr);
@@ -44,7 +42,9 @@ TARosterResource::TARosterResource(TComponent* owner) : TListViewFrame(owner) {
     column("BusinessUnit", dbg->GetColumnClassForField(resources->FieldByName("BusinessUnit")));
     dbg->RestoreLayout();
     dbg->SetDataSource(dmd->dscSelect);
-    dbg->OnDblClick = [this](TObject*) { EditResource(); };
+    dbg->OnDblClick = [this](TObject*) {
+        if (IsBrowsing() && CanChangeFocusedRow()) EditResource();
+    };
 
     CreateDataSetActions(
         {"Create a new Resource", "Edit the selected Resource", "Delete the selected Resource"}, dbg, ekGrid);
@@ -71,11 +71,6 @@ TDataSet* TARosterResource::GetListDataSet() const {
 
 bool TARosterResource::CanChangeFocusedRow() const {
     return !dmd->qrySelect->IsEmpty();
-}
-
-void TARosterResource::DoEnter() {
-    TListViewFrame::DoEnter();
-    if (dbg->CanFocus()) dbg->SetFocus();
 }
 
 void TARosterResource::EditResource() {

@@ -16,7 +16,6 @@ class TARosterResource : public TListViewFrame {
     TDRosterResource* dmd = nullptr;
 
 protected:
-    void DoEnter() override;
     TDataSet* GetListDataSet() const override;
     bool CanChangeFocusedRow() const override;
 
