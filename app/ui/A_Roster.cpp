@@ -5,6 +5,7 @@
 
 #include "app/data/D_Roster.h"
 #include "app/ui/M_Main.h"
+#include "app/ui/M_RosterEdit.h"
 #include "app/ui/M_RosterTypeEdit.h"
 #include "dbtreelist/qmDBTL.h"
 #include "odbc/ODBCComponents.h"
@@ -204,21 +205,24 @@ void TARoster::FocusCurrentRow() {
 }
 
 void TARoster::InsertRow(const std::string& tableName) {
-    TDataSet* query = DRoster->qrySelect;
-    query->Insert();
-    try {
-        DRoster->PrepareNewRecord(tableName);
-        ShowRowDialog();
-    } catch (...) {
-        DRoster->CancelUpdates();
-        throw;
-    }
-    Refresh();
+    DRoster->qrySelect->Insert();
+    ShowRowDialog([&] { DRoster->PrepareNewRecord(tableName); });
 }
 
-void TARoster::ShowRowDialog() {
-    if (DRoster->qrySelect->FieldByName("TableName")->GetAsString() == "RosterType")
-        ShowRosterTypeEdit(DRoster);
+void TARoster::ShowRowDialog(const std::function<void()>& prepare) {
+    {
+        // What a dialog leaves unwritten (closed, refused, failed) is dropped, so the tree shows the file.
+        struct TCancelPending {
+            TDRoster* Roster;
+            ~TCancelPending() { Roster->CancelUpdates(); }
+        } cancel{DRoster};
+        if (prepare) prepare();
+        if (DRoster->qrySelect->FieldByName("TableName")->GetAsString() == "Roster")
+            ShowRosterEdit(DRoster);
+        else
+            ShowRosterTypeEdit(DRoster);
+    }
+    Refresh();
 }
 
 // ---- handlers --------------------------------------------------------------------------------
@@ -261,13 +265,12 @@ void TARoster::actDataSetInsertRosterExecute(TObject*) {
 }
 
 void TARoster::actDataSetInsertRosterUpdate(TObject*) {
-    // A roster is made and opened in the roster editor, which is not part of the program yet.
-    actDataSetInsertRoster->SetEnabled(false);
+    TDataSet* query = DRoster ? DRoster->qrySelect : nullptr;
+    actDataSetInsertRoster->SetEnabled(query && query->GetState() == dsBrowse && !query->IsEmpty());
 }
 
 void TARoster::actDataSetEditExecute(TObject*) {
-    ShowRowDialog();
-    Refresh();
+    ShowRowDialog(nullptr);
 }
 
 void TARoster::actDataSetDeleteExecute(TObject*) {
@@ -280,10 +283,7 @@ void TARoster::actDataSetRefreshExecute(TObject*) {
 
 void TARoster::actDataSetUpdate_Browse(TObject* sender) {
     TDataSet* query = DRoster ? DRoster->qrySelect : nullptr;
-    bool enabled = query && query->GetState() == dsBrowse;
-    // A roster opens in the roster editor, which is not part of the program yet.
-    if (sender == actDataSetEdit) enabled = enabled && !CurrentRowIs("Roster");
-    static_cast<TAction*>(sender)->SetEnabled(enabled);
+    static_cast<TAction*>(sender)->SetEnabled(query && query->GetState() == dsBrowse);
 }
 
 void TARoster::actRosterCopyExecute(TObject*) {}

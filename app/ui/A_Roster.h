@@ -4,6 +4,7 @@
 
 #include "platform/forms/Forms.h"
 
+#include <functional>
 #include <string>
 
 class TAction;
@@ -65,11 +66,11 @@ private:
     void actRosterCopyExecute(TObject* sender);
     void actRosterCopyUpdate(TObject* sender);
 
-    // Inserts a row of the table, lets its dialog edit it and shows the tree again; a dialog that fails
-    // leaves no half-made row behind.
+    // Inserts a row of the table and lets its dialog edit it.
     void InsertRow(const std::string& tableName);
-    // Runs the dialog of the current row's kind, new or existing.
-    void ShowRowDialog();
+    // Runs the dialog of the current row's kind, new (made by prepare) or existing: the roster editor for
+    // a roster. Then reads the tree again on the same row; nothing a dialog left unwritten stays pending.
+    void ShowRowDialog(const std::function<void()>& prepare);
     bool CurrentRowIs(const std::string& tableName) const;
     void FocusCurrentRow();
 };

@@ -2,8 +2,10 @@
 // grow; Close ends the window with OK.
 #include "app/ui/BackupWindows.h"
 
-#include "app/ui/EditDialogs.h"
 #include "app/ui/HelpTopics.h"
+#include "app/ui/M_Main.h"
+#include "controls/Placement.h"
+#include "platform/classes/StringList.h"
 #include "platform/stdctrls/StdCtrls.h"
 
 TBackupWindowParts LayOutBackupWindow(TForm* form,
@@ -47,7 +49,20 @@ TBackupWindowParts LayOutBackupWindow(TForm* form,
     close->SetCancel(true);
     close->SetModalResult(mrOk);
     form->SetClientHeight(top + 33);
-    TFormStorage* storage = MakeDialogStorage(form, storedProps);
+    form->GetConstraints()->SetMinWidth(form->GetWidth());
+    form->GetConstraints()->SetMinHeight(form->GetHeight());
+    form->GetConstraints()->SetMaxHeight(form->GetHeight());
+
+    auto* storage = new TFormStorage(form);
+    storage->SetName("fms");
+    storage->SetActive(false);
+    storage->SetUseRegistry(true);
+    storage->SetIniFileName(MMain ? MMain->GetRegistryKey() : std::string());
+    storage->SetIniSection(form->GetName());
+    for (const std::string& stored : storedProps)
+        storage->GetStoredProps()->Add(stored);
+    storage->RestoreFormState();
+    storage->SetActive(true);
     SetHelpKey(form, [] { ShowHelpTopic("HowDatabaseBackupRestore.html"); });
     return {status, run, close, storage};
 }

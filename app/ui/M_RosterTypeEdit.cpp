@@ -3,7 +3,7 @@
 #include "app/ui/M_RosterTypeEdit.h"
 
 #include "app/data/D_Roster.h"
-#include "app/ui/EditDialogs.h"
+#include "app/ui/EditDialog.h"
 #include "app/ui/HelpTopics.h"
 #include "controls/ADBLookupComboBox.h"
 #include "controls/DBDateTimeSpin.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int labelLeft = 8;
 constexpr int controlLeft = 128;
 constexpr int controlWidth = 244;
 
@@ -36,27 +35,22 @@ TMRosterTypeEdit::TMRosterTypeEdit(TComponent* owner) : TForm(owner) {
     dsc = new TDataSource(this);
     dsc->SetName("dsc");
 
-    auto row = [this](auto* control, const char* labelName, const char* caption, int top) {
-        control->SetAnchors({akLeft, akTop, akRight});
-        if (caption) PlaceLabel(this, this, labelName, caption, labelLeft, top + 3, control);
-        return control;
-    };
-    dbeName = row(PlaceControl<TDBEdit>(this, this, "dbeName", controlLeft, 8, controlWidth, 21), "lblName",
-                  "&Name", 8);
-    dbeDescription =
-        row(PlaceControl<TDBEdit>(this, this, "dbeDescription", controlLeft, 36, controlWidth, 21),
-            "lblDescription", "&Description", 36);
-    lcmBusinessUnit = row(
-        PlaceControl<TADBLookupComboBox>(this, this, "lcmBusinessUnit", controlLeft, 64, controlWidth, 21),
-        "lblBusinessUnit", "&Workgroup", 64);
+    const TAnchors stretch = {akLeft, akTop, akRight};
+    dbeName = PlaceControl<TDBEdit>(this, "dbeName", controlLeft, 8, controlWidth, 21, stretch);
+    PlaceLabel(this, "lblName", "&Name", 8, dbeName);
+    dbeDescription = PlaceControl<TDBEdit>(this, "dbeDescription", controlLeft, 36, controlWidth, 21, stretch);
+    PlaceLabel(this, "lblDescription", "&Description", 36, dbeDescription);
+    lcmBusinessUnit =
+        PlaceControl<TADBLookupComboBox>(this, "lcmBusinessUnit", controlLeft, 64, controlWidth, 21, stretch);
     lcmBusinessUnit->SetStyle(csDropDownList);
+    PlaceLabel(this, "lblBusinessUnit", "&Workgroup", 64, lcmBusinessUnit);
     dbcConstrainResources =
-        PlaceControl<TDBCheckBox>(this, this, "dbcConstrainResources", controlLeft, 92, controlWidth, 17);
+        PlaceControl<TDBCheckBox>(this, "dbcConstrainResources", controlLeft, 92, controlWidth, 17, stretch);
     dbcConstrainResources->SetCaption("Constrain Resources by Workgroup");
 
     const int half = controlWidth / 2 - 2;
     auto spin = [this](const char* name, int left, int top, int width, TDTFormat format, TDateTime value) {
-        auto* made = PlaceControl<TDBDateTimeSpin>(this, this, name, left, top, width, 21);
+        auto* made = PlaceControl<TDBDateTimeSpin>(this, name, left, top, width, 21);
         made->SetDTFormat(format);
         made->SetDateTime(value);
         return made;
@@ -65,30 +59,30 @@ TMRosterTypeEdit::TMRosterTypeEdit(TComponent* owner) : TForm(owner) {
     const TDateTime eight = 1.0 / 3;
     dtsDateBegin = spin("dtsDateBegin", controlLeft, 116, half, dtfShortDate, today);
     dtsTimeBegin = spin("dtsTimeBegin", controlLeft + controlWidth - half, 116, half, dtfShortTime, eight);
-    PlaceLabel(this, this, "lblFrom", "&From", labelLeft, 119, dtsDateBegin);
+    PlaceLabel(this, "lblFrom", "&From", 116, dtsDateBegin);
     dtsDateEnd = spin("dtsDateEnd", controlLeft, 144, half, dtfShortDate, today + 7);
     dtsTimeEnd = spin("dtsTimeEnd", controlLeft + controlWidth - half, 144, half, dtfShortTime, eight);
-    PlaceLabel(this, this, "lblTo", "&To", labelLeft, 147, dtsDateEnd);
+    PlaceLabel(this, "lblTo", "&To", 144, dtsDateEnd);
 
-    dbcLimitHours = PlaceControl<TDBCheckBox>(this, this, "dbcLimitHours", controlLeft, 174, 52, 17);
+    dbcLimitHours = PlaceControl<TDBCheckBox>(this, "dbcLimitHours", controlLeft, 174, 52, 17);
     dbcLimitHours->SetCaption("From");
-    PlaceLabel(this, this, "lblLimitHours", "&Limit hours (defaults)", labelLeft, 175, dbcLimitHours);
+    PlaceLabel(this, "lblLimitHours", "&Limit hours (defaults)", 172, dbcLimitHours)->SetWidth(controlLeft - 12);
     dbdLimitHoursBegin = spin("dbdLimitHoursBegin", controlLeft + 54, 172, 80, dtfShortTime, 0.25);
-    PlaceLabel(this, this, "lblLimitHoursTo", "to", controlLeft + 140, 175, nullptr);
+    PlaceControl<TLabel>(this, "lblLimitHoursTo", controlLeft + 140, 176, 20, 16)->SetCaption("to");
     dbdLimitHoursEnd = spin("dbdLimitHoursEnd", controlLeft + controlWidth - 80, 172, 80, dtfShortTime, 0.75);
     for (TDBCheckBox* box : {dbcConstrainResources, dbcLimitHours}) {
         box->SetValueChecked("Y");
         box->SetValueUnchecked("N");
     }
 
-    btnOk = PlaceControl<TButton>(this, this, "btnOk", controlLeft + controlWidth - 156, 208, 75, 25);
+    // OK writes through the module (not only a post), so the shared OK and Cancel buttons do not serve.
+    btnOk = PlaceControl<TButton>(this, "btnOk", controlLeft + controlWidth - 156, 208, 75, 25, {akTop, akRight});
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
-    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", controlLeft + controlWidth - 75, 208, 75, 25);
+    btnCancel =
+        PlaceControl<TButton>(this, "btnCancel", controlLeft + controlWidth - 75, 208, 75, 25, {akTop, akRight});
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
-    for (TButton* button : {btnOk, btnCancel})
-        button->SetAnchors({akTop, akRight});
 
     OnResize = [this](TObject* sender) { FormResize(sender); };
     OnActivate = [this](TObject* sender) { FormActivate(sender); };
@@ -99,7 +93,7 @@ TMRosterTypeEdit::TMRosterTypeEdit(TComponent* owner) : TForm(owner) {
     dtsDateEnd->OnChange = [this](TObject* sender) { dtsDateEndChange(sender); };
     btnOk->OnClick = [this](TObject* sender) { btnOkClick(sender); };
     btnCancel->OnClick = [this](TObject* sender) { btnCancelClick(sender); };
-    fms = MakeDialogStorage(this);
+    fms = CreateEditDialogStorage(this);
     SetHelpKey(this, [] { ShowHelpTopic("HowRosterRosterType.html"); });
 }
 

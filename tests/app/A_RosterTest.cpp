@@ -117,12 +117,9 @@ TEST_F(RosterView, ShowsTypesWithTheirRostersAndTheActionsFollowTheFocusedLevel)
     const TShortCut ins = TextToShortCut("Ins");
     struct Case {
         const char* treeId;
-        bool rosterHasIns, copy, edit;
+        bool rosterHasIns, copy;
     };
-    // A roster opens in the roster editor, which the program does not have yet: Edit stays off there.
-    const Case cases[] = {{"Roster:1", true, true, false},
-                          {"RosterType:1", false, false, true},
-                          {"Roster:2", true, true, false}};
+    const Case cases[] = {{"Roster:1", true, true}, {"RosterType:1", false, false}, {"Roster:2", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.treeId);
         Focus(c.treeId);
@@ -130,8 +127,9 @@ TEST_F(RosterView, ShowsTypesWithTheirRostersAndTheActionsFollowTheFocusedLevel)
         EXPECT_EQ(view->actDataSetInsertRoster->GetShortCut(), c.rosterHasIns ? ins : 0);
         EXPECT_EQ(view->actDataSetInsertRosterType->GetShortCut(), c.rosterHasIns ? 0 : ins);
         EXPECT_EQ(On(view->actRosterCopy), c.copy);
-        EXPECT_EQ(On(view->actDataSetEdit), c.edit);
-        EXPECT_TRUE(On(view->actDataSetInsertRosterType));
+        for (TAction* action : {view->actDataSetInsertRosterType, view->actDataSetInsertRoster,
+                                view->actDataSetEdit, view->actDataSetDelete, view->actDataSetRefresh})
+            EXPECT_TRUE(On(action)) << action->GetName();
     }
 
     MakeDatabase(File("empty.db"), "1.3");
