@@ -38,7 +38,8 @@ TMRosterTypeEdit::TMRosterTypeEdit(TComponent* owner) : TForm(owner) {
     const TAnchors stretch = {akLeft, akTop, akRight};
     dbeName = PlaceControl<TDBEdit>(this, "dbeName", controlLeft, 8, controlWidth, 21, stretch);
     PlaceLabel(this, "lblName", "&Name", 8, dbeName);
-    dbeDescription = PlaceControl<TDBEdit>(this, "dbeDescription", controlLeft, 36, controlWidth, 21, stretch);
+    dbeDescription =
+        PlaceControl<TDBEdit>(this, "dbeDescription", controlLeft, 36, controlWidth, 21, stretch);
     PlaceLabel(this, "lblDescription", "&Description", 36, dbeDescription);
     lcmBusinessUnit =
         PlaceControl<TADBLookupComboBox>(this, "lcmBusinessUnit", controlLeft, 64, controlWidth, 21, stretch);
@@ -66,7 +67,8 @@ TMRosterTypeEdit::TMRosterTypeEdit(TComponent* owner) : TForm(owner) {
 
     dbcLimitHours = PlaceControl<TDBCheckBox>(this, "dbcLimitHours", controlLeft, 174, 52, 17);
     dbcLimitHours->SetCaption("From");
-    PlaceLabel(this, "lblLimitHours", "&Limit hours (defaults)", 172, dbcLimitHours)->SetWidth(controlLeft - 12);
+    PlaceLabel(this, "lblLimitHours", "&Limit hours (defaults)", 172, dbcLimitHours)
+        ->SetWidth(controlLeft - 12);
     dbdLimitHoursBegin = spin("dbdLimitHoursBegin", controlLeft + 54, 172, 80, dtfShortTime, 0.25);
     PlaceControl<TLabel>(this, "lblLimitHoursTo", controlLeft + 140, 176, 20, 16)->SetCaption("to");
     dbdLimitHoursEnd = spin("dbdLimitHoursEnd", controlLeft + controlWidth - 80, 172, 80, dtfShortTime, 0.75);
@@ -76,11 +78,12 @@ TMRosterTypeEdit::TMRosterTypeEdit(TComponent* owner) : TForm(owner) {
     }
 
     // OK writes through the module (not only a post), so the shared OK and Cancel buttons do not serve.
-    btnOk = PlaceControl<TButton>(this, "btnOk", controlLeft + controlWidth - 156, 208, 75, 25, {akTop, akRight});
+    btnOk =
+        PlaceControl<TButton>(this, "btnOk", controlLeft + controlWidth - 156, 208, 75, 25, {akTop, akRight});
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
-    btnCancel =
-        PlaceControl<TButton>(this, "btnCancel", controlLeft + controlWidth - 75, 208, 75, 25, {akTop, akRight});
+    btnCancel = PlaceControl<TButton>(this, "btnCancel", controlLeft + controlWidth - 75, 208, 75, 25,
+                                      {akTop, akRight});
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
 
