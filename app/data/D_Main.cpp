@@ -11,6 +11,7 @@
 #include "platform/db/Fields.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
 #include "platform/stdctrls/Dialogs.h"
 
 #include <initializer_list>
@@ -331,18 +332,24 @@ void TDMain::SetRegistryValue(const std::string& name, const std::string& value)
     ExecRegistry("INSERT INTO Registry VALUES (:Name, :Value)", name, &value);
 }
 
-void TDMain::DeleteRegistryValues(const std::string& prefix) {
+std::vector<std::pair<std::string, std::string>> TDMain::ReadRegistryValues(const std::string& prefix) {
     // LIKE has no escape character here, so '%' and '_' in the prefix match more than themselves: the
     // candidates are narrowed to the names that really begin with the prefix.
-    SetText(qryRegistry, "SELECT Name FROM Registry WHERE (Name LIKE :Pattern)");
+    SetText(qryRegistry, "SELECT Name, Value FROM Registry WHERE (Name LIKE :Pattern) ORDER BY Name");
     qryRegistry->ParamByName("Pattern")->SetAsString(prefix + "%");
     qryRegistry->Open();
-    std::vector<std::string> names;
-    for (TField* field = qryRegistry->FieldByName("Name"); !qryRegistry->GetEof(); qryRegistry->Next())
-        if (const std::string name = field->GetAsString(); name.compare(0, prefix.size(), prefix) == 0)
-            names.push_back(name);
+    std::vector<std::pair<std::string, std::string>> rows;
+    TField* value = qryRegistry->FieldByName("Value");
+    for (TField* name = qryRegistry->FieldByName("Name"); !qryRegistry->GetEof(); qryRegistry->Next())
+        if (const std::string text = name->GetAsString();
+            SameText(std::string_view(text).substr(0, prefix.size()), prefix))
+            rows.emplace_back(text, value->GetAsString());
     qryRegistry->Close();
-    for (const std::string& name : names)
+    return rows;
+}
+
+void TDMain::DeleteRegistryValues(const std::string& prefix) {
+    for (const auto& [name, value] : ReadRegistryValues(prefix))
         ExecRegistry("DELETE FROM Registry WHERE (Name = :Name)", name, nullptr);
 }
 

@@ -7,7 +7,10 @@
 #include "platform/rtl/DateTime.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
+class TCustomqmDBGrid;
 class TDataSet;
 class THdbc;
 class TOdCatalog;
@@ -44,6 +47,14 @@ class TDMain : public TDataModule {
     std::string GetRegistryValue(const std::string& name, const std::string& defaultValue);
     void SetRegistryValue(const std::string& name, const std::string& value);
     void DeleteRegistryValues(const std::string& prefix);
+    // Names and values of the rows whose names begin with prefix, ignoring case as the table's names do.
+    std::vector<std::pair<std::string, std::string>> ReadRegistryValues(const std::string& prefix);
+
+    // A grid's layout in the settings table, one row per setting and per column under prefix + "\".
+    // Saving replaces the stored layout as one unit; loading skips what it cannot apply and never raises
+    // on stored values. Both do nothing without a grid.
+    void SaveGridLayout(TCustomqmDBGrid* grid, const std::string& prefix);
+    void LoadGridLayout(TCustomqmDBGrid* grid, const std::string& prefix);
 
     // Display name of a resource row from the fields with the given suffix.
     void CalcResourceDisplay(TDataSet* dataSet, const std::string& suffix);

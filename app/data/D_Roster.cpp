@@ -5,6 +5,7 @@
 
 #include "app/data/D_Main.h"
 #include "app/data/DataFields.h"
+#include "app/data/RosterValidationSql.h"
 #include "controls/Common.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
@@ -252,6 +253,12 @@ void TDRoster::CreateQueries() {
          "  AND (SLT.DateBegin + SLT.TimeBegin < C.DateEnd + C.TimeEnd)",
          "  AND (C.DateBegin + C.TimeBegin < SLT.DateEnd + SLT.TimeEnd)",
          "ORDER BY C.DateBegin, C.TimeBegin"});
+    qryRosterValidation = NewQuery(this, "qryRosterValidation");
+    TValidationChecks commitments{false, false, false, true, false};
+    for (const std::string& line : RosterValidationSql(0, commitments))
+        qryRosterValidation->GetSQL()->Add(line);
+    qryRosterValidation->SetUniDirectional(true);
+    qryRosterValidation->SetCached(true);
     qryUpdate = NewQuery(this, "qryUpdate");
     qrySource = NewQuery(this, "qrySource");
     qrySource->SetCached(true);
@@ -371,6 +378,8 @@ void TDRoster::CreateFields() {
     AddLookupField(qryCheckConstraints, "ResourceConstraintType", 30, qryResourceConstraintType,
                    "idResourceConstraintType", "idResourceConstraintType", "Name");
 
+    CreateValidationFields();
+
     CreateDataFields(qrySelect);
     qrySelect->FieldByName("idRosterType")->SetRequired(true);
     for (const char* name : {"DTBegin", "DTEnd"}) {
@@ -406,6 +415,38 @@ void TDRoster::CreateFields() {
     // A roster's rows look up the same few resources and reference rows again and again.
     for (const char* name : {"Type", "Status", "Reason", "Resource", "StandIn"})
         qryRosterSlot->FieldByName(name)->SetLookupCache(true);
+}
+
+void TDRoster::CreateValidationFields() {
+    CreateDataFields(qryRosterValidation);
+    for (const auto& [name, key] : {std::pair{"ResourceError", "idResource_Error"},
+                                    {"ResourceRostered", "idResource_Rostered"},
+                                    {"ResourceStandIn", "idResource_StandIn"}}) {
+        AddLookupField(qryRosterValidation, name, 150, qryRosterResourceLookup, key, "idRosterResource",
+                       "Display");
+        qryRosterValidation->FieldByName(name)->SetLookupCache(true);
+    }
+    // Rows share their slot: the row's place in the result is what tells a finding from the next.
+    AddCalcField(qryRosterValidation, "RowNumber", ftInteger);
+    qryRosterValidation->OnCalcFields = [](TDataSet* dataSet) {
+        dataSet->FieldByName("RowNumber")->SetAsInteger(dataSet->GetRecNo());
+    };
+    qryRosterValidation->BeforeOpen = [this](TDataSet* dataSet) { qryRosterValidationBeforeOpen(dataSet); };
+}
+
+void TDRoster::qryRosterValidationBeforeOpen(TDataSet* dataSet) {
+    // Times where the column holds one, and the limit hours; the rest are dates.
+    for (int i = 0; i < dataSet->GetFieldCount(); ++i) {
+        auto* field = dynamic_cast<TDateTimeField*>(dataSet->GetFields()->GetFields(i));
+        if (!field) continue;
+        const std::string name = field->GetFieldName();
+        const bool time =
+            UpperCase(name).find("TIME") != std::string::npos || name.starts_with("RosterLimitHours");
+        field->SetDisplayFormat(time ? FormatSettings.ShortTimeFormat : FormatSettings.ShortDateFormat);
+    }
+    // Resources may have changed since the last check.
+    for (const char* name : {"ResourceError", "ResourceRostered", "ResourceStandIn"})
+        dataSet->FieldByName(name)->RefreshLookupList();
 }
 
 void TDRoster::OpenQueries() {
@@ -637,8 +678,20 @@ void TDRoster::qryRosterSlotCalcFields(TDataSet* dataSet) {
     if (begin && end) dataSet->FieldByName("Duration")->SetAsString(DurationToText(*end - *begin));
 }
 
+void TDRoster::ReserveSlotIds(int count) {
+    nextSlotId_ = DMain->GetNextTableIds("RosterSlot", count);
+    reservedSlotIds_ = count;
+}
+
 void TDRoster::qryRosterSlotNewRecord(TDataSet* dataSet) {
-    dataSet->FieldByName("idRosterSlot")->SetAsInteger(DMain->GetNextTableId("RosterSlot"));
+    int id = 0;
+    if (reservedSlotIds_ > 0) {
+        id = nextSlotId_++;
+        --reservedSlotIds_;
+    } else {
+        id = DMain->GetNextTableId("RosterSlot");
+    }
+    dataSet->FieldByName("idRosterSlot")->SetAsInteger(id);
     dataSet->FieldByName("idRoster")->SetAsFloat(qrySelect->FieldByName("idRoster")->GetAsFloat());
     const TDateTime begin = Moment(qrySelect, "DateBegin", "TimeBegin").value_or(0);
     SetMoment(dataSet, "DateBegin", "TimeBegin", begin);

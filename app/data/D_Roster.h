@@ -51,6 +51,9 @@ class TDRoster : public TDataModule {
     bool GetConstrainResources() const { return constrainResources_; }
     void RefreshRosterResources();
 
+    // Takes the ids of the next count new slot rows as one block.
+    void ReserveSlotIds(int count);
+
     // Length in days of a new slot row (the roster editor's default slot length).
     TDateTime DefaultSlotLength = 1.0 / 3;
 
@@ -73,6 +76,8 @@ class TDRoster : public TDataModule {
     TOdQuery* qryRosterType = nullptr;
     TOdQuery* qryCheckSlotAllocationDates = nullptr;
     TOdQuery* qryCheckConstraints = nullptr;
+    // The validation's findings; the validation window replaces its text (RosterValidationSql).
+    TOdQuery* qryRosterValidation = nullptr;
     TOdQuery* qryUpdate = nullptr;
     TOdQuery* qrySource = nullptr;
     TOdQuery* qry = nullptr;
@@ -111,6 +116,7 @@ private:
 
     void CreateQueries();
     void CreateFields();
+    void CreateValidationFields();
     void OpenQueries();
     void CloseQueries();
 
@@ -127,6 +133,7 @@ private:
     void qryRosterSlotUpdateRecord(TDataSet* dataSet, TUpdateKind updateKind, bool& apply);
     void SetResourceListParams(TOdQuery* query);
     void qryRosterResourceAfterOpen(TDataSet* dataSet);
+    void qryRosterValidationBeforeOpen(TDataSet* dataSet);
     void qryRosterResourceBeforeClose(TDataSet* dataSet);
     void qryRosterResourceAfterPost(TDataSet* dataSet);
     // Reopens the two resource lists the slot lookups use, and drops the lookups' cached values.
@@ -146,4 +153,7 @@ private:
     std::string slotModifySql_;
     bool constrainResources_ = false;
     TInsertContext insert_;
+    // Ids taken for new slot rows and not used yet: the next one and how many remain.
+    int nextSlotId_ = 0;
+    int reservedSlotIds_ = 0;
 };

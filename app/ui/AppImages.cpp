@@ -130,6 +130,35 @@ void Draw(TAppImage image, TGlyphPen& pen) {
         pen.Colours(clWhite, clWhite).Line(8, 4, 8, 5);
         pen.Line(8, 7, 8, 12);
         break;
+    case aiInsert:
+        Page(pen);
+        pen.Colours(clGreen, clGreen).Line(8, 5, 8, 12);
+        pen.Line(5, 8, 12, 8);
+        break;
+    case aiEdit:
+        Page(pen);
+        pen.Colours(clBlack, clYellow).Shape({{5, 13}, {6, 10}, {12, 4}, {14, 6}, {8, 12}});
+        break;
+    case aiDelete:
+        pen.Colours(clMaroon, clRed)
+            .Shape({{2, 4},
+                    {4, 2},
+                    {8, 6},
+                    {12, 2},
+                    {14, 4},
+                    {10, 8},
+                    {14, 12},
+                    {12, 14},
+                    {8, 10},
+                    {4, 14},
+                    {2, 12},
+                    {6, 8}});
+        break;
+    case aiRefresh:
+        pen.Colours(clGreen, clLime).Round(2, 2, 14, 14);
+        pen.Colours(clGreen, clWhite).Round(5, 5, 11, 11);
+        pen.Colours(clGreen, clGreen).Shape({{9, 0}, {14, 4}, {9, 6}});
+        break;
     case aiReport:
         Page(pen);
         pen.Colours(clGray, clGray).Line(5, 6, 11, 6);
@@ -158,7 +187,7 @@ void Fill(TImageList* list, int size, const std::vector<TAppImage>& images) {
 void DrawAppImages(TImageList* small, TImageList* large) {
     std::vector<TAppImage> smallImages;
     for (int i = aiExit; i <= aiReport; ++i)
-        smallImages.push_back(i <= aiAbout || i == aiReport ? static_cast<TAppImage>(i) : aiReport);
+        smallImages.push_back(i <= aiRefresh || i == aiReport ? static_cast<TAppImage>(i) : aiReport);
     Fill(small, 16, smallImages);
     Fill(large, 32, {aiRoster, aiWorkgroup, aiResource, aiRoster, aiResource, aiReferenceData});
 }

@@ -20,6 +20,11 @@ enum TAppImage {
     aiPreferences,
     aiHelp,
     aiAbout,
+    // The list views' data-set actions.
+    aiInsert,
+    aiEdit,
+    aiDelete,
+    aiRefresh,
     aiReport = 20
 };
 

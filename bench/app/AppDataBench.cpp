@@ -1,7 +1,7 @@
 // The data core's costs on real files: creating a database, opening a current file, opening and upgrading
 // a 1.0 file with and without 50,000 slots, 10,000 ids and settings in each commit mode, and backup,
-// export and import of the large file. Each has a reference in the same run: the bare engine statement or
-// file copy nearest to it. Run with QT_QPA_PLATFORM=offscreen.
+// export and import of the large file, and a twelve-column grid layout saved and loaded. Each has a reference
+// in the same run: the bare engine statement or file copy nearest to it. Run with QT_QPA_PLATFORM=offscreen.
 #include "app/data/Backup.h"
 #include "app/data/D_Main.h"
 #include "app/data/M_CreateDatabase.h"
@@ -9,7 +9,9 @@
 #include "controls/MemoryData.h"
 #include "odbc/ODBCCore.h"
 #include "platform/rtl/Files.h"
+#include "resources/Resources.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/GridForm.h"
 #include "tests/odbc/OdbcFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -208,6 +210,35 @@ void Import(benchmark::State& state) {
     }
 }
 
+// A grouped, sorted twelve-column layout saved and loaded again, in auto-commit (0) or manual-commit (1)
+// mode.
+void GridLayout(benchmark::State& state) {
+    RegisterResources();
+    Module module;
+    module.Open(Templates().Path("current.db"));
+    if (state.range(0)) module.dm->Hdbc->StartTransact();
+    app_test::TGridForm saved;
+    saved.Arrange();
+    app_test::TGridForm loaded;
+    for (auto _ : state) {
+        module.dm->SaveGridLayout(saved.grid, "MRosterEdit\\1\\dbg");
+        module.dm->LoadGridLayout(loaded.grid, "MRosterEdit\\1\\dbg");
+    }
+    module.dm->Commit();
+}
+
+// Reference: the same layout through the grid's own storage in the registry files.
+void GridLayoutInRegistry(benchmark::State& state) {
+    RegisterResources();
+    app_test::TGridForm saved;
+    saved.Arrange();
+    app_test::TGridForm loaded;
+    for (auto _ : state) {
+        saved.grid->SaveToRegistry("\\Software\\Bench\\dbg");
+        loaded.grid->LoadFromRegistry("\\Software\\Bench\\dbg");
+    }
+}
+
 } // namespace
 
 BENCHMARK(CreateDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -218,6 +249,8 @@ BENCHMARK(OpenAndUpgrade)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(TableIds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(RegistryValues)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BareIncrement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(GridLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(GridLayoutInRegistry)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(Backup)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(CopyLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->Iterations(5);
