@@ -9,6 +9,7 @@
 #include "app/data/D_RosterResource.h"
 #include "app/ui/AppImages.h"
 #include "app/ui/M_Main.h"
+#include "app/ui/M_RosterValidation.h"
 #include "controls/ADBLookupComboBox.h"
 #include "controls/Common.h"
 #include "controls/DBDateTimeSpin.h"
@@ -287,7 +288,8 @@ void TMRosterEdit::CreateActions() {
          [this] { ToggleColumnsCustomizing(dbgRosterResource, actResourceColumns); }},
         {actResourceGrouping, "actResourceGrouping", "Resource", "Grouping", "", "",
          [this] { ToggleGroupPanel(dbgRosterResource, actResourceGrouping); }},
-        {actRosterValidate, "actRosterValidate", "Roster", "Validate", "", "", nullptr},
+        {actRosterValidate, "actRosterValidate", "Roster", "Validate", "", "",
+         [this] { actRosterValidateExecute(); }},
     };
     for (const Spec& spec : specs) {
         spec.Action = Make<TAction>(this, spec.Name);
@@ -442,6 +444,17 @@ void TMRosterEdit::CreateReportItems() {
     mniReports->SetVisible(!reports_.empty());
 }
 
+void TMRosterEdit::actRosterValidateExecute() {
+    // Validation reads the file: unsaved changes are saved first, or nothing is validated.
+    if (HasChanges()) {
+        if (MessageDlg("Any changes you have made are about to be saved. Do you wish to continue ?",
+                       mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0) != mrYes)
+            return;
+        actFileSaveExecute();
+    }
+    ShowRosterValidation(this, dRoster_);
+}
+
 void TMRosterEdit::RunReportPlugin(TMenuItem* item) {
     if (HasChanges() && MessageDlg("Do you want to save changes ?", mtConfirmation,
                                    TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0) == mrYes)
@@ -593,54 +606,6 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->OnEndDrag = [this](TObject*, TObject*, int, int) { ResourceEndDrag(); };
 }
 
-void TMRosterEdit::CreateSlotGrid() {
-    dbg = Place<TqmDBGrid>(this, pnlClient, "dbg", alClient);
-    dbg->SetVisible(false);
-    dbg->SetKeyField("idRosterSlot");
-    dbg->SetShowGroupPanel(true);
-    dbg->SetOptions(dbg->GetOptions() + egoEditing + egoIndicator);
-    dbg->SetPopupMenu(pmnRosterGrid);
-    dbg->OnEndColumnsCustomizing = [this](TObject*) { actViewGridColumns->SetChecked(false); };
-}
-
-void TMRosterEdit::CreateSlotGridColumns() {
-    // The columns take the class of their field's kind (lookups included), so they are made once the
-    // slot rows' fields are known.
-    struct Spec {
-        const char* Field;
-        const char* Caption;
-        bool Visible;
-    };
-    const Spec specs[] = {
-        {"Resource", "", true},
-        {"DateBegin", "", true},
-        {"DateEnd", "", true},
-        {"TimeBegin", "", true},
-        {"TimeEnd", "", true},
-        {"Duration", "", true},
-        {"Status", "Resource Allocation Status", true},
-        {"Type", "Resource Allocation Type", false},
-        {"Reason", "Alternate Resource Reason Type", false},
-        {"StandIn", "Alternate Resource", false},
-    };
-    dbg->BeginSorting();
-    try {
-        for (const Spec& spec : specs) {
-            TField* field = dRoster_->qryRosterSlot->FieldByName(spec.Field);
-            TqmDBTreeListColumn* column = dbg->CreateColumnEx(dbg->GetColumnClassForField(field), this);
-            column->SetFieldName(spec.Field);
-            if (*spec.Caption) column->SetCaption(spec.Caption);
-            column->SetVisible(spec.Visible);
-            column->SetSorted(csNone);
-        }
-    } catch (...) {
-        dbg->EndSorting();
-        throw;
-    }
-    dbg->EndSorting();
-    dbg->SetShowNewItemRow(false);
-}
-
 // ---- opening ---------------------------------------------------------------------------------
 
 void TMRosterEdit::AssignRoster(TDRoster* dRoster) {
@@ -676,7 +641,6 @@ void TMRosterEdit::AssignRoster(TDRoster* dRoster) {
         slots->ParamByName("idRoster")->SetAsInteger(roster->FieldByName("idRoster")->GetAsInteger());
         slots->Open();
         dbgRosterResource->SetDataSource(dRoster_->dasRosterResource);
-        if (dbg->GetColumnCount() == 0) CreateSlotGridColumns();
     } else {
         idRosterType_ = 0;
         BindHeaderControls(nullptr);
@@ -1009,67 +973,6 @@ void TMRosterEdit::FormActivate() {
 
 std::string TMRosterEdit::GridLayoutKey(TCustomqmDBGrid* grid) const {
     return GetName() + "\\" + std::to_string(idRosterType_) + "\\" + grid->GetName();
-}
-
-// ---- views -----------------------------------------------------------------------------------
-
-void TMRosterEdit::actViewGraphExecute() {
-    TScreenCursor hourglass;
-    // The grid's row goes to the slot rows first; a refused row keeps the grid.
-    dbg->HideEditor();
-    if (dRoster_ && Editing(dRoster_->qryRosterSlot)) dRoster_->qryRosterSlot->Post();
-    dbg->SetDataSource(nullptr);
-    actViewGrid->SetChecked(false);
-    actViewGraph->SetChecked(true);
-    if (dRoster_) LoadSlots(dRoster_->qryRosterSlot);
-    dbg->SetVisible(false);
-    tlbGrid->SetVisible(false);
-    rst->SetVisible(true);
-    tlbGraph->SetVisible(true);
-    rst->EnableShortCuts();
-    if (dbg->IsCustomizing()) dbg->GetCustomizingForm()->Close();
-    actViewGridColumns->SetChecked(false);
-    if (rst->CanFocus()) rst->SetFocus();
-    mniGrid->SetVisible(false);
-    mniGraph->SetVisible(true);
-}
-
-void TMRosterEdit::actViewGridExecute() {
-    TScreenCursor hourglass;
-    // Every chart change reaches its row before the chart's slots go.
-    if (dRoster_) WriteChangedSlots();
-    actViewGraph->SetChecked(false);
-    actViewGrid->SetChecked(true);
-    FreeChartSlots();
-    if (dRoster_) dbg->SetDataSource(dRoster_->dasRosterSlot);
-    rst->SetVisible(false);
-    tlbGraph->SetVisible(false);
-    rst->DisableShortCuts();
-    dbg->SetVisible(true);
-    tlbGrid->SetVisible(true);
-    if (dbg->CanFocus()) dbg->SetFocus();
-    mniGraph->SetVisible(false);
-    mniGrid->SetVisible(true);
-}
-
-void TMRosterEdit::ViewGotoEnd() {
-    const int x = rst->DateTimeToX(rst->GetDTEnd()) - rst->GetRosterWidth();
-    rst->SetDTBeginView(rst->XToDateTime(x) + rst->GetMinutesPerPixel() / 1440.0);
-}
-
-void TMRosterEdit::ToggleColumnsCustomizing(TCustomqmDBGrid* grid, TAction* action) {
-    if (grid->IsCustomizing()) {
-        grid->GetCustomizingForm()->Close();
-        action->SetChecked(false);
-    } else {
-        grid->ColumnsCustomizing();
-        action->SetChecked(true);
-    }
-}
-
-void TMRosterEdit::ToggleGroupPanel(TCustomqmDBGrid* grid, TAction* action) {
-    grid->SetShowGroupPanel(!grid->GetShowGroupPanel());
-    action->SetChecked(grid->GetShowGroupPanel());
 }
 
 void TMRosterEdit::ResourceStartDrag() {

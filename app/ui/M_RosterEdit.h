@@ -130,6 +130,7 @@ class TMRosterEdit : public TForm {
     void actViewGraphExecute();
     void actViewGridExecute();
     void actResourceDeleteExecute();
+    void actRosterValidateExecute();
 
 private:
     void CreateActions();

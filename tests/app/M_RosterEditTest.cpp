@@ -434,5 +434,36 @@ TEST_F(RosterEditTest, ResourceUsedOnTheChartOrInUnsavedRowsIsNotDeleted) {
     EXPECT_FALSE(rm->qryRosterResource->Locate("idRosterResource", Variant(4), {}));
 }
 
+TEST_F(RosterEditTest, ValidateSavesUnsavedChangesFirstOrDoesNothing) {
+    std::vector<std::string> shown;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind == mkShowModal) {
+            shown.push_back(request.Subject->ClassName());
+            return static_cast<int>(mrOk);
+        }
+        boxes.push_back(request.Text);
+        return answer;
+    });
+    SlotById(1)->SetDTBegin(At(1, 1, 10));
+    SlotById(1)->SetIsChanged(true);
+    const std::string question = "Any changes you have made are about to be saved. Do you wish to continue ?";
+    for (const int no : {mrNo, mrCancel}) {
+        answer = no;
+        ASSERT_TRUE(Run(editor->actRosterValidate));
+        EXPECT_TRUE(shown.empty());
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{question, question}));
+    EXPECT_EQ(Other("SELECT TimeBegin FROM RosterSlot WHERE idRosterSlot = 1"), (Rows{{"08:00:00"}}));
+    answer = mrYes;
+    ASSERT_TRUE(Run(editor->actRosterValidate));
+    EXPECT_EQ(Other("SELECT TimeBegin FROM RosterSlot WHERE idRosterSlot = 1"), (Rows{{"10:00:00"}}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"TMRosterValidation"}));
+    // Without changes it asks nothing.
+    boxes.clear();
+    ASSERT_TRUE(Run(editor->actRosterValidate));
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 } // namespace
 } // namespace app_test
