@@ -9,6 +9,7 @@
 #include "app/data/D_RosterResource.h"
 #include "app/ui/AppImages.h"
 #include "app/ui/M_Main.h"
+#include "app/ui/M_RosterResourceEdit.h"
 #include "app/ui/M_RosterValidation.h"
 #include "controls/ADBLookupComboBox.h"
 #include "controls/Common.h"
@@ -280,10 +281,12 @@ void TMRosterEdit::CreateActions() {
          [this] { dbg->GetDataSet()->Cancel(); }},
         {actSlotReplace, "actSlotReplace", "Slot", "&Replace..", "", "Find and replace across all slots",
          nullptr},
-        {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "", nullptr},
+        {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "",
+         [this] { actResourceEditExecute(); }},
         {actResourceDelete, "actResourceDelete", "Resource", "&Delete", "", "",
          [this] { actResourceDeleteExecute(); }},
-        {actResourceInsert, "actResourceInsert", "Resource", "&Insert", "", "", nullptr},
+        {actResourceInsert, "actResourceInsert", "Resource", "&Insert", "", "",
+         [this] { actResourceInsertExecute(); }},
         {actResourceColumns, "actResourceColumns", "Resource", "Columns", "", "",
          [this] { ToggleColumnsCustomizing(dbgRosterResource, actResourceColumns); }},
         {actResourceGrouping, "actResourceGrouping", "Resource", "Grouping", "", "",
@@ -604,6 +607,10 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->ColumnByFieldName("Display")->SetSorted(csUp);
     dbgRosterResource->OnStartDrag = [this](TObject*, TDragObject*&) { ResourceStartDrag(); };
     dbgRosterResource->OnEndDrag = [this](TObject*, TObject*, int, int) { ResourceEndDrag(); };
+    dbgRosterResource->OnDblClick = [this](TObject*) {
+        actResourceEdit->Update();
+        if (actResourceEdit->GetEnabled()) actResourceEdit->Execute();
+    };
 }
 
 // ---- opening ---------------------------------------------------------------------------------
@@ -989,11 +996,44 @@ void TMRosterEdit::ResourceEndDrag() {
 
 // ---- available resources --------------------------------------------------------------------
 
-void TMRosterEdit::actResourceDeleteExecute() {
-    const int id = IdOf(dRoster_->qryRosterResource->FieldByName("idRosterResource"));
-    std::unique_ptr<TDRosterResource, TObjectFree> resources(new TDRosterResource(this));
+namespace {
+
+using TResourceModule = std::unique_ptr<TDRosterResource, TObjectFree>;
+
+// A resources data module for one operation, on the resource of id.
+TResourceModule ResourceModule(TComponent* owner, int id) {
+    TResourceModule resources(new TDRosterResource(owner));
     if (!resources->qrySelect->Locate("idRosterResource", Variant(id), {}))
         throw Exception("Could not locate resource.");
+    return resources;
+}
+
+} // namespace
+
+void TMRosterEdit::actResourceEditExecute() {
+    TResourceModule resources =
+        ResourceModule(this, IdOf(dRoster_->qryRosterResource->FieldByName("idRosterResource")));
+    std::unique_ptr<TMRosterResourceEdit, TObjectFree> dialog(new TMRosterResourceEdit(this));
+    dialog->SetDataModule(resources.get());
+    dialog->ShowModal();
+    dRoster_->RefreshRosterResources();
+}
+
+void TMRosterEdit::actResourceInsertExecute() {
+    TResourceModule resources(new TDRosterResource(this));
+    resources->qrySelect->Insert();
+    std::unique_ptr<TMRosterResourceEdit, TObjectFree> dialog(new TMRosterResourceEdit(this));
+    dialog->SetDataModule(resources.get());
+    if (dialog->ShowModal() != mrOk) return;
+    const Variant id = resources->qrySelect->FieldByName("idRosterResource")->GetAsVariant();
+    // Reading the lists again also refreshes the slot rows' lookups; the slot rows stay open.
+    dRoster_->RefreshRosterResources();
+    dRoster_->qryRosterResource->Locate("idRosterResource", id, {});
+}
+
+void TMRosterEdit::actResourceDeleteExecute() {
+    const int id = IdOf(dRoster_->qryRosterResource->FieldByName("idRosterResource"));
+    TResourceModule resources = ResourceModule(this, id);
     if (ResourceInUse(id))
         throw Exception("You are not allowed to delete this resource while it is still in use.");
     resources->qrySelect->Delete();

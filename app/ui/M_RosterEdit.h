@@ -129,6 +129,8 @@ class TMRosterEdit : public TForm {
     void actFileCancelExecute();
     void actViewGraphExecute();
     void actViewGridExecute();
+    void actResourceEditExecute();
+    void actResourceInsertExecute();
     void actResourceDeleteExecute();
     void actRosterValidateExecute();
 
