@@ -1,0 +1,305 @@
+// The column kinds' editors in a data-aware grid on a shown form over an in-memory table: 1,000
+// opens and closes of each kind's editor (the drop-down kinds with their popup opened and closed
+// each time) beside the mask column's text editor in the same run ("vs_mask"); one keystroke of
+// the lookup editor's search over 10,000 lookup rows beside the dataset's own Locate of the same
+// text ("vs_locate"); a 1 MB memo opened in the blob popup beside a memo control given the same
+// text ("vs_memo"). Goals: each kind under 1 s per 1,000, a keystroke under 20 ms, the memo under
+// 100 ms.
+#include "controls/MemoryData.h"
+#include "dbtreelist/qmGrClms.h"
+#include "platform/db/Fields.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Input.h"
+#include "platform/forms/WinApi.h"
+#include "platform/graphics/Bitmap.h"
+#include "resources/Resources.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int cycles = 1000;
+constexpr int lookupRows = 10000;
+
+double Since(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+TField* AddField(TDataSet* data, const char* name, TFieldType type, int size = 0, TFieldKind kind = fkData) {
+    TField* field = FieldClassFactory(type)(data);
+    if (size) field->SetSize(size);
+    field->SetFieldName(name);
+    field->SetFieldKind(kind);
+    field->SetDataSet(data);
+    return field;
+}
+
+// A grid over 20 records of a field per kind, with a lookup of 10,000 teams.
+class KindsSide {
+public:
+    KindsSide() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static const bool registered = (RegisterResources(), true);
+        (void)registered;
+        form_ = new TForm(nullptr);
+        form_->SetBounds(0, 0, 1000, 400);
+        teams = new TqmMemoryData(form_);
+        teams->GetFieldDefs()->Add("Id", ftInteger);
+        teams->GetFieldDefs()->Add("Name", ftString, 20);
+        teams->Open();
+        teams->DisableControls();
+        for (int i = 0; i < lookupRows; ++i)
+            teams->AppendRecord({Variant(i), Variant("Team " + std::to_string(100000 + i))});
+        teams->First();
+        teams->EnableControls();
+        data = new TqmMemoryData(form_);
+        AddField(data, "ID", ftInteger);
+        AddField(data, "Name", ftString, 20);
+        AddField(data, "Start", ftDateTime);
+        AddField(data, "Active", ftBoolean);
+        AddField(data, "Hours", ftInteger);
+        AddField(data, "Rate", ftCurrency);
+        AddField(data, "Shift", ftTime);
+        AddField(data, "Note", ftMemo);
+        AddField(data, "Photo", ftGraphic);
+        AddField(data, "TeamId", ftInteger);
+        TField* team = AddField(data, "Team", ftString, 20, fkLookup);
+        team->SetLookupDataSet(teams);
+        team->SetKeyFields("TeamId");
+        team->SetLookupKeyFields("Id");
+        team->SetLookupResultField("Name");
+        data->Open();
+        TBitmap picture;
+        picture.SetSize(48, 32);
+        for (int i = 0; i < 20; ++i)
+            data->AppendRecord({Variant(i), Variant("Name " + std::to_string(i)), Variant(46000.5 + i),
+                                Variant(i % 2 == 0), Variant(i), Variant(10.5), Variant(0.25),
+                                Variant("A note\nof two lines"), Variant(picture.SaveToBytes()), Variant(i)});
+        data->First();
+        source_ = new TDataSource(form_);
+        source_->SetDataSet(data);
+        grid = new TqmDBGrid(form_);
+        grid->SetName("Grid");
+        grid->SetParent(form_);
+        grid->SetAlign(alClient);
+        grid->SetKeyField("ID");
+        grid->SetDataSource(source_);
+        form_->Show();
+        Application->ProcessMessages();
+    }
+    ~KindsSide() {
+        form_->Free();
+        Application->ProcessMessages();
+    }
+    template <class TColumn> TColumn* Add(const char* field) {
+        auto* column = static_cast<TColumn*>(grid->CreateColumnEx(TComponentClass::Of<TColumn>(), form_));
+        column->SetFieldName(field);
+        Application->ProcessMessages();
+        return column;
+    }
+    // Seconds for the cycles: the editor opened on the column's cell, its popup (when it has one)
+    // dropped down and closed, the editor closed.
+    double Cycles(TqmDBTreeListColumn* column) {
+        grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(column->GetIndex()));
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < cycles; ++i) {
+            grid->ShowEditor();
+            if (auto* dropDown = dynamic_cast<TqmInplaceDropDownEdit*>(grid->GetInplaceEditor())) {
+                dropDown->DropDown();
+                Application->ProcessMessages();
+                if (auto* popup = dynamic_cast<TqmInplacePopupControl*>(dropDown->GetPopupWindow()))
+                    popup->ClosePopup();
+                else
+                    dropDown->CloseUp(false);
+            }
+            Application->ProcessMessages();
+            grid->HideEditor();
+            Application->ProcessMessages();
+        }
+        return Since(started);
+    }
+
+    TqmMemoryData* teams = nullptr;
+    TqmMemoryData* data = nullptr;
+    TqmDBGrid* grid = nullptr;
+
+private:
+    TForm* form_ = nullptr;
+    TDataSource* source_ = nullptr;
+};
+
+template <class TColumn> void Kind(benchmark::State& state, const char* field) {
+    for (auto _ : state) {
+        KindsSide side;
+        const double kind = side.Cycles(side.Add<TColumn>(field));
+        const double reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
+        state.SetIterationTime(kind);
+        state.counters["vs_mask"] = kind / reference;
+        state.counters["ms_per_1000"] = kind * 1000;
+    }
+}
+
+void BM_MaskColumn(benchmark::State& state) {
+    Kind<TqmDBGridMaskColumn>(state, "Name");
+}
+void BM_DateColumn(benchmark::State& state) {
+    Kind<TqmDBGridDateColumn>(state, "Start");
+}
+void BM_CheckColumn(benchmark::State& state) {
+    Kind<TqmDBGridCheckColumn>(state, "Active");
+}
+void BM_SpinColumn(benchmark::State& state) {
+    Kind<TqmDBGridSpinColumn>(state, "Hours");
+}
+void BM_CurrencyColumn(benchmark::State& state) {
+    Kind<TqmDBGridCurrencyColumn>(state, "Rate");
+}
+void BM_TimeColumn(benchmark::State& state) {
+    Kind<TqmDBGridTimeColumn>(state, "Shift");
+}
+void BM_LookupColumn(benchmark::State& state) {
+    Kind<TqmDBGridLookupColumn>(state, "Team");
+}
+void BM_PickColumn(benchmark::State& state) {
+    for (auto _ : state) {
+        KindsSide side;
+        auto* pick = side.Add<TqmDBGridPickColumn>("Name");
+        pick->GetItems()->SetText("Name 1\nName 2\nName 3");
+        const double kind = side.Cycles(pick);
+        const double reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
+        state.SetIterationTime(kind);
+        state.counters["vs_mask"] = kind / reference;
+        state.counters["ms_per_1000"] = kind * 1000;
+    }
+}
+void BM_CalcColumn(benchmark::State& state) {
+    Kind<TqmDBGridCalcColumn>(state, "Rate");
+}
+void BM_ButtonColumn(benchmark::State& state) {
+    Kind<TqmDBGridButtonColumn>(state, "Name");
+}
+void BM_HyperLinkColumn(benchmark::State& state) {
+    Kind<TqmDBGridHyperLinkColumn>(state, "Name");
+}
+void BM_MemoColumn(benchmark::State& state) {
+    Kind<TqmDBGridMemoColumn>(state, "Note");
+}
+void BM_BlobColumnMemoPopup(benchmark::State& state) {
+    Kind<TqmDBGridBlobColumn>(state, "Note");
+}
+void BM_BlobColumnPicturePopup(benchmark::State& state) {
+    Kind<TqmDBGridBlobColumn>(state, "Photo");
+}
+void BM_GraphicColumn(benchmark::State& state) {
+    Kind<TqmDBGridGraphicColumn>(state, "Photo");
+}
+void BM_ImageColumn(benchmark::State& state) {
+    for (auto _ : state) {
+        KindsSide side;
+        auto* image = side.Add<TqmDBGridImageColumn>("Name");
+        image->GetValues()->SetText("Name 1\nName 2\nName 3");
+        const double kind = side.Cycles(image);
+        const double reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
+        state.SetIterationTime(kind);
+        state.counters["vs_mask"] = kind / reference;
+        state.counters["ms_per_1000"] = kind * 1000;
+    }
+}
+
+// One keystroke of the search: a character typed into the lookup editor finds, writes the key and
+// completes; the reference is the Locate alone.
+void BM_LookupKeystroke(benchmark::State& state) {
+    for (auto _ : state) {
+        KindsSide side;
+        auto* column = side.Add<TqmDBGridLookupColumn>("Team");
+        column->SetImmediateDropDown(false);
+        side.grid->SetFocusedColumn(side.grid->GetHeaderVisibleIndex(column->GetIndex()));
+        constexpr int searches = 50;
+        // Names from the end of the table: the search walks most of it.
+        const std::string typed = "Team 1099";
+        double keys = 0;
+        for (int i = 0; i < searches; ++i) {
+            side.grid->ShowEditor();
+            Application->ProcessMessages();
+            const auto started = std::chrono::steady_clock::now();
+            Input::Type(typed + std::to_string(i % 10));
+            keys += Since(started);
+            side.grid->HideEditor();
+            side.data->Cancel();
+        }
+        const double perKey = keys / (searches * (typed.size() + 1));
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < searches; ++i)
+            for (std::size_t length = 1; length <= typed.size() + 1; ++length)
+                side.teams->Locate("Name", Variant((typed + std::to_string(i % 10)).substr(0, length)),
+                                   {loCaseInsensitive, loPartialKey});
+        const double locate = Since(started) / (searches * (typed.size() + 1));
+        state.SetIterationTime(perKey);
+        state.counters["ms_per_key"] = perKey * 1000;
+        state.counters["vs_locate"] = perKey / locate;
+    }
+}
+
+// A 1 MB memo opened in the blob popup, against a memo control given the same text.
+void BM_BlobPopupOneMegabyteMemo(benchmark::State& state) {
+    for (auto _ : state) {
+        KindsSide side;
+        std::string text;
+        while (text.size() < 1024 * 1024)
+            text += "A line of the note, long enough to wrap in a small popup.\n";
+        side.data->Edit();
+        side.data->FieldByName("Note")->SetAsString(text);
+        side.data->Post();
+        auto* column = side.Add<TqmDBGridBlobColumn>("Note");
+        side.grid->SetFocusedColumn(side.grid->GetHeaderVisibleIndex(column->GetIndex()));
+        constexpr int opens = 10;
+        double seconds = 0;
+        for (int i = 0; i < opens; ++i) {
+            side.grid->ShowEditor();
+            auto* editor = dynamic_cast<TqmInplaceBlobEdit*>(side.grid->GetInplaceEditor());
+            const auto started = std::chrono::steady_clock::now();
+            editor->DropDown();
+            Application->ProcessMessages();
+            seconds += Since(started);
+            editor->GetPopup()->ClosePopup();
+            side.grid->HideEditor();
+        }
+        auto* memo = new TMemo(side.grid);
+        memo->SetParent(side.grid->GetParent());
+        memo->SetBounds(0, 0, 200, 140);
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < opens; ++i) {
+            memo->SetText(i % 2 ? text : text + " ");
+            Application->ProcessMessages();
+        }
+        const double reference = Since(started) / opens;
+        state.SetIterationTime(seconds / opens);
+        state.counters["ms_per_open"] = seconds / opens * 1000;
+        state.counters["vs_memo"] = seconds / opens / reference;
+    }
+}
+
+} // namespace
+
+#define KIND(name) BENCHMARK(name)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+KIND(BM_MaskColumn);
+KIND(BM_ButtonColumn);
+KIND(BM_DateColumn);
+KIND(BM_CheckColumn);
+KIND(BM_ImageColumn);
+KIND(BM_SpinColumn);
+KIND(BM_LookupColumn);
+KIND(BM_PickColumn);
+KIND(BM_CalcColumn);
+KIND(BM_BlobColumnMemoPopup);
+KIND(BM_BlobColumnPicturePopup);
+KIND(BM_HyperLinkColumn);
+KIND(BM_TimeColumn);
+KIND(BM_CurrencyColumn);
+KIND(BM_MemoColumn);
+KIND(BM_GraphicColumn);
+KIND(BM_LookupKeystroke);
+KIND(BM_BlobPopupOneMegabyteMemo);
