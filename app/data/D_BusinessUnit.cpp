@@ -42,6 +42,10 @@ TDBusinessUnit::TDBusinessUnit(TComponent* owner) : TDataModule(owner) {
     AddLookupField(qrySelect, "BusinessUnitType", 30, qryBusinessUnitType, "idBusinessUnitType",
                    "idBusinessUnitType", "Display")
         ->SetDisplayLabel("Type");
+    // A new workgroup starts without a type, as the rows read show it ("(none)"); it is written as NULL.
+    qrySelect->OnNewRecord = [](TDataSet* dataSet) {
+        dataSet->FieldByName("idBusinessUnitType")->SetAsInteger(0);
+    };
     qrySelect->BeforePost = [this](TDataSet* dataSet) { qrySelectBeforePost(dataSet); };
     qrySelect->BeforeDelete = [](TDataSet*) { ConfirmDelete(); };
     qrySelect->OnUpdateRecord = [this](TDataSet* dataSet, TUpdateKind kind, bool& apply) {

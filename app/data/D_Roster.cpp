@@ -678,8 +678,20 @@ void TDRoster::qryRosterSlotCalcFields(TDataSet* dataSet) {
     if (begin && end) dataSet->FieldByName("Duration")->SetAsString(DurationToText(*end - *begin));
 }
 
+void TDRoster::ReserveSlotIds(int count) {
+    nextSlotId_ = DMain->GetNextTableIds("RosterSlot", count);
+    reservedSlotIds_ = count;
+}
+
 void TDRoster::qryRosterSlotNewRecord(TDataSet* dataSet) {
-    dataSet->FieldByName("idRosterSlot")->SetAsInteger(DMain->GetNextTableId("RosterSlot"));
+    int id = 0;
+    if (reservedSlotIds_ > 0) {
+        id = nextSlotId_++;
+        --reservedSlotIds_;
+    } else {
+        id = DMain->GetNextTableId("RosterSlot");
+    }
+    dataSet->FieldByName("idRosterSlot")->SetAsInteger(id);
     dataSet->FieldByName("idRoster")->SetAsFloat(qrySelect->FieldByName("idRoster")->GetAsFloat());
     const TDateTime begin = Moment(qrySelect, "DateBegin", "TimeBegin").value_or(0);
     SetMoment(dataSet, "DateBegin", "TimeBegin", begin);

@@ -51,6 +51,9 @@ class TDRoster : public TDataModule {
     bool GetConstrainResources() const { return constrainResources_; }
     void RefreshRosterResources();
 
+    // Takes the ids of the next count new slot rows as one block.
+    void ReserveSlotIds(int count);
+
     // Length in days of a new slot row (the roster editor's default slot length).
     TDateTime DefaultSlotLength = 1.0 / 3;
 
@@ -150,4 +153,7 @@ private:
     std::string slotModifySql_;
     bool constrainResources_ = false;
     TInsertContext insert_;
+    // Ids taken for new slot rows and not used yet: the next one and how many remain.
+    int nextSlotId_ = 0;
+    int reservedSlotIds_ = 0;
 };

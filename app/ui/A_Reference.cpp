@@ -57,10 +57,8 @@ TAReference::TAReference(TComponent* owner) : TListViewFrame(owner) {
         etoDblClick + etoStoreToRegistry);
     dbt->SetOptionsDB(dbt->GetOptionsDB() - etoCanDelete - etoConfirmDelete + etoLoadAllRecords +
                       etoCheckHasChildren);
-    dbt->SetOptionsView(dbt->GetOptionsView() + etoHideFocusRect);
-    dbt->SetRegistryPath(
-        (MMain ? MMain->GetRegistryKey() : std::string("\\Software\\Quenmarsh\\TavrolinkLite")) +
-        "\\AReference");
+    dbt->SetOptionsView(dbt->GetOptionsView() - etoRowSelect + etoHideFocusRect);
+    dbt->SetRegistryPath(ViewRegistryPath("AReference"));
     dbtName = AddColumn(dbt, this, "dbtName", "Name", 250);
     dbtName->SetSorted(csUp);
     dbtDescription = AddColumn(dbt, this, "dbtDescription", "Description", 1000);

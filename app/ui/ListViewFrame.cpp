@@ -34,7 +34,13 @@ bool TListViewFrame::IsBrowsing() const {
     return dataSet && dataSet->GetState() == dsBrowse;
 }
 
-void TListViewFrame::CreateDataSetActions(const TDataSetHints& hints, TControl* list, TExportKind exports) {
+std::string TListViewFrame::ViewRegistryPath(const std::string& name) {
+    return (MMain ? MMain->GetRegistryKey() : std::string("\\Software\\Quenmarsh\\TavrolinkLite")) + "\\" +
+           name;
+}
+
+void TListViewFrame::CreateDataSetActions(const TDataSetHints& hints, TWinControl* list,
+                                          TExportKind exports) {
     acl = new TActionList(this);
     acl->SetName("acl");
     if (MMain) acl->SetImages(MMain->ilsSmall);
@@ -94,6 +100,9 @@ void TListViewFrame::CreateDataSetActions(const TDataSetHints& hints, TControl* 
             MenuItem(this, exportItem, "mniExport" + action->GetName().substr(3), action);
     }
     list->SetPopupMenu(pmn);
+    OnEnter = [list](TObject*) {
+        if (list->CanFocus()) list->SetFocus();
+    };
 
     tlb = new TToolBar(this);
     tlb->SetName("tlb");

@@ -5,6 +5,7 @@
 #include "platform/forms/Forms.h"
 
 class TButton;
+class TDataSet;
 class TDataSource;
 class TDBEdit;
 class TFormStorage;
@@ -26,9 +27,8 @@ class TMReferenceEdit : public TForm {
     TButton* btnCancel = nullptr;
     TFormStorage* fms = nullptr;
 
-private:
-    void btnOKClick();
-    void btnCancelClick();
+    // The dataset of the edited row.
+    TDataSet* GetDataSet() const;
 };
 
 // Edits the data source's current row in a TMReferenceEdit captioned with the row's table; OK posts,

@@ -22,7 +22,7 @@ MainWindowTest::MainWindowTest()
               return onModal ? onModal(request) : static_cast<int>(mrOk);
           default:
               boxes.push_back(request.Text);
-              return static_cast<int>(mrOk);
+              return boxAnswer;
           }
       }) {
     static const bool registered = [] {

@@ -36,6 +36,8 @@ protected:
     TMMain* window = nullptr;
     // Message boxes and errors, in order.
     std::vector<std::string> boxes;
+    // The answer to every message box.
+    int boxAnswer = mrOk;
     std::vector<std::string> errors;
     // What the file dialogs answer, in order; an empty queue cancels.
     std::deque<std::string> files;

@@ -1,0 +1,1062 @@
+// The roster editor: opening, the copy between slot rows and chart slots, header and chart in step, Save,
+// Cancel and closing. Rows of qryRosterSlot hold the saved state plus cached changes; chart slots hold
+// newer changes, marked changed until written. The slot query is never closed while it holds cached
+// changes or chart bookmarks: closing would drop the changes and number the rows anew.
+#include "app/ui/M_RosterEdit.h"
+
+#include "app/data/D_Main.h"
+#include "app/data/D_Roster.h"
+#include "app/ui/M_Main.h"
+#include "controls/ADBLookupComboBox.h"
+#include "controls/Common.h"
+#include "controls/DBDateTimeSpin.h"
+#include "controls/Placement.h"
+#include "controls/PluginManager.h"
+#include "dbtreelist/qmDBGrid.h"
+#include "odbc/ODBCComponents.h"
+#include "platform/classes/StringList.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Fields.h"
+#include "platform/dbctrls/DBCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/ImgList.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Locale.h"
+#include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/ComCtrls.h"
+#include "platform/stdctrls/Dialogs.h"
+#include "platform/stdctrls/Menus.h"
+#include "platform/stdctrls/StdCtrls.h"
+#include "roster/RosterChart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double oneSecond = 1.0 / 86400;
+
+// The form's size and left panel as designed; the form storage restores the user's.
+constexpr int leftPanelWidth = 140;
+constexpr int defaultSnap = 5;
+constexpr double defaultSlotLength = 1.0 / 3;
+
+template <typename T> T* Make(TComponent* owner, const char* name) {
+    auto* component = new T(owner);
+    component->SetName(name);
+    return component;
+}
+
+template <typename T> T* Place(TComponent* owner, TWinControl* parent, const char* name, TAlign align) {
+    auto* control = Make<T>(owner, name);
+    control->SetParent(parent);
+    control->SetAlign(align);
+    return control;
+}
+
+// The date-time of a date and a time field, or nothing when either is NULL.
+bool ReadMoment(TDataSet* dataSet, const char* dateField, const char* timeField, TDateTime& value) {
+    TField* date = dataSet->FieldByName(dateField);
+    TField* time = dataSet->FieldByName(timeField);
+    if (date->IsNull() || time->IsNull()) return false;
+    value = std::floor(date->GetAsDateTime()) + std::fmod(time->GetAsDateTime(), 1.0);
+    return true;
+}
+
+// A date and a time field from one value rounded once to the second.
+void WriteMoment(TDataSet* dataSet, const char* dateField, const char* timeField, TDateTime value) {
+    const TDateTimeParts parts = SplitDateTime(value, spSecond);
+    dataSet->FieldByName(dateField)->SetAsDateTime(parts.Date);
+    dataSet->FieldByName(timeField)->SetAsDateTime(parts.Time);
+}
+
+int IdOf(TField* field) {
+    return field->IsNull() ? 0 : static_cast<int>(field->GetAsFloat());
+}
+
+void WriteId(TField* field, int id) {
+    if (id < 1)
+        field->Clear();
+    else
+        field->SetAsFloat(id);
+}
+
+bool Editing(TDataSet* dataSet) {
+    return dataSet->GetActive() && (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert);
+}
+
+} // namespace
+
+TMRosterEdit::TMRosterEdit(TComponent* owner) : TForm(owner) {
+    SetName("MRosterEdit");
+    SetCaption("Roster");
+    SetBounds(0, 0, 1000, 680);
+    SetPosition(poScreenCenter);
+    SetWindowState(wsMaximized);
+    acl = Make<TActionList>(this, "acl");
+    if (MMain) acl->SetImages(MMain->ilsSmall);
+    CreateChart();
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
+    CreateHeader();
+    CreateResourceGrid();
+    CreateSlotGrid();
+    CreateStorage();
+
+    OnShow = [this](TObject*) { FormShow(); };
+    OnActivate = [this](TObject*) { FormActivate(); };
+    OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
+}
+
+TMRosterEdit::~TMRosterEdit() {
+    // The chart's slots hold bookmarks of the data module's rows; they go before anything else.
+    FreeChartSlots();
+    rst->OnSlotFree = nullptr;
+    rst->BeforeSlotDelete = nullptr;
+}
+
+void TMRosterEdit::CreateStorage() {
+    fms = Make<TFormStorage>(this, "fms");
+    fms->SetActive(false);
+    fms->SetUseRegistry(true);
+    fms->SetIniFileName(MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite");
+    fms->SetIniSection(GetName());
+    for (const char* property : {"pnlLeft.Width", "rst.MinutesSnapTo", "rst.ZoomFactor", "rst.Display1",
+                                 "rst.Display2", "rst.DefaultSlotLength", "rst.LimitHoursCollapse"})
+        fms->GetStoredProps()->Add(property);
+    fms->RestoreFormState();
+    // Values another program or an older version stored that the chart cannot work with.
+    if (rst->GetMinutesSnapTo() < 1 || rst->GetMinutesSnapTo() > 1440) rst->SetMinutesSnapTo(defaultSnap);
+    const double length = rst->GetDefaultSlotLength();
+    if (!(length >= 60 * oneSecond - oneSecond / 2 && length < 1))
+        rst->SetDefaultSlotLength(defaultSlotLength);
+    fms->SetActive(true);
+}
+
+void TMRosterEdit::CreateChart() {
+    pnlLeft = Place<TPanel>(this, this, "pnlLeft", alLeft);
+    pnlLeft->SetCaption("");
+    pnlLeft->SetBevelOuter(bvNone);
+    pnlLeft->SetWidth(leftPanelWidth);
+    splLeft = Place<TSplitter>(this, this, "splLeft", alLeft);
+    splLeft->SetLeft(leftPanelWidth);
+    splLeft->SetWidth(4);
+    pnlClient = Place<TPanel>(this, this, "pnlClient", alClient);
+    pnlClient->SetCaption("");
+    pnlClient->SetBevelOuter(bvNone);
+
+    rst = Place<TRoster>(this, pnlClient, "rst", alClient);
+    rst->SetDefaultSlotLength(defaultSlotLength);
+    rst->SetDisplay1(diTimes);
+    rst->SetDisplay2(diStandIn);
+    rst->SetFixedColWidth(120);
+    rst->SetHintWindows(false);
+    rst->SetLimitHours(false);
+    rst->SetLimitHoursCollapse(false);
+    rst->SetMinutesSnapTo(defaultSnap);
+    rst->SetZoomFactor(rzfMinute2);
+    struct Unit {
+        const char* Name;
+        double Minutes;
+        const char* Format;
+        TRosterZoomFactors Captions;
+        TRosterZoomFactors Marks;
+        int Height, Width;
+        TColor Color;
+        bool Top;
+    };
+    const TRosterZoomFactors all{rzfMinute,   rzfMinute2,  rzfMinute5,  rzfMinute10,
+                                 rzfMinute15, rzfMinute20, rzfMinute30, rzfHour};
+    const Unit units[] = {
+        {"15 Minutes", 15, "h:nn", {}, {rzfMinute, rzfMinute2}, 1, 1, clInactiveCaption, false},
+        {"30 Minutes", 30, "h:nn", {}, {rzfMinute, rzfMinute2, rzfMinute5}, 1, 1, clInactiveCaption, false},
+        {"1 Hour",
+         60,
+         "h:nn",
+         {rzfMinute},
+         {rzfMinute, rzfMinute2, rzfMinute5, rzfMinute10, rzfMinute15},
+         3,
+         1,
+         clInactiveCaption,
+         false},
+        {"4 Hours",
+         240,
+         "h:nn",
+         {rzfMinute2, rzfMinute5},
+         {rzfMinute, rzfMinute2, rzfMinute5, rzfMinute10, rzfMinute15, rzfMinute20, rzfMinute30},
+         3,
+         1,
+         clBackground,
+         false},
+        {"12 Hours", 720, "h:nn", {rzfMinute10, rzfMinute15}, all, 4, 1, clActiveCaption, false},
+        {"12 Hours (Short)", 720, "h", {rzfMinute20, rzfMinute30}, {}, 1, 1, clBackground, false},
+        {"1 Day",
+         1440,
+         "dddd d",
+         {rzfMinute, rzfMinute2, rzfMinute5, rzfMinute10, rzfMinute15, rzfMinute20},
+         all,
+         10,
+         1,
+         clActiveCaption,
+         true},
+        {"1 Day (Short)", 1440, "ddd", {rzfMinute30, rzfHour}, {}, 10, 1, clBackground, true},
+        {"1 Week", 10080, "d mmm", {rzfHour}, all, 12, 3, clHighlight, false},
+    };
+    for (const Unit& spec : units) {
+        TRosterUnit* unit = rst->GetUnits()->Add();
+        unit->SetName(spec.Name);
+        unit->SetMinutes(spec.Minutes);
+        // The first four show times of day in the locale's own format.
+        unit->SetFormat(&spec - units < 4 ? FormatSettings.ShortTimeFormat : spec.Format);
+        unit->SetCaptionZoomFactors(spec.Captions);
+        unit->SetMarkZoomFactors(spec.Marks);
+        unit->SetHeight(spec.Height);
+        unit->SetWidth(spec.Width);
+        unit->SetColor(spec.Color);
+        if (spec.Top) {
+            unit->SetCaptionLocation(ruclTop);
+            unit->SetCaptionAlignment(rucaFill);
+        }
+    }
+    rst->OnChangeDTBegin = [this](TObject*) { rstChangeDTBegin(); };
+    rst->OnChangeDTEnd = [this](TObject*) { rstChangeDTEnd(); };
+    rst->BeforeSlotDelete = [this](TRosterSlot* slot) { rstBeforeSlotDelete(slot); };
+    rst->OnSlotFree = [this](TRosterSlot* slot) { rstSlotFree(slot); };
+}
+
+void TMRosterEdit::CreateActions() {
+    struct Spec {
+        TAction*& Action;
+        const char* Name;
+        const char* Category;
+        const char* Caption;
+        const char* ShortCut;
+        const char* Hint;
+        std::function<void()> Execute;
+    };
+    const Spec specs[] = {
+        {actFileSave, "actFileSave", "File", "&Save", "Ctrl+S", "Save changes",
+         [this] { actFileSaveExecute(); }},
+        {actFilePreferences, "actFilePreferences", "File", "&Preferences", "", "Change preferences", nullptr},
+        {actFileClose, "actFileClose", "File", "&Close", "", "Close this roster", [this] { Close(); }},
+        {actFileCancel, "actFileCancel", "File", "C&ancel", "", "Cancel changes",
+         [this] { actFileCancelExecute(); }},
+        {actViewGraph, "actViewGraph", "View", "Graph", "", "Show the graphical editor",
+         [this] { actViewGraphExecute(); }},
+        {actViewGrid, "actViewGrid", "View", "Grid", "", "Show the tabular editor",
+         [this] { actViewGridExecute(); }},
+        {actViewZoomIn, "actViewZoomIn", "View", "Zoom &In", "Ctrl+I", "Zoom In", [this] { rst->ZoomIn(); }},
+        {actViewZoomOut, "actViewZoomOut", "View", "Zoom &Out", "Ctrl+O", "Zoom Out",
+         [this] { rst->ZoomOut(); }},
+        {actViewGotoBegin, "actViewGotoBegin", "View", "Goto &Begin", "", "Go to the begin of the roster",
+         [this] { rst->SetDTBeginView(rst->GetDTBegin()); }},
+        {actViewGotoEnd, "actViewGotoEnd", "View", "Goto &End", "", "Go to the end of the roster",
+         [this] { ViewGotoEnd(); }},
+        {actViewGraphLimitHoursCollapse, "actViewGraphLimitHoursCollapse", "View", "Collapse Limited Hours",
+         "", "Collapse the hours outside of the limits",
+         [this] {
+             rst->SetLimitHoursCollapse(!rst->GetLimitHoursCollapse());
+             actViewGraphLimitHoursCollapse->SetChecked(rst->GetLimitHoursCollapse());
+         }},
+        {actViewGridColumns, "actViewGridColumns", "View", "Columns", "", "Add or remove columns",
+         [this] { ToggleColumnsCustomizing(dbg, actViewGridColumns); }},
+        {actViewGridGrouping, "actViewGridGrouping", "View", "Grouping", "", "",
+         [this] { ToggleGroupPanel(dbg, actViewGridGrouping); }},
+        {actGridInsert, "actGridInsert", "Grid", "&Insert", "Ins", "Create a new row",
+         [this] { dbg->GetDataSet()->Insert(); }},
+        {actGridDelete, "actGridDelete", "Grid", "&Delete", "Ctrl+Del", "Delete the current row",
+         [this] { dbg->GetDataSet()->Delete(); }},
+        {actGridPost, "actGridPost", "Grid", "&Save", "", "Save changes",
+         [this] { dbg->GetDataSet()->Post(); }},
+        {actGridCancel, "actGridCancel", "Grid", "&Cancel", "", "Cancel changes",
+         [this] { dbg->GetDataSet()->Cancel(); }},
+        {actSlotReplace, "actSlotReplace", "Slot", "&Replace..", "", "Find and replace across all slots",
+         nullptr},
+        {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "", nullptr},
+        {actResourceDelete, "actResourceDelete", "Resource", "&Delete", "", "", nullptr},
+        {actResourceInsert, "actResourceInsert", "Resource", "&Insert", "", "", nullptr},
+        {actResourceColumns, "actResourceColumns", "Resource", "Columns", "", "",
+         [this] { ToggleColumnsCustomizing(dbgRosterResource, actResourceColumns); }},
+        {actResourceGrouping, "actResourceGrouping", "Resource", "Grouping", "", "",
+         [this] { ToggleGroupPanel(dbgRosterResource, actResourceGrouping); }},
+        {actRosterValidate, "actRosterValidate", "Roster", "Validate", "", "", nullptr},
+    };
+    for (const Spec& spec : specs) {
+        spec.Action = Make<TAction>(this, spec.Name);
+        spec.Action->SetActionList(acl);
+        spec.Action->SetCategory(spec.Category);
+        spec.Action->SetCaption(spec.Caption);
+        spec.Action->SetHint(spec.Hint);
+        spec.Action->SetShortCut(TextToShortCut(spec.ShortCut));
+        if (spec.Execute) spec.Action->OnExecute = [execute = spec.Execute](TObject*) { execute(); };
+    }
+    actViewGraph->SetGroupIndex(1);
+    actViewGrid->SetGroupIndex(1);
+    actViewGraph->SetChecked(true);
+    acl->OnUpdate = [this](TBasicAction* action, bool& handled) {
+        if (auto* own = dynamic_cast<TAction*>(action); own && own->GetActionList() == acl) {
+            UpdateAction(own);
+            handled = true;
+        }
+    };
+}
+
+void TMRosterEdit::UpdateAction(TAction* action) {
+    const bool chart = rst->GetVisible();
+    const bool grid = dbg->GetVisible();
+    TDataSet* slots = dRoster_ ? dRoster_->qryRosterSlot : nullptr;
+    const bool slotsOpen = grid && slots && slots->GetActive();
+    bool enabled = true;
+    if (action == actFileSave)
+        enabled = HasChanges();
+    else if (action == actViewZoomIn || action == actViewZoomOut || action == actViewGotoBegin ||
+             action == actViewGotoEnd)
+        enabled = chart;
+    else if (action == actViewGraphLimitHoursCollapse)
+        enabled = chart && rst->GetLimitHours();
+    else if (action == actViewGridColumns || action == actViewGridGrouping)
+        enabled = grid;
+    else if (action == actGridInsert)
+        enabled = slotsOpen;
+    else if (action == actGridDelete)
+        enabled = slotsOpen && !slots->IsEmpty();
+    else if (action == actGridPost || action == actGridCancel)
+        enabled = slotsOpen && Editing(slots);
+    else if (action == actSlotReplace)
+        enabled = chart && rst->GetSlots()->GetCount() > 0;
+    else if (action == actResourceEdit || action == actResourceDelete)
+        enabled =
+            dRoster_ && dRoster_->qryRosterResource->GetActive() && !dRoster_->qryRosterResource->IsEmpty();
+    if (!action->OnExecute) enabled = false;
+    action->SetEnabled(enabled);
+}
+
+void TMRosterEdit::CreateMenus() {
+    mmn = Make<TMainMenu>(this, "mmn");
+    if (MMain) mmn->SetImages(MMain->ilsSmall);
+    SetMenu(mmn);
+    int lines = 0;
+    auto item = [this, &lines](TMenuItem* parent, const std::string& name, TBasicAction* action) {
+        auto* menuItem =
+            Make<TMenuItem>(this, action ? name.c_str() : ("mniLine" + std::to_string(++lines)).c_str());
+        if (action)
+            menuItem->SetAction(action);
+        else
+            menuItem->SetCaption("-");
+        parent->Add(menuItem);
+        return menuItem;
+    };
+    auto top = [this](const char* name, const char* caption) {
+        auto* menuItem = Make<TMenuItem>(this, name);
+        menuItem->SetCaption(caption);
+        mmn->GetItems()->Add(menuItem);
+        return menuItem;
+    };
+    mniFile = top("mniFile", "&File");
+    item(mniFile, "mniFileSave", actFileSave);
+    item(mniFile, "", nullptr);
+    item(mniFile, "mniFilePreferences", actFilePreferences);
+    item(mniFile, "", nullptr);
+    item(mniFile, "mniFileClose", actFileClose);
+
+    // The chart's own slot actions, on the chart view's Edit menu.
+    mniGraph = top("mniGraph", "&Edit");
+    const std::pair<const char*, TRosterSlotAction> slotItems[] = {
+        {"mniSlotEdit", rsaProperties},
+        {"mniSlotNew", rsaNew},
+        {"", rsaProperties},
+        {"mniSlotCut", rsaCut},
+        {"mniSlotCopy", rsaCopy},
+        {"mniSlotPaste", rsaPaste},
+        {"mniSlotDelete", rsaDelete},
+        {"", rsaProperties},
+        {"mniSlotAlignAll", rsaAlignAll},
+        {"mniSlotAlignLeft", rsaAlignBegin},
+        {"mniSlotAlignMiddle", rsaAlignDuration},
+        {"mniSlotAlignRight", rsaAlignEnd},
+        {"", rsaProperties},
+        {"mniSlotSelectAll", rsaSelectAll},
+        {"mniSlotSelectNone", rsaDeselectAll},
+    };
+    for (const auto& [name, action] : slotItems)
+        item(mniGraph, name, *name ? rst->GetSlotAction(action) : nullptr);
+    rst->GetSlotAction(rsaSelectAll)->SetCaption("Select &All");
+    rst->GetSlotAction(rsaDeselectAll)->SetCaption("Select &None");
+    item(mniGraph, "", nullptr);
+    item(mniGraph, "mniSlotReplace", actSlotReplace);
+
+    mniGrid = top("mniGrid", "&Edit");
+    mniGrid->SetVisible(false);
+    for (TAction* action : {actGridInsert, actGridPost, actGridCancel, actGridDelete})
+        item(mniGrid, "mni" + action->GetName().substr(3), action);
+
+    mniView = top("mniView", "&View");
+    for (TAction* action :
+         {actViewGraph, actViewGrid, static_cast<TAction*>(nullptr), actViewGraphLimitHoursCollapse,
+          static_cast<TAction*>(nullptr), actViewZoomIn, actViewZoomOut, actViewGotoBegin, actViewGotoEnd,
+          static_cast<TAction*>(nullptr), actViewGridColumns, actViewGridGrouping})
+        item(mniView, action ? "mni" + action->GetName().substr(3) : "", action);
+    mniRoster = top("mniRoster", "Roster");
+    item(mniRoster, "mniRosterValidate", actRosterValidate);
+    mniReports = top("mniReports", "&Reports");
+    mniHelp = top("mniHelp", "&Help");
+    if (MMain) {
+        item(mniHelp, "mniHelpContents", MMain->actHelpContents);
+        item(mniHelp, "mniHelpIndex", MMain->actHelpIndex);
+    }
+
+    // The chart's popup menu gets Replace; the two grids their own menus.
+    item(rst->GetRosterPopupMenu()->GetItems(), "", nullptr);
+    item(rst->GetRosterPopupMenu()->GetItems(), "mniPopupSlotReplace", actSlotReplace);
+    ppmResources = Make<TPopupMenu>(this, "ppmResources");
+    for (TAction* action : {actResourceInsert, actResourceEdit, actResourceDelete,
+                            static_cast<TAction*>(nullptr), actResourceColumns, actResourceGrouping})
+        item(ppmResources->GetItems(), action ? "ppm" + action->GetName().substr(3) : "", action);
+    pmnRosterGrid = Make<TPopupMenu>(this, "pmnRosterGrid");
+    for (TAction* action : {actGridInsert, actGridPost, actGridCancel, actGridDelete,
+                            static_cast<TAction*>(nullptr), actViewGridColumns, actViewGridGrouping})
+        item(pmnRosterGrid->GetItems(), action ? "pmn" + action->GetName().substr(3) : "", action);
+    // The Reports menu lists the plug-ins' roster reports; hidden when there are none.
+    mniReports->SetVisible(false);
+}
+
+void TMRosterEdit::CreateToolBars() {
+    cbr = Place<TPanel>(this, this, "cbr", alTop);
+    cbr->SetCaption("");
+    cbr->SetBevelOuter(bvNone);
+    cbr->SetHeight(26);
+    int left = 0;
+    auto bar = [this, &left](const char* name, const std::vector<TBasicAction*>& actions) {
+        auto* toolBar = Make<TToolBar>(this, name);
+        toolBar->SetParent(cbr);
+        if (MMain) toolBar->SetImages(MMain->ilsSmall);
+        toolBar->SetFlat(true);
+        toolBar->SetShowHint(true);
+        toolBar->SetShowCaptions(true);
+        int width = 0;
+        int index = 0;
+        for (TBasicAction* action : actions) {
+            auto* button =
+                Make<TToolButton>(this, (std::string(name) + "Button" + std::to_string(index++)).c_str());
+            if (action) {
+                button->SetAction(action);
+                // Captions only: the buttons are as wide as their text.
+                std::string caption = static_cast<TCustomAction*>(action)->GetCaption();
+                caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+                button->SetWidth(12 + 7 * static_cast<int>(caption.size()));
+            } else {
+                button->SetStyle(tbsSeparator);
+                button->SetWidth(8);
+            }
+            button->SetParent(toolBar);
+            width += button->GetWidth();
+        }
+        toolBar->SetBounds(left, 0, width + 4, 26);
+        toolBar->Relayout();
+        left += toolBar->GetWidth() + 1;
+        return toolBar;
+    };
+    tlbFile = bar("tlbFile", {actFileClose, actFileSave});
+    tlbView =
+        bar("tlbView", {actViewGraph, actViewGrid, nullptr, actViewZoomIn, actViewZoomOut, actViewGotoBegin,
+                        actViewGotoEnd, actViewGraphLimitHoursCollapse, actViewGridColumns});
+    for (int i = 0; i < 2; ++i) {
+        auto* button = tlbView->GetButtons(i);
+        button->SetStyle(tbsCheck);
+        button->SetGrouped(true);
+    }
+    tlbGraph = bar("tlbGraph", {rst->GetSlotAction(rsaNew), rst->GetSlotAction(rsaProperties),
+                                rst->GetSlotAction(rsaDelete), nullptr, actSlotReplace});
+    tlbGrid = bar("tlbGrid", {actGridInsert, actGridPost, actGridCancel, actGridDelete});
+    tlbGrid->SetVisible(false);
+}
+
+void TMRosterEdit::CreateHeader() {
+    pnlProperties = Place<TPanel>(this, pnlLeft, "pnlProperties", alTop);
+    pnlProperties->SetCaption("");
+    pnlProperties->SetBevelOuter(bvNone);
+    const int width = leftPanelWidth - 8;
+    int top = 2;
+    auto caption = [this, &top](const char* name, const char* text) {
+        auto* label = Make<TLabel>(this, name);
+        label->SetParent(pnlProperties);
+        label->SetBounds(4, top, leftPanelWidth - 8, 16);
+        label->SetCaption(text);
+        top += 17;
+        return label;
+    };
+    auto place = [this, &top, width](TControl* control) {
+        control->SetParent(pnlProperties);
+        control->SetBounds(4, top, width, 22);
+        control->SetAnchors({akLeft, akTop, akRight});
+        top += 24;
+    };
+    auto* title = caption("lblProperties", "Roster Properties");
+    title->GetFont()->SetStyle({fsBold});
+    auto lookup = [this, &place, &caption](const char* label, const char* labelText, const char* name) {
+        TLabel* text = caption(label, labelText);
+        auto* combo = Make<TADBLookupComboBox>(this, name);
+        place(combo);
+        text->SetFocusControl(combo);
+        return combo;
+    };
+    lcmRosterType = lookup("lblRosterType", "&Type", "lcmRosterType");
+    lcmRosterStatus = lookup("lblRosterStatus", "&Status", "lcmRosterStatus");
+    auto spin = [this, &place](const char* name, TDTFormat format) {
+        auto* edit = Make<TDBDateTimeSpin>(this, name);
+        edit->SetDTFormat(format);
+        place(edit);
+        return edit;
+    };
+    caption("lblBegin", "&Begin")->SetFocusControl(nullptr);
+    dtsDateBegin = spin("dtsDateBegin", dtfShortDate);
+    dtsTimeBegin = spin("dtsTimeBegin", dtfShortTime);
+    caption("lblEnd", "&End");
+    dtsDateEnd = spin("dtsDateEnd", dtfShortDate);
+    dtsTimeEnd = spin("dtsTimeEnd", dtfShortTime);
+    dbcLimitHours = Make<TDBCheckBox>(this, "dbcLimitHours");
+    dbcLimitHours->SetCaption("&Limit Hours");
+    dbcLimitHours->SetValueChecked("Y");
+    dbcLimitHours->SetValueUnchecked("N");
+    place(dbcLimitHours);
+    dbdLimitHoursBegin = spin("dbdLimitHoursBegin", dtfShortTime);
+    dbdLimitHoursEnd = spin("dbdLimitHoursEnd", dtfShortTime);
+    pnlProperties->SetHeight(top + 4);
+
+    for (TDBDateTimeSpin* edit : {dtsDateBegin, dtsTimeBegin})
+        edit->OnChange = [this](TObject*) { DTBeginChange(); };
+    for (TDBDateTimeSpin* edit : {dtsDateEnd, dtsTimeEnd})
+        edit->OnChange = [this](TObject*) { DTEndChange(); };
+    dbcLimitHours->OnClick = [this](TObject*) { dbcLimitHoursClick(); };
+    dsc = Make<TDataSource>(this, "dsc");
+    dsc->OnDataChange = [this](TObject*, TField* field) { dscDataChange(field); };
+}
+
+void TMRosterEdit::CreateResourceGrid() {
+    auto* title = Place<TLabel>(this, pnlLeft, "lblResources", alTop);
+    title->SetTop(pnlProperties->GetHeight());
+    title->SetCaption("A&vailable Resources");
+    title->GetFont()->SetStyle({fsBold});
+    dbgRosterResource = Place<TqmDBGrid>(this, pnlLeft, "dbgRosterResource", alClient);
+    title->SetFocusControl(dbgRosterResource);
+    dbgRosterResource->SetKeyField("idRosterResource");
+    dbgRosterResource->SetDragMode(dmAutomatic);
+    dbgRosterResource->SetPopupMenu(ppmResources);
+    dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing);
+    dbgRosterResource->SetRegistryPath(
+        (MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite") + "\\MRosterEdit");
+    const std::pair<const char*, const char*> columns[] = {{"Display", ""},
+                                                           {"BusinessUnit", "Workgroup"},
+                                                           {"ResourceType", "Resource Type"},
+                                                           {"SubClass", "Sub Type"}};
+    for (const auto& [field, caption] : columns) {
+        TqmDBTreeListColumn* column =
+            dbgRosterResource->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), this);
+        column->SetFieldName(field);
+        if (*caption) {
+            column->SetCaption(caption);
+            column->SetVisible(false);
+        }
+    }
+    dbgRosterResource->ColumnByFieldName("Display")->SetSorted(csUp);
+    dbgRosterResource->OnStartDrag = [this](TObject*, TDragObject*&) { ResourceStartDrag(); };
+    dbgRosterResource->OnEndDrag = [this](TObject*, TObject*, int, int) { ResourceEndDrag(); };
+}
+
+void TMRosterEdit::CreateSlotGrid() {
+    dbg = Place<TqmDBGrid>(this, pnlClient, "dbg", alClient);
+    dbg->SetVisible(false);
+    dbg->SetKeyField("idRosterSlot");
+    dbg->SetShowGroupPanel(true);
+    dbg->SetOptions(dbg->GetOptions() + egoEditing + egoIndicator);
+    dbg->SetPopupMenu(pmnRosterGrid);
+    dbg->OnEndColumnsCustomizing = [this](TObject*) { actViewGridColumns->SetChecked(false); };
+}
+
+void TMRosterEdit::CreateSlotGridColumns() {
+    // The columns take the class of their field's kind (lookups included), so they are made once the
+    // slot rows' fields are known.
+    struct Spec {
+        const char* Field;
+        const char* Caption;
+        bool Visible;
+    };
+    const Spec specs[] = {
+        {"Resource", "", true},
+        {"DateBegin", "", true},
+        {"DateEnd", "", true},
+        {"TimeBegin", "", true},
+        {"TimeEnd", "", true},
+        {"Duration", "", true},
+        {"Status", "Resource Allocation Status", true},
+        {"Type", "Resource Allocation Type", false},
+        {"Reason", "Alternate Resource Reason Type", false},
+        {"StandIn", "Alternate Resource", false},
+    };
+    dbg->BeginSorting();
+    try {
+        for (const Spec& spec : specs) {
+            TField* field = dRoster_->qryRosterSlot->FieldByName(spec.Field);
+            TqmDBTreeListColumn* column = dbg->CreateColumnEx(dbg->GetColumnClassForField(field), this);
+            column->SetFieldName(spec.Field);
+            if (*spec.Caption) column->SetCaption(spec.Caption);
+            column->SetVisible(spec.Visible);
+            column->SetSorted(csNone);
+        }
+    } catch (...) {
+        dbg->EndSorting();
+        throw;
+    }
+    dbg->EndSorting();
+    dbg->SetShowNewItemRow(false);
+}
+
+// ---- opening ---------------------------------------------------------------------------------
+
+void TMRosterEdit::AssignRoster(TDRoster* dRoster) {
+    // Bookmarks of the chart point into the slot rows that are about to be read again.
+    FreeChartSlots();
+    dbg->SetDataSource(nullptr);
+    dRoster_ = dRoster;
+    if (dRoster_) {
+        TOdQuery* roster = dRoster_->qrySelect;
+        idRosterType_ = roster->FieldByName("idRosterType")->GetAsInteger();
+        dRoster_->SetConstrainResources(roster->FieldByName("ConstrainResources")->GetAsString() == "Y" &&
+                                        roster->FieldByName("idBusinessUnit")->GetAsInteger() > 0);
+        dRoster_->DefaultSlotLength = rst->GetDefaultSlotLength();
+        TDateTime begin = 0, end = 0;
+        {
+            TRosterUpdateLock lock(*rst);
+            if (ReadMoment(roster, "DateBegin", "TimeBegin", begin)) {
+                rst->SetDTBegin(begin);
+                rst->SetDTBeginView(begin);
+            }
+            if (ReadMoment(roster, "DateEnd", "TimeEnd", end)) rst->SetDTEnd(end);
+            rst->SetLimitHours(roster->FieldByName("LimitHours")->GetAsString() == "Y");
+            if (rst->GetLimitHours()) {
+                rst->SetLimitHoursBegin(roster->FieldByName("LimitHoursBegin")->GetAsDateTime());
+                rst->SetLimitHoursEnd(roster->FieldByName("LimitHoursEnd")->GetAsDateTime());
+            }
+        }
+        BindHeaderControls(dRoster_->dasSelect);
+        lcmRosterType->SetListSource(dRoster_->dasRosterType);
+        lcmRosterStatus->SetListSource(dRoster_->dasRosterStatus);
+        TOdQuery* slots = dRoster_->qryRosterSlot;
+        slots->Close();
+        slots->ParamByName("idRoster")->SetAsInteger(roster->FieldByName("idRoster")->GetAsInteger());
+        slots->Open();
+        dbgRosterResource->SetDataSource(dRoster_->dasRosterResource);
+        if (dbg->GetColumnCount() == 0) CreateSlotGridColumns();
+    } else {
+        idRosterType_ = 0;
+        BindHeaderControls(nullptr);
+        lcmRosterType->SetListSource(nullptr);
+        lcmRosterStatus->SetListSource(nullptr);
+        dbgRosterResource->SetDataSource(nullptr);
+    }
+    if (actViewGraph->GetChecked())
+        actViewGraphExecute();
+    else
+        actViewGridExecute();
+}
+
+void TMRosterEdit::BindHeaderControls(TDataSource* dataSource) {
+    dsc->SetDataSet(dataSource ? dataSource->GetDataSet() : nullptr);
+    const std::pair<TADBLookupComboBox*, const char*> lookups[] = {{lcmRosterType, "idRosterType"},
+                                                                   {lcmRosterStatus, "idRosterStatus"}};
+    for (const auto& [combo, field] : lookups) {
+        combo->SetDataSource(dataSource);
+        combo->SetDataField(dataSource ? field : "");
+        combo->SetKeyField(field);
+        combo->SetListField("Display");
+    }
+    const std::pair<TDBDateTimeSpin*, const char*> spins[] = {{dtsDateBegin, "DateBegin"},
+                                                              {dtsTimeBegin, "TimeBegin"},
+                                                              {dtsDateEnd, "DateEnd"},
+                                                              {dtsTimeEnd, "TimeEnd"},
+                                                              {dbdLimitHoursBegin, "LimitHoursBegin"},
+                                                              {dbdLimitHoursEnd, "LimitHoursEnd"}};
+    for (const auto& [edit, field] : spins) {
+        edit->SetDataSource(dataSource);
+        edit->SetDataField(dataSource ? field : "");
+    }
+    dbcLimitHours->SetDataSource(dataSource);
+    dbcLimitHours->SetDataField(dataSource ? "LimitHours" : "");
+}
+
+// ---- rows and chart slots --------------------------------------------------------------------
+
+void TMRosterEdit::FreeChartSlots() {
+    if (rst->GetSlots()->GetCount() == 0) return;
+    TRosterUpdateLock lock(*rst);
+    rst->GetSlots()->Clear();
+}
+
+void TMRosterEdit::LoadSlots(TOdQuery* query) {
+    LoadStringsFromDataSet(rst->GetSlotReason(), dRoster_->qryStandInReasonType, "idStandInReasonType",
+                           "Display");
+    LoadStringsFromDataSet(rst->GetSlotStatus(), dRoster_->qryResourceAllocationStatus,
+                           "idResourceAllocationStatus", "Display");
+    LoadStringsFromDataSet(rst->GetSlotType(), dRoster_->qryResourceAllocationType,
+                           "idResourceAllocationType", "Display");
+    TRosterUpdateLock lock(*rst);
+    rst->GetSlots()->Clear();
+    query->DisableControls();
+    try {
+        for (query->First(); !query->GetEof(); query->Next()) {
+            TRosterSlot* slot = rst->GetSlots()->Add();
+            slot->Bookmark = const_cast<char*>(query->GetBookmark());
+            ReadCurrentRow(query, slot);
+        }
+    } catch (...) {
+        query->EnableControls();
+        throw;
+    }
+    query->EnableControls();
+}
+
+void TMRosterEdit::ReadSlot(TRosterSlot* slot) {
+    if (!slot->Bookmark) throw Exception("Slot.Bookmark not assigned.");
+    TOdQuery* query = dRoster_->qryRosterSlot;
+    query->GotoBookmark(static_cast<TBookmark>(slot->Bookmark));
+    ReadCurrentRow(query, slot);
+}
+
+void TMRosterEdit::ReadCurrentRow(TOdQuery* query, TRosterSlot* slot) {
+    TDateTime value = 0;
+    // The end first: the slot keeps its begin before its end.
+    if (ReadMoment(query, "DateEnd", "TimeEnd", value)) slot->SetDTEnd(value);
+    if (ReadMoment(query, "DateBegin", "TimeBegin", value)) slot->SetDTBegin(value);
+    slot->SetId(IdOf(query->FieldByName("idRosterSlot")));
+    slot->SetResourceAllocationStatus(IdOf(query->FieldByName("idResourceAllocationStatus")));
+    slot->SetResourceAllocationType(IdOf(query->FieldByName("idResourceAllocationType")));
+    slot->SetStandInReasonType(IdOf(query->FieldByName("idStandInReasonType")));
+    const int rostered = IdOf(query->FieldByName("idResource_Rostered"));
+    const int standIn = IdOf(query->FieldByName("idResource_StandIn"));
+    slot->SetResource(0, ResourceDisplayName(rostered), rostered);
+    slot->SetResource(1, ResourceDisplayName(standIn), standIn);
+}
+
+std::string TMRosterEdit::ResourceDisplayName(int id) const {
+    if (!dRoster_ || id == 0) return "";
+    TStringList* list = dRoster_->ResourceLookupList();
+    const int index = list->IndexOfObject(IdToObject(id));
+    return index < 0 ? "" : list->GetStrings(index);
+}
+
+void TMRosterEdit::WriteSlot(TRosterSlot* slot) {
+    TOdQuery* query = dRoster_->qryRosterSlot;
+    if (slot->Bookmark)
+        query->GotoBookmark(static_cast<TBookmark>(slot->Bookmark));
+    else
+        query->Insert();
+    WriteSlotFields(query, slot);
+    if (!slot->Bookmark) slot->Bookmark = const_cast<char*>(query->GetBookmark());
+    slot->SetIsChanged(false);
+}
+
+void TMRosterEdit::WriteSlotFields(TOdQuery* query, TRosterSlot* slot) {
+    if (!Editing(query)) query->Edit();
+    WriteMoment(query, "DateBegin", "TimeBegin", slot->GetDTBegin());
+    WriteMoment(query, "DateEnd", "TimeEnd", slot->GetDTEnd());
+    TRosterResources* resources = slot->GetResources();
+    WriteId(query->FieldByName("idResource_Rostered"),
+            resources->GetCount() > 0 ? resources->GetItem(0)->GetId() : 0);
+    WriteId(query->FieldByName("idResource_StandIn"),
+            resources->GetCount() > 1 ? resources->GetItem(1)->GetId() : 0);
+    WriteId(query->FieldByName("idResourceAllocationType"), slot->GetResourceAllocationType());
+    WriteId(query->FieldByName("idResourceAllocationStatus"), slot->GetResourceAllocationStatus());
+    WriteId(query->FieldByName("idStandInReasonType"), slot->GetStandInReasonType());
+    query->Post();
+    slot->SetId(query->FieldByName("idRosterSlot")->GetAsInteger());
+}
+
+void TMRosterEdit::WriteChangedSlots() {
+    TScreenCursor hourglass;
+    TRosterSlots* slots = rst->GetSlots();
+    int fresh = 0;
+    for (int i = 0; i < slots->GetCount(); ++i)
+        if (slots->GetItem(i)->GetIsChanged() && !slots->GetItem(i)->Bookmark) ++fresh;
+    // The new rows take their ids as one block.
+    if (fresh > 0) dRoster_->ReserveSlotIds(fresh);
+    for (int i = 0; i < slots->GetCount(); ++i) {
+        TRosterSlot* slot = slots->GetItem(i);
+        if (!slot->GetIsChanged()) continue;
+        try {
+            WriteSlot(slot);
+        } catch (...) {
+            // The refused row is given up; the slot stays changed and selected for the user to mend.
+            dRoster_->qryRosterSlot->Cancel();
+            rst->DeselectAll();
+            slot->SetSelected(true);
+            throw;
+        }
+    }
+}
+
+bool TMRosterEdit::HasChanges() const {
+    if (!dRoster_) return false;
+    for (TOdQuery* query : {dRoster_->qrySelect, dRoster_->qryRosterSlot})
+        if (query->GetActive() && (Editing(query) || query->GetUpdatesPending())) return true;
+    return rst->GetChangeCount() >= 1;
+}
+
+// ---- header and chart in step ----------------------------------------------------------------
+
+void TMRosterEdit::DTBeginChange() {
+    if (dtsDateBegin->GetIsNull() || dtsTimeBegin->GetIsNull()) return;
+    rst->SetDTBegin(DateOfRounded(dtsDateBegin->GetDateTime()) + TimeOfRounded(dtsTimeBegin->GetDateTime()));
+    rst->SetDTBeginView(rst->GetDTBegin());
+}
+
+void TMRosterEdit::DTEndChange() {
+    if (dtsDateEnd->GetIsNull() || dtsTimeEnd->GetIsNull()) return;
+    rst->SetDTEnd(DateOfRounded(dtsDateEnd->GetDateTime()) + TimeOfRounded(dtsTimeEnd->GetDateTime()));
+}
+
+void TMRosterEdit::rstChangeDTBegin() {
+    if (!dRoster_) return;
+    TOdQuery* roster = dRoster_->qrySelect;
+    TDateTime begin = 0;
+    if (ReadMoment(roster, "DateBegin", "TimeBegin", begin) &&
+        std::abs(begin - rst->GetDTBegin()) < oneSecond)
+        return;
+    if (!Editing(roster)) roster->Edit();
+    WriteMoment(roster, "DateBegin", "TimeBegin", rst->GetDTBegin());
+}
+
+void TMRosterEdit::rstChangeDTEnd() {
+    if (!dRoster_) return;
+    TOdQuery* roster = dRoster_->qrySelect;
+    TDateTime end = 0;
+    if (ReadMoment(roster, "DateEnd", "TimeEnd", end) && std::abs(end - rst->GetDTEnd()) < oneSecond) return;
+    if (!Editing(roster)) roster->Edit();
+    WriteMoment(roster, "DateEnd", "TimeEnd", rst->GetDTEnd());
+}
+
+void TMRosterEdit::dscDataChange(TField* field) {
+    if (!dRoster_) return;
+    const std::string name = field ? field->GetFieldName() : "";
+    if (name == "LimitHours" || name == "LimitHoursBegin" || name == "LimitHoursEnd")
+        ApplyLimitHoursToChart();
+    else if (!field || name == "DateBegin" || name == "TimeBegin" || name == "DateEnd" || name == "TimeEnd")
+        dRoster_->RefreshRosterResources();
+}
+
+void TMRosterEdit::dbcLimitHoursClick() {
+    if (!dRoster_) return;
+    TField* field = dRoster_->qrySelect->FieldByName("LimitHours");
+    const std::string value = dbcLimitHours->GetChecked() ? "Y" : "N";
+    if (field->GetAsString() != value) {
+        if (!Editing(dRoster_->qrySelect)) dRoster_->qrySelect->Edit();
+        field->SetAsString(value);
+    }
+    ApplyLimitHoursToChart();
+}
+
+void TMRosterEdit::ApplyLimitHoursToChart() {
+    if (!dRoster_) return;
+    TOdQuery* roster = dRoster_->qrySelect;
+    TField* begin = roster->FieldByName("LimitHoursBegin");
+    TField* end = roster->FieldByName("LimitHoursEnd");
+    TRosterUpdateLock lock(*rst);
+    if (!begin->IsNull()) rst->SetLimitHoursBegin(TimeOfRounded(begin->GetAsDateTime()));
+    if (!end->IsNull()) rst->SetLimitHoursEnd(TimeOfRounded(end->GetAsDateTime()));
+    rst->SetLimitHours(dbcLimitHours->GetChecked() &&
+                       std::abs(rst->GetLimitHoursEnd() - rst->GetLimitHoursBegin()) > 60 * oneSecond);
+}
+
+// ---- chart events that touch rows -----------------------------------------------------------
+
+void TMRosterEdit::rstBeforeSlotDelete(TRosterSlot* slot) {
+    if (!slot->Bookmark || !dRoster_) return;
+    TOdQuery* query = dRoster_->qryRosterSlot;
+    query->GotoBookmark(static_cast<TBookmark>(slot->Bookmark));
+    query->FreeBookmark(static_cast<TBookmark>(slot->Bookmark));
+    slot->Bookmark = nullptr;
+    query->Delete();
+}
+
+void TMRosterEdit::rstSlotFree(TRosterSlot* slot) {
+    if (!slot->Bookmark) return;
+    // Bookmarks are blocks the dataset handed out; releasing one needs no open dataset.
+    delete[] static_cast<const char*>(slot->Bookmark);
+    slot->Bookmark = nullptr;
+}
+
+// ---- Save, Cancel, closing ------------------------------------------------------------------
+
+void TMRosterEdit::actFileSaveExecute() {
+    if (!dRoster_) return;
+    std::vector<TWinControl*> bound{lcmRosterType, lcmRosterStatus,    dtsDateBegin,
+                                    dtsTimeBegin,  dtsDateEnd,         dtsTimeEnd,
+                                    dbcLimitHours, dbdLimitHoursBegin, dbdLimitHoursEnd};
+    struct Reenable {
+        std::vector<TWinControl*>& Controls;
+        ~Reenable() {
+            for (TWinControl* control : Controls)
+                control->SetEnabled(true);
+        }
+    } reenable{bound};
+    for (TWinControl* control : bound)
+        control->SetEnabled(false);
+    WriteChangedSlots();
+    // Header and slots as one unit: a failure writes nothing and keeps every change pending.
+    dRoster_->ApplyUpdates();
+    dRoster_->CheckSlotsInRange(rst->GetDTBegin(), rst->GetDTEnd());
+    dRoster_->CheckSlotAllocationDates(dRoster_->qrySelect->FieldByName("idRoster")->GetAsInteger());
+}
+
+void TMRosterEdit::actFileCancelExecute() {
+    if (!dRoster_) return;
+    for (TOdQuery* query : {dRoster_->qryRosterSlot, dRoster_->qrySelect}) {
+        if (!query->GetActive()) continue;
+        if (Editing(query)) query->Cancel();
+        if (query->GetUpdatesPending()) query->CancelAllUpdates();
+    }
+}
+
+void TMRosterEdit::FormCloseQuery(bool& canClose) {
+    if (!HasChanges()) return;
+    switch (MessageDlg("Do you want to save changes ?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel},
+                       0)) {
+    case mrYes:
+        try {
+            actFileSaveExecute();
+        } catch (const Exception&) {
+            // The editor stays open with every change; the error is shown as any other.
+            canClose = false;
+            Application->HandleException(this);
+        }
+        break;
+    case mrNo:
+        actFileCancelExecute();
+        break;
+    default:
+        canClose = false;
+    }
+}
+
+void TMRosterEdit::FormShow() {
+    actResourceColumns->SetChecked(false);
+    actResourceGrouping->SetChecked(dbgRosterResource->GetShowGroupPanel());
+    actViewGridGrouping->SetChecked(dbg->GetShowGroupPanel());
+}
+
+void TMRosterEdit::FormActivate() {
+    if (dRoster_) {
+        // Names of roster types changed elsewhere appear.
+        dRoster_->qryRosterType->Close();
+        dRoster_->qryRosterType->Open();
+    }
+    actViewGraphLimitHoursCollapse->SetChecked(rst->GetLimitHoursCollapse());
+    if (actViewGraph->GetChecked()) rst->EnableShortCuts();
+}
+
+std::string TMRosterEdit::GridLayoutKey(TCustomqmDBGrid* grid) const {
+    return GetName() + "\\" + std::to_string(idRosterType_) + "\\" + grid->GetName();
+}
+
+// ---- views -----------------------------------------------------------------------------------
+
+void TMRosterEdit::actViewGraphExecute() {
+    TScreenCursor hourglass;
+    // The grid's row goes to the slot rows first; a refused row keeps the grid.
+    dbg->HideEditor();
+    if (dRoster_ && Editing(dRoster_->qryRosterSlot)) dRoster_->qryRosterSlot->Post();
+    dbg->SetDataSource(nullptr);
+    actViewGrid->SetChecked(false);
+    actViewGraph->SetChecked(true);
+    if (dRoster_) LoadSlots(dRoster_->qryRosterSlot);
+    dbg->SetVisible(false);
+    tlbGrid->SetVisible(false);
+    rst->SetVisible(true);
+    tlbGraph->SetVisible(true);
+    rst->EnableShortCuts();
+    if (dbg->IsCustomizing()) dbg->GetCustomizingForm()->Close();
+    actViewGridColumns->SetChecked(false);
+    if (rst->CanFocus()) rst->SetFocus();
+    mniGrid->SetVisible(false);
+    mniGraph->SetVisible(true);
+}
+
+void TMRosterEdit::actViewGridExecute() {
+    TScreenCursor hourglass;
+    // Every chart change reaches its row before the chart's slots go.
+    if (dRoster_) WriteChangedSlots();
+    actViewGraph->SetChecked(false);
+    actViewGrid->SetChecked(true);
+    FreeChartSlots();
+    if (dRoster_) dbg->SetDataSource(dRoster_->dasRosterSlot);
+    rst->SetVisible(false);
+    tlbGraph->SetVisible(false);
+    rst->DisableShortCuts();
+    dbg->SetVisible(true);
+    tlbGrid->SetVisible(true);
+    if (dbg->CanFocus()) dbg->SetFocus();
+    mniGraph->SetVisible(false);
+    mniGrid->SetVisible(true);
+}
+
+void TMRosterEdit::ViewGotoEnd() {
+    const int x = rst->DateTimeToX(rst->GetDTEnd()) - rst->GetRosterWidth();
+    rst->SetDTBeginView(rst->XToDateTime(x) + rst->GetMinutesPerPixel() / 1440.0);
+}
+
+void TMRosterEdit::ToggleColumnsCustomizing(TCustomqmDBGrid* grid, TAction* action) {
+    if (grid->IsCustomizing()) {
+        grid->GetCustomizingForm()->Close();
+        action->SetChecked(false);
+    } else {
+        grid->ColumnsCustomizing();
+        action->SetChecked(true);
+    }
+}
+
+void TMRosterEdit::ToggleGroupPanel(TCustomqmDBGrid* grid, TAction* action) {
+    grid->SetShowGroupPanel(!grid->GetShowGroupPanel());
+    action->SetChecked(grid->GetShowGroupPanel());
+}
+
+void TMRosterEdit::ResourceStartDrag() {
+    if (!dRoster_ || dRoster_->qryRosterResource->IsEmpty()) return;
+    TOdQuery* resources = dRoster_->qryRosterResource;
+    rst->DragResourceId = IdOf(resources->FieldByName("idRosterResource"));
+    rst->DragResourceName = resources->FieldByName("Display")->GetAsString();
+}
+
+void TMRosterEdit::ResourceEndDrag() {
+    rst->DragResourceId = 0;
+    rst->DragResourceName.clear();
+}
+
+int TMRosterEdit::ComboSelectedId(TComboBox* combo) {
+    const int index = combo->GetItemIndex();
+    if (index < 0 || combo->GetItems()->GetStrings(index) == "(none)") return 0;
+    return ObjectToId(combo->GetItems()->GetObjects(index));
+}
+
+std::string TMRosterEdit::ComboSelectedText(TComboBox* combo) {
+    const int index = combo->GetItemIndex();
+    if (index < 0 || combo->GetItems()->GetStrings(index) == "(none)") return "";
+    return combo->GetItems()->GetStrings(index);
+}
+
+void ShowRosterEdit(TDRoster* dRoster) {
+    std::unique_ptr<TMRosterEdit, TObjectFree> editor(new TMRosterEdit(nullptr));
+    editor->AssignRoster(dRoster);
+    TEPluginManager* plugins = MMain ? MMain->EPM : nullptr;
+    struct PluginRoster {
+        TEPluginManager* Plugins;
+        ~PluginRoster() {
+            if (Plugins) Plugins->RosterId = -1;
+        }
+    } pluginRoster{plugins};
+    if (plugins)
+        plugins->RosterId = dRoster ? dRoster->qrySelect->FieldByName("idRoster")->GetAsInteger() : -1;
+    editor->SetActiveControl(editor->lcmRosterStatus);
+    editor->ShowModal();
+}

@@ -1,0 +1,289 @@
+// The roster editor on a real file, driven through the input facade: the chart made from the slot rows,
+// edits by mouse written back on Save and read by a second program, the two views, closing, and saves
+// that fail without losing an edit.
+#include "app/ui/M_RosterEdit.h"
+
+#include "app/data/D_Roster.h"
+#include "controls/Common.h"
+#include "dbtreelist/qmDBGrid.h"
+#include "odbc/ODBCComponents.h"
+#include "platform/classes/StringList.h"
+#include "platform/db/Fields.h"
+#include "platform/forms/Input.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/stdctrls/ActnList.h"
+#include "resources/Resources.h"
+#include "roster/RosterChart.h"
+#include "tests/app/RosterFixture.h"
+
+#include <cstdlib>
+
+namespace app_test {
+namespace {
+
+TDateTime At(int month, int day, int hour = 0, int minute = 0) {
+    return EncodeDate(2024, month, day) + EncodeTime(hour, minute, 0, 0);
+}
+
+std::string Text(TDateTime value) {
+    return FormatDateTime("yyyy-mm-dd hh:nn", value);
+}
+
+class RosterEditTest : public RosterFileTest {
+protected:
+    RosterEditTest() {
+        static const bool registered = [] {
+            RegisterResources();
+            return true;
+        }();
+        (void)registered;
+        setenv("XDG_CONFIG_HOME", (folder.Path() / "config").c_str(), 1);
+        previousOnException_ = Application->OnException;
+        Application->OnException = [this](TObject*, Exception* e) { errors.push_back(e->GetMessage()); };
+        Open(1);
+    }
+    ~RosterEditTest() override {
+        editor.reset();
+        rm.reset();
+        Application->OnException = previousOnException_;
+    }
+    // A fresh data module and editor on a roster, the editor shown.
+    void Open(int idRoster) {
+        editor.reset();
+        rm.reset(new TDRoster(nullptr));
+        ASSERT_TRUE(rm->qrySelect->Locate("TreeId", Variant("Roster:" + std::to_string(idRoster)), {}));
+        editor.reset(new TMRosterEdit(nullptr));
+        editor->SetWindowState(wsNormal);
+        editor->SetBounds(0, 0, 1000, 600);
+        editor->AssignRoster(rm.get());
+        editor->Show();
+        Input::ProcessMessages();
+        chart = editor->rst;
+    }
+    TRosterSlot* SlotById(int id) const {
+        for (int i = 0; i < chart->GetSlots()->GetCount(); ++i)
+            if (chart->GetSlots()->GetItem(i)->GetId() == id) return chart->GetSlots()->GetItem(i);
+        return nullptr;
+    }
+    // One line per chart slot, in id order: id, times, rostered and alternate resource, the three ids.
+    std::vector<std::string> ChartLines() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < chart->GetSlots()->GetCount(); ++i) {
+            TRosterSlot* slot = chart->GetSlots()->GetItem(i);
+            TRosterResources* resources = slot->GetResources();
+            lines.push_back(std::to_string(slot->GetId()) + " " + Text(slot->GetDTBegin()) + " " +
+                            Text(slot->GetDTEnd()) + " " + std::to_string(resources->GetItem(0)->GetId()) +
+                            ":" + resources->GetItem(0)->GetName() + " " +
+                            std::to_string(resources->GetItem(1)->GetId()) + ":" +
+                            resources->GetItem(1)->GetName() + " " +
+                            std::to_string(slot->GetResourceAllocationType()) + "/" +
+                            std::to_string(slot->GetResourceAllocationStatus()) + "/" +
+                            std::to_string(slot->GetStandInReasonType()));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    // The same lines from the file, as the second program reads them.
+    std::vector<std::string> FileLines(int idRoster) {
+        std::vector<std::string> lines;
+        for (const auto& row :
+             Other("SELECT S.idRosterSlot, S.DateBegin, S.TimeBegin, S.DateEnd, S.TimeEnd, "
+                   "COALESCE(S.idResource_Rostered, 0), COALESCE(S.idResource_StandIn, 0), "
+                   "COALESCE(S.idResourceAllocationType, 0), COALESCE(S.idResourceAllocationStatus, 0), "
+                   "COALESCE(S.idStandInReasonType, 0) FROM RosterSlot S WHERE S.idRoster = " +
+                   std::to_string(idRoster))) {
+            lines.push_back(row[0] + " " + row[1] + " " + row[2].substr(0, 5) + " " + row[3] + " " +
+                            row[4].substr(0, 5) + " " + row[5] + " " + row[6] + " " + row[7] + "/" + row[8] +
+                            "/" + row[9]);
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    std::vector<std::string> ChartAsFileLines() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < chart->GetSlots()->GetCount(); ++i) {
+            TRosterSlot* slot = chart->GetSlots()->GetItem(i);
+            lines.push_back(std::to_string(slot->GetId()) + " " + Text(slot->GetDTBegin()) + " " +
+                            Text(slot->GetDTEnd()) + " " +
+                            std::to_string(slot->GetResources()->GetItem(0)->GetId()) + " " +
+                            std::to_string(slot->GetResources()->GetItem(1)->GetId()) + " " +
+                            std::to_string(slot->GetResourceAllocationType()) + "/" +
+                            std::to_string(slot->GetResourceAllocationStatus()) + "/" +
+                            std::to_string(slot->GetStandInReasonType()));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    int SlotRowCount() const {
+        int count = 0;
+        for (rm->qryRosterSlot->First(); !rm->qryRosterSlot->GetEof(); rm->qryRosterSlot->Next())
+            ++count;
+        return count;
+    }
+    bool Run(TAction* action) {
+        action->Update();
+        if (!action->GetEnabled()) return false;
+        try {
+            action->Execute();
+        } catch (...) {
+            Application->HandleException(editor.get());
+        }
+        Input::ProcessMessages();
+        return true;
+    }
+    bool CloseEditor() {
+        const bool canClose = editor->CloseQuery();
+        Input::ProcessMessages();
+        return canClose;
+    }
+    // Drags a slot's shape by dx pixels from a point fromX inside it (its body, or a grip).
+    void DragShape(TRosterSlot* slot, int fromX, int dx) {
+        TRosterShape* shape = chart->ShapeOf(slot);
+        const int x = shape->GetLeft() + fromX;
+        const int y = shape->GetTop() + 10;
+        clock.Advance(1000); // two drags are no double click
+        Input::Press(chart->GetRosterCanvas(), x, y);
+        Input::Move(chart->GetRosterCanvas(), x + dx, y);
+        Input::Release(chart->GetRosterCanvas(), x + dx, y);
+    }
+
+    Input::TTestClock clock{At(1, 1, 7)};
+    std::unique_ptr<TDRoster, TObjectFree> rm;
+    std::unique_ptr<TMRosterEdit, TObjectFree> editor;
+    TRoster* chart = nullptr;
+    std::vector<std::string> errors;
+
+private:
+    TExceptionEvent previousOnException_;
+};
+
+TEST_F(RosterEditTest, ChartShowsEveryRowWithItsResourcesAndTheRoster) {
+    EXPECT_EQ(Text(chart->GetDTBegin()), "2024-01-01 08:00");
+    EXPECT_EQ(Text(chart->GetDTEnd()), "2024-01-08 08:00");
+    EXPECT_EQ(ChartLines(), (std::vector<std::string>{
+                                "1 2024-01-01 08:00 2024-01-01 16:00 1:Smith, Anna 0: 1/1/0",
+                                "2 2024-01-02 22:00 2024-01-03 06:00 2:Jones, Bob 3:Truck 0/0/1",
+                                "3 2024-01-07 16:00 2024-01-08 00:00 0: 0: 0/0/0",
+                            }));
+    EXPECT_EQ(SlotById(3)->GetRow(), 0);
+    EXPECT_FALSE(editor->HasChanges());
+    EXPECT_EQ(chart->GetSlotStatus()->IndexOf("Confirmed") >= 0, true);
+    // Closing without a change asks nothing.
+    EXPECT_TRUE(CloseEditor());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
+    chart->SetMinutesSnapTo(5);
+    // Slot 1 moves one hour later, slot 2 loses two hours at its end, slot 3 is deleted.
+    const int pixelsPerHour = 60 / chart->GetMinutesPerPixel();
+    DragShape(SlotById(1), 20, pixelsPerHour);
+    chart->SetDTBeginView(At(1, 2, 20));
+    DragShape(SlotById(2), chart->ShapeOf(SlotById(2))->GetWidth() - 2, -2 * pixelsPerHour);
+    chart->SetDTBeginView(At(1, 1, 8));
+    chart->DeselectAll();
+    SlotById(3)->SetSelected(true);
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaDelete)));
+    // A resource dragged from the resource list onto an empty part of the chart makes a new slot.
+    ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(2), {}));
+    TqmDBGrid* resources = editor->dbgRosterResource;
+    const TRect row = resources->GetNodeRect(resources->GetFocusedNode());
+    TRosterCanvas* canvas = chart->GetRosterCanvas();
+    const int dropX = chart->DateTimeToX(At(1, 1, 20));
+    Input::Press(resources, row.Left + 20, (row.Top + row.Bottom) / 2);
+    Input::Move(resources, row.Left + 40, (row.Top + row.Bottom) / 2);
+    Input::Move(canvas, dropX - 1, 300);
+    Input::Move(canvas, dropX, 300);
+    Input::Release(canvas, dropX, 300);
+    ASSERT_EQ(chart->GetSlots()->GetCount(), 3);
+    EXPECT_TRUE(editor->HasChanges());
+
+    EXPECT_TRUE(Run(editor->actFileSave));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_FALSE(editor->HasChanges());
+    const std::vector<std::string> shown = ChartAsFileLines();
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "1 2024-01-01 09:00 2024-01-01 17:00 1 0 1/1/0",
+                         "2 2024-01-02 22:00 2024-01-03 04:00 2 3 0/0/1",
+                         "4 2024-01-01 20:00 2024-01-02 04:00 2 0 0/0/0",
+                     }));
+    EXPECT_EQ(FileLines(1), shown);
+    // A new editor reads exactly what the chart showed.
+    Open(1);
+    EXPECT_EQ(ChartAsFileLines(), shown);
+}
+
+TEST_F(RosterEditTest, GridViewAndBackKeepEveryChartChange) {
+    SlotById(1)->SetDTEnd(At(1, 1, 18));
+    SlotById(1)->SetIsChanged(true);
+    TRosterSlot* fresh = chart->GetSlots()->Add();
+    fresh->SetDTEnd(At(1, 5, 12));
+    fresh->SetDTBegin(At(1, 5, 10));
+    fresh->SetResource(0, "Truck", 3);
+    fresh->SetIsChanged(true);
+    ASSERT_TRUE(Run(editor->actViewGrid));
+    EXPECT_FALSE(chart->GetVisible());
+    EXPECT_TRUE(editor->dbg->GetVisible());
+    EXPECT_EQ(chart->GetSlots()->GetCount(), 0);
+    EXPECT_EQ(SlotRowCount(), 4);
+    // An edit in the grid reaches the chart too.
+    ASSERT_TRUE(rm->qryRosterSlot->Locate("idRosterSlot", Variant(3), {}));
+    rm->qryRosterSlot->Edit();
+    rm->qryRosterSlot->FieldByName("idResource_Rostered")->SetAsInteger(2);
+    ASSERT_TRUE(Run(editor->actViewGraph));
+    EXPECT_TRUE(chart->GetVisible());
+    EXPECT_EQ(ChartAsFileLines(), (std::vector<std::string>{
+                                      "1 2024-01-01 08:00 2024-01-01 18:00 1 0 1/1/0",
+                                      "2 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
+                                      "3 2024-01-07 16:00 2024-01-08 00:00 2 0 0/0/0",
+                                      "4 2024-01-05 10:00 2024-01-05 12:00 3 0 0/0/0",
+                                  }));
+    ASSERT_TRUE(Run(editor->actFileSave));
+    EXPECT_EQ(FileLines(1).size(), 4u);
+}
+
+TEST_F(RosterEditTest, ClosingAsksAndNoLeavesTheFileAsItWas) {
+    const std::vector<std::string> before = FileLines(1);
+    SlotById(2)->SetDTBegin(At(1, 2, 20));
+    SlotById(2)->SetIsChanged(true);
+    answer = mrCancel;
+    EXPECT_FALSE(CloseEditor());
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Do you want to save changes ?"}));
+    answer = mrNo;
+    EXPECT_TRUE(CloseEditor());
+    EXPECT_EQ(FileLines(1), before);
+    EXPECT_FALSE(rm->qryRosterSlot->GetUpdatesPending());
+}
+
+TEST_F(RosterEditTest, FailingSaveKeepsEveryEditAndSavingAgainWritesEachOnce) {
+    SlotById(1)->SetDTBegin(At(1, 1, 10));
+    SlotById(1)->SetIsChanged(true);
+    TRosterSlot* fresh = chart->GetSlots()->Add();
+    fresh->SetDTEnd(At(1, 5, 12));
+    fresh->SetDTBegin(At(1, 5, 10));
+    fresh->SetIsChanged(true);
+    // The second program moves slot 1 meanwhile.
+    OtherRuns("UPDATE RosterSlot SET TimeEnd = '17:00:00' WHERE idRosterSlot = 1");
+    const std::vector<std::string> theirs = FileLines(1);
+    answer = mrYes;
+    EXPECT_FALSE(CloseEditor());
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "The roster was changed or deleted by another program. Nothing was saved."}));
+    EXPECT_EQ(FileLines(1), theirs);
+    EXPECT_TRUE(editor->HasChanges());
+    // Once the other change is taken back, Save writes both changes once.
+    OtherRuns("UPDATE RosterSlot SET TimeEnd = '16:00:00' WHERE idRosterSlot = 1");
+    errors.clear();
+    ASSERT_TRUE(Run(editor->actFileSave));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(FileLines(1), (std::vector<std::string>{
+                                "1 2024-01-01 10:00 2024-01-01 16:00 1 0 1/1/0",
+                                "2 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
+                                "3 2024-01-07 16:00 2024-01-08 00:00 0 0 0/0/0",
+                                "4 2024-01-05 10:00 2024-01-05 12:00 0 0 0/0/0",
+                            }));
+    EXPECT_FALSE(editor->HasChanges());
+}
+
+} // namespace
+} // namespace app_test
