@@ -16,15 +16,10 @@
 
 namespace {
 
-template <typename T>
-T* Place(TForm* form, const char* name, int left, int top, int width, int height,
-         const char* caption = nullptr) {
-    auto* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    if (caption) control->SetCaption(caption);
-    return control;
+TLabel* PlaceCaption(TForm* form, const char* name, int left, int top, const char* caption) {
+    auto* label = PlaceControl<TLabel>(form, name, left, top, 124, 16);
+    label->SetCaption(caption);
+    return label;
 }
 
 // In the order of TRosterDisplayItem.
@@ -54,36 +49,37 @@ TMRosterEditPreferences::TMRosterEditPreferences(TComponent* owner) : TForm(owne
     SetPosition(poScreenCenter);
     SetClientWidth(304);
     SetClientHeight(179);
-    cmbMinutesSnapTo = Place<TComboBox>(this, "cmbMinutesSnapTo", 136, 8, 64, 21);
+    cmbMinutesSnapTo = PlaceControl<TComboBox>(this, "cmbMinutesSnapTo", 136, 8, 64, 21);
     cmbMinutesSnapTo->SetStyle(csDropDown);
     for (const char* minutes : {"1", "5", "10", "15", "20", "30", "60"})
         cmbMinutesSnapTo->GetItems()->Add(minutes);
-    lblMinutesSnapTo = Place<TLabel>(this, "lblMinutesSnapTo", 8, 12, 124, 16, "&Snap times to :");
+    lblMinutesSnapTo = PlaceCaption(this, "lblMinutesSnapTo", 8, 12, "&Snap times to :");
     lblMinutesSnapTo->SetFocusControl(cmbMinutesSnapTo);
-    lblMinutes = Place<TLabel>(this, "lblMinutes", 206, 12, 90, 16, "Minutes");
-    lblDisplay = Place<TLabel>(this, "lblDisplay", 8, 40, 124, 16, "Display :");
-    cmbDisplay1 = Place<TComboBox>(this, "cmbDisplay1", 136, 56, 160, 21);
-    cmbDisplay2 = Place<TComboBox>(this, "cmbDisplay2", 136, 84, 160, 21);
+    lblMinutes = PlaceCaption(this, "lblMinutes", 206, 12, "Minutes");
+    lblDisplay = PlaceCaption(this, "lblDisplay", 8, 40, "Display :");
+    cmbDisplay1 = PlaceControl<TComboBox>(this, "cmbDisplay1", 136, 56, 160, 21);
+    cmbDisplay2 = PlaceControl<TComboBox>(this, "cmbDisplay2", 136, 84, 160, 21);
     for (TComboBox* combo : {cmbDisplay1, cmbDisplay2}) {
         combo->SetStyle(csDropDownList);
         combo->SetDropDownCount(8);
         for (const char* item : displayItems)
             combo->GetItems()->Add(item);
     }
-    lblDisplay1 = Place<TLabel>(this, "lblDisplay1", 24, 60, 108, 16, "Line &1");
+    lblDisplay1 = PlaceCaption(this, "lblDisplay1", 24, 60, "Line &1");
     lblDisplay1->SetFocusControl(cmbDisplay1);
-    lblDisplay2 = Place<TLabel>(this, "lblDisplay2", 24, 88, 108, 16, "Line &2");
+    lblDisplay2 = PlaceCaption(this, "lblDisplay2", 24, 88, "Line &2");
     lblDisplay2->SetFocusControl(cmbDisplay2);
-    dtsDefaultSlotLength = Place<TDateTimeSpin>(this, "dtsDefaultSlotLength", 136, 112, 64, 21);
+    dtsDefaultSlotLength = PlaceControl<TDateTimeSpin>(this, "dtsDefaultSlotLength", 136, 112, 64, 21);
     dtsDefaultSlotLength->SetDTFormat(dtfCustom);
     dtsDefaultSlotLength->SetDTCustomFormat("h:nn");
-    lblDefaultSlotLength =
-        Place<TLabel>(this, "lblDefaultSlotLength", 8, 116, 124, 16, "&Default Slot Length :");
+    lblDefaultSlotLength = PlaceCaption(this, "lblDefaultSlotLength", 8, 116, "&Default Slot Length :");
     lblDefaultSlotLength->SetFocusControl(dtsDefaultSlotLength);
-    btnOk = Place<TButton>(this, "btnOk", 140, 146, 75, 25, "&OK");
+    btnOk = PlaceControl<TButton>(this, "btnOk", 140, 146, 75, 25);
+    btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
     btnOk->OnClick = [this](TObject*) { btnOkClick(); };
-    btnCancel = Place<TButton>(this, "btnCancel", 221, 146, 75, 25, "&Cancel");
+    btnCancel = PlaceControl<TButton>(this, "btnCancel", 221, 146, 75, 25);
+    btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
     fms = CreateEditDialogStorage(this, {fpPosition});

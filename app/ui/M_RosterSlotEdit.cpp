@@ -23,23 +23,6 @@ namespace {
 // Begins and ends that differ by less than this count as the same.
 constexpr double sameTime = 0.5 / SecsPerDay;
 
-template <typename T>
-T* Place(TForm* form, const char* name, int left, int top, int width, int height, TAnchors anchors) {
-    auto* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    control->SetAnchors(anchors);
-    return control;
-}
-
-TLabel* PlaceLabel(TForm* form, const char* name, const char* caption, int top, TWinControl* control) {
-    auto* label = Place<TLabel>(form, name, 8, top + 4, 188, 16, {akLeft, akTop});
-    label->SetCaption(caption);
-    label->SetFocusControl(control);
-    return label;
-}
-
 int IdOfItem(const TComboBox* combo, int index) {
     return index < 0 ? 0 : ObjectToId(combo->GetItems()->GetObjects(index));
 }
@@ -122,11 +105,11 @@ TMRosterSlotEdit::TMRosterSlotEdit(TComponent* owner) : TForm(owner) {
     SetClientHeight(245);
     const TAnchors widening{akLeft, akTop, akRight};
     const TAnchors right{akTop, akRight};
-    dtsDateBegin = Place<TDateTimeSpin>(this, "dtsDateBegin", 200, 8, 112, 21, {akLeft, akTop});
-    dtsTimeBegin = Place<TDateTimeSpin>(this, "dtsTimeBegin", 316, 8, 68, 21, right);
+    dtsDateBegin = PlaceControl<TDateTimeSpin>(this, "dtsDateBegin", 200, 8, 112, 21, {akLeft, akTop});
+    dtsTimeBegin = PlaceControl<TDateTimeSpin>(this, "dtsTimeBegin", 316, 8, 68, 21, right);
     lblFrom = PlaceLabel(this, "lblFrom", "&From", 8, dtsDateBegin);
-    dtsDateEnd = Place<TDateTimeSpin>(this, "dtsDateEnd", 200, 36, 112, 21, {akLeft, akTop});
-    dtsTimeEnd = Place<TDateTimeSpin>(this, "dtsTimeEnd", 316, 36, 68, 21, right);
+    dtsDateEnd = PlaceControl<TDateTimeSpin>(this, "dtsDateEnd", 200, 36, 112, 21, {akLeft, akTop});
+    dtsTimeEnd = PlaceControl<TDateTimeSpin>(this, "dtsTimeEnd", 316, 36, 68, 21, right);
     lblTo = PlaceLabel(this, "lblTo", "&To", 36, dtsDateEnd);
     for (TDateTimeSpin* date : {dtsDateBegin, dtsDateEnd})
         date->SetDTFormat(dtfShortDate);
@@ -154,7 +137,7 @@ TMRosterSlotEdit::TMRosterSlotEdit(TComponent* owner) : TForm(owner) {
                 "lblResourceAllocationType", "Resource Allocation T&ype"},
           Combo{cmbResourceAllocationStatus, lblResourceAllocationStatus, "cmbResourceAllocationStatus",
                 "lblResourceAllocationStatus", "Resource Allocation &Status"}}) {
-        each.combo = Place<TComboBox>(this, each.name, 200, top, 184, 21, widening);
+        each.combo = PlaceControl<TComboBox>(this, each.name, 200, top, 184, 21, widening);
         each.combo->SetStyle(csDropDownList);
         each.combo->SetSorted(true);
         each.combo->SetDropDownCount(16);
@@ -166,11 +149,11 @@ TMRosterSlotEdit::TMRosterSlotEdit(TComponent* owner) : TForm(owner) {
         top += 28;
     }
 
-    btnOk = Place<TButton>(this, "btnOk", 228, 212, 75, 25, right);
+    btnOk = PlaceControl<TButton>(this, "btnOk", 228, 212, 75, 25, right);
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
     btnOk->OnClick = [this](TObject*) { btnOkClick(); };
-    btnCancel = Place<TButton>(this, "btnCancel", 309, 212, 75, 25, right);
+    btnCancel = PlaceControl<TButton>(this, "btnCancel", 309, 212, 75, 25, right);
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
@@ -374,8 +357,7 @@ bool RunSlotDialog(TComponent* owner, TDRoster* dRoster, TRoster* chart,
 }
 
 void PostSlotRow(TDRoster* dRoster) {
-    TDataSet* rows = dRoster ? dRoster->qryRosterSlot : nullptr;
-    if (rows && (rows->GetState() == dsEdit || rows->GetState() == dsInsert)) rows->Post();
+    if (dRoster && IsEditing(dRoster->qryRosterSlot)) dRoster->qryRosterSlot->Post();
 }
 
 } // namespace

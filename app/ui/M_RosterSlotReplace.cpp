@@ -14,18 +14,6 @@
 
 #include <memory>
 
-namespace {
-
-template <typename T> T* Place(TForm* form, const char* name, int left, int top, int width, int height) {
-    auto* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-} // namespace
-
 TMRosterSlotReplace::TMRosterSlotReplace(TComponent* owner) : TForm(owner) {
     SetName("MRosterSlotReplace");
     SetCaption("Replace");
@@ -48,15 +36,15 @@ TMRosterSlotReplace::TMRosterSlotReplace(TComponent* owner) : TForm(owner) {
           Spec{chkStandIn, cmbStandInFrom, cmbStandInTo, "StandIn", "&Alternate Resource"},
           Spec{chkReason, cmbReasonFrom, cmbReasonTo, "Reason", "Alternate Resource R&eason Type"}}) {
         const std::string name = spec.name;
-        spec.check = Place<TCheckBox>(this, ("chk" + name).c_str(), 8, top, 368, 17);
+        spec.check = PlaceControl<TCheckBox>(this, ("chk" + name).c_str(), 8, top, 368, 17);
         spec.check->SetCaption(spec.caption);
         spec.check->OnClick = [this](TObject*) { ApplyChecks(); };
-        auto* fromLabel = Place<TLabel>(this, ("lbl" + name + "From").c_str(), 24, top + 22, 168, 16);
+        auto* fromLabel = PlaceControl<TLabel>(this, ("lbl" + name + "From").c_str(), 24, top + 22, 168, 16);
         fromLabel->SetCaption("Search for :");
-        auto* toLabel = Place<TLabel>(this, ("lbl" + name + "To").c_str(), 204, top + 22, 172, 16);
+        auto* toLabel = PlaceControl<TLabel>(this, ("lbl" + name + "To").c_str(), 204, top + 22, 172, 16);
         toLabel->SetCaption("..replace with :");
-        spec.from = Place<TComboBox>(this, ("cmb" + name + "From").c_str(), 24, top + 38, 172, 21);
-        spec.to = Place<TComboBox>(this, ("cmb" + name + "To").c_str(), 204, top + 38, 172, 21);
+        spec.from = PlaceControl<TComboBox>(this, ("cmb" + name + "From").c_str(), 24, top + 38, 172, 21);
+        spec.to = PlaceControl<TComboBox>(this, ("cmb" + name + "To").c_str(), 204, top + 38, 172, 21);
         fromLabel->SetFocusControl(spec.from);
         toLabel->SetFocusControl(spec.to);
         for (TComboBox* combo : {spec.from, spec.to}) {
@@ -70,14 +58,14 @@ TMRosterSlotReplace::TMRosterSlotReplace(TComponent* owner) : TForm(owner) {
         }
         top += 68;
     }
-    btnReplace = Place<TButton>(this, "btnReplace", 220, top + 8, 75, 25);
+    btnReplace = PlaceControl<TButton>(this, "btnReplace", 220, top + 8, 75, 25);
     btnReplace->SetCaption("Re&place");
     btnReplace->SetDefault(true);
     btnReplace->OnClick = [this](TObject*) {
         ReplaceSlots();
         SetModalResult(mrOk);
     };
-    btnCancel = Place<TButton>(this, "btnCancel", 301, top + 8, 75, 25);
+    btnCancel = PlaceControl<TButton>(this, "btnCancel", 301, top + 8, 75, 25);
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
