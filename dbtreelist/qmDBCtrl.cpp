@@ -361,18 +361,33 @@ void TCustomqmDBTreeListControl::LoadNodeValues(TqmDBTreeListControlNode* node) 
     }
 }
 
-std::string TCustomqmDBTreeListControl::CutPreviewText(const std::string& text) const {
-    if (previewMaxLength_ <= 0) return text;
-    // Characters, not bytes: a cut never splits one.
+std::string FirstCharacters(const std::string& text, int count, bool* cut) {
     size_t position = 0;
     int characters = 0;
-    while (position < text.size() && characters < previewMaxLength_) {
+    while (position < text.size() && characters < count) {
         const unsigned char lead = static_cast<unsigned char>(text[position]);
         position += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         ++characters;
     }
-    if (position >= text.size()) return text;
-    return text.substr(0, position) + "...";
+    if (cut) *cut = position < text.size();
+    return position >= text.size() ? text : text.substr(0, position);
+}
+
+std::string KeepLineBreaks(const std::string& edited, const std::string& stored) {
+    if (stored.find("\r\n") != std::string::npos) return edited;
+    std::string text;
+    text.reserve(edited.size());
+    for (size_t i = 0; i < edited.size(); ++i)
+        if (!(edited[i] == '\r' && i + 1 < edited.size() && edited[i + 1] == '\n')) text += edited[i];
+    return text;
+}
+
+std::string TCustomqmDBTreeListControl::CutPreviewText(const std::string& text) const {
+    if (previewMaxLength_ <= 0) return text;
+    // Characters, not bytes: a cut never splits one.
+    bool cut = false;
+    std::string shown = FirstCharacters(text, previewMaxLength_, &cut);
+    return cut ? shown + "..." : shown;
 }
 
 std::string TCustomqmDBTreeListControl::GetPreviewText(TqmTreeListNode* node) {
@@ -505,7 +520,7 @@ bool TCustomqmDBTreeListControl::CanEditModify() {
     TField* field = column ? column->GetField() : nullptr;
     // Every condition first: a refused change never leaves the dataset in edit state.
     if (!IsCanNavigation() || IsKeyFieldMissing() || !link->GetActive() || link->GetReadOnly() ||
-        !GetFocusedNode() || !column || column->GetReadOnly() || !field || !field->GetCanModify())
+        !GetFocusedNode() || !column || column->GetReadOnly() || !field || !column->CanModifyField())
         return false;
     if (IsBlobType(field->GetDataType()) && !field->OnSetText && !column->IsBlobColumn()) return false;
     if (link->GetDataSet()->IsEmpty() && !IsCanInsert()) return false;

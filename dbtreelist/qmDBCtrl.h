@@ -74,6 +74,8 @@ class TqmDBTreeListColumn : public TqmTreeListColumn {
     virtual std::string VariantToText(const Variant& value) const { return VarToStr(value); }
     virtual TVarType GetValueVarType() const;
     virtual bool IsBlobColumn() const { return false; }
+    // Whether an edit may write the bound field (a lookup column asks its key field).
+    virtual bool CanModifyField() const { return field_ && field_->GetCanModify(); }
     // Writes an edited text into the field: dates and times strictly, an empty text clears.
     virtual void SetFieldText(TField* field, const std::string& text);
 
@@ -217,6 +219,12 @@ void ResetDefaultColumnClasses();
 // The delete confirmation of the grid and the tree list: caption "Confirm", "Delete record?" or
 // "Delete all selected records?"; true unless Cancel is chosen.
 bool ConfirmDeleteRecords(bool selected);
+
+// The first count characters of a UTF-8 text (never a part of one), and whether it was cut.
+std::string FirstCharacters(const std::string& text, int count, bool* cut = nullptr);
+// An edited text with the line breaks of the text it was made from: editors break lines with
+// CR LF, a text stored with LF keeps LF.
+std::string KeepLineBreaks(const std::string& edited, const std::string& stored);
 
 // Any live data-aware control on the dataset is in the middle of its own change.
 bool IsDataSetChangeLocked(TDataSet* dataSet);

@@ -259,6 +259,12 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void RegroupNodes();
     // The record count of the last load, the footers' count.
     int GetLoadedRecordCount() const { return recordCounter_; }
+    // Exports into a file (dbtreelist/qmGrExpt.h): every row with saveAll, else the selected rows
+    // when there are any. SaveToXLS answers how many characters became "?" in the worksheet.
+    void SaveToHTML(const std::string& fileName, bool saveAll);
+    int SaveToXLS(const std::string& fileName, bool saveAll);
+    void SaveToText(const std::string& fileName, bool saveAll, const std::string& separator,
+                    const std::string& beginString, const std::string& endString);
     // Group row text: caption, " : ", value, " " and the group summary.
     std::string GetGroupRowText(TqmTreeListNode* node);
     std::string GetGroupSummaryText(TqmTreeListNode* node);
@@ -294,6 +300,7 @@ protected:
 private:
     friend class TqmDBGridNode;
     friend class TqmGridDataLink;
+    friend class TqmDBGridExport; // walks the dataset as the grid's own movement
     TqmDBGridNode* GridNode(TqmTreeListNode* node) const { return static_cast<TqmDBGridNode*>(node); }
     void MapOptions();
     bool HasActiveDataSet() const;

@@ -135,28 +135,32 @@ void TqmInplaceCheckEdit::PaintWindow(HDC dc) {
     const int side = std::max(rect.Height(), 0);
     const TRect square = Bounds(rect.Left + (rect.Width() - side) / 2, rect.Top, side, side);
 
-    UINT state = DFCS_BUTTONCHECK;
-    switch (GetStateByText(GetText())) {
+    DrawCheckBox(dc, square, GetStateByText(GetText()), GetShowNullFieldStyle(), GetBorder3D(), pressed_);
+}
+
+void DrawCheckBox(HDC dc, const TRect& square, int state, TqmShowNullFieldStyle nullStyle, bool border3D,
+                  bool pressed) {
+    UINT flags = DFCS_BUTTONCHECK;
+    switch (state) {
     case 1:
-        state |= DFCS_CHECKED;
+        flags |= DFCS_CHECKED;
         break;
     case 2:
-        state |= DFCS_BUTTON3STATE;
-        if (GetShowNullFieldStyle() == nsInactive) state |= DFCS_INACTIVE;
-        if (GetShowNullFieldStyle() == nsGrayedChecked) state |= DFCS_CHECKED;
+        flags |= DFCS_BUTTON3STATE;
+        if (nullStyle == nsInactive) flags |= DFCS_INACTIVE;
+        if (nullStyle == nsGrayedChecked) flags |= DFCS_CHECKED;
         break;
     default:
         break;
     }
-    if (pressed_) state |= DFCS_PUSHED;
-    const bool border3D = GetBorder3D();
-    if (!border3D) state |= DFCS_FLAT;
+    if (pressed) flags |= DFCS_PUSHED;
+    if (!border3D) flags |= DFCS_FLAT;
 
     // The system check box, centred in the square.
-    const int width = std::min(GetSystemMetrics(SM_CXMENUCHECK), side);
-    const int height = std::min(GetSystemMetrics(SM_CYMENUCHECK), side);
+    const int width = std::min(GetSystemMetrics(SM_CXMENUCHECK), square.Width());
+    const int height = std::min(GetSystemMetrics(SM_CYMENUCHECK), square.Height());
     TRect box = Bounds(square.Left + (square.Width() - width) / 2,
                        square.Top + (square.Height() - height) / 2, width, height);
-    DrawFrameControl(dc, box, DFC_BUTTON, state);
+    DrawFrameControl(dc, box, DFC_BUTTON, flags);
     if (!border3D) FrameRect(dc, box, GetSysColorBrush(COLOR_BTNSHADOW));
 }

@@ -6,6 +6,11 @@
 
 enum TqmShowNullFieldStyle : unsigned char { nsUnchecked, nsInactive, nsGrayedChecked };
 
+// The check box of a state (0 unchecked, 1 checked, 2 grayed in the null style) centred in square:
+// the system check box's size, flat and framed in the button shadow colour unless border3D.
+void DrawCheckBox(HDC dc, const TRect& square, int state, TqmShowNullFieldStyle nullStyle, bool border3D,
+                  bool pressed);
+
 class TqmInplaceCheckEdit : public TqmInplaceEdit {
     TL_CLASS(TqmInplaceCheckEdit, TqmInplaceEdit)
     explicit TqmInplaceCheckEdit(TComponent* owner);

@@ -9,6 +9,7 @@
 #include "platform/rtl/Locale.h"
 
 #include <algorithm>
+#include <cmath>
 
 // ---------------------------------------------------------------------------------------------
 // The container
@@ -410,7 +411,9 @@ std::string DotsAsDateSeparator(std::string text) {
 
 TDateTime TextToDateOrToday(const std::string& text) {
     TDateTime value = 0;
-    return TryStrToDate(DotsAsDateSeparator(text), value) ? value : Date();
+    // A date-time field's text opens the calendar on its day too.
+    const std::string read = DotsAsDateSeparator(text);
+    return TryStrToDate(read, value) || TryStrToDateTime(read, value) ? std::trunc(value) : Date();
 }
 
 TDateTime TextToDate(const std::string& text) {

@@ -19,6 +19,8 @@ class TCustomqmTreeListControl;
 class TqmTreeListColumn;
 
 enum TqmGridBandFixed { bfNone, bfLeft, bfRight };
+// What a value is converted for: a cell's text, or a cell of an HTML page.
+enum TqmValueForm { vfText, vfHTML };
 const TEnumInfo& EnumInfoOf(TqmGridBandFixed);
 const TEnumInfo& EnumInfoOf(TqmTreeListColumnSort);
 
@@ -128,7 +130,9 @@ class TqmTreeListColumn : public TComponent {
     virtual bool IsEditButtonAt(TPoint point) const { return false; }
     // Moves the column in the control's list, its cell texts with it.
     virtual void SetIndex(int index);
-    virtual bool ConvertValue() const { return false; }
+    // Replaces value by the form the column shows it in and answers true; false when the column
+    // shows values as they are. With vfHTML the result is markup for a page, its texts escaped.
+    virtual bool ConvertValue(Variant& value, TqmValueForm form) const { return false; }
     virtual TAlignment GetDefaultAlignment() const { return taLeftJustify; }
     virtual std::string GetDefaultCaption() const { return ""; }
     virtual bool GetDefaultReadOnly() const { return false; }

@@ -117,6 +117,9 @@ TSubQuery Boundary(const std::string& column, int idRoster) {
     query.From("RosterSlot S, Roster R, RosterType T", idRoster);
     const std::string slotEnd = Moment("S", "End");
     // Within one occurrence of the window; the begin's date D is S.DateBegin.
+    // Equal times leave the whole day, as on the roster chart.
+    const std::string wholeDay =
+        "(R.LimitHoursBegin BETWEEN R.LimitHoursEnd - " + half + " AND R.LimitHoursEnd + " + half + ")";
     const std::string sameDay = "((R.LimitHoursBegin <= R.LimitHoursEnd)"
                                 " AND (S.TimeBegin + " +
                                 half +
@@ -144,7 +147,7 @@ TSubQuery Boundary(const std::string& column, int idRoster) {
           "       OR (" + slotEnd + " > " + Moment("R", "End") + " + " + half + ")",
           std::string("       OR ((R.LimitHours = 'Y') AND (R.LimitHoursBegin IS NOT NULL)"
                       " AND (R.LimitHoursEnd IS NOT NULL)"),
-          "           AND NOT (" + sameDay + " OR " + acrossMidnight + ")))"})
+          "           AND NOT (" + wholeDay + " OR " + sameDay + " OR " + acrossMidnight + ")))"})
         query.Where(line);
     return query;
 }

@@ -364,6 +364,12 @@ void TCanvasImpl::DrawTextAt(QPoint deviceTopLeft, const QString& text, const QR
     if (DeviceBounds().isEmpty()) return;
     QPainter& p = Painter();
     const QFontMetrics& metrics = Metrics();
+    // The font goes in before a clip's save, so the restore after the text keeps it.
+    const TFontCache& font = owner.GetFont()->Cache();
+    if (painterFont != font.serial) {
+        p.setFont(font.font);
+        painterFont = font.serial;
+    }
     const bool clipped = clipDevice != nullptr;
     if (clipped) {
         p.save();
@@ -379,11 +385,6 @@ void TCanvasImpl::DrawTextAt(QPoint deviceTopLeft, const QString& text, const QR
         p.fillRect(box, DeviceColor(state.bkColor));
     }
     p.setPen(DeviceColor(state.textColor));
-    const TFontCache& font = owner.GetFont()->Cache();
-    if (painterFont != font.serial) {
-        p.setFont(font.font);
-        painterFont = font.serial;
-    }
     p.drawText(QPoint(deviceTopLeft.x(), deviceTopLeft.y() + metrics.ascent()), text);
     if (clipped) p.restore();
 }

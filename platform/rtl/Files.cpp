@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -210,6 +211,69 @@ void ReplaceFile(const std::string& fileName, std::string_view contents) {
     if (!target.Ok()) throw EFCreateError("Cannot create file " + fileName);
     if (!WriteAll(target.Fd(), contents.data(), contents.size()) || !target.Commit(fileName))
         throw EWriteError("Stream write error");
+}
+
+struct TReplaceFileStream::Impl {
+    Impl(const std::string& target, mode_t mode) : temporary(target, mode) {}
+    TemporaryBeside temporary;
+    std::string buffer;
+};
+
+namespace {
+constexpr std::size_t replaceBufferSize = 1 << 16;
+
+std::string WithReason(const std::string& text, int error) {
+    return text + ". " + std::strerror(error);
+}
+} // namespace
+
+TReplaceFileStream::TReplaceFileStream(const std::string& fileName) : fileName_(fileName) {
+    struct stat info;
+    const bool exists = StatOf(fileName, info);
+    if (exists && S_ISDIR(info.st_mode))
+        throw EFCreateError(WithReason("Cannot create file " + fileName, EISDIR));
+    if (exists && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw EFCreateError(WithReason("Cannot create file " + fileName, EACCES));
+    d = std::make_unique<Impl>(fileName, exists ? (info.st_mode & 07777) : DefaultFileMode());
+    if (!d->temporary.Ok()) throw EFCreateError(WithReason("Cannot create file " + fileName, errno));
+    d->buffer.reserve(replaceBufferSize);
+}
+
+TReplaceFileStream::~TReplaceFileStream() = default;
+
+std::int64_t TReplaceFileStream::Read(void*, std::int64_t) {
+    return 0;
+}
+
+std::int64_t TReplaceFileStream::Write(const void* buffer, std::int64_t count) {
+    if (count <= 0) return 0;
+    if (d->buffer.size() + static_cast<std::size_t>(count) > replaceBufferSize) Seek(0, soFromCurrent);
+    if (static_cast<std::size_t>(count) >= replaceBufferSize) {
+        if (!WriteAll(d->temporary.Fd(), static_cast<const char*>(buffer), static_cast<std::size_t>(count)))
+            throw EWriteError(WithReason("Cannot write file " + fileName_, errno));
+    } else {
+        d->buffer.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    }
+    return count;
+}
+
+std::int64_t TReplaceFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    // Every seek writes out the buffer first, so the file's own position is the stream's.
+    if (!d->buffer.empty()) {
+        if (!WriteAll(d->temporary.Fd(), d->buffer.data(), d->buffer.size()))
+            throw EWriteError(WithReason("Cannot write file " + fileName_, errno));
+        d->buffer.clear();
+    }
+    const int whence = origin == soFromBeginning ? SEEK_SET : origin == soFromCurrent ? SEEK_CUR : SEEK_END;
+    const off_t result = ::lseek(d->temporary.Fd(), static_cast<off_t>(offset), whence);
+    if (result < 0) throw EStreamError("Stream seek error");
+    return result;
+}
+
+void TReplaceFileStream::Commit() {
+    Seek(0, soFromCurrent);
+    if (!d->temporary.Commit(fileName_))
+        throw EWriteError(WithReason("Cannot write file " + fileName_, errno));
 }
 
 int FileGetAttr(const std::string& fileName) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Streams.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,29 @@ bool CopyFile(const std::string& existingName, const std::string& newName, bool 
 // Writes the whole contents the same way: a temporary file beside the target, flushed, then renamed
 // over it. Raises EFCreateError or EWriteError, leaving the old file untouched, on failure.
 void ReplaceFile(const std::string& fileName, std::string_view contents);
+
+// ReplaceFile written piece by piece: the bytes go (buffered) into a temporary file beside the
+// target, and Commit renames it over the target. Freed without Commit, the temporary file goes and
+// an older file stays as it was. A folder or a read-only file as target is refused at once. Errors
+// name the file and the system's reason: EFCreateError "Cannot create file <name>. <reason>",
+// EWriteError "Cannot write file <name>. <reason>".
+class TReplaceFileStream : public TStream {
+    TL_CLASS(TReplaceFileStream, TStream)
+    explicit TReplaceFileStream(const std::string& fileName);
+    ~TReplaceFileStream() override;
+
+    // Write-only: reading gives nothing.
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void Commit();
+    const std::string& GetFileName() const { return fileName_; }
+
+private:
+    struct Impl;
+    std::string fileName_;
+    std::unique_ptr<Impl> d;
+};
 
 // -1 when the file does not exist.
 int FileGetAttr(const std::string& fileName);

@@ -7,7 +7,9 @@
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/Fields.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
+#include "roster/Roster.h"
 #include "tests/app/RosterFixture.h"
 
 #include <set>
@@ -126,41 +128,53 @@ TEST_F(RosterValidationSqlTest, BoundariesAreTheRosterRangeToTheSecond) {
     });
 }
 
-TEST_F(RosterValidationSqlTest, LimitHoursHoldWithinOneOccurrenceOfTheWindow) {
-    const std::string wide = Roster1("2024-01-01 00:00", "2024-01-08 00:00", "Y", "08:00", "17:00");
-    const std::string night = Roster1("2024-01-01 00:00", "2024-01-08 00:00", "Y", "22:00", "06:00");
-    struct Slot2 {
+// The roster chart colours the same slots invalid as the validation reports.
+TEST_F(RosterValidationSqlTest, LimitHoursHoldWithinOneOccurrenceOfTheWindowAsInTheChart) {
+    struct Case {
+        const char* window[2];
         const char* begin;
         const char* end;
         bool error;
     };
-    auto cases = [](const std::string& roster, std::vector<Slot2> slots) {
-        std::vector<Case> result;
-        for (const Slot2& s : slots)
-            result.push_back({s.begin,
-                              {roster, Slot(10, 1, 1, 0, s.begin, s.end)},
-                              boundaries,
-                              s.error ? std::vector<std::string>{"10 1 1"} : std::vector<std::string>{}});
-        return result;
+    const Case cases[] = {
+        {{"08:00", "17:00"}, "2024-01-02 08:00", "2024-01-02 17:00", false},
+        {{"08:00", "17:00"}, "2024-01-02 07:59", "2024-01-02 12:00", true},
+        {{"08:00", "17:00"}, "2024-01-02 12:00", "2024-01-02 17:01", true},
+        {{"08:00", "17:00"}, "2024-01-02 08:00", "2024-01-03 10:00", true}, // times of day inside
+        {{"08:00", "17:00"}, "2024-01-02 16:00", "2024-01-03 09:00", true},
+        {{"22:00", "06:00"}, "2024-01-02 22:00", "2024-01-02 23:00", false},
+        {{"22:00", "06:00"}, "2024-01-02 22:00", "2024-01-03 06:00", false},
+        {{"22:00", "06:00"}, "2024-01-03 00:00", "2024-01-03 06:00", false},
+        {{"22:00", "06:00"}, "2024-01-03 02:00", "2024-01-03 05:00", false},
+        {{"22:00", "06:00"}, "2024-01-02 21:59", "2024-01-02 23:00", true},
+        {{"22:00", "06:00"}, "2024-01-02 22:00", "2024-01-03 06:01", true},
+        {{"22:00", "06:00"}, "2024-01-03 05:00", "2024-01-03 07:00", true},
+        {{"22:00", "06:00"}, "2024-01-03 05:00", "2024-01-03 23:00", true},
+        {{"22:00", "06:00"}, "2024-01-02 23:00", "2024-01-04 01:00", true}, // a day and more, ends inside
+        {{"20:00", "18:00"}, "2024-01-02 17:00", "2024-01-02 21:00", true}, // through the gap
+        // Equal times leave the whole day (the data module refuses them, another program may not).
+        {{"09:00", "09:00"}, "2024-01-02 05:00", "2024-01-03 05:00", false},
     };
-    Run(cases(wide, {
-                        {"2024-01-02 08:00", "2024-01-02 17:00", false},
-                        {"2024-01-02 07:59", "2024-01-02 12:00", true},
-                        {"2024-01-02 12:00", "2024-01-02 17:01", true},
-                        {"2024-01-02 08:00", "2024-01-03 10:00", true}, // over a day, times of day inside
-                        {"2024-01-02 16:00", "2024-01-03 09:00", true},
-                    }));
-    Run(cases(night, {
-                         {"2024-01-02 22:00", "2024-01-02 23:00", false},
-                         {"2024-01-02 22:00", "2024-01-03 06:00", false},
-                         {"2024-01-03 00:00", "2024-01-03 06:00", false},
-                         {"2024-01-03 02:00", "2024-01-03 05:00", false},
-                         {"2024-01-02 21:59", "2024-01-02 23:00", true},
-                         {"2024-01-02 22:00", "2024-01-03 06:01", true},
-                         {"2024-01-03 05:00", "2024-01-03 07:00", true},
-                         {"2024-01-03 05:00", "2024-01-03 23:00", true},
-                         {"2024-01-02 23:00", "2024-01-04 01:00", true}, // a day and more, ends inside
-                     }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window[0]) + "-" + c.window[1] + " " + c.begin + " to " + c.end);
+        OtherRuns("DELETE FROM RosterSlot");
+        OtherRuns(Roster1("2024-01-01 00:00", "2024-01-08 00:00", "Y", c.window[0], c.window[1]));
+        OtherRuns(Slot(10, 1, 1, 0, c.begin, c.end));
+        EXPECT_EQ(Findings(boundaries),
+                  c.error ? std::vector<std::string>{"10 1 1"} : std::vector<std::string>{});
+
+        TRosterModel chart;
+        chart.SetDTBegin(StrToDateTime("2024-01-01 00:00"));
+        chart.SetDTEnd(StrToDateTime("2024-01-08 00:00"));
+        chart.SetLimitHoursBegin(StrToTime(c.window[0]));
+        chart.SetLimitHoursEnd(StrToTime(c.window[1]));
+        chart.SetLimitHours(true);
+        TRosterSlot* slot = chart.GetSlots()->Add();
+        slot->SetDTEnd(StrToDateTime(c.end));
+        slot->SetDTBegin(StrToDateTime(c.begin));
+        slot->SetResource(0, "Smith, Anna", 1);
+        EXPECT_EQ(slot->GetValid(), !c.error);
+    }
     Run({
         {"limit hours stored late",
          {Roster1("2024-01-01 00:00", "2024-01-08 00:00", "Y", "08:00:00.050", "17:00:00.050"),

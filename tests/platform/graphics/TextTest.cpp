@@ -233,6 +233,28 @@ TEST_F(TextTest, TextRectClipsAndFillsItsRectangle) {
     EXPECT_EQ(Canvas()->GetPixels(25, 6), clWhite);
 }
 
+// A font changed before a clipped text stays for the texts after it, as a report prints its labels.
+TEST_F(TextTest, AFontChangedForClippedTextStaysForTheNextText) {
+    Canvas()->GetBrush()->SetStyle(bsClear);
+    Canvas()->GetFont()->SetSize(20);
+    Canvas()->TextRect(Rect(0, 0, 200, 40), 0, 0, "M");
+    Canvas()->GetFont()->SetSize(14); // neither the default size nor the one before
+    Canvas()->TextRect(Rect(0, 40, 100, 80), 0, 40, "M");
+    Canvas()->TextRect(Rect(100, 40, 200, 80), 100, 40, "M");
+    auto inkSize = [this](int left) {
+        int width = 0, height = 0;
+        for (int y = 40; y < 80; ++y)
+            for (int x = left; x < left + 100; ++x)
+                if (Canvas()->GetPixels(x, y) != clWhite) {
+                    width = std::max(width, x - left + 1);
+                    height = std::max(height, y - 40 + 1);
+                }
+        return std::pair{width, height};
+    };
+    EXPECT_GT(inkSize(0).first, 0);
+    EXPECT_EQ(inkSize(100), inkSize(0));
+}
+
 TEST_F(TextTest, ExtTextOutPlacesCharactersAtTheGivenAdvances) {
     Canvas()->GetBrush()->SetStyle(bsClear);
     const int advances[] = {40, 40};

@@ -2,11 +2,14 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "tests/support/ChildProcess.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +139,73 @@ TEST_F(RtlFiles, ReplaceFileKeepsTheOldContentsOnFailure) {
     EXPECT_EQ(Read("readonly/kept.ini"), "kept");
     EXPECT_FALSE(CopyFile(dir + "settings.ini", dir + "readonly/kept.ini", false));
     EXPECT_EQ(Read("readonly/kept.ini"), "kept");
+}
+
+TEST_F(RtlFiles, ReplaceFileStreamPutsTheFileInPlaceOnlyOnCommit) {
+    Write("out.txt", "old");
+    const std::string big(200000, 'x');
+    {
+        TReplaceFileStream stream(dir + "out.txt");
+        stream.WriteBuffer("head ", 5);
+        stream.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
+        stream.WriteBuffer(" tail", 5);
+        EXPECT_EQ(stream.GetPosition(), 200010);
+        EXPECT_EQ(Read("out.txt"), "old");
+        // Dropped without Commit: the old file stays, no temporary file is left.
+    }
+    EXPECT_EQ(Read("out.txt"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    {
+        TReplaceFileStream stream(dir + "out.txt");
+        stream.WriteBuffer("head ", 5);
+        stream.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
+        stream.Commit();
+    }
+    EXPECT_EQ(Read("out.txt"), "head " + big);
+
+    struct Case {
+        const char* target;
+        const char* message;
+    };
+    ASSERT_TRUE(ForceDirectories(dir + "folder"));
+    Write("readonly.txt", "kept");
+    ASSERT_EQ(FileSetAttr(dir + "readonly.txt", faReadOnly), 0);
+    const Case refused[] = {{"folder", ". Is a directory"},
+                            {"readonly.txt", ". Permission denied"},
+                            {"nowhere/out.txt", ". No such file or directory"}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.target);
+        try {
+            TReplaceFileStream stream(dir + c.target);
+            ADD_FAILURE() << "not refused";
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(error.GetMessage(), "Cannot create file " + dir + c.target + c.message);
+        }
+    }
+    EXPECT_EQ(Read("readonly.txt"), "kept");
+}
+
+TEST_F(RtlFiles, ReplaceFileStreamOnAFullDiskKeepsTheOldFile) {
+    Write("out.txt", "old");
+    const std::string target = dir + "out.txt";
+    const std::string outcome = tavrolink::test::ReportFromChild([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            TReplaceFileStream stream(target);
+            const std::string block(4096, 'y');
+            for (int i = 0; i < 100; ++i)
+                stream.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
+            stream.Commit();
+            return "written";
+        } catch (const EWriteError& error) {
+            return error.GetMessage();
+        }
+    });
+    EXPECT_EQ(outcome, "Cannot write file " + target + ". File too large");
+    EXPECT_EQ(Read("out.txt"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 
 TEST_F(RtlFiles, AttributesAndAge) {

@@ -1,0 +1,389 @@
+// The validation window. The grid loads every finding as its own node, keyed by the row's place
+// (`RowNumber`), since the findings of one slot share its id; the report walks those nodes.
+#include "app/ui/M_RosterValidation.h"
+
+#include "app/data/D_Roster.h"
+#include "app/ui/M_Main.h"
+#include "app/ui/R_RosterValidation.h"
+#include "controls/Placement.h"
+#include "controls/ReportFit.h"
+#include "dbtreelist/qmDBGrid.h"
+#include "odbc/ODBCComponents.h"
+#include "platform/classes/StringList.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Fields.h"
+#include "platform/dbctrls/DBCtrls.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/report/ReportControls.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Locale.h"
+#include "platform/rtl/Variant.h"
+#include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/StdCtrls.h"
+
+#include <memory>
+
+namespace {
+
+template <typename T>
+T* Place(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
+         int height) {
+    auto* control = new T(owner);
+    control->SetName(name);
+    control->SetParent(parent);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+TLabel* Label(TComponent* owner, TWinControl* parent, const std::string& name, const char* caption, int left,
+              int top) {
+    auto* label = Place<TLabel>(owner, parent, name, left, top, 60, 16);
+    label->SetCaption(caption);
+    return label;
+}
+
+TPanel* Area(TComponent* owner, TWinControl* parent, const char* name, TAlign align, int height = 0) {
+    auto* panel = new TPanel(owner);
+    panel->SetName(name);
+    panel->SetParent(parent);
+    panel->SetBevelOuter(bvNone);
+    if (height) panel->SetHeight(height);
+    panel->SetAlign(align);
+    return panel;
+}
+
+// Every column of the result; the grid shows the resource and the error, the report reads the rest.
+const char* const hiddenColumns[] = {"idRosterSlot",
+                                     "idRoster",
+                                     "idResource_Error",
+                                     "idResource_Rostered",
+                                     "idResource_StandIn",
+                                     "ErrorType",
+                                     "DateBegin",
+                                     "TimeBegin",
+                                     "DateEnd",
+                                     "TimeEnd",
+                                     "ConstraintName",
+                                     "ConstraintDateBegin",
+                                     "ConstraintTimeBegin",
+                                     "ConstraintDateEnd",
+                                     "ConstraintTimeEnd",
+                                     "CommitmentRosterType",
+                                     "CommitmentDateBegin",
+                                     "CommitmentTimeBegin",
+                                     "CommitmentDateEnd",
+                                     "CommitmentTimeEnd",
+                                     "RosterDateBegin",
+                                     "RosterTimeBegin",
+                                     "RosterDateEnd",
+                                     "RosterTimeEnd",
+                                     "RosterLimitHours",
+                                     "RosterLimitHoursBegin",
+                                     "RosterLimitHoursEnd",
+                                     "AvailabilityDateBegin",
+                                     "AvailabilityDateEnd",
+                                     "ResourceRostered",
+                                     "ResourceStandIn",
+                                     "RowNumber"};
+
+constexpr int dateWidth = 80;
+constexpr int timeWidth = 50;
+
+} // namespace
+
+TMRosterValidation::TMRosterValidation(TComponent* owner) : TForm(owner) {
+    SetName("MRosterValidation");
+    SetCaption("Validation");
+    SetBorderStyle(bsDialog);
+    SetBorderIcons({biSystemMenu});
+    SetPosition(poMainFormCenter);
+    SetClientWidth(633);
+    SetClientHeight(445);
+    dsc = new TDataSource(this);
+    dsc->SetName("dsc");
+    dsc->OnDataChange = [this](TObject*, TField* field) { dscDataChange(field); };
+    CreateChecks();
+    CreateGrid();
+    CreateDetails();
+    ShowResult(false);
+    OnClose = [this](TObject*, TCloseAction&) {
+        if (roster_) roster_->qryRosterValidation->Close();
+    };
+
+    fms = new TFormStorage(this);
+    fms->SetName("fms");
+    fms->SetActive(false);
+    fms->SetUseRegistry(true);
+    fms->SetIniFileName(MMain ? MMain->GetRegistryKey() : std::string());
+    fms->SetIniSection(GetName());
+    for (const char* stored : {"chkIncludeStandIn.Checked", "chkResourceCommitments.Checked",
+                               "chkResourceConstraints.Checked", "chkSlotBoundaries.Checked"})
+        fms->GetStoredProps()->Add(stored);
+    fms->RestoreFormState();
+    fms->SetActive(true);
+    chkIncludeStandIn->SetEnabled(chkResourceCommitments->GetChecked());
+    GetConstraints()->SetMinWidth(GetWidth());
+    GetConstraints()->SetMinHeight(GetHeight());
+    GetConstraints()->SetMaxHeight(GetHeight());
+}
+
+TMRosterValidation::~TMRosterValidation() {
+    if (roster_) roster_->qryRosterValidation->Close();
+}
+
+void TMRosterValidation::CreateChecks() {
+    const std::pair<TCheckBox**, const char*> checks[] = {
+        {&chkSlotBoundaries, "Check for slots outside the roster boundaries"},
+        {&chkResourceConstraints, "Check resource constraints"},
+        {&chkResourceAvailability,
+         "Check resource availability, ie employment or acquisition/disposal dates"},
+        {&chkResourceCommitments, "Check resource commitment, ie overlapping commitments across all rosters"},
+        {&chkIncludeStandIn, "Include 'alternate resource' commitments"}};
+    const char* names[] = {"chkSlotBoundaries", "chkResourceConstraints", "chkResourceAvailability",
+                           "chkResourceCommitments", "chkIncludeStandIn"};
+    int top = 8;
+    for (std::size_t i = 0; i < std::size(checks); ++i) {
+        TCheckBox* box = Place<TCheckBox>(this, this, names[i], i == 4 ? 24 : 8, top, 480, 17);
+        box->SetCaption(checks[i].second);
+        box->SetChecked(true);
+        *checks[i].first = box;
+        top += 19;
+    }
+    chkResourceCommitments->OnClick = [this](TObject*) {
+        chkIncludeStandIn->SetEnabled(chkResourceCommitments->GetChecked());
+    };
+
+    acl = new TActionList(this);
+    acl->SetName("acl");
+    auto action = [this](const char* name, const char* caption, std::function<void()> run) {
+        auto* created = new TAction(this);
+        created->SetName(name);
+        created->SetActionList(acl);
+        created->SetCaption(caption);
+        created->OnExecute = [run = std::move(run)](TObject*) { run(); };
+        return created;
+    };
+    actCheck = action("actCheck", "Chec&k", [this] { actCheckExecute(); });
+    actPrint = action("actPrint", "&Print", [this] { actPrintExecute(); });
+    acl->OnUpdate = [this](TBasicAction* basic, bool& handled) {
+        if (basic == actCheck) {
+            actCheck->SetEnabled(
+                roster_ && (chkSlotBoundaries->GetChecked() || chkResourceConstraints->GetChecked() ||
+                            chkResourceAvailability->GetChecked() || chkResourceCommitments->GetChecked()));
+            handled = true;
+        } else if (basic == actPrint) {
+            TOdQuery* query = roster_ ? roster_->qryRosterValidation : nullptr;
+            actPrint->SetEnabled(query && query->GetActive() && !query->IsEmpty());
+            handled = true;
+        }
+    };
+    btnCheck = Place<TButton>(this, this, "btnCheck", 550, 8, 75, 25);
+    btnCheck->SetAction(actCheck);
+    btnCheck->SetDefault(true);
+    btnPrint = Place<TButton>(this, this, "btnPrint", 550, 39, 75, 25);
+    btnPrint->SetAction(actPrint);
+    btnClose = Place<TButton>(this, this, "btnClose", 550, 70, 75, 25);
+    btnClose->SetCaption("&Close");
+    btnClose->SetCancel(true);
+    btnClose->SetModalResult(mrOk);
+}
+
+TPanel* TMRosterValidation::CaptionedPanel(const char* name, const char* caption, int left, int top,
+                                           int width, int height) {
+    auto* panel = Place<TPanel>(this, this, name, left, top, width, height);
+    panel->SetBevelOuter(bvLowered);
+    panel->SetCaption("");
+    TPanel* strip = Area(this, panel, (std::string(name) + "Caption").c_str(), alTop, 18);
+    strip->SetColor(clBlack);
+    strip->GetFont()->SetColor(clWhite);
+    strip->GetFont()->SetStyle({fsBold});
+    strip->SetAlignment(taLeftJustify);
+    strip->SetCaption(std::string(" ") + caption);
+    return panel;
+}
+
+void TMRosterValidation::CreateGrid() {
+    pnlErrorList = CaptionedPanel("pnlErrorList", "Error List", 8, 104, 240, 333);
+    dbg = new TqmDBGrid(this);
+    dbg->SetName("dbg");
+    dbg->SetParent(pnlErrorList);
+    dbg->SetAlign(alClient);
+    dbg->BeginUpdate();
+    auto column = [this](const char* field, const char* caption, int width, bool visible) {
+        auto* created = dbg->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), this);
+        created->SetName(std::string("dbg") + field);
+        created->SetFieldName(field);
+        if (caption) created->SetCaption(caption);
+        created->SetWidth(width);
+        created->SetVisible(visible);
+    };
+    column("ResourceError", "Resource", 120, true);
+    column("ErrorTypeName", "Error", 100, true);
+    for (const char* field : hiddenColumns)
+        column(field, nullptr, 60, false);
+    dbg->SetKeyField("RowNumber");
+    dbg->SetOptions(dbg->GetOptions() + egoLoadAllRecords + egoRowSelect + egoStoreToRegistry - egoEditing -
+                    egoCanDelete - egoCanInsert - egoCanAppend);
+    dbg->SetShowGroupPanel(true);
+    dbg->SetRegistryPath("\\Software\\Quenmarsh\\TavrolinkLite\\MConstraintErrors");
+    dbg->EndUpdate();
+    dbg->SetDataSource(dsc);
+}
+
+TDBEdit* TMRosterValidation::FieldEdit(TWinControl* parent, const char* field, const char* label, int left,
+                                       int top, int width) {
+    if (label) Label(this, parent, std::string("lbl") + field, label, left, top + 3);
+    auto* edit =
+        Place<TDBEdit>(this, parent, std::string("edt") + field, label ? left + 70 : left, top, width, 21);
+    edit->SetDataSource(dsc);
+    edit->SetDataField(field);
+    edit->SetReadOnly(true);
+    edit->SetTabStop(false);
+    return edit;
+}
+
+void TMRosterValidation::CreateDetails() {
+    pnlSlotDetails = CaptionedPanel("pnlSlotDetails", "Slot Details", 256, 104, 369, 86);
+    pnlSlot = Area(this, pnlSlotDetails, "pnlSlot", alClient);
+    FieldEdit(pnlSlot, "DateBegin", "From", 6, 6, dateWidth);
+    FieldEdit(pnlSlot, "TimeBegin", nullptr, 160, 6, timeWidth);
+    Label(this, pnlSlot, "lblDateEnd", "To", 216, 9);
+    FieldEdit(pnlSlot, "DateEnd", nullptr, 236, 6, dateWidth);
+    FieldEdit(pnlSlot, "TimeEnd", nullptr, 318, 6, 44);
+    FieldEdit(pnlSlot, "ResourceRostered", "Rostered", 6, 33, 110);
+    Label(this, pnlSlot, "lblResourceStandIn", "Alternate", 192, 36);
+    FieldEdit(pnlSlot, "ResourceStandIn", nullptr, 246, 33, 116);
+
+    pnlErrorDetails = CaptionedPanel("pnlErrorDetails", "Error Details", 256, 198, 369, 239);
+    pnlErrorGeneral = Area(this, pnlErrorDetails, "pnlErrorGeneral", alTop, 60);
+    FieldEdit(pnlErrorGeneral, "ResourceError", "Resource", 6, 6, 286);
+    FieldEdit(pnlErrorGeneral, "ErrorTypeName", "Error", 6, 33, 286);
+    pnlDetailArea = Area(this, pnlErrorDetails, "pnlDetailArea", alClient);
+
+    auto kind = [this](const char* name, const char* heading) {
+        TPanel* panel = Area(this, pnlDetailArea, name, alClient);
+        TLabel* title = Label(this, panel, std::string("lbl") + (name + 3), heading, 6, 6);
+        title->SetWidth(300);
+        title->GetFont()->SetStyle({fsBold});
+        return panel;
+    };
+    // From and To of one period: date and time edits of its four columns.
+    auto period = [this](TPanel* panel, const std::string& prefix, int top, bool times) {
+        for (const auto& [part, label, row] : {std::tuple{"Begin", "From", 0}, {"End", "To", 1}}) {
+            const int y = top + row * 27;
+            FieldEdit(panel, (prefix + "Date" + part).c_str(), label, 6, y, dateWidth);
+            if (times) FieldEdit(panel, (prefix + "Time" + part).c_str(), nullptr, 160, y, timeWidth);
+        }
+    };
+    pnlBoundary = kind("pnlBoundary", "The roster boundaries are :");
+    period(pnlBoundary, "Roster", 28, true);
+    lblLimitHoursBetween = Label(this, pnlBoundary, "lblLimitHoursBetween", "Between", 6, 85);
+    edtRosterLimitHoursBegin = FieldEdit(pnlBoundary, "RosterLimitHoursBegin", nullptr, 76, 82, timeWidth);
+    lblLimitHoursAnd = Label(this, pnlBoundary, "lblLimitHoursAnd", "and", 134, 85);
+    edtRosterLimitHoursEnd = FieldEdit(pnlBoundary, "RosterLimitHoursEnd", nullptr, 160, 82, timeWidth);
+
+    pnlConstraint = kind("pnlConstraint", "Constraint violated :");
+    FieldEdit(pnlConstraint, "ConstraintName", "Constraint Type", 6, 28, 210);
+    period(pnlConstraint, "Constraint", 55, true);
+
+    pnlCommitment = kind("pnlCommitment", "Also rostered on :");
+    FieldEdit(pnlCommitment, "CommitmentRosterType", "Roster Type", 6, 28, 210);
+    period(pnlCommitment, "Commitment", 55, true);
+
+    pnlAvailability = kind("pnlAvailability", "Resource availability :");
+    period(pnlAvailability, "Availability", 28, false);
+}
+
+void TMRosterValidation::SetRoster(TDRoster* value) {
+    if (roster_ == value) return;
+    if (roster_) roster_->RemoveFreeNotification(this);
+    roster_ = value;
+    if (roster_) roster_->FreeNotification(this);
+    dsc->SetDataSet(roster_ ? roster_->qryRosterValidation : nullptr);
+}
+
+void TMRosterValidation::Notification(TComponent* component, TOperation operation) {
+    TForm::Notification(component, operation);
+    if (operation == opRemove && component == roster_) {
+        roster_ = nullptr;
+        if (dsc) dsc->SetDataSet(nullptr);
+    }
+}
+
+TValidationChecks TMRosterValidation::GetChecks() const {
+    return {chkSlotBoundaries->GetChecked(), chkResourceConstraints->GetChecked(),
+            chkResourceAvailability->GetChecked(), chkResourceCommitments->GetChecked(),
+            chkIncludeStandIn->GetChecked()};
+}
+
+void TMRosterValidation::BuildValidationSql(int idRoster) {
+    TStrings* sql = roster_->qryRosterValidation->GetSQL();
+    sql->BeginUpdate();
+    sql->Clear();
+    for (const std::string& line : RosterValidationSql(idRoster, GetChecks()))
+        sql->Add(line);
+    sql->EndUpdate();
+}
+
+void TMRosterValidation::actCheckExecute() {
+    TOdQuery* query = roster_->qryRosterValidation;
+    {
+        TScreenCursor hourglass;
+        query->Close();
+        BuildValidationSql(roster_->qrySelect->FieldByName("idRoster")->GetAsInteger());
+        query->Open();
+    }
+    ShowResult(!query->IsEmpty());
+}
+
+void TMRosterValidation::ShowResult(bool hasRows) {
+    const bool checked = roster_ && roster_->qryRosterValidation->GetActive();
+    for (TPanel* panel : {pnlErrorList, pnlErrorDetails, pnlSlotDetails})
+        panel->SetCaption(checked && !hasRows ? "No Errors" : "");
+    for (TControl* control : {static_cast<TControl*>(dbg), static_cast<TControl*>(pnlSlot),
+                              static_cast<TControl*>(pnlErrorGeneral), static_cast<TControl*>(pnlDetailArea)})
+        control->SetVisible(hasRows);
+    dscDataChange(nullptr);
+}
+
+void TMRosterValidation::dscDataChange(TField* field) {
+    TDataSet* result = dsc->GetDataSet();
+    if (field && field->GetFieldName() != "ErrorType" && field->GetFieldName() != "RosterLimitHours") return;
+    const bool hasRow = result && result->GetActive() && !result->IsEmpty();
+    const int type = hasRow ? result->FieldByName("ErrorType")->GetAsInteger() : 0;
+    pnlBoundary->SetVisible(type == vetBoundary);
+    pnlConstraint->SetVisible(type == vetConstraint);
+    pnlCommitment->SetVisible(type == vetCommitment);
+    pnlAvailability->SetVisible(type == vetPersonAvailability || type == vetAssetAvailability);
+    const bool limitHours = hasRow && result->FieldByName("RosterLimitHours")->GetAsString() == "Y";
+    for (TControl* control :
+         {static_cast<TControl*>(lblLimitHoursBetween), static_cast<TControl*>(lblLimitHoursAnd),
+          static_cast<TControl*>(edtRosterLimitHoursBegin), static_cast<TControl*>(edtRosterLimitHoursEnd)})
+        control->SetVisible(limitHours);
+}
+
+void TMRosterValidation::actPrintExecute() {
+    CheckDefaultPrinter();
+    std::unique_ptr<TRRosterValidation, TObjectFree> report(new TRRosterValidation(this));
+    const std::string format = FormatSettings.ShortDateFormat + " " + FormatSettings.ShortTimeFormat;
+    report->ValidationForm = this;
+    TDataSet* roster = roster_->qrySelect;
+    const Variant name = roster_->qryRosterType->Lookup(
+        "idRosterType", roster->FieldByName("idRosterType")->GetAsVariant(), "Name");
+    report->qrlRosterType->SetCaption(VarToStr(name));
+    auto moment = [&](const char* field) {
+        TField* value = roster->FieldByName(field);
+        return value->IsNull() ? std::string() : FormatDateTime(format, value->GetAsDateTime());
+    };
+    report->qrlFrom->SetCaption(moment("DTBegin"));
+    report->qrlTo->SetCaption(moment("DTEnd"));
+    report->Preview();
+}
+
+void ShowRosterValidation(TComponent* owner, TDRoster* roster) {
+    std::unique_ptr<TMRosterValidation, TObjectFree> window(new TMRosterValidation(owner));
+    window->SetRoster(roster);
+    window->ShowModal();
+    window->fms->SaveFormState();
+}

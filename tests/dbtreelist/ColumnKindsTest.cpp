@@ -1,0 +1,383 @@
+// The data-aware column kinds in a grid: each kind edits its field in a cell and writes it back,
+// the kinds' own rules (check texts and toggling, a picked date keeping the time of day, bounds
+// from the field, restored defaults), the default kind per field type, and the lookup editor's
+// incremental search and list.
+#include "ColumnKindsFixture.h"
+#include "platform/forms/WinApi.h"
+#include "treelist/qmGrDate.h"
+
+#include <functional>
+
+TEST_F(ColumnKindsTest, EachKindEditsItsFieldInACell) {
+    struct Case {
+        const char* name;
+        std::function<TqmDBTreeListColumn*()> add;
+        std::function<void()> edit;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"mask", [this] { return AddColumn<TqmDBGridMaskColumn>("Name"); },
+         [] {
+             Input::Key(VK_END);
+             Input::Type("e");
+         },
+         [this] { EXPECT_EQ(Field("Name")->GetAsString(), "Anne"); }},
+        {"date keeps the hidden seconds", [this] { return AddColumn<TqmDBGridDateColumn>("Start"); },
+         [] {
+             // The time as the text shows it: to the second, or to the minute.
+             Input::Key(VK_HOME);
+             Input::Key(VK_END, {ssShift});
+             Input::Type("4/2/2026 10:15 AM");
+         },
+         [this] {
+             EXPECT_EQ(Field("Start")->GetAsDateTime(), EncodeDate(2026, 4, 2) + EncodeTime(10, 15, 30, 250));
+         }},
+        {"time", [this] { return AddColumn<TqmDBGridTimeColumn>("Shift"); },
+         [] {
+             Input::Key(VK_HOME);
+             Input::Type("0930");
+         },
+         [this] { EXPECT_EQ(FormatDateTime("hh:nn", Field("Shift")->GetAsDateTime()), "09:30"); }},
+        {"time of a date-time keeps the date", [this] { return AddColumn<TqmDBGridTimeColumn>("Start"); },
+         [] {
+             Input::Key(VK_HOME);
+             Input::Type("1745");
+         },
+         [this] {
+             EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", Field("Start")->GetAsDateTime()),
+                       "2026-03-02 17:45");
+         }},
+        {"check", [this] { return AddColumn<TqmDBGridCheckColumn>("Active"); }, [] { Input::Key(VK_SPACE); },
+         [this] { EXPECT_FALSE(Field("Active")->GetAsBoolean()); }},
+        {"spin", [this] { return AddColumn<TqmDBGridSpinColumn>("Hours"); }, [] { Input::Key(VK_UP); },
+         [this] { EXPECT_EQ(Field("Hours")->GetAsInteger(), 9); }},
+        {"currency", [this] { return AddColumn<TqmDBGridCurrencyColumn>("Rate"); },
+         [] {
+             Input::Key(VK_HOME);
+             Input::Type("1");
+         },
+         [this] { EXPECT_DOUBLE_EQ(Field("Rate")->GetAsFloat(), 110.5); }},
+        {"memo", [this] { return AddColumn<TqmDBGridMemoColumn>("Note"); },
+         [] {
+             Input::Key(VK_END, {ssCtrl});
+             Input::Type("!");
+         },
+         [this] { EXPECT_EQ(Field("Note")->GetAsString(), "Line one\nLine two!"); }},
+        {"lookup", [this] { return AddColumn<TqmDBGridLookupColumn>("Team"); }, [] { Input::Type("gr"); },
+         [this] {
+             EXPECT_EQ(Field("TeamId")->GetAsInteger(), 4);
+             EXPECT_EQ(Field("Team")->GetAsString(), "Green");
+         }},
+        {"pick",
+         [this] {
+             auto* column = AddColumn<TqmDBGridPickColumn>("Name");
+             column->GetItems()->SetText("Ann\nBea\nCid");
+             return column;
+         },
+         [] {
+             Input::Key(VK_HOME, {ssShift});
+             Input::Key(VK_END, {ssShift});
+             Input::Type("b");
+         },
+         [this] { EXPECT_EQ(Field("Name")->GetAsString(), "Bea"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TqmDBTreeListColumn* column = c.add();
+        TqmInplaceEdit* editor = OpenEditor(column);
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(editor->InheritsFrom(column->GetEditorClass().ClassType()));
+        c.edit();
+        CloseEditor();
+        c.check();
+        // The cell shows what was written.
+        EXPECT_EQ(grid->GetNodeString(grid->GetFocusedNode(), column->GetIndex()),
+                  column->VariantToText(column->GetDisplayText()));
+    }
+}
+
+TEST_F(ColumnKindsTest, APickedDateKeepsTheWholeTimeOfDay) {
+    TqmDBGridDateColumn* column = AddColumn<TqmDBGridDateColumn>("Start");
+    auto* editor = dynamic_cast<TqmInplaceDBTreeListDateEdit*>(OpenEditor(column));
+    ASSERT_TRUE(editor);
+    Input::Key(VK_F4);
+    ASSERT_TRUE(editor->GetPopup());
+    EXPECT_TRUE(editor->GetPopup()->GetShowClear());
+    Input::Key(VK_RIGHT);
+    Input::Key(VK_RETURN);
+    CloseEditor();
+    EXPECT_EQ(Field("Start")->GetAsDateTime(), EncodeDate(2026, 3, 3) + EncodeTime(10, 15, 30, 250));
+    // Without SaveTime the picked day is taken at midnight; a required field offers no Clear.
+    column->SetSaveTime(false);
+    Field("Start")->SetRequired(true);
+    OpenEditor(column);
+    Input::Key(VK_F4);
+    EXPECT_FALSE(editor->GetPopup()->GetShowClear());
+    Input::Key(VK_RIGHT);
+    Input::Key(VK_RETURN);
+    CloseEditor();
+    EXPECT_EQ(Field("Start")->GetAsDateTime(), EncodeDate(2026, 3, 4));
+}
+
+TEST_F(ColumnKindsTest, CheckStatesIgnoreLetterCaseAndToggleByState) {
+    TqmDBGridCheckColumn* column = AddColumn<TqmDBGridCheckColumn>("Name");
+    struct Case {
+        const char* text;
+        TqmCheckBoxState state;
+        const char* toggled;
+    };
+    // A "TRUE" cell shows checked, so a click unchecks it.
+    const Case cases[] = {{"True", cbsChecked, "False"},
+                          {"TRUE", cbsChecked, "False"},
+                          {"false", cbsUnchecked, "True"},
+                          {"maybe", cbsGrayed, "True"},
+                          {"", cbsGrayed, "True"}};
+    std::string fired;
+    column->OnToggleClick = [&](TObject*, const std::string& text, TqmCheckBoxState state) {
+        fired = text + "/" + std::to_string(state);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        data->Edit();
+        Field("Name")->SetAsString(c.text);
+        data->Post();
+        EXPECT_EQ(column->GetStateByText(c.text), c.state);
+        EXPECT_EQ(column->GetDisplayText(std::string(c.text)), c.state == cbsGrayed ? ""
+                                                               : c.text[0] == 'f'   ? "False"
+                                                                                    : "True");
+        TqmInplaceEdit* editor = OpenEditor(column);
+        Input::Click(editor, editor->GetWidth() / 2, editor->GetHeight() / 2);
+        CloseEditor();
+        EXPECT_EQ(Field("Name")->GetAsString(), c.toggled);
+        EXPECT_EQ(fired, std::string(c.toggled) + "/" + (c.toggled[0] == 'T' ? "1" : "0"));
+    }
+    // The grid's display texts replace the states' texts where set.
+    column->SetDisplayChecked("Yes");
+    EXPECT_EQ(column->ValueToDisplayText("TRUE"), "Yes");
+    EXPECT_EQ(column->ValueToDisplayText("False"), "False");
+    // A read-only column never toggles.
+    column->SetReadOnly(true);
+    OpenEditor(column);
+    Input::Key(VK_SPACE);
+    CloseEditor();
+    EXPECT_EQ(Field("Name")->GetAsString(), "True");
+}
+
+TEST_F(ColumnKindsTest, BoundsComeFromTheFieldUntilAssigned) {
+    auto* rate = dynamic_cast<TFloatField*>(Field("Rate"));
+    rate->SetPrecision(4);
+    rate->SetMinValue(1.23456);
+    rate->SetMaxValue(99.987);
+    auto* spin = AddColumn<TqmDBGridSpinColumn>("Rate");
+    EXPECT_DOUBLE_EQ(spin->GetMinValue(), 1.235);
+    EXPECT_DOUBLE_EQ(spin->GetMaxValue(), 99.99);
+    EXPECT_FALSE(spin->IsMinValueStored());
+    auto* editor = dynamic_cast<TqmInplaceDBTreeListSpinEdit*>(OpenEditor(spin));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->GetValueType(), 1);
+    EXPECT_DOUBLE_EQ(editor->GetMinValue(), 1.235);
+    spin->SetMinValue(5);
+    EXPECT_DOUBLE_EQ(editor->GetMinValue(), 5);
+    EXPECT_TRUE(spin->IsMinValueStored());
+    spin->RestoreDefaults();
+    EXPECT_DOUBLE_EQ(spin->GetMinValue(), 1.235);
+    // Over an integer field the bounds are the field's and the value is whole.
+    auto* hours = dynamic_cast<TIntegerField*>(Field("Hours"));
+    hours->SetMaxValue(24);
+    auto* whole = AddColumn<TqmDBGridSpinColumn>("Hours");
+    EXPECT_DOUBLE_EQ(whole->GetMaxValue(), 24);
+    CloseEditor();
+    EXPECT_EQ(dynamic_cast<TqmInplaceDBTreeListSpinEdit*>(OpenEditor(whole))->GetValueType(), 0);
+}
+
+TEST_F(ColumnKindsTest, RestoredDefaultsDifferFromNewColumnsWhereTheyShould) {
+    auto* pick = AddColumn<TqmDBGridPickColumn>("Name");
+    auto* graphic = AddColumn<TqmDBGridGraphicColumn>("Note");
+    EXPECT_TRUE(pick->GetImmediateDropDown());
+    EXPECT_TRUE(graphic->GetStretch());
+    pick->RestoreDefaults();
+    graphic->RestoreDefaults();
+    EXPECT_FALSE(pick->GetImmediateDropDown());
+    EXPECT_FALSE(graphic->GetStretch());
+    // Assign copies the kind's settings.
+    auto* copy = AddColumn<TqmDBGridPickColumn>("Team");
+    pick->GetItems()->SetText("a\nb");
+    pick->SetDropDownRows(3);
+    copy->Assign(pick);
+    EXPECT_EQ(copy->GetItems()->GetCount(), 2);
+    EXPECT_EQ(copy->GetDropDownRows(), 3);
+    EXPECT_EQ(copy->GetFieldName(), "Name");
+}
+
+TEST_F(ColumnKindsTest, FieldsGetTheirKindByDefault) {
+    data->Close();
+    AddField("Photo", ftGraphic);
+    data->Open();
+    struct Case {
+        const char* field;
+        const char* grid;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"ID", "TqmDBGridMaskColumn", "TqmDBTreeListMaskColumn"},
+        {"Name", "TqmDBGridMaskColumn", "TqmDBTreeListMaskColumn"},
+        {"Start", "TqmDBGridDateColumn", "TqmDBTreeListDateColumn"},
+        {"Shift", "TqmDBGridTimeColumn", "TqmDBTreeListTimeColumn"},
+        {"Active", "TqmDBGridCheckColumn", "TqmDBTreeListCheckColumn"},
+        {"Rate", "TqmDBGridCurrencyColumn", "TqmDBTreeListCurrencyColumn"},
+        {"Note", "TqmDBGridMemoColumn", "TqmDBTreeListMemoColumn"},
+        {"Photo", "TqmDBGridGraphicColumn", "TqmDBTreeListGraphicColumn"},
+        {"Team", "TqmDBGridLookupColumn", "TqmDBTreeListLookupColumn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(GridColumnClasses().ClassForField(Field(c.field)).ClassName(), c.grid);
+        EXPECT_EQ(TreeListColumnClasses().ClassForField(Field(c.field)).ClassName(), c.tree);
+    }
+    // The grid's default-fields mode makes its columns of those kinds.
+    grid->SetDefaultFields(true);
+    Input::ProcessMessages();
+    ASSERT_TRUE(grid->ColumnByFieldName("Active"));
+    EXPECT_TRUE(grid->ColumnByFieldName("Active")->InheritsFrom(TqmDBGridCheckColumn::StaticClass()));
+}
+
+// --- Lookup ---------------------------------------------------------------------------------------
+
+class LookupEditTest : public ColumnKindsTest {
+protected:
+    void SetUp() override {
+        ColumnKindsTest::SetUp();
+        column = AddColumn<TqmDBGridLookupColumn>("Team");
+    }
+    TqmInplaceDBTreeListLookupEdit* Open() {
+        editor = dynamic_cast<TqmInplaceDBTreeListLookupEdit*>(OpenEditor(column));
+        return editor;
+    }
+    bool ListShowing() const {
+        return editor->GetListBox()->HandleAllocated() && IsWindowVisible(editor->GetListBox()->GetHandle());
+    }
+    std::string Selected() const {
+        return editor->GetText().substr(editor->GetSelStart(), editor->GetSelLength());
+    }
+
+    TqmDBGridLookupColumn* column = nullptr;
+    TqmInplaceDBTreeListLookupEdit* editor = nullptr;
+};
+
+TEST_F(LookupEditTest, TypingFindsAndCompletesAndWritesTheKey) {
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(editor->GetText(), "Blue");
+    Input::Type("r");
+    EXPECT_EQ(editor->GetText(), "Red");
+    EXPECT_EQ(Selected(), "ed");
+    EXPECT_EQ(Field("TeamId")->GetAsInteger(), 2);
+    EXPECT_FALSE(ListShowing());
+    Input::Type("EDW");
+    EXPECT_EQ(editor->GetText(), "Redwood");
+    EXPECT_EQ(Selected(), "ood");
+    EXPECT_EQ(Field("TeamId")->GetAsInteger(), 3);
+    // Backspace shortens the search and selects the completion again, searching nothing.
+    Input::Key(VK_BACK);
+    EXPECT_EQ(editor->GetSearchText(), "rED");
+    EXPECT_EQ(Selected(), "wood");
+    EXPECT_EQ(Field("TeamId")->GetAsInteger(), 3);
+    CloseEditor();
+    EXPECT_EQ(Field("Team")->GetAsString(), "Redwood");
+    EXPECT_EQ(grid->GetNodeString(grid->GetFocusedNode(), column->GetIndex()), "Redwood");
+}
+
+TEST_F(LookupEditTest, AMissKeepsTheMatchOrOpensTheList) {
+    struct Case {
+        const char* name;
+        bool immediate;
+        const char* typed;
+        const char* text;
+        int key;
+        const char* search;
+        bool list;
+    };
+    const Case cases[] = {
+        // The typed character is rejected: the previous match, its key and its search stay.
+        {"rejected after a match", true, "rx", "Red", 2, "r", true},
+        // Without immediate drop-down the search starts again and the list opens.
+        {"restarted after a match", false, "rx", "Red", 2, "", true},
+        // A first character that matches nothing is never rejected.
+        {"first miss", true, "x", "Blue", 1, "", true},
+        {"first miss, no immediate drop-down", false, "x", "Blue", 1, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        column->SetImmediateDropDown(c.immediate);
+        ASSERT_TRUE(Open());
+        Input::Type(c.typed);
+        EXPECT_EQ(editor->GetText(), c.text);
+        EXPECT_EQ(Field("TeamId")->GetAsInteger(), c.key);
+        EXPECT_EQ(editor->GetSearchText(), c.search);
+        EXPECT_EQ(ListShowing(), c.list);
+        Input::Key(VK_ESCAPE);
+        Input::Key(VK_ESCAPE);
+        CloseEditor();
+        data->Edit();
+        Field("TeamId")->SetAsInteger(1);
+        data->Post();
+    }
+}
+
+TEST_F(LookupEditTest, TheListWritesTheKeyOfTheRowReleasedOn) {
+    ASSERT_TRUE(Open());
+    Input::Key(VK_F4);
+    ASSERT_TRUE(ListShowing());
+    TPopupDBLookupListBox* list = editor->GetListBox();
+    EXPECT_EQ(list->GetItemIndex(), 0);
+    EXPECT_EQ(list->GetItems()->GetCount(), 4);
+    // Released beside the items: the list closes and nothing is written.
+    const TRect green = list->ItemRect(3);
+    Input::Press(list, green.Left + 2, green.Top + 2);
+    Input::Release(list, list->GetClientWidth() + 5, green.Top + 2);
+    EXPECT_FALSE(ListShowing());
+    EXPECT_EQ(Field("TeamId")->GetAsInteger(), 1);
+    // Released on a row: its key is written and the text follows.
+    Input::Key(VK_F4);
+    Input::Click(list, green.Left + 2, green.Top + 2);
+    EXPECT_FALSE(ListShowing());
+    EXPECT_EQ(Field("TeamId")->GetAsInteger(), 4);
+    EXPECT_EQ(editor->GetText(), "Green");
+    // Keys move the list's row; Enter takes it.
+    Input::Key(VK_F4);
+    Input::Key(VK_UP);
+    Input::Key(VK_RETURN);
+    EXPECT_EQ(Field("TeamId")->GetAsInteger(), 3);
+    EXPECT_EQ(editor->GetText(), "Redwood");
+    // The lookup dataset closed under the open list: closing it writes no other key.
+    Input::Key(VK_F4);
+    teams->Close();
+    Input::Key(VK_RETURN);
+    EXPECT_FALSE(ListShowing());
+    CloseEditor();
+    EXPECT_EQ(Field("TeamId")->GetAsInteger(), 3);
+}
+
+TEST_F(LookupEditTest, TheClearKeyClearsTheKeyOnlyWhenSet) {
+    ASSERT_TRUE(Open());
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_EQ(Field("TeamId")->GetAsInteger(), 1);
+    column->SetClearKey(ShortCut(VK_DELETE, {ssCtrl}));
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_TRUE(Field("TeamId")->IsNull());
+    EXPECT_EQ(editor->GetText(), "");
+    CloseEditor();
+    EXPECT_TRUE(Field("Team")->IsNull());
+}
+
+TEST_F(LookupEditTest, ALookupOverTwoKeysIsNotEdited) {
+    Field("Team")->SetKeyFields("TeamId;ID");
+    EXPECT_FALSE(column->CanModifyField());
+    ASSERT_TRUE(Open());
+    Input::Type("r");
+    Input::Key(VK_F4);
+    CloseEditor();
+    EXPECT_EQ(Field("TeamId")->GetAsInteger(), 1);
+    EXPECT_EQ(data->GetState(), dsBrowse);
+}
