@@ -190,8 +190,9 @@ void TDRosterResource::OpenResourceConstraints() {
 }
 
 void TDRosterResource::ApplyUpdates() {
+    // Posted even when untouched: a new resource nobody typed into is refused by the checks, not dropped.
     for (TOdQuery* query : {qrySelect, qryResourceConstraint})
-        query->CheckBrowseMode();
+        if (query->GetState() == dsEdit || query->GetState() == dsInsert) query->Post();
     ApplyUpdatesTogether({qrySelect, qryResourceConstraint});
 }
 
@@ -213,14 +214,15 @@ void TDRosterResource::qrySelectNewRecord(TDataSet* dataSet) {
     dataSet->FieldByName("idRosterResource")->SetAsInteger(DMain->GetNextTableId("RosterResource"));
     dataSet->FieldByName("idPerson")->SetAsInteger(DMain->GetNextTableId("Person"));
     dataSet->FieldByName("idAsset")->SetAsInteger(DMain->GetNextTableId("Asset"));
+    // No type and no workgroup as a stored row reads them, so the lists show their blank row.
+    dataSet->FieldByName("idResourceType")->SetAsInteger(0);
+    dataSet->FieldByName("idBusinessUnit")->SetAsInteger(0);
 }
 
 void TDRosterResource::qrySelectBeforePost(TDataSet* dataSet) {
     const std::string subClass = dataSet->FieldByName("SubClass")->GetAsString();
     if (subClass.empty()) throw Exception("You must specify whether this resource is a person or an asset.");
     const bool person = subClass == "Person";
-    if (!person) dataSet->FieldByName("idPerson")->Clear();
-    if (subClass != "Asset") dataSet->FieldByName("idAsset")->Clear();
     if (person && dataSet->FieldByName("NameFamily")->GetAsString().empty() &&
         dataSet->FieldByName("NameFirstGiven")->GetAsString().empty())
         throw Exception("You must provide a family name or a first given name.");
@@ -228,6 +230,10 @@ void TDRosterResource::qrySelectBeforePost(TDataSet* dataSet) {
         throw Exception("You must provide a name.");
     CheckDates(dataSet, person);
     if (person) CheckUniqueNames(dataSet);
+    // Only a row that passed drops the id of the other kind: a refused new person keeps its asset id
+    // for when the user makes it an asset.
+    if (!person) dataSet->FieldByName("idPerson")->Clear();
+    if (subClass != "Asset") dataSet->FieldByName("idAsset")->Clear();
 }
 
 void TDRosterResource::CheckDates(TDataSet* dataSet, bool person) {

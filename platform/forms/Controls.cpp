@@ -541,7 +541,14 @@ void TControl::HandleMouseDown(TMessage& message, TMouseButton button, bool isDo
 }
 
 void TControl::HandleMouseUp(TMessage& message, TMouseButton button) {
-    DefaultHandler(message);
+    try {
+        DefaultHandler(message);
+    } catch (...) {
+        // A native click whose handler raised still ends the press: the mouse is let go.
+        if (button == mbLeft && controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(false);
+        controlState_ -= csClicked;
+        throw;
+    }
     const TPoint point{message.LParamLo(), message.LParamHi()};
     if (button == mbLeft && controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(false);
     if (button == mbLeft && controlState_.Contains(csClicked)) {

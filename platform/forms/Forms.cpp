@@ -4,6 +4,7 @@
 
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/FormsPrivate.h"
+#include "platform/forms/WinApi.h"
 #include "platform/forms/WindowSystem.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
@@ -340,6 +341,11 @@ TModalResult TCustomForm::ShowModal() {
     modal_ = true;
     modalResult_ = mrNone;
     TCustomForm* previous = Screen->GetActiveForm();
+    // A window that holds the mouse (a double-click that opens this form) ends its mode and lets go,
+    // so the modal form gets the mouse.
+    CancelDrag();
+    if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
+    ReleaseCapture();
     // Input goes to the modal form alone while it shows.
     HandleNeeded();
     GetHostWidget()->setWindowModality(Qt::ApplicationModal);

@@ -48,6 +48,24 @@ TEST(Forms, ShowModalTakesTheResponderAnswer) {
         EInvalidOperation);
 }
 
+TEST(Forms, ShowModalTakesTheMouseFromTheWindowThatHeldIt) {
+    FormPtr owner = MakeForm();
+    owner->Show();
+    auto* panel = new TPanel(owner.get());
+    panel->SetParent(owner.get());
+    panel->SetBounds(0, 0, 100, 100);
+    panel->SetMouseCapture(true);
+    ASSERT_EQ(GetCapture(), panel->GetHandle());
+    FormPtr dialog = MakeForm();
+    HWND during = panel->GetHandle();
+    TModalResponderScope scope([&](TModalRequest&) {
+        during = GetCapture();
+        return static_cast<int>(mrOk);
+    });
+    dialog->ShowModal();
+    EXPECT_EQ(during, nullptr);
+}
+
 TEST(Forms, ShowModalRunsALoopUntilClosedAndAsksOnCloseQuery) {
     FormPtr form = MakeForm();
     int queries = 0;

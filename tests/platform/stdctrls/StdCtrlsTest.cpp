@@ -6,6 +6,7 @@
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/rtl/Restore.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -289,6 +290,18 @@ TEST_F(StdCtrlsTest, ButtonsClickAndGiveTheFormItsModalResult) {
     cancel->SetEnabled(false);
     Input::Click(cancel, 10, 10);
     EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(StdCtrlsTest, AButtonWhoseClickRaisesLetsGoOfTheMouse) {
+    auto* failing = Make<TButton>(10, 10, 75, 25);
+    auto* other = Make<TButton>(100, 10, 75, 25);
+    failing->OnClick = [](TObject*) { throw Exception("refused"); };
+    other->OnClick = [&](TObject*) { log.push_back("other"); };
+    TRestore<TExceptionEvent> handler(Application->OnException,
+                                      [&](TObject*, Exception* e) { log.push_back(e->GetMessage()); });
+    Input::Click(failing, 10, 10);
+    Input::Click(other, 10, 10);
+    EXPECT_EQ(log, (std::vector<std::string>{"refused", "other"}));
 }
 
 TEST_F(StdCtrlsTest, CheckBoxCyclesItsStates) {

@@ -1,0 +1,90 @@
+#include "app/ui/A_RosterResource.h"
+
+#include "app/data/D_RosterResource.h"
+#include "app/ui/M_Main.h"
+#include "app/ui/M_RosterResourceEdit.h"
+#include "dbtreelist/qmDBGrid.h"
+#include "odbc/ODBCComponents.h"
+#include "platform/classes/ClassRegistry.h"
+#include "platform/db/DataSource.h"
+#include "platform/stdctrls/ActnList.h"
+
+namespace {
+
+const bool registered = (RegisterClass<TARosterResource>(), true);
+
+} // namespace
+
+TARosterResource::TARosterResource(TComponent* owner) : TListViewFrame(owner) {
+    (void)registered;
+    SetName("ARosterResource");
+    dbg = new TqmDBGrid(this);
+    dbg->SetName("dbg");
+    dbg->SetParent(this);
+    dbg->SetAlign(alClient);
+    dbg->SetLookAndFeel(lfFlat);
+    dbg->SetOptions({egoColumnSizing, egoColumnMoving, egoTabThrough, egoRowSelect, egoCanNavigation,
+                     egoLoadAllRecords, egoStoreToRegistry, egoDblClick, egoShowHourGlass});
+    dbg->SetKeyField("idRosterResource");
+    dbg->SetRegistryPath(ViewRegistryPath("ARosterResource"));
+    dbg->SetShowGroupPanel(true);
+
+    dmd = new TDRosterResource(nullptr);
+    TDataSet* resources = dmd->qrySelect;
+    auto column = [&](const char* fieldName, TComponentClass columnClass) {
+        TqmDBTreeListColumn* made = dbg->CreateColumnEx(columnClass, this);
+        made->SetName(std::string("dbg") + fieldName);
+        made->SetFieldName(fieldName);
+        return made;
+    };
+    column("Display", dbg->GetColumnClassForField(resources->FieldByName("Display")))->SetSorted(csUp);
+    column("Identifier", TComponentClass::Of<TqmDBGridMaskColumn>());
+    column("BusinessUnit", dbg->GetColumnClassForField(resources->FieldByName("BusinessUnit")));
+    dbg->RestoreLayout();
+    dbg->SetDataSource(dmd->dscSelect);
+    dbg->OnDblClick = [this](TObject*) {
+        if (IsBrowsing() && CanChangeFocusedRow()) EditResource();
+    };
+
+    CreateDataSetActions(
+        {"Create a new Resource", "Edit the selected Resource", "Delete the selected Resource"}, dbg, ekGrid);
+    actDataSetInsert->OnExecute = [this](TObject*) {
+        dmd->qrySelect->Insert();
+        EditResource();
+    };
+    actDataSetEdit->OnExecute = [this](TObject*) {
+        dmd->qrySelect->Edit();
+        EditResource();
+    };
+    actDataSetDelete->OnExecute = [this](TObject*) { DeleteResource(); };
+}
+
+TARosterResource::~TARosterResource() {
+    // The grid lets go of the data module's rows before they go.
+    dbg->SetDataSource(nullptr);
+    dmd->Free();
+}
+
+TDataSet* TARosterResource::GetListDataSet() const {
+    return dmd ? dmd->qrySelect : nullptr;
+}
+
+bool TARosterResource::CanChangeFocusedRow() const {
+    return !dmd->qrySelect->IsEmpty();
+}
+
+void TARosterResource::EditResource() {
+    ShowRosterResourceEdit(dmd);
+    dbg->ReloadNodes();
+}
+
+void TARosterResource::DeleteResource() {
+    dmd->qrySelect->Delete();
+    try {
+        dmd->ApplyUpdates();
+    } catch (...) {
+        // The row comes back: nothing of the delete reached the file.
+        dmd->CancelUpdates();
+        throw;
+    }
+}
