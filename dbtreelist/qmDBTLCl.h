@@ -284,6 +284,7 @@ class TqmDBTreeListImageColumn : public TqmDBTreeListDropDownColumn {
                           TAlignment& alignment, bool& done) override;
     int GetMinRowHeight() const override;
     bool ConvertValue(Variant& value, TqmValueForm form) const override;
+    bool CanConvertValue() const override { return true; }
     int GetTextWidth(TCanvas* canvas, const std::string& text) const override;
     std::string GetDisplayText(const std::string& value) const override;
     using TqmDBTreeListColumn::GetDisplayText;

@@ -93,8 +93,8 @@ private:
         if (column == "ConstraintName" || column == "CommitmentRosterType")
             return "CONVERT(VARCHAR(30), '" + std::string(30, ' ') + "')";
         if (column == "RosterLimitHours") return "CONVERT(CHAR(1), 'N')";
-        if (column == "RosterLimitHoursBegin" || column == "RosterLimitHoursEnd") return "DATETIME(NULL)";
-        return "NOW(*)";
+        // Empty rather than the time of the check: nothing to show, and nothing to format for every row.
+        return "DATETIME(NULL)";
     }
 
     std::string slot_;

@@ -6,6 +6,8 @@
 
 #include "app/data/D_Main.h"
 #include "app/data/D_Roster.h"
+#include "app/data/D_RosterResource.h"
+#include "app/ui/AppImages.h"
 #include "app/ui/M_Main.h"
 #include "controls/ADBLookupComboBox.h"
 #include "controls/Common.h"
@@ -105,8 +107,10 @@ TMRosterEdit::TMRosterEdit(TComponent* owner) : TForm(owner) {
     CreateResourceGrid();
     CreateSlotGrid();
     CreateStorage();
+    CreateReportItems();
 
     OnShow = [this](TObject*) { FormShow(); };
+    OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
     OnActivate = [this](TObject*) { FormActivate(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
 }
@@ -276,7 +280,8 @@ void TMRosterEdit::CreateActions() {
         {actSlotReplace, "actSlotReplace", "Slot", "&Replace..", "", "Find and replace across all slots",
          nullptr},
         {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "", nullptr},
-        {actResourceDelete, "actResourceDelete", "Resource", "&Delete", "", "", nullptr},
+        {actResourceDelete, "actResourceDelete", "Resource", "&Delete", "", "",
+         [this] { actResourceDeleteExecute(); }},
         {actResourceInsert, "actResourceInsert", "Resource", "&Insert", "", "", nullptr},
         {actResourceColumns, "actResourceColumns", "Resource", "Columns", "", "",
          [this] { ToggleColumnsCustomizing(dbgRosterResource, actResourceColumns); }},
@@ -419,8 +424,30 @@ void TMRosterEdit::CreateMenus() {
     for (TAction* action : {actGridInsert, actGridPost, actGridCancel, actGridDelete,
                             static_cast<TAction*>(nullptr), actViewGridColumns, actViewGridGrouping})
         item(pmnRosterGrid->GetItems(), action ? "pmn" + action->GetName().substr(3) : "", action);
-    // The Reports menu lists the plug-ins' roster reports; hidden when there are none.
-    mniReports->SetVisible(false);
+}
+
+void TMRosterEdit::CreateReportItems() {
+    // The main window's plug-in reports of category "Roster", run through RunReportPlugin.
+    TMenuItem* reports = MMain ? MMain->GetReportsMenu() : nullptr;
+    for (int i = 0; reports && i < reports->GetCount(); ++i) {
+        auto* action = dynamic_cast<TCustomAction*>(reports->GetItems(i)->GetAction());
+        if (!action || action->GetCategory() != "Roster") continue;
+        auto* item = Make<TMenuItem>(this, ("mniReport" + std::to_string(reports_.size())).c_str());
+        item->SetCaption(action->GetCaption());
+        item->SetImageIndex(aiReport);
+        item->OnClick = [this, item](TObject*) { RunReportPlugin(item); };
+        mniReports->Add(item);
+        reports_.emplace_back(item, action);
+    }
+    mniReports->SetVisible(!reports_.empty());
+}
+
+void TMRosterEdit::RunReportPlugin(TMenuItem* item) {
+    if (HasChanges() && MessageDlg("Do you want to save changes ?", mtConfirmation,
+                                   TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0) == mrYes)
+        actFileSaveExecute();
+    for (const auto& [reportItem, action] : reports_)
+        if (reportItem == item) action->Execute();
 }
 
 void TMRosterEdit::CreateToolBars() {
@@ -782,6 +809,11 @@ void TMRosterEdit::WriteChangedSlots() {
         if (slots->GetItem(i)->GetIsChanged() && !slots->GetItem(i)->Bookmark) ++fresh;
     // The new rows take their ids as one block.
     if (fresh > 0) dRoster_->ReserveSlotIds(fresh);
+    // The rows' calculated and lookup fields are computed once per row, not once per field written.
+    TOdQuery* query = dRoster_->qryRosterSlot;
+    const bool autoCalcFields = query->GetAutoCalcFields();
+    query->SetAutoCalcFields(false);
+    query->DisableControls();
     for (int i = 0; i < slots->GetCount(); ++i) {
         TRosterSlot* slot = slots->GetItem(i);
         if (!slot->GetIsChanged()) continue;
@@ -789,12 +821,16 @@ void TMRosterEdit::WriteChangedSlots() {
             WriteSlot(slot);
         } catch (...) {
             // The refused row is given up; the slot stays changed and selected for the user to mend.
-            dRoster_->qryRosterSlot->Cancel();
+            query->Cancel();
+            query->EnableControls();
+            query->SetAutoCalcFields(autoCalcFields);
             rst->DeselectAll();
             slot->SetSelected(true);
             throw;
         }
     }
+    query->EnableControls();
+    query->SetAutoCalcFields(autoCalcFields);
 }
 
 bool TMRosterEdit::HasChanges() const {
@@ -941,9 +977,24 @@ void TMRosterEdit::FormCloseQuery(bool& canClose) {
 }
 
 void TMRosterEdit::FormShow() {
+    if (dRoster_ && DMain) {
+        DMain->LoadGridLayout(dbg, GridLayoutKey(dbg));
+        DMain->LoadGridLayout(dbgRosterResource, GridLayoutKey(dbgRosterResource));
+    }
     actResourceColumns->SetChecked(false);
     actResourceGrouping->SetChecked(dbgRosterResource->GetShowGroupPanel());
     actViewGridGrouping->SetChecked(dbg->GetShowGroupPanel());
+}
+
+void TMRosterEdit::FormClose() {
+    if (!dRoster_ || !DMain) return;
+    try {
+        DMain->SaveGridLayout(dbg, GridLayoutKey(dbg));
+        DMain->SaveGridLayout(dbgRosterResource, GridLayoutKey(dbgRosterResource));
+    } catch (const Exception&) {
+        // A layout that cannot be stored is no reason to keep the roster open.
+        Application->HandleException(this);
+    }
 }
 
 void TMRosterEdit::FormActivate() {
@@ -1033,16 +1084,45 @@ void TMRosterEdit::ResourceEndDrag() {
     rst->DragResourceName.clear();
 }
 
-int TMRosterEdit::ComboSelectedId(TComboBox* combo) {
-    const int index = combo->GetItemIndex();
-    if (index < 0 || combo->GetItems()->GetStrings(index) == "(none)") return 0;
-    return ObjectToId(combo->GetItems()->GetObjects(index));
+// ---- available resources --------------------------------------------------------------------
+
+void TMRosterEdit::actResourceDeleteExecute() {
+    const int id = IdOf(dRoster_->qryRosterResource->FieldByName("idRosterResource"));
+    std::unique_ptr<TDRosterResource, TObjectFree> resources(new TDRosterResource(this));
+    if (!resources->qrySelect->Locate("idRosterResource", Variant(id), {}))
+        throw Exception("Could not locate resource.");
+    if (ResourceInUse(id))
+        throw Exception("You are not allowed to delete this resource while it is still in use.");
+    resources->qrySelect->Delete();
+    resources->ApplyUpdates();
+    dRoster_->RefreshRosterResources();
 }
 
-std::string TMRosterEdit::ComboSelectedText(TComboBox* combo) {
-    const int index = combo->GetItemIndex();
-    if (index < 0 || combo->GetItems()->GetStrings(index) == "(none)") return "";
-    return combo->GetItems()->GetStrings(index);
+bool TMRosterEdit::ResourceInUse(int id) {
+    TRosterSlots* slots = rst->GetSlots();
+    for (int i = 0; i < slots->GetCount(); ++i) {
+        TRosterResources* resources = slots->GetItem(i)->GetResources();
+        for (int item = 0; item < resources->GetCount(); ++item)
+            if (resources->GetItem(item)->GetId() == id) return true;
+    }
+    // Rows not yet saved would otherwise fail at Save on the missing resource.
+    TOdQuery* query = dRoster_->qryRosterSlot;
+    query->CheckBrowseMode();
+    std::unique_ptr<const char, void (*)(const char*)> position(
+        query->GetBookmark(), [](const char* bookmark) { delete[] bookmark; });
+    bool used = false;
+    query->DisableControls();
+    try {
+        for (query->First(); !used && !query->GetEof(); query->Next())
+            used = IdOf(query->FieldByName("idResource_Rostered")) == id ||
+                   IdOf(query->FieldByName("idResource_StandIn")) == id;
+        if (position) query->GotoBookmark(position.get());
+    } catch (...) {
+        query->EnableControls();
+        throw;
+    }
+    query->EnableControls();
+    return used;
 }
 
 void ShowRosterEdit(TDRoster* dRoster) {

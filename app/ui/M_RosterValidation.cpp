@@ -53,13 +53,9 @@ TPanel* Area(TComponent* owner, TWinControl* parent, const char* name, TAlign al
     return panel;
 }
 
-// Every column of the result; the grid shows the resource and the error, the report reads the rest.
-const char* const hiddenColumns[] = {"idRosterSlot",
-                                     "idRoster",
-                                     "idResource_Error",
-                                     "idResource_Rostered",
-                                     "idResource_StandIn",
-                                     "ErrorType",
+// The result's columns beside the two shown: what the report reads, and what a user may show. The ids
+// stay out: nothing shows them, and every column costs each finding a cell when the grid loads.
+const char* const hiddenColumns[] = {"ErrorType",
                                      "DateBegin",
                                      "TimeBegin",
                                      "DateEnd",
@@ -84,8 +80,7 @@ const char* const hiddenColumns[] = {"idRosterSlot",
                                      "AvailabilityDateBegin",
                                      "AvailabilityDateEnd",
                                      "ResourceRostered",
-                                     "ResourceStandIn",
-                                     "RowNumber"};
+                                     "ResourceStandIn"};
 
 constexpr int dateWidth = 80;
 constexpr int timeWidth = 50;
