@@ -336,6 +336,8 @@ void TMMain::CreateToolBars() {
     cbr->SetHeight(26);
     auto bar = [this](const char* name, int left, const std::vector<TAction*>& actions) {
         auto* toolBar = Make<TToolBar>(this, name);
+        // Side by side on the bar, each at its own place.
+        toolBar->SetAlign(alNone);
         toolBar->SetParent(cbr);
         toolBar->SetImages(ilsSmall);
         toolBar->SetFlat(true);
