@@ -9,6 +9,8 @@
 #include "app/data/D_RosterResource.h"
 #include "app/ui/AppImages.h"
 #include "app/ui/M_Main.h"
+#include "app/ui/M_RosterResourceEdit.h"
+#include "app/ui/M_RosterValidation.h"
 #include "controls/ADBLookupComboBox.h"
 #include "controls/Common.h"
 #include "controls/DBDateTimeSpin.h"
@@ -279,15 +281,18 @@ void TMRosterEdit::CreateActions() {
          [this] { dbg->GetDataSet()->Cancel(); }},
         {actSlotReplace, "actSlotReplace", "Slot", "&Replace..", "", "Find and replace across all slots",
          nullptr},
-        {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "", nullptr},
+        {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "",
+         [this] { actResourceEditExecute(); }},
         {actResourceDelete, "actResourceDelete", "Resource", "&Delete", "", "",
          [this] { actResourceDeleteExecute(); }},
-        {actResourceInsert, "actResourceInsert", "Resource", "&Insert", "", "", nullptr},
+        {actResourceInsert, "actResourceInsert", "Resource", "&Insert", "", "",
+         [this] { actResourceInsertExecute(); }},
         {actResourceColumns, "actResourceColumns", "Resource", "Columns", "", "",
          [this] { ToggleColumnsCustomizing(dbgRosterResource, actResourceColumns); }},
         {actResourceGrouping, "actResourceGrouping", "Resource", "Grouping", "", "",
          [this] { ToggleGroupPanel(dbgRosterResource, actResourceGrouping); }},
-        {actRosterValidate, "actRosterValidate", "Roster", "Validate", "", "", nullptr},
+        {actRosterValidate, "actRosterValidate", "Roster", "Validate", "", "",
+         [this] { actRosterValidateExecute(); }},
     };
     for (const Spec& spec : specs) {
         spec.Action = Make<TAction>(this, spec.Name);
@@ -442,6 +447,17 @@ void TMRosterEdit::CreateReportItems() {
     mniReports->SetVisible(!reports_.empty());
 }
 
+void TMRosterEdit::actRosterValidateExecute() {
+    // Validation reads the file: unsaved changes are saved first, or nothing is validated.
+    if (HasChanges()) {
+        if (MessageDlg("Any changes you have made are about to be saved. Do you wish to continue ?",
+                       mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0) != mrYes)
+            return;
+        actFileSaveExecute();
+    }
+    ShowRosterValidation(this, dRoster_);
+}
+
 void TMRosterEdit::RunReportPlugin(TMenuItem* item) {
     if (HasChanges() && MessageDlg("Do you want to save changes ?", mtConfirmation,
                                    TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0) == mrYes)
@@ -591,54 +607,10 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->ColumnByFieldName("Display")->SetSorted(csUp);
     dbgRosterResource->OnStartDrag = [this](TObject*, TDragObject*&) { ResourceStartDrag(); };
     dbgRosterResource->OnEndDrag = [this](TObject*, TObject*, int, int) { ResourceEndDrag(); };
-}
-
-void TMRosterEdit::CreateSlotGrid() {
-    dbg = Place<TqmDBGrid>(this, pnlClient, "dbg", alClient);
-    dbg->SetVisible(false);
-    dbg->SetKeyField("idRosterSlot");
-    dbg->SetShowGroupPanel(true);
-    dbg->SetOptions(dbg->GetOptions() + egoEditing + egoIndicator);
-    dbg->SetPopupMenu(pmnRosterGrid);
-    dbg->OnEndColumnsCustomizing = [this](TObject*) { actViewGridColumns->SetChecked(false); };
-}
-
-void TMRosterEdit::CreateSlotGridColumns() {
-    // The columns take the class of their field's kind (lookups included), so they are made once the
-    // slot rows' fields are known.
-    struct Spec {
-        const char* Field;
-        const char* Caption;
-        bool Visible;
+    dbgRosterResource->OnDblClick = [this](TObject*) {
+        actResourceEdit->Update();
+        if (actResourceEdit->GetEnabled()) actResourceEdit->Execute();
     };
-    const Spec specs[] = {
-        {"Resource", "", true},
-        {"DateBegin", "", true},
-        {"DateEnd", "", true},
-        {"TimeBegin", "", true},
-        {"TimeEnd", "", true},
-        {"Duration", "", true},
-        {"Status", "Resource Allocation Status", true},
-        {"Type", "Resource Allocation Type", false},
-        {"Reason", "Alternate Resource Reason Type", false},
-        {"StandIn", "Alternate Resource", false},
-    };
-    dbg->BeginSorting();
-    try {
-        for (const Spec& spec : specs) {
-            TField* field = dRoster_->qryRosterSlot->FieldByName(spec.Field);
-            TqmDBTreeListColumn* column = dbg->CreateColumnEx(dbg->GetColumnClassForField(field), this);
-            column->SetFieldName(spec.Field);
-            if (*spec.Caption) column->SetCaption(spec.Caption);
-            column->SetVisible(spec.Visible);
-            column->SetSorted(csNone);
-        }
-    } catch (...) {
-        dbg->EndSorting();
-        throw;
-    }
-    dbg->EndSorting();
-    dbg->SetShowNewItemRow(false);
 }
 
 // ---- opening ---------------------------------------------------------------------------------
@@ -676,7 +648,6 @@ void TMRosterEdit::AssignRoster(TDRoster* dRoster) {
         slots->ParamByName("idRoster")->SetAsInteger(roster->FieldByName("idRoster")->GetAsInteger());
         slots->Open();
         dbgRosterResource->SetDataSource(dRoster_->dasRosterResource);
-        if (dbg->GetColumnCount() == 0) CreateSlotGridColumns();
     } else {
         idRosterType_ = 0;
         BindHeaderControls(nullptr);
@@ -1011,67 +982,6 @@ std::string TMRosterEdit::GridLayoutKey(TCustomqmDBGrid* grid) const {
     return GetName() + "\\" + std::to_string(idRosterType_) + "\\" + grid->GetName();
 }
 
-// ---- views -----------------------------------------------------------------------------------
-
-void TMRosterEdit::actViewGraphExecute() {
-    TScreenCursor hourglass;
-    // The grid's row goes to the slot rows first; a refused row keeps the grid.
-    dbg->HideEditor();
-    if (dRoster_ && Editing(dRoster_->qryRosterSlot)) dRoster_->qryRosterSlot->Post();
-    dbg->SetDataSource(nullptr);
-    actViewGrid->SetChecked(false);
-    actViewGraph->SetChecked(true);
-    if (dRoster_) LoadSlots(dRoster_->qryRosterSlot);
-    dbg->SetVisible(false);
-    tlbGrid->SetVisible(false);
-    rst->SetVisible(true);
-    tlbGraph->SetVisible(true);
-    rst->EnableShortCuts();
-    if (dbg->IsCustomizing()) dbg->GetCustomizingForm()->Close();
-    actViewGridColumns->SetChecked(false);
-    if (rst->CanFocus()) rst->SetFocus();
-    mniGrid->SetVisible(false);
-    mniGraph->SetVisible(true);
-}
-
-void TMRosterEdit::actViewGridExecute() {
-    TScreenCursor hourglass;
-    // Every chart change reaches its row before the chart's slots go.
-    if (dRoster_) WriteChangedSlots();
-    actViewGraph->SetChecked(false);
-    actViewGrid->SetChecked(true);
-    FreeChartSlots();
-    if (dRoster_) dbg->SetDataSource(dRoster_->dasRosterSlot);
-    rst->SetVisible(false);
-    tlbGraph->SetVisible(false);
-    rst->DisableShortCuts();
-    dbg->SetVisible(true);
-    tlbGrid->SetVisible(true);
-    if (dbg->CanFocus()) dbg->SetFocus();
-    mniGraph->SetVisible(false);
-    mniGrid->SetVisible(true);
-}
-
-void TMRosterEdit::ViewGotoEnd() {
-    const int x = rst->DateTimeToX(rst->GetDTEnd()) - rst->GetRosterWidth();
-    rst->SetDTBeginView(rst->XToDateTime(x) + rst->GetMinutesPerPixel() / 1440.0);
-}
-
-void TMRosterEdit::ToggleColumnsCustomizing(TCustomqmDBGrid* grid, TAction* action) {
-    if (grid->IsCustomizing()) {
-        grid->GetCustomizingForm()->Close();
-        action->SetChecked(false);
-    } else {
-        grid->ColumnsCustomizing();
-        action->SetChecked(true);
-    }
-}
-
-void TMRosterEdit::ToggleGroupPanel(TCustomqmDBGrid* grid, TAction* action) {
-    grid->SetShowGroupPanel(!grid->GetShowGroupPanel());
-    action->SetChecked(grid->GetShowGroupPanel());
-}
-
 void TMRosterEdit::ResourceStartDrag() {
     if (!dRoster_ || dRoster_->qryRosterResource->IsEmpty()) return;
     TOdQuery* resources = dRoster_->qryRosterResource;
@@ -1086,11 +996,44 @@ void TMRosterEdit::ResourceEndDrag() {
 
 // ---- available resources --------------------------------------------------------------------
 
-void TMRosterEdit::actResourceDeleteExecute() {
-    const int id = IdOf(dRoster_->qryRosterResource->FieldByName("idRosterResource"));
-    std::unique_ptr<TDRosterResource, TObjectFree> resources(new TDRosterResource(this));
+namespace {
+
+using TResourceModule = std::unique_ptr<TDRosterResource, TObjectFree>;
+
+// A resources data module for one operation, on the resource of id.
+TResourceModule ResourceModule(TComponent* owner, int id) {
+    TResourceModule resources(new TDRosterResource(owner));
     if (!resources->qrySelect->Locate("idRosterResource", Variant(id), {}))
         throw Exception("Could not locate resource.");
+    return resources;
+}
+
+} // namespace
+
+void TMRosterEdit::actResourceEditExecute() {
+    TResourceModule resources =
+        ResourceModule(this, IdOf(dRoster_->qryRosterResource->FieldByName("idRosterResource")));
+    std::unique_ptr<TMRosterResourceEdit, TObjectFree> dialog(new TMRosterResourceEdit(this));
+    dialog->SetDataModule(resources.get());
+    dialog->ShowModal();
+    dRoster_->RefreshRosterResources();
+}
+
+void TMRosterEdit::actResourceInsertExecute() {
+    TResourceModule resources(new TDRosterResource(this));
+    resources->qrySelect->Insert();
+    std::unique_ptr<TMRosterResourceEdit, TObjectFree> dialog(new TMRosterResourceEdit(this));
+    dialog->SetDataModule(resources.get());
+    if (dialog->ShowModal() != mrOk) return;
+    const Variant id = resources->qrySelect->FieldByName("idRosterResource")->GetAsVariant();
+    // Reading the lists again also refreshes the slot rows' lookups; the slot rows stay open.
+    dRoster_->RefreshRosterResources();
+    dRoster_->qryRosterResource->Locate("idRosterResource", id, {});
+}
+
+void TMRosterEdit::actResourceDeleteExecute() {
+    const int id = IdOf(dRoster_->qryRosterResource->FieldByName("idRosterResource"));
+    TResourceModule resources = ResourceModule(this, id);
     if (ResourceInUse(id))
         throw Exception("You are not allowed to delete this resource while it is still in use.");
     resources->qrySelect->Delete();

@@ -129,7 +129,10 @@ class TMRosterEdit : public TForm {
     void actFileCancelExecute();
     void actViewGraphExecute();
     void actViewGridExecute();
+    void actResourceEditExecute();
+    void actResourceInsertExecute();
     void actResourceDeleteExecute();
+    void actRosterValidateExecute();
 
 private:
     void CreateActions();

@@ -4,14 +4,17 @@
 #include "app/ui/M_RosterEdit.h"
 
 #include "app/data/D_Roster.h"
+#include "app/ui/M_RosterResourceEdit.h"
 #include "controls/Common.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/Fields.h"
+#include "platform/dbctrls/DBCtrls.h"
 #include "platform/forms/Input.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/StdCtrls.h"
 #include "resources/Resources.h"
 #include "roster/RosterChart.h"
 #include "tests/app/RosterFixture.h"
@@ -432,6 +435,88 @@ TEST_F(RosterEditTest, ResourceUsedOnTheChartOrInUnsavedRowsIsNotDeleted) {
     EXPECT_EQ(boxes, (std::vector<std::string>{"Are you sure you want to permanently delete this record ?"}));
     EXPECT_EQ(Other("SELECT COUNT(*) FROM RosterResource WHERE idRosterResource = 4"), (Rows{{"0"}}));
     EXPECT_FALSE(rm->qryRosterResource->Locate("idRosterResource", Variant(4), {}));
+}
+
+TEST_F(RosterEditTest, ValidateSavesUnsavedChangesFirstOrDoesNothing) {
+    std::vector<std::string> shown;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind == mkShowModal) {
+            shown.push_back(request.Subject->ClassName());
+            return static_cast<int>(mrOk);
+        }
+        boxes.push_back(request.Text);
+        return answer;
+    });
+    SlotById(1)->SetDTBegin(At(1, 1, 10));
+    SlotById(1)->SetIsChanged(true);
+    const std::string question = "Any changes you have made are about to be saved. Do you wish to continue ?";
+    for (const int no : {mrNo, mrCancel}) {
+        answer = no;
+        ASSERT_TRUE(Run(editor->actRosterValidate));
+        EXPECT_TRUE(shown.empty());
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{question, question}));
+    EXPECT_EQ(Other("SELECT TimeBegin FROM RosterSlot WHERE idRosterSlot = 1"), (Rows{{"08:00:00"}}));
+    answer = mrYes;
+    ASSERT_TRUE(Run(editor->actRosterValidate));
+    EXPECT_EQ(Other("SELECT TimeBegin FROM RosterSlot WHERE idRosterSlot = 1"), (Rows{{"10:00:00"}}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"TMRosterValidation"}));
+    // Without changes it asks nothing.
+    boxes.clear();
+    ASSERT_TRUE(Run(editor->actRosterValidate));
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(RosterEditTest, ResourcesEditedAndInsertedFromTheEditorAppearInItsList) {
+    std::function<void(TMRosterResourceEdit&)> drive;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind != mkShowModal) {
+            boxes.push_back(request.Text);
+            return answer;
+        }
+        auto* dialog = dynamic_cast<TMRosterResourceEdit*>(request.Subject);
+        if (!dialog) return static_cast<int>(mrCancel);
+        Input::ProcessMessages();
+        drive(*dialog);
+        return dialog->GetModalResult();
+    });
+    auto typeInto = [](TWinControl* control, const std::string& text) {
+        control->SetFocus();
+        Input::KeyDown(VK_END);
+        for (int i = 0; i < 20; ++i)
+            Input::Key(VK_BACK);
+        Input::Type(text);
+    };
+    auto click = [](TControl* control) { Input::Click(control, 5, control->GetHeight() / 2); };
+    // The "(none)" row is no resource.
+    ASSERT_TRUE(rm->qryRosterResource->Locate("Display", Variant("(none)"), {}));
+    Run(editor->actResourceEdit);
+    EXPECT_EQ(errors, (std::vector<std::string>{"Could not locate resource."}));
+    errors.clear();
+    ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(2), {}));
+    drive = [&](TMRosterResourceEdit& dialog) {
+        typeInto(dialog.edtNameFamily, "Jonas");
+        click(dialog.btnOk);
+    };
+    Run(editor->actResourceEdit);
+    EXPECT_EQ(Other("SELECT NameFamily FROM Person WHERE idPerson = 2"), (Rows{{"Jonas"}}));
+    EXPECT_TRUE(rm->qryRosterResource->Locate("Display", Variant("Jonas, Bob"), {}));
+    // A new resource is the current row of the list afterwards; the unsaved slot change is kept.
+    SlotById(1)->SetDTBegin(At(1, 1, 10));
+    SlotById(1)->SetIsChanged(true);
+    ASSERT_TRUE(Run(editor->actViewGrid));
+    drive = [&](TMRosterResourceEdit& dialog) {
+        click(dialog.rdgSubClass->GetButtons(0));
+        typeInto(dialog.edtNameFamily, "Young");
+        click(dialog.btnOk);
+    };
+    Run(editor->actResourceInsert);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(rm->qryRosterResource->FieldByName("Display")->GetAsString().substr(0, 5), "Young");
+    EXPECT_TRUE(rm->qryRosterSlot->GetUpdatesPending());
+    ASSERT_TRUE(Run(editor->actFileSave));
+    EXPECT_EQ(Other("SELECT TimeBegin FROM RosterSlot WHERE idRosterSlot = 1"), (Rows{{"10:00:00"}}));
 }
 
 } // namespace
