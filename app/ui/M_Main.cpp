@@ -633,7 +633,7 @@ void TMMain::ExportFocused(int kind, bool tree) {
         ExportGridToHTML(grid, fileName, true);
     } else if (const int replaced = ExportGridToExcel(grid, fileName, true); replaced > 0) {
         MessageDlg(
-            Format("%d characters that an Excel worksheet cannot hold were written as \"?\".", {replaced}),
+            Format("Characters that an Excel worksheet cannot hold were written as \"?\": %d.", {replaced}),
             mtInformation, TMsgDlgButtons{mbOK}, 0);
     }
 }

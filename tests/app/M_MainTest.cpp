@@ -272,6 +272,9 @@ TEST_F(MainWindowUse, ExportsNeedAFocusedGridOrTreeListOfExactlyThatClass) {
 TEST_F(MainWindowUse, ExportsWriteTheFocusedViewsRowsOrSayWhyNot) {
     const fs::path file = File("exports.db");
     MakeRosterFile(file);
+    // Ł and ź have no place in a worksheet's Windows-1252; ó has.
+    RunSql(file, "INSERT INTO BusinessUnit VALUES (2, 1, '\xC5\x81\xC3\xB3"
+                 "d\xC5\xBA', NULL)");
     MakeWindow(file.string());
     ASSERT_TRUE(Run("actViewBusinessUnit"));
     auto* grid = dynamic_cast<TqmDBGrid*>(window->GetFrame()->FindComponent("dbg"));
@@ -284,6 +287,8 @@ TEST_F(MainWindowUse, ExportsWriteTheFocusedViewsRowsOrSayWhyNot) {
     EXPECT_TRUE(Run("actGridExportHtml"));
     EXPECT_TRUE(Run("actGridExportExcel"));
     EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "Characters that an Excel worksheet cannot hold were written as \"?\": 2."});
     const std::string rows = ReadText(text);
     EXPECT_NE(rows.find("\r\n\r\n"), std::string::npos);
     EXPECT_NE(rows.find("Operations"), std::string::npos) << rows;
@@ -293,6 +298,9 @@ TEST_F(MainWindowUse, ExportsWriteTheFocusedViewsRowsOrSayWhyNot) {
     const std::string bytes = ReadText(sheet);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x09\x04\x06\x00", 4));
     EXPECT_NE(bytes.find("Operations"), std::string::npos);
+    EXPECT_NE(bytes.find("?\xF3"
+                         "d?"),
+              std::string::npos);
 
     // A path that cannot be written: the error names the file and why, and nothing is left.
     files = {File("missing/workgroups.txt").string()};
