@@ -231,6 +231,7 @@ void TMRosterValidation::CreateGrid() {
     dbg->SetShowGroupPanel(true);
     dbg->SetRegistryPath("\\Software\\Quenmarsh\\TavrolinkLite\\MConstraintErrors");
     dbg->EndUpdate();
+    dbg->RestoreLayout();
     dbg->SetDataSource(dsc);
 }
 

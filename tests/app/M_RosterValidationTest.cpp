@@ -251,6 +251,14 @@ TEST_F(ValidationWindowTest, FourTicksAreStoredAndAvailabilityStartsTicked) {
     ShowRosterValidation(window, roster.get());
 }
 
+TEST_F(ValidationWindowTest, TheGridKeepsItsLayout) {
+    Open();
+    validation->dbg->ColumnByFieldName("ResourceError")->SetWidth(171);
+    validation.reset();
+    Open();
+    EXPECT_EQ(validation->dbg->ColumnByFieldName("ResourceError")->GetWidth(), 171);
+}
+
 TEST_F(ValidationWindowTest, ClosingTheWindowClosesTheResult) {
     onModal = [this](TModalRequest& request) {
         auto* shown = dynamic_cast<TMRosterValidation*>(request.Subject);
