@@ -66,6 +66,7 @@ class TqmDBTreeListColumn : public TqmTreeListColumn {
     TqmSummaryEvent OnSummaryFooter;
 
     virtual bool NeedsFieldValue() const { return false; }
+    using TqmTreeListColumn::GetDisplayText;
     // The bound field's display text of the current record.
     virtual std::string GetDisplayText() const;
     virtual std::string GetFieldText(TField* field) const;
@@ -253,7 +254,7 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     // Creates a column of the class, named control name + "Column" + N, owned by owner.
     TqmDBTreeListColumn* CreateColumnEx(const TComponentClass& columnClass, TComponent* owner);
     void CreateColumnsForFields(TDataSet* dataSet, TComponent* owner);
-    void DestroyColumns();
+    void DestroyColumns() override;
 
     int GetSelectedCount() const override { return static_cast<int>(selected_.size()); }
     TqmTreeListNode* GetSelectedNode(int index) const override;

@@ -243,7 +243,7 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     // their summary; record rows by the held value, text upper-cased with egoCaseInsensitive.
     void SortedColumnChanged(TqmTreeListColumn* column) override;
     Variant GetSortValue(TqmTreeListNode* node, int header) override;
-    void ApplySort();
+    void ApplySort() override;
     bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const override;
     bool HasLevelFooter(int level) const override;
 

@@ -177,7 +177,7 @@ class TCustomqmDBTreeList : public TCustomqmDBTreeListControl {
     Variant GetSortValue(TqmTreeListNode* node, int header) override;
     std::string GetFooterText(TqmTreeListNode* node, int header, int level) override;
     void SortedColumnChanged(TqmTreeListColumn* column) override;
-    void ApplySort();
+    void ApplySort() override;
     void DoExpanding(TqmTreeListNode* node, bool& allow) override;
     void SetFocusedNodeColumn(TqmTreeListNode* node, int column, bool makeVisible) override;
     bool IsAutoSearch() const override;

@@ -25,9 +25,9 @@ namespace {
 const bool columnClassesRegistered = [] {
     RegisterClasses<TqmDBTreeListButtonColumn, TqmDBTreeListDateColumn, TqmDBTreeListCheckColumn,
                     TqmDBTreeListImageColumn, TqmDBTreeListSpinColumn, TqmDBTreeListLookupColumn,
-                    TqmDBTreeListPickColumn, TqmDBTreeListCalcColumn, TqmDBTreeListHyperLinkColumn,
-                    TqmDBTreeListTimeColumn, TqmDBTreeListCurrencyColumn, TqmDBTreeListMemoColumn,
-                    TqmDBTreeListGraphicColumn>();
+                    TqmDBTreeListPickColumn, TqmDBTreeListCalcColumn, TqmDBTreeListBlobColumn,
+                    TqmDBTreeListHyperLinkColumn, TqmDBTreeListTimeColumn, TqmDBTreeListCurrencyColumn,
+                    TqmDBTreeListMemoColumn, TqmDBTreeListGraphicColumn>();
     DefaultColumnClassByField(ChooseTreeListColumnClass);
     return true;
 }();
@@ -56,6 +56,14 @@ TqmColumnKind ColumnKindOf(TFieldType type, TFieldKind kind) {
         return ckDate;
     case ftTime:
         return ckTime;
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+        return ckBlob;
     case ftMemo:
         return ckMemo;
     case ftGraphic:
@@ -82,6 +90,9 @@ void ChooseTreeListColumnClass(TFieldType type, TFieldKind kind, TqmColumnClassE
         break;
     case ckTime:
         entry.Class = TComponentClass::Of<TqmDBTreeListTimeColumn>();
+        break;
+    case ckBlob:
+        entry.Class = TComponentClass::Of<TqmDBTreeListBlobColumn>();
         break;
     case ckMemo:
         entry.Class = TComponentClass::Of<TqmDBTreeListMemoColumn>();

@@ -43,7 +43,7 @@ using TqmGraphicEditGetGraphicClassEvent =
 using TqmGraphicEditAssignPictureEvent = std::function<void(TObject* sender, TPicture*& picture)>;
 
 // The kind a field gets by default, for both column families.
-enum TqmColumnKind { ckMask, ckCheck, ckCurrency, ckDate, ckTime, ckMemo, ckGraphic, ckLookup };
+enum TqmColumnKind { ckMask, ckCheck, ckCurrency, ckDate, ckTime, ckBlob, ckMemo, ckGraphic, ckLookup };
 TqmColumnKind ColumnKindOf(TFieldType type, TFieldKind kind);
 
 // The column a data-aware editor works on: its container's focused column, which must be of
@@ -284,6 +284,7 @@ class TqmDBTreeListImageColumn : public TqmDBTreeListDropDownColumn {
                           TAlignment& alignment, bool& done) override;
     int GetMinRowHeight() const override;
     bool ConvertValue(Variant& value, TqmValueForm form) const override;
+    bool CanConvertValue() const override { return true; }
     int GetTextWidth(TCanvas* canvas, const std::string& text) const override;
     std::string GetDisplayText(const std::string& value) const override;
     using TqmDBTreeListColumn::GetDisplayText;
@@ -600,6 +601,105 @@ class TqmInplaceDBTreeListCalcEdit : public TqmInplaceCalcEdit {
     bool GetReadOnly() override;
 };
 
+// --- Blob -----------------------------------------------------------------------------------------
+
+class TqmDBTreeListBlobColumn : public TqmDBTreeListDropDownColumn {
+    TL_CLASS(TqmDBTreeListBlobColumn, TqmDBTreeListDropDownColumn)
+    explicit TqmDBTreeListBlobColumn(TComponent* owner);
+    void Assign(TPersistent* source) override;
+    void RestoreDefaults() override;
+    TComponentClass GetEditorClass() const override;
+    void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, bool selected,
+                          bool focused, bool newItemRow, std::string& text, TColor& color, TFont* font,
+                          TAlignment& alignment, bool& done) override;
+    // bpsText: the field's text, cut to MaxDisplayLength characters (a negative length: all).
+    std::string GetDisplayText() const override;
+    using TqmDBTreeListColumn::GetDisplayText;
+    std::string GetFieldText(TField* field) const override;
+    bool IsBlobColumn() const override { return true; }
+    // The popup writes the field itself.
+    void SetFieldText(TField* field, const std::string& text) override {}
+
+    TqmBlobKind GetBlobKind() const { return blobKind_; }
+    void SetBlobKind(TqmBlobKind value);
+    TqmBlobPaintStyle GetBlobPaintStyle() const { return blobPaintStyle_; }
+    void SetBlobPaintStyle(TqmBlobPaintStyle value);
+    bool GetAlwaysSaveText() const { return alwaysSaveText_; }
+    void SetAlwaysSaveText(bool value) { alwaysSaveText_ = value; }
+    bool GetImmediatePopup() const { return immediatePopup_; }
+    void SetImmediatePopup(bool value) { immediatePopup_ = value; }
+    int GetMemoMaxLength() const { return memoMaxLength_; }
+    void SetMemoMaxLength(int value) { memoMaxLength_ = value; }
+    TScrollStyle GetMemoScrollBars() const { return memoScrollBars_; }
+    void SetMemoScrollBars(TScrollStyle value) { memoScrollBars_ = value; }
+    bool GetMemoWantTabs() const { return memoWantTabs_; }
+    void SetMemoWantTabs(bool value) { memoWantTabs_ = value; }
+    bool GetMemoWordWrap() const { return memoWordWrap_; }
+    void SetMemoWordWrap(bool value) { memoWordWrap_ = value; }
+    bool GetPictureAutoSize() const { return pictureAutoSize_; }
+    void SetPictureAutoSize(bool value) { pictureAutoSize_ = value; }
+    int GetPopupWidth() const { return popupWidth_; }
+    void SetPopupWidth(int value) { popupWidth_ = value; }
+    int GetPopupHeight() const { return popupHeight_; }
+    void SetPopupHeight(int value) { popupHeight_ = value; }
+    bool GetSizeablePopup() const { return sizeablePopup_; }
+    void SetSizeablePopup(bool value) { sizeablePopup_ = value; }
+    int GetMaxDisplayLength() const { return maxDisplayLength_; }
+    void SetMaxDisplayLength(int value);
+    bool GetShowExPopupItems() const { return showExPopupItems_; }
+    void SetShowExPopupItems(bool value) { showExPopupItems_ = value; }
+    bool GetShowPicturePopup() const { return showPicturePopup_; }
+    void SetShowPicturePopup(bool value) { showPicturePopup_ = value; }
+
+    // The state image of a cell: the kind's image, one less for an empty cell.
+    int GetStateIndex(const std::string& text) const;
+    virtual TClass GetGraphicClass(TqmTreeListNode* node);
+
+    TqmGraphicEditGetGraphicClassEvent OnGetGraphicClass;
+    TqmGraphicEditAssignPictureEvent OnAssignPicture;
+
+private:
+    TqmBlobKind blobKind_ = bkAuto;
+    TqmBlobPaintStyle blobPaintStyle_ = bpsIcon;
+    bool alwaysSaveText_ = false, immediatePopup_ = false;
+    int memoMaxLength_ = 0;
+    TScrollStyle memoScrollBars_ = ssBoth;
+    bool memoWantTabs_ = true, memoWordWrap_ = true, pictureAutoSize_ = true;
+    int popupWidth_ = 200, popupHeight_ = 140;
+    bool sizeablePopup_ = true;
+    int maxDisplayLength_ = 255;
+    bool showExPopupItems_ = false, showPicturePopup_ = false;
+};
+
+class TqmInplaceDBTreeListBlobEdit : public TqmInplaceBlobEdit {
+    TL_CLASS(TqmInplaceDBTreeListBlobEdit, TqmInplaceBlobEdit)
+    using TqmInplaceBlobEdit::TqmInplaceBlobEdit;
+    TqmDBTreeListBlobColumn* GetEditColumn() { return EditColumnOf<TqmDBTreeListBlobColumn>(this); }
+    void DoAssignPicture(TPicture*& picture) override;
+    bool GetAlwaysSaveText() override;
+    bool GetPictureAutoSize() override;
+    int GetPopupKind() override;
+    TField* GetBlobField() override;
+    int GetStateIndex() override;
+    TqmBlobPaintStyle GetBlobPaintStyle() override;
+    TClass GetGraphicClass() override;
+    int GetMemoMaxLength() override;
+    int GetPopupWidth() override;
+    int GetPopupHeight() override;
+    TScrollStyle GetMemoScrollBars() override;
+    bool GetMemoWantTabs() override;
+    bool GetMemoWordWrap() override;
+    bool GetSizeablePopup() override;
+    void MoveColumnFocus(bool toLeft) override;
+    void StorePopupSize(int width, int height) override;
+    bool GetShowExPopupItems() override;
+    bool GetShowPicturePopup() override;
+    bool GetImmediatePopup() override;
+    TqmPopupBorder GetPopupBorder() override;
+    void DoEditButtonClick() override;
+    bool GetReadOnly() override;
+};
+
 // --- Hyperlink ------------------------------------------------------------------------------------
 
 class TqmDBTreeListHyperLinkColumn : public TqmDBTreeListColumn {
@@ -612,6 +712,9 @@ class TqmDBTreeListHyperLinkColumn : public TqmDBTreeListColumn {
                           bool focused, bool newItemRow, std::string& text, TColor& color, TFont* font,
                           TAlignment& alignment, bool& done) override;
     bool HasCustomDrawCell() const override { return true; }
+    // For a page a web or mail link (trimmed) becomes an anchor, escaped; other texts stay texts.
+    bool ConvertValue(Variant& value, TqmValueForm form) const override;
+    bool CanConvertValue() const override { return true; }
 
     TColor GetEditBackgroundColor() const { return editBackgroundColor_; }
     void SetEditBackgroundColor(TColor value);
@@ -749,6 +852,3 @@ class TqmInplaceDBTreeListGraphicEdit : public TqmInplaceGraphicEdit {
 
 // The tree-list family's chooser: the kind per field type, priority 1.
 void ChooseTreeListColumnClass(TFieldType type, TFieldKind kind, TqmColumnClassEntry& entry);
-// Writes a picture into a blob field: a bitmap assigned, any other graphic saved through a blob
-// stream; an empty picture clears the field.
-void WritePictureToField(TField* field, TPicture* picture);

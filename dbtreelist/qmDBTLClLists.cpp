@@ -1,6 +1,7 @@
 // The data-aware column kinds, part two: the kinds that choose a value from a list: images with
 // their descriptions, pick lists, and lookup fields (the key of a row of the lookup dataset).
 #include "dbtreelist/qmDBTLCl.h"
+#include "dbtreelist/qmGrExpt.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/Fields.h"
 #include "platform/forms/WinApi.h"
@@ -125,8 +126,8 @@ std::string TqmDBTreeListImageColumn::GetDisplayText(const std::string& value) c
 }
 
 bool TqmDBTreeListImageColumn::ConvertValue(Variant& value, TqmValueForm form) const {
-    if (form != vfText) return false;
-    value = DescriptionOf(VarToStr(value));
+    const std::string description = DescriptionOf(VarToStr(value));
+    value = form == vfHTML ? HTMLEscape(description) : description;
     return true;
 }
 

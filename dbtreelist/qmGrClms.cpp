@@ -7,8 +7,8 @@ namespace {
 const bool gridColumnClassesRegistered = [] {
     RegisterClasses<TqmDBGridButtonColumn, TqmDBGridDateColumn, TqmDBGridCheckColumn, TqmDBGridImageColumn,
                     TqmDBGridSpinColumn, TqmDBGridLookupColumn, TqmDBGridPickColumn, TqmDBGridCalcColumn,
-                    TqmDBGridHyperLinkColumn, TqmDBGridTimeColumn, TqmDBGridCurrencyColumn,
-                    TqmDBGridMemoColumn, TqmDBGridGraphicColumn>();
+                    TqmDBGridBlobColumn, TqmDBGridHyperLinkColumn, TqmDBGridTimeColumn,
+                    TqmDBGridCurrencyColumn, TqmDBGridMemoColumn, TqmDBGridGraphicColumn>();
     DefaultGridColumnClassByField(ChooseGridColumnClass);
     return true;
 }();
@@ -32,6 +32,9 @@ void ChooseGridColumnClass(TFieldType type, TFieldKind kind, TqmColumnClassEntry
         break;
     case ckTime:
         entry.Class = TComponentClass::Of<TqmDBGridTimeColumn>();
+        break;
+    case ckBlob:
+        entry.Class = TComponentClass::Of<TqmDBGridBlobColumn>();
         break;
     case ckMemo:
         entry.Class = TComponentClass::Of<TqmDBGridMemoColumn>();

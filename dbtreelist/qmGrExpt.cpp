@@ -67,49 +67,56 @@ char Windows1252Of(char32_t codePoint) {
 
 } // namespace
 
-std::string HTMLEscape(std::string_view text) {
+void AppendHTMLEscaped(std::string& out, std::string_view text) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string result;
-    result.reserve(text.size() + 16);
+    const auto plain = [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
+    };
     for (std::size_t at = 0; at < text.size();) {
-        const char c = text[at];
-        // The common case first: plain characters are copied as they are.
-        if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"') {
-            result += c;
-            ++at;
-            continue;
-        }
+        // Runs of plain characters are copied whole.
+        std::size_t end = at;
+        while (end < text.size() && plain(text[end]))
+            ++end;
+        out.append(text.substr(at, end - at));
+        if (end == text.size()) break;
+        at = end;
         const std::size_t start = at;
         char32_t codePoint = 0;
         if (!NextCodePoint(text, at, codePoint)) {
-            result += replacement;
+            out += replacement;
             continue;
         }
         switch (codePoint) {
         case '&':
-            result += "&amp;";
+            out += "&amp;";
             break;
         case '<':
-            result += "&lt;";
+            out += "&lt;";
             break;
         case '>':
-            result += "&gt;";
+            out += "&gt;";
             break;
         case '"':
-            result += "&quot;";
+            out += "&quot;";
             break;
         case '\t':
         case '\n':
         case '\r':
-            result += static_cast<char>(codePoint);
+            out += static_cast<char>(codePoint);
             break;
         default:
             if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F))
-                result += replacement;
+                out += replacement;
             else
-                result.append(text.substr(start, at - start));
+                out.append(text.substr(start, at - start));
         }
     }
+}
+
+std::string HTMLEscape(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 16);
+    AppendHTMLEscaped(result, text);
     return result;
 }
 
@@ -136,21 +143,31 @@ void TqmDBGridExport::Execute() {
                         "has no open dataset to export.");
     TReplaceFileStream file(FileName);
     TRestore<TStream*> stream(Stream, &file);
+    buffer_.clear();
     ExportGrid();
+    Flush();
     file.Commit();
 }
 
-void TqmDBGridExport::Write(std::string_view bytes) {
+void TqmDBGridExport::WriteThrough(std::string_view bytes) {
     Stream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+void TqmDBGridExport::Flush() {
+    WriteThrough(buffer_);
+    buffer_.clear();
 }
 
 void TqmDBGridExport::CollectColumns() {
     columns_.clear();
+    byHeader_.assign(static_cast<std::size_t>(Grid->GetColumnCount()), nullptr);
+    for (int header = 0; header < Grid->GetColumnCount(); ++header)
+        byHeader_[header] = Grid->GetDBColumn(header);
     for (int band = 0, bands = Grid->GetVisibleBandCount(); band < bands; ++band)
         for (int row = 0, rows = Grid->GetBandHeaderRowCount(band); row < rows; ++row)
             for (int at = 0, count = Grid->GetBandRowHeaderCount(band, row); at < count; ++at) {
                 const int header = Grid->GetHeaderAtPosition(band, row, at);
-                if (header >= 0) columns_.push_back(header);
+                if (header >= 0 && byHeader_[header]) columns_.push_back(header);
             }
 }
 
@@ -262,9 +279,12 @@ Variant TqmDBGridExport::CellValue(TqmTreeListNode* node, int header) {
 
 std::string TqmDBGridExport::CellText(TqmTreeListNode* node, int header, TqmValueForm form, bool& converted) {
     TqmDBTreeListColumn* column = ColumnAt(header);
-    Variant value = CellValue(node, header);
-    converted = column->ConvertValue(value, form);
-    if (converted) return VarIsNull(value) ? std::string() : VarToStr(value);
+    converted = false;
+    if (column->CanConvertValue()) {
+        Variant value = CellValue(node, header);
+        converted = column->ConvertValue(value, form);
+        if (converted) return VarIsNull(value) ? std::string() : VarToStr(value);
+    }
     if (node) return Grid->GetNodeString(node, header);
     if (!column->GetField()) return "";
     return column->VariantToText(column->GetDisplayText());

@@ -15,6 +15,7 @@ class TStream;
 // Text for an HTML page: & < > " as entities; invalid UTF-8 and the characters a page may not
 // hold (controls other than TAB, LF and CR, and U+007F to U+009F) become U+FFFD.
 std::string HTMLEscape(std::string_view text);
+void AppendHTMLEscaped(std::string& out, std::string_view text);
 // UTF-8 as Windows-1252; a character the code page lacks, or a byte that is not UTF-8, becomes "?"
 // and is counted in replaced.
 std::string ToWindows1252(std::string_view text, int& replaced);
@@ -46,10 +47,21 @@ protected:
     // header rows, within a row left to right.
     const std::vector<int>& GetColumns() const { return columns_; }
     int GetGroupCount() const { return Grid->GetGroupColumnCount(); }
-    TqmDBTreeListColumn* ColumnAt(int header) const { return Grid->GetDBColumn(header); }
+    // The column of an exported header, looked up once per export.
+    TqmDBTreeListColumn* ColumnAt(int header) const { return byHeader_[header]; }
     // The rows the walk hands to ExportRow plus the group footers below them.
     int CountBodyRows();
-    void Write(std::string_view bytes);
+    // Bytes for the file, handed to Stream in large pieces.
+    void Write(std::string_view bytes) {
+        if (buffer_.empty() && bytes.size() >= 1 << 18) {
+            WriteThrough(bytes);
+            return;
+        }
+        buffer_.append(bytes);
+        if (buffer_.size() >= 1 << 18) Flush();
+    }
+    void WriteThrough(std::string_view bytes);
+    void Flush();
     // The cell's value: the node's held value, or without a node the field's current one.
     Variant CellValue(TqmTreeListNode* node, int header);
     // The text of a data cell: the converted value when the column converts it (converted is set),
@@ -65,7 +77,9 @@ private:
     void ForEachRecord(const std::function<void()>& visit);
 
     std::vector<int> columns_;
+    std::vector<TqmDBTreeListColumn*> byHeader_;
     std::vector<TqmTreeListNode*> nodes_;
+    std::string buffer_;
     bool walkDataSet_ = false;
     bool exportAll_ = true;
 };
@@ -113,6 +127,14 @@ class TqmDBGridExportHTML : public TqmDBGridExport {
 
 private:
     void WriteGroupFooter(TqmTreeListNode* node, int level);
+    // Rows gather in rows_ and go to the file in large pieces.
+    void FlushRows();
+    struct TCellParts {
+        std::string Open, Tags, Close, Empty;
+    };
+    std::vector<TCellParts> cells_;
+    std::string indent_;
+    std::string rows_;
     bool framed_ = false;
 };
 

@@ -89,9 +89,10 @@ bool IsFloatField(TFieldType type) {
 } // namespace
 
 void TqmDBGridExportExcel::Record(unsigned short type, std::string_view data) {
-    std::string record = TBytes().U16(type).U16(static_cast<int>(data.size())).Data();
-    record.append(data);
-    Write(record);
+    const char header[4] = {static_cast<char>(type & 0xFF), static_cast<char>(type >> 8),
+                            static_cast<char>(data.size() & 0xFF), static_cast<char>(data.size() >> 8)};
+    Write(std::string_view(header, sizeof header));
+    Write(data);
 }
 
 void TqmDBGridExportExcel::Blank(int column, int xf) {
@@ -273,9 +274,12 @@ void TqmDBGridExportExcel::ExportRow(TqmTreeListNode* node) {
             Label(column, xf, "");
             continue;
         }
-        Variant value = CellValue(node, header);
         TFieldType type = field->GetDataType();
-        const bool converted = dbColumn->ConvertValue(value, vfText);
+        const bool convertible = dbColumn->CanConvertValue();
+        // Texts come from the cell's text; the value is read for numbers and conversions only.
+        Variant value =
+            convertible || IsIntegerField(type) || IsFloatField(type) ? CellValue(node, header) : Variant();
+        const bool converted = convertible && dbColumn->ConvertValue(value, vfText);
         if (converted) {
             const TVarType varType = VarType(value);
             type = varType == varSmallint || varType == varInteger || varType == varInt64   ? ftInteger

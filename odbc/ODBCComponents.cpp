@@ -51,10 +51,18 @@ TOdParams::TOdParams(TCustomOdDataSet* owner) : TParams(owner) {}
 
 TOdParams::~TOdParams() = default;
 
-TOdParams::TParamBuffer* TOdParams::FindBuffer(const std::string& name) const {
-    const std::string key = Key(name);
+TOdParams::TParamBuffer* TOdParams::FindBuffer(const std::string& name, int hint) const {
+    // Names are compared as Key makes them, without making a key per call.
+    std::string_view trimmed(name);
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ')
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ')
+        trimmed.remove_suffix(1);
+    if (hint >= 0 && hint < static_cast<int>(buffers_.size()) &&
+        SameText(buffers_[static_cast<std::size_t>(hint)]->Key, trimmed))
+        return buffers_[static_cast<std::size_t>(hint)].get();
     for (const auto& buffer : buffers_)
-        if (Key(buffer->Name) == key) return buffer.get();
+        if (SameText(buffer->Key, trimmed)) return buffer.get();
     return nullptr;
 }
 
@@ -82,6 +90,7 @@ int TOdParams::BufferSize(const std::string& name, TFieldType dataType) const {
 TOdParams::TParamBuffer* TOdParams::AddBuffer(const std::string& name, TFieldType dataType) {
     auto buffer = std::make_unique<TParamBuffer>();
     buffer->Name = name;
+    buffer->Key = Key(name);
     buffer->DataType = dataType;
     buffer->Value.assign(static_cast<std::size_t>(BufferSize(name, dataType)), 0);
     if (dataType == ftBlob || dataType == ftMemo) buffer->Stream.reset(new TMemoryStream);
@@ -93,7 +102,7 @@ TOdParams::TParamBuffer* TOdParams::AddBuffer(const std::string& name, TFieldTyp
 void TOdParams::DeleteBuffer(const std::string& name) {
     const std::string key = Key(name);
     buffers_.erase(std::remove_if(buffers_.begin(), buffers_.end(),
-                                  [&](const auto& buffer) { return Key(buffer->Name) == key; }),
+                                  [&](const auto& buffer) { return buffer->Key == key; }),
                    buffers_.end());
     for (std::size_t i = 0; i < buffers_.size(); ++i)
         buffers_[i]->Index = static_cast<int>(i);
@@ -113,7 +122,7 @@ bool TOdParams::SyncBuffers() {
         }
     for (int i = 0; i < GetCount(); ++i) {
         TParam* param = GetItems(i);
-        TParamBuffer* buffer = FindBuffer(param->GetName());
+        TParamBuffer* buffer = FindBuffer(param->GetName(), i);
         if (buffer && buffer->DataType == param->GetDataType()) continue;
         if (buffer) DeleteBuffer(param->GetName());
         AddBuffer(param->GetName(), param->GetDataType());
@@ -126,7 +135,7 @@ bool TOdParams::CopyToBuffers() {
     bool unmoved = true;
     for (int i = 0; i < GetCount(); ++i) {
         TParam* param = GetItems(i);
-        TParamBuffer* buffer = FindBuffer(param->GetName());
+        TParamBuffer* buffer = FindBuffer(param->GetName(), i);
         if (!buffer || param->IsNull()) continue;
         const TFieldType type = param->GetDataType();
         std::string bytes;
@@ -183,7 +192,7 @@ bool TOdParams::CopyToBuffers() {
 void TOdParams::SetLengths(THstmt* statement) const {
     for (int i = 0; i < GetCount(); ++i) {
         TParam* param = GetItems(i);
-        const TParamBuffer* buffer = FindBuffer(param->GetName());
+        const TParamBuffer* buffer = FindBuffer(param->GetName(), i);
         if (!buffer) continue;
         const int position = statement->ParamByName(param->GetName());
         SqlLen length = 0;
@@ -213,7 +222,7 @@ void TOdParams::CopyFromBuffers(THstmt* statement) {
         TParam* param = GetItems(i);
         const TParamType paramType = param->GetParamType();
         if (paramType != ptOutput && paramType != ptInputOutput && paramType != ptResult) continue;
-        const TParamBuffer* buffer = FindBuffer(param->GetName());
+        const TParamBuffer* buffer = FindBuffer(param->GetName(), i);
         if (!buffer) continue;
         const int position = statement->ParamByName(param->GetName());
         const SqlLen length = statement->GetParamSize(position);

@@ -583,6 +583,8 @@ void TCustomOdDataSet::FreeRows() {
     oldValueBuffer_.reset();
     locateBuffer_.reset();
     held_.clear();
+    heldIndexes_.clear();
+    heldIndexesStale_ = false;
     cache_.clear();
     deletedBookmarks_.clear();
     heldIndex_ = -1;

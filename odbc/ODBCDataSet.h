@@ -15,8 +15,10 @@
 #include "platform/rtl/Streams.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TCustomOdDataSet;
@@ -162,6 +164,8 @@ class TOdParams : public TParams {
         std::vector<char> Value;                            // the bound value block
         std::unique_ptr<TMemoryStream, TObjectFree> Stream; // ftBlob and ftMemo
         int Index = 0;
+        // The name as FindBuffer compares it, made once: the buffers are looked up for every row written.
+        std::string Key;
     };
     struct TParamDescription {
         std::string Name;
@@ -172,7 +176,8 @@ class TOdParams : public TParams {
         int Index = 0;
     };
 
-    TParamBuffer* FindBuffer(const std::string& name) const;
+    // The buffer of a parameter; hint is where it usually is (the parameter's own index), tried first.
+    TParamBuffer* FindBuffer(const std::string& name, int hint = -1) const;
     TParamBuffer* AddBuffer(const std::string& name, TFieldType dataType);
     void DeleteBuffer(const std::string& name);
     void ClearBuffers();
@@ -399,6 +404,8 @@ private:
     int HeldIndex(const char* bookmark) const;
     TRecordBuffer HeldRecord(TRecordBuffer source);
     void HoldRecord(TRecordBuffer source);
+    // Drops the held rows for which drop answers true.
+    void DropHeld(const std::function<bool(TRecordBuffer)>& drop);
     void FreeRows();
 
     // Parameters.
@@ -454,6 +461,10 @@ private:
     int heldIndex_ = -1;
     int applyIndex_ = -1;
     std::vector<TRow> held_;
+    // Index of each held row by its bookmark bytes, remade after rows were dropped: a save of thousands
+    // of rows looks rows up thousands of times.
+    mutable std::unordered_map<std::string, int> heldIndexes_;
+    mutable bool heldIndexesStale_ = false;
     std::vector<TRow> cache_;
     std::vector<std::vector<char>> deletedBookmarks_;
     std::string insertedKeyNames_;

@@ -180,11 +180,16 @@ bool TCustomOdDataSet::IsRowSkipped(const std::vector<char>& bookmark) {
 }
 
 int TCustomOdDataSet::HeldIndex(const char* bookmark) const {
-    for (std::size_t i = 0; i < held_.size(); ++i)
-        if (std::memcmp(BookmarkBytes(held_[i].get()), bookmark,
-                        static_cast<std::size_t>(rowBookmarkSize_)) == 0)
-            return static_cast<int>(i);
-    return -1;
+    if (heldIndexesStale_) {
+        heldIndexes_.clear();
+        for (std::size_t i = 0; i < held_.size(); ++i)
+            heldIndexes_.emplace(
+                std::string(BookmarkBytes(held_[i].get()), static_cast<std::size_t>(rowBookmarkSize_)),
+                static_cast<int>(i));
+        heldIndexesStale_ = false;
+    }
+    const auto found = heldIndexes_.find(std::string(bookmark, static_cast<std::size_t>(rowBookmarkSize_)));
+    return found == heldIndexes_.end() ? -1 : found->second;
 }
 
 TRecordBuffer TCustomOdDataSet::HeldRecord(TRecordBuffer source) {
@@ -193,7 +198,15 @@ TRecordBuffer TCustomOdDataSet::HeldRecord(TRecordBuffer source) {
     held_.push_back(NewRow());
     TRecordBuffer row = held_.back().get();
     std::memcpy(BookmarkBytes(row), BookmarkBytes(source), static_cast<std::size_t>(rowBookmarkSize_));
+    heldIndexes_.emplace(std::string(BookmarkBytes(row), static_cast<std::size_t>(rowBookmarkSize_)),
+                         static_cast<int>(held_.size()) - 1);
     return row;
+}
+
+void TCustomOdDataSet::DropHeld(const std::function<bool(TRecordBuffer)>& drop) {
+    held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const TRow& row) { return drop(row.get()); }),
+                held_.end());
+    heldIndexesStale_ = true;
 }
 
 void TCustomOdDataSet::HoldRecord(TRecordBuffer source) {

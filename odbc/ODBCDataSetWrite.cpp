@@ -17,6 +17,7 @@
 #include <new>
 #include <sql.h>
 #include <sqlext.h>
+#include <unordered_set>
 
 using namespace OdDataSetSupport;
 
@@ -242,12 +243,14 @@ void TCustomOdDataSet::ApplyKinds(TUpdateStatusSet kinds, TKindStep step) {
     };
     auto secondPass = [&](TUpdateStatus kind) {
         if (kind == usModified) {
+            std::unordered_set<TRecordBuffer> forget;
             for (auto it = cache_.rbegin(); it != cache_.rend(); ++it) {
                 if (RecInfo(it->get()).UpdateStatus != usModified) continue;
                 RecInfo(it->get()).UpdateStatus = usUnmodified;
-                const int held = HeldIndex(BookmarkBytes(it->get()));
-                if (held >= 0) held_.erase(held_.begin() + held);
+                if (const int held = HeldIndex(BookmarkBytes(it->get())); held >= 0)
+                    forget.insert(held_[static_cast<std::size_t>(held)].get());
             }
+            DropHeld([&](TRecordBuffer row) { return forget.count(row) > 0; });
         } else if (kind == usInserted) {
             for (int i = static_cast<int>(cache_.size()) - 1; i >= 0; --i) {
                 TRecordBuffer row = cache_[static_cast<std::size_t>(i)].get();
@@ -259,9 +262,7 @@ void TCustomOdDataSet::ApplyKinds(TUpdateStatusSet kinds, TKindStep step) {
                     cache_.erase(cache_.begin() + i);
             }
         } else {
-            for (int i = static_cast<int>(held_.size()) - 1; i >= 0; --i)
-                if (RecInfo(held_[static_cast<std::size_t>(i)].get()).UpdateStatus == usDeleted)
-                    held_.erase(held_.begin() + i);
+            DropHeld([&](TRecordBuffer row) { return RecInfo(row).UpdateStatus == usDeleted; });
         }
     };
     for (TUpdateStatus kind : order) {

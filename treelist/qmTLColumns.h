@@ -133,6 +133,9 @@ class TqmTreeListColumn : public TComponent {
     // Replaces value by the form the column shows it in and answers true; false when the column
     // shows values as they are. With vfHTML the result is markup for a page, its texts escaped.
     virtual bool ConvertValue(Variant& value, TqmValueForm form) const { return false; }
+    // Whether ConvertValue converts at all: a column that overrides it answers true, and the
+    // exports read a cell's value for the conversion only then.
+    virtual bool CanConvertValue() const { return false; }
     virtual TAlignment GetDefaultAlignment() const { return taLeftJustify; }
     virtual std::string GetDefaultCaption() const { return ""; }
     virtual bool GetDefaultReadOnly() const { return false; }

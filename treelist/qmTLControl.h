@@ -290,7 +290,7 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     bool IsColumnMultiLine(int header) const override;
     int GetColumnLineHeight(TCanvas* canvas, int header) override;
     // Whether the new-item row is being edited: the column drawers paint it only then.
-    virtual bool IsNewItemRowEditing() const { return true; }
+    bool IsNewItemRowEditing() const override { return true; }
     TAlignment GetCellAlignment(TqmTreeListNode* node, int header) const override;
     bool DoCalcRowLineHeight(TqmTreeListNode* node, int header, int& lineCount, int& lineHeight) override;
     void AdjustHeaderPanelRowCount() override;

@@ -107,6 +107,7 @@ void TListViewFrame::CreateDataSetActions(const TDataSetHints& hints, TWinContro
     tlb = new TToolBar(this);
     tlb->SetName("tlb");
     tlb->SetVisible(false);
+    tlb->SetAlign(alNone);
     tlb->SetParent(this);
     if (MMain) tlb->SetImages(MMain->ilsSmall);
     tlb->SetFlat(true);

@@ -20,6 +20,8 @@
 #include "controls/PluginManager.h"
 #include "controls/SideBar.h"
 #include "controls/VersionInfo.h"
+#include "dbtreelist/qmDBTL.h"
+#include "dbtreelist/qmGrExpt.h"
 #include "odbc/ODBCCore.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/StringList.h"
@@ -334,6 +336,8 @@ void TMMain::CreateToolBars() {
     cbr->SetHeight(26);
     auto bar = [this](const char* name, int left, const std::vector<TAction*>& actions) {
         auto* toolBar = Make<TToolBar>(this, name);
+        // Side by side on the bar, each at its own place.
+        toolBar->SetAlign(alNone);
         toolBar->SetParent(cbr);
         toolBar->SetImages(ilsSmall);
         toolBar->SetFlat(true);
@@ -617,7 +621,21 @@ void TMMain::ExportFocused(int kind, bool tree) {
     svdExport->SetDefaultExt(extensions[kind]);
     svdExport->SetFilter(filters[kind]);
     if (!svdExport->Execute()) return;
-    if (OnExportGrid) OnExportGrid(control, tree ? 0 : kind, svdExport->GetFileName());
+    const std::string fileName = svdExport->GetFileName();
+    if (tree) {
+        static_cast<TqmDBTreeList*>(control)->SaveAllToTextFile(fileName);
+        return;
+    }
+    auto* grid = static_cast<TqmDBGrid*>(control);
+    if (kind == 0) {
+        ExportGridToText(grid, fileName, true, ";", "", "");
+    } else if (kind == 1) {
+        ExportGridToHTML(grid, fileName, true);
+    } else if (const int replaced = ExportGridToExcel(grid, fileName, true); replaced > 0) {
+        MessageDlg(
+            Format("Characters that an Excel worksheet cannot hold were written as \"?\": %d.", {replaced}),
+            mtInformation, TMsgDlgButtons{mbOK}, 0);
+    }
 }
 
 void TMMain::ShowViewHelp() {

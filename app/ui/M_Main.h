@@ -55,9 +55,6 @@ struct TViewInfo {
 };
 extern const std::vector<TViewInfo> Views;
 
-// Export of the focused grid or tree list into a file; kind 0 text, 1 HTML, 2 Excel (grids only).
-using TGridExportEvent = std::function<void(TWinControl* control, int kind, const std::string& fileName)>;
-
 class TMMain : public TForm {
     TL_CLASS(TMMain, TForm)
     explicit TMMain(TComponent* owner);
@@ -136,8 +133,6 @@ class TMMain : public TForm {
     std::string CommandLineFile;
     // Plug-ins that could not be loaded, with the loader's message; shown once the window is up.
     std::vector<std::string> PluginErrors;
-    // Runs the grid and tree exports once a data-aware grid library provides them.
-    TGridExportEvent OnExportGrid;
 
 protected:
     void DoShow() override;
@@ -156,6 +151,7 @@ private:
     void OpenDialogDatabase();
     void CloseDatabase();
     void ExitApplication();
+    // Exports the focused grid (kind 0 text, 1 HTML, 2 Excel) or tree list (text) into a chosen file.
     void ExportFocused(int kind, bool tree);
     // Closes a connection a failed open left behind, so the window has one state.
     void DropFailedOpen();

@@ -6,7 +6,11 @@
 
 #include "app/data/D_Main.h"
 #include "app/data/D_Roster.h"
+#include "app/data/D_RosterResource.h"
+#include "app/ui/AppImages.h"
 #include "app/ui/M_Main.h"
+#include "app/ui/M_RosterResourceEdit.h"
+#include "app/ui/M_RosterValidation.h"
 #include "controls/ADBLookupComboBox.h"
 #include "controls/Common.h"
 #include "controls/DBDateTimeSpin.h"
@@ -105,8 +109,10 @@ TMRosterEdit::TMRosterEdit(TComponent* owner) : TForm(owner) {
     CreateResourceGrid();
     CreateSlotGrid();
     CreateStorage();
+    CreateReportItems();
 
     OnShow = [this](TObject*) { FormShow(); };
+    OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
     OnActivate = [this](TObject*) { FormActivate(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
 }
@@ -275,14 +281,18 @@ void TMRosterEdit::CreateActions() {
          [this] { dbg->GetDataSet()->Cancel(); }},
         {actSlotReplace, "actSlotReplace", "Slot", "&Replace..", "", "Find and replace across all slots",
          nullptr},
-        {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "", nullptr},
-        {actResourceDelete, "actResourceDelete", "Resource", "&Delete", "", "", nullptr},
-        {actResourceInsert, "actResourceInsert", "Resource", "&Insert", "", "", nullptr},
+        {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "",
+         [this] { actResourceEditExecute(); }},
+        {actResourceDelete, "actResourceDelete", "Resource", "&Delete", "", "",
+         [this] { actResourceDeleteExecute(); }},
+        {actResourceInsert, "actResourceInsert", "Resource", "&Insert", "", "",
+         [this] { actResourceInsertExecute(); }},
         {actResourceColumns, "actResourceColumns", "Resource", "Columns", "", "",
          [this] { ToggleColumnsCustomizing(dbgRosterResource, actResourceColumns); }},
         {actResourceGrouping, "actResourceGrouping", "Resource", "Grouping", "", "",
          [this] { ToggleGroupPanel(dbgRosterResource, actResourceGrouping); }},
-        {actRosterValidate, "actRosterValidate", "Roster", "Validate", "", "", nullptr},
+        {actRosterValidate, "actRosterValidate", "Roster", "Validate", "", "",
+         [this] { actRosterValidateExecute(); }},
     };
     for (const Spec& spec : specs) {
         spec.Action = Make<TAction>(this, spec.Name);
@@ -419,8 +429,41 @@ void TMRosterEdit::CreateMenus() {
     for (TAction* action : {actGridInsert, actGridPost, actGridCancel, actGridDelete,
                             static_cast<TAction*>(nullptr), actViewGridColumns, actViewGridGrouping})
         item(pmnRosterGrid->GetItems(), action ? "pmn" + action->GetName().substr(3) : "", action);
-    // The Reports menu lists the plug-ins' roster reports; hidden when there are none.
-    mniReports->SetVisible(false);
+}
+
+void TMRosterEdit::CreateReportItems() {
+    // The main window's plug-in reports of category "Roster", run through RunReportPlugin.
+    TMenuItem* reports = MMain ? MMain->GetReportsMenu() : nullptr;
+    for (int i = 0; reports && i < reports->GetCount(); ++i) {
+        auto* action = dynamic_cast<TCustomAction*>(reports->GetItems(i)->GetAction());
+        if (!action || action->GetCategory() != "Roster") continue;
+        auto* item = Make<TMenuItem>(this, ("mniReport" + std::to_string(reports_.size())).c_str());
+        item->SetCaption(action->GetCaption());
+        item->SetImageIndex(aiReport);
+        item->OnClick = [this, item](TObject*) { RunReportPlugin(item); };
+        mniReports->Add(item);
+        reports_.emplace_back(item, action);
+    }
+    mniReports->SetVisible(!reports_.empty());
+}
+
+void TMRosterEdit::actRosterValidateExecute() {
+    // Validation reads the file: unsaved changes are saved first, or nothing is validated.
+    if (HasChanges()) {
+        if (MessageDlg("Any changes you have made are about to be saved. Do you wish to continue ?",
+                       mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0) != mrYes)
+            return;
+        actFileSaveExecute();
+    }
+    ShowRosterValidation(this, dRoster_);
+}
+
+void TMRosterEdit::RunReportPlugin(TMenuItem* item) {
+    if (HasChanges() && MessageDlg("Do you want to save changes ?", mtConfirmation,
+                                   TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0) == mrYes)
+        actFileSaveExecute();
+    for (const auto& [reportItem, action] : reports_)
+        if (reportItem == item) action->Execute();
 }
 
 void TMRosterEdit::CreateToolBars() {
@@ -564,54 +607,10 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->ColumnByFieldName("Display")->SetSorted(csUp);
     dbgRosterResource->OnStartDrag = [this](TObject*, TDragObject*&) { ResourceStartDrag(); };
     dbgRosterResource->OnEndDrag = [this](TObject*, TObject*, int, int) { ResourceEndDrag(); };
-}
-
-void TMRosterEdit::CreateSlotGrid() {
-    dbg = Place<TqmDBGrid>(this, pnlClient, "dbg", alClient);
-    dbg->SetVisible(false);
-    dbg->SetKeyField("idRosterSlot");
-    dbg->SetShowGroupPanel(true);
-    dbg->SetOptions(dbg->GetOptions() + egoEditing + egoIndicator);
-    dbg->SetPopupMenu(pmnRosterGrid);
-    dbg->OnEndColumnsCustomizing = [this](TObject*) { actViewGridColumns->SetChecked(false); };
-}
-
-void TMRosterEdit::CreateSlotGridColumns() {
-    // The columns take the class of their field's kind (lookups included), so they are made once the
-    // slot rows' fields are known.
-    struct Spec {
-        const char* Field;
-        const char* Caption;
-        bool Visible;
+    dbgRosterResource->OnDblClick = [this](TObject*) {
+        actResourceEdit->Update();
+        if (actResourceEdit->GetEnabled()) actResourceEdit->Execute();
     };
-    const Spec specs[] = {
-        {"Resource", "", true},
-        {"DateBegin", "", true},
-        {"DateEnd", "", true},
-        {"TimeBegin", "", true},
-        {"TimeEnd", "", true},
-        {"Duration", "", true},
-        {"Status", "Resource Allocation Status", true},
-        {"Type", "Resource Allocation Type", false},
-        {"Reason", "Alternate Resource Reason Type", false},
-        {"StandIn", "Alternate Resource", false},
-    };
-    dbg->BeginSorting();
-    try {
-        for (const Spec& spec : specs) {
-            TField* field = dRoster_->qryRosterSlot->FieldByName(spec.Field);
-            TqmDBTreeListColumn* column = dbg->CreateColumnEx(dbg->GetColumnClassForField(field), this);
-            column->SetFieldName(spec.Field);
-            if (*spec.Caption) column->SetCaption(spec.Caption);
-            column->SetVisible(spec.Visible);
-            column->SetSorted(csNone);
-        }
-    } catch (...) {
-        dbg->EndSorting();
-        throw;
-    }
-    dbg->EndSorting();
-    dbg->SetShowNewItemRow(false);
 }
 
 // ---- opening ---------------------------------------------------------------------------------
@@ -649,7 +648,6 @@ void TMRosterEdit::AssignRoster(TDRoster* dRoster) {
         slots->ParamByName("idRoster")->SetAsInteger(roster->FieldByName("idRoster")->GetAsInteger());
         slots->Open();
         dbgRosterResource->SetDataSource(dRoster_->dasRosterResource);
-        if (dbg->GetColumnCount() == 0) CreateSlotGridColumns();
     } else {
         idRosterType_ = 0;
         BindHeaderControls(nullptr);
@@ -782,6 +780,11 @@ void TMRosterEdit::WriteChangedSlots() {
         if (slots->GetItem(i)->GetIsChanged() && !slots->GetItem(i)->Bookmark) ++fresh;
     // The new rows take their ids as one block.
     if (fresh > 0) dRoster_->ReserveSlotIds(fresh);
+    // The rows' calculated and lookup fields are computed once per row, not once per field written.
+    TOdQuery* query = dRoster_->qryRosterSlot;
+    const bool autoCalcFields = query->GetAutoCalcFields();
+    query->SetAutoCalcFields(false);
+    query->DisableControls();
     for (int i = 0; i < slots->GetCount(); ++i) {
         TRosterSlot* slot = slots->GetItem(i);
         if (!slot->GetIsChanged()) continue;
@@ -789,12 +792,16 @@ void TMRosterEdit::WriteChangedSlots() {
             WriteSlot(slot);
         } catch (...) {
             // The refused row is given up; the slot stays changed and selected for the user to mend.
-            dRoster_->qryRosterSlot->Cancel();
+            query->Cancel();
+            query->EnableControls();
+            query->SetAutoCalcFields(autoCalcFields);
             rst->DeselectAll();
             slot->SetSelected(true);
             throw;
         }
     }
+    query->EnableControls();
+    query->SetAutoCalcFields(autoCalcFields);
 }
 
 bool TMRosterEdit::HasChanges() const {
@@ -941,9 +948,24 @@ void TMRosterEdit::FormCloseQuery(bool& canClose) {
 }
 
 void TMRosterEdit::FormShow() {
+    if (dRoster_ && DMain) {
+        DMain->LoadGridLayout(dbg, GridLayoutKey(dbg));
+        DMain->LoadGridLayout(dbgRosterResource, GridLayoutKey(dbgRosterResource));
+    }
     actResourceColumns->SetChecked(false);
     actResourceGrouping->SetChecked(dbgRosterResource->GetShowGroupPanel());
     actViewGridGrouping->SetChecked(dbg->GetShowGroupPanel());
+}
+
+void TMRosterEdit::FormClose() {
+    if (!dRoster_ || !DMain) return;
+    try {
+        DMain->SaveGridLayout(dbg, GridLayoutKey(dbg));
+        DMain->SaveGridLayout(dbgRosterResource, GridLayoutKey(dbgRosterResource));
+    } catch (const Exception&) {
+        // A layout that cannot be stored is no reason to keep the roster open.
+        Application->HandleException(this);
+    }
 }
 
 void TMRosterEdit::FormActivate() {
@@ -960,67 +982,6 @@ std::string TMRosterEdit::GridLayoutKey(TCustomqmDBGrid* grid) const {
     return GetName() + "\\" + std::to_string(idRosterType_) + "\\" + grid->GetName();
 }
 
-// ---- views -----------------------------------------------------------------------------------
-
-void TMRosterEdit::actViewGraphExecute() {
-    TScreenCursor hourglass;
-    // The grid's row goes to the slot rows first; a refused row keeps the grid.
-    dbg->HideEditor();
-    if (dRoster_ && Editing(dRoster_->qryRosterSlot)) dRoster_->qryRosterSlot->Post();
-    dbg->SetDataSource(nullptr);
-    actViewGrid->SetChecked(false);
-    actViewGraph->SetChecked(true);
-    if (dRoster_) LoadSlots(dRoster_->qryRosterSlot);
-    dbg->SetVisible(false);
-    tlbGrid->SetVisible(false);
-    rst->SetVisible(true);
-    tlbGraph->SetVisible(true);
-    rst->EnableShortCuts();
-    if (dbg->IsCustomizing()) dbg->GetCustomizingForm()->Close();
-    actViewGridColumns->SetChecked(false);
-    if (rst->CanFocus()) rst->SetFocus();
-    mniGrid->SetVisible(false);
-    mniGraph->SetVisible(true);
-}
-
-void TMRosterEdit::actViewGridExecute() {
-    TScreenCursor hourglass;
-    // Every chart change reaches its row before the chart's slots go.
-    if (dRoster_) WriteChangedSlots();
-    actViewGraph->SetChecked(false);
-    actViewGrid->SetChecked(true);
-    FreeChartSlots();
-    if (dRoster_) dbg->SetDataSource(dRoster_->dasRosterSlot);
-    rst->SetVisible(false);
-    tlbGraph->SetVisible(false);
-    rst->DisableShortCuts();
-    dbg->SetVisible(true);
-    tlbGrid->SetVisible(true);
-    if (dbg->CanFocus()) dbg->SetFocus();
-    mniGraph->SetVisible(false);
-    mniGrid->SetVisible(true);
-}
-
-void TMRosterEdit::ViewGotoEnd() {
-    const int x = rst->DateTimeToX(rst->GetDTEnd()) - rst->GetRosterWidth();
-    rst->SetDTBeginView(rst->XToDateTime(x) + rst->GetMinutesPerPixel() / 1440.0);
-}
-
-void TMRosterEdit::ToggleColumnsCustomizing(TCustomqmDBGrid* grid, TAction* action) {
-    if (grid->IsCustomizing()) {
-        grid->GetCustomizingForm()->Close();
-        action->SetChecked(false);
-    } else {
-        grid->ColumnsCustomizing();
-        action->SetChecked(true);
-    }
-}
-
-void TMRosterEdit::ToggleGroupPanel(TCustomqmDBGrid* grid, TAction* action) {
-    grid->SetShowGroupPanel(!grid->GetShowGroupPanel());
-    action->SetChecked(grid->GetShowGroupPanel());
-}
-
 void TMRosterEdit::ResourceStartDrag() {
     if (!dRoster_ || dRoster_->qryRosterResource->IsEmpty()) return;
     TOdQuery* resources = dRoster_->qryRosterResource;
@@ -1033,16 +994,78 @@ void TMRosterEdit::ResourceEndDrag() {
     rst->DragResourceName.clear();
 }
 
-int TMRosterEdit::ComboSelectedId(TComboBox* combo) {
-    const int index = combo->GetItemIndex();
-    if (index < 0 || combo->GetItems()->GetStrings(index) == "(none)") return 0;
-    return ObjectToId(combo->GetItems()->GetObjects(index));
+// ---- available resources --------------------------------------------------------------------
+
+namespace {
+
+using TResourceModule = std::unique_ptr<TDRosterResource, TObjectFree>;
+
+// A resources data module for one operation, on the resource of id.
+TResourceModule ResourceModule(TComponent* owner, int id) {
+    TResourceModule resources(new TDRosterResource(owner));
+    if (!resources->qrySelect->Locate("idRosterResource", Variant(id), {}))
+        throw Exception("Could not locate resource.");
+    return resources;
 }
 
-std::string TMRosterEdit::ComboSelectedText(TComboBox* combo) {
-    const int index = combo->GetItemIndex();
-    if (index < 0 || combo->GetItems()->GetStrings(index) == "(none)") return "";
-    return combo->GetItems()->GetStrings(index);
+} // namespace
+
+void TMRosterEdit::actResourceEditExecute() {
+    TResourceModule resources =
+        ResourceModule(this, IdOf(dRoster_->qryRosterResource->FieldByName("idRosterResource")));
+    std::unique_ptr<TMRosterResourceEdit, TObjectFree> dialog(new TMRosterResourceEdit(this));
+    dialog->SetDataModule(resources.get());
+    dialog->ShowModal();
+    dRoster_->RefreshRosterResources();
+}
+
+void TMRosterEdit::actResourceInsertExecute() {
+    TResourceModule resources(new TDRosterResource(this));
+    resources->qrySelect->Insert();
+    std::unique_ptr<TMRosterResourceEdit, TObjectFree> dialog(new TMRosterResourceEdit(this));
+    dialog->SetDataModule(resources.get());
+    if (dialog->ShowModal() != mrOk) return;
+    const Variant id = resources->qrySelect->FieldByName("idRosterResource")->GetAsVariant();
+    // Reading the lists again also refreshes the slot rows' lookups; the slot rows stay open.
+    dRoster_->RefreshRosterResources();
+    dRoster_->qryRosterResource->Locate("idRosterResource", id, {});
+}
+
+void TMRosterEdit::actResourceDeleteExecute() {
+    const int id = IdOf(dRoster_->qryRosterResource->FieldByName("idRosterResource"));
+    TResourceModule resources = ResourceModule(this, id);
+    if (ResourceInUse(id))
+        throw Exception("You are not allowed to delete this resource while it is still in use.");
+    resources->qrySelect->Delete();
+    resources->ApplyUpdates();
+    dRoster_->RefreshRosterResources();
+}
+
+bool TMRosterEdit::ResourceInUse(int id) {
+    TRosterSlots* slots = rst->GetSlots();
+    for (int i = 0; i < slots->GetCount(); ++i) {
+        TRosterResources* resources = slots->GetItem(i)->GetResources();
+        for (int item = 0; item < resources->GetCount(); ++item)
+            if (resources->GetItem(item)->GetId() == id) return true;
+    }
+    // Rows not yet saved would otherwise fail at Save on the missing resource.
+    TOdQuery* query = dRoster_->qryRosterSlot;
+    query->CheckBrowseMode();
+    std::unique_ptr<const char, void (*)(const char*)> position(
+        query->GetBookmark(), [](const char* bookmark) { delete[] bookmark; });
+    bool used = false;
+    query->DisableControls();
+    try {
+        for (query->First(); !used && !query->GetEof(); query->Next())
+            used = IdOf(query->FieldByName("idResource_Rostered")) == id ||
+                   IdOf(query->FieldByName("idResource_StandIn")) == id;
+        if (position) query->GotoBookmark(position.get());
+    } catch (...) {
+        query->EnableControls();
+        throw;
+    }
+    query->EnableControls();
+    return used;
 }
 
 void ShowRosterEdit(TDRoster* dRoster) {

@@ -7,9 +7,12 @@
 #include "platform/forms/Forms.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class TAction;
 class TActionList;
+class TBasicAction;
 class TCheckBox;
 class TComboBox;
 class TCustomqmDBGrid;
@@ -57,9 +60,8 @@ class TMRosterEdit : public TForm {
     // One stored layout per roster type: form name, the roster type's id, the grid's name.
     std::string GridLayoutKey(TCustomqmDBGrid* grid) const;
 
-    // The text and id of a combo's selected item; nothing or "(none)" give "" and 0.
-    static int ComboSelectedId(TComboBox* combo);
-    static std::string ComboSelectedText(TComboBox* combo);
+    // Runs a plug-in's roster report from the Reports menu, after asking to save unsaved changes.
+    void RunReportPlugin(TMenuItem* item);
 
     TMainMenu* mmn = nullptr;
     TActionList* acl = nullptr;
@@ -127,6 +129,10 @@ class TMRosterEdit : public TForm {
     void actFileCancelExecute();
     void actViewGraphExecute();
     void actViewGridExecute();
+    void actResourceEditExecute();
+    void actResourceInsertExecute();
+    void actResourceDeleteExecute();
+    void actRosterValidateExecute();
 
 private:
     void CreateActions();
@@ -140,8 +146,10 @@ private:
     void CreateStorage();
     void UpdateAction(TAction* action);
 
+    void CreateReportItems();
     void FormShow();
     void FormActivate();
+    void FormClose();
     void FormCloseQuery(bool& canClose);
     void DTBeginChange();
     void DTEndChange();
@@ -159,10 +167,14 @@ private:
     void ToggleGroupPanel(TCustomqmDBGrid* grid, TAction* action);
     void ResourceStartDrag();
     void ResourceEndDrag();
+    // A chart slot or a slot row of the roster (cached ones included) has the resource.
+    bool ResourceInUse(int id);
 
     TDRoster* dRoster_ = nullptr;
     // The roster type of the roster assigned last, for the grid layout keys.
     int idRosterType_ = 0;
+    // The plug-ins' report actions behind the items of the Reports menu.
+    std::vector<std::pair<TMenuItem*, TBasicAction*>> reports_;
 };
 
 // Opens the roster of the data module's current row in the editor, modally; called by the roster list

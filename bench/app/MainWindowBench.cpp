@@ -5,6 +5,7 @@
 #include "app/ui/M_Main.h"
 #include "controls/QmUtils.h"
 #include "controls/SideBar.h"
+#include "dbtreelist/qmGrExpt.h"
 #include "resources/Resources.h"
 #include "tests/app/AppFixture.h"
 
@@ -106,6 +107,61 @@ void BM_ViewSwitch(benchmark::State& state) {
     window->Free();
 }
 BENCHMARK(BM_ViewSwitch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The Resource view's grid of 500 resources exported as the main window's actions do (goal: under
+// 200 ms each); Arg 0 text, 1 HTML, 2 Excel.
+fs::path ResourceFile() {
+    static const fs::path file = [] {
+        const fs::path path = Shared().folder.Path() / "resources.db";
+        app_test::MakeDatabase(path, "1.3");
+        app_test::Populate(path, "1.3");
+        std::string batch;
+        for (int id = 10; id < 508; ++id) {
+            const std::string number = std::to_string(id);
+            batch += "INSERT INTO Person VALUES (" + number + ", 'Family " + number + "', 'Given', NULL, 'P" +
+                     number + "', '2019-03-01', NULL, '555 " + number +
+                     "', NULL, NULL, NULL);\n"
+                     "INSERT INTO RosterResource (idRosterResource, idResourceType, idBusinessUnit, idAsset, "
+                     "idPerson) VALUES (" +
+                     number + ", 1, 1, NULL, " + number + ");\n";
+        }
+        app_test::RunSql(path, batch);
+        return path;
+    }();
+    return file;
+}
+
+void BM_ResourceGridExport(benchmark::State& state) {
+    Shared();
+    auto* window = new TMMain(nullptr);
+    MMain = window;
+    window->CommandLineFile = ResourceFile().string();
+    window->Show();
+    Application->ProcessMessages();
+    window->FindAction("actViewRosterResource")->Execute();
+    Application->ProcessMessages();
+    auto* grid =
+        window->GetFrame() ? dynamic_cast<TqmDBGrid*>(window->GetFrame()->FindComponent("dbg")) : nullptr;
+    const std::string file = (Shared().folder.Path() / "resources.out").string();
+    const int kind = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        if (!grid) {
+            state.SkipWithError("no Resource view");
+            break;
+        }
+        if (kind == 0)
+            ExportGridToText(grid, file, true, ";", "", "");
+        else if (kind == 1)
+            ExportGridToHTML(grid, file, true);
+        else
+            ExportGridToExcel(grid, file, true);
+    }
+    state.SetLabel(kind == 0 ? "text" : kind == 1 ? "HTML" : "Excel");
+    if (grid) state.counters["rows"] = grid->GetDataSet()->GetRecordCount();
+    window->Free();
+    DMain->SetActive(false);
+}
+BENCHMARK(BM_ResourceGridExport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,13 +1,17 @@
 // The roster data module's costs on a real file: the rows of a roster of 2,000 slots over 50 resources
 // read with their lookups, a save of 2,000 changed slots (1,000 moved, 1,000 new) as one unit, and the
 // copy of 6,000 slots into a new roster; beside the same rows fetched, and the same UPDATEs and INSERTs
-// executed, through prepared THstmt statements in one transaction in the same run. Run with
+// executed, through prepared THstmt statements in one transaction in the same run. The roster editor
+// opening that roster onto its chart, and saving the same changes made on the chart. Run with
 // QT_QPA_PLATFORM=offscreen.
 #include "app/data/D_Main.h"
 #include "app/data/D_Roster.h"
+#include "app/ui/M_RosterEdit.h"
 #include "odbc/ODBCComponents.h"
 #include "odbc/ODBCCore.h"
 #include "platform/db/Fields.h"
+#include "resources/Resources.h"
+#include "roster/RosterChart.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/RosterFixture.h"
 #include "tests/engine/core/ApplicationSql.h"
@@ -307,6 +311,75 @@ void BM_CopySlots(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopySlots)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The editor on roster 1, shown, its chart holding a slot per row.
+std::unique_ptr<TMRosterEdit, TObjectFree> OpenEditor(TDRoster* roster) {
+    static const bool registered = [] {
+        RegisterResources();
+        return true;
+    }();
+    (void)registered;
+    roster->qrySelect->Locate("TreeId", Variant("Roster:1"), {});
+    std::unique_ptr<TMRosterEdit, TObjectFree> editor(new TMRosterEdit(nullptr));
+    editor->SetWindowState(wsNormal);
+    editor->SetBounds(0, 0, 1000, 700);
+    editor->AssignRoster(roster);
+    editor->Show();
+    Application->ProcessMessages();
+    return editor;
+}
+
+// Opening the roster in the editor: the rows read and a chart slot made and placed for each.
+void BM_OpenRosterEditor(benchmark::State& state) {
+    Module module("editor.db");
+    module.roster.reset(new TDRoster(nullptr));
+    for (auto _ : state) {
+        std::unique_ptr<TMRosterEdit, TObjectFree> editor = OpenEditor(module.roster.get());
+        if (editor->rst->GetSlots()->GetCount() != slotCount) state.SkipWithError("wrong slot count");
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenRosterEditor)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The editor's Save of 1,000 chart slots moved by an hour and 1,000 new ones: written into their rows,
+// then saved as one unit (the two checks after a save included).
+void BM_SaveRosterEditor(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Module module("editorsave.db");
+        module.roster.reset(new TDRoster(nullptr));
+        std::unique_ptr<TMRosterEdit, TObjectFree> editor = OpenEditor(module.roster.get());
+        TRoster* chart = editor->rst;
+        {
+            TRosterUpdateLock lock(*chart);
+            for (int i = 0; i < 1000; ++i) {
+                TRosterSlot* slot = chart->GetSlots()->GetItem(i);
+                slot->SetDTEnd(slot->GetDTEnd() + 1.0 / 24);
+                slot->SetDTBegin(slot->GetDTBegin() + 1.0 / 24);
+                slot->SetIsChanged(true);
+            }
+            for (int i = 0; i < 1000; ++i) {
+                TRosterSlot* slot = chart->GetSlots()->Add();
+                slot->SetDTEnd(chart->GetDTBegin() + 1.0 / 3);
+                slot->SetDTBegin(chart->GetDTBegin());
+                slot->SetResource(0, "", 1 + i % resourceCount);
+                slot->SetIsChanged(true);
+            }
+        }
+        module.dm->Hdbc->StartTransact();
+        state.ResumeTiming();
+        editor->actFileSaveExecute();
+        module.dm->Commit();
+        state.PauseTiming();
+        if (chart->GetChangeCount() != 0) state.SkipWithError("slots left unsaved");
+        editor.reset();
+        module.roster.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveRosterEditor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -264,7 +264,7 @@ template <typename Value> struct Traits {
         if constexpr (SetTraits<Value>::value) {
             std::int64_t mask = 0;
             for (int member = 0; member < SetTraits<Value>::Members; ++member)
-                if (value.Contains(static_cast<typename SetTraits<Value>::Element>(member)))
+                if (value.ContainsOrdinal(member))
                     mask |= std::int64_t(1) << member;
             return mask;
         } else if constexpr (std::is_enum_v<Value> || std::is_integral_v<Value>)

@@ -20,6 +20,8 @@ public:
     }
 
     bool Contains(E member) const { return bits_.test(Index(member)); }
+    // By ordinal, for walks over every possible member: not every ordinal is a value of E.
+    bool ContainsOrdinal(std::size_t ordinal) const { return bits_.test(ordinal); }
     bool Empty() const { return bits_.none(); }
     void Include(E member) { bits_.set(Index(member)); }
     void Exclude(E member) { bits_.reset(Index(member)); }

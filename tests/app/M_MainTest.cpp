@@ -3,6 +3,7 @@
 // enabling of the actions in every state, view switching and the frame's pending edit.
 #include "AppFixture.h"
 #include "MainWindowFixture.h"
+#include "RosterFixture.h"
 #include "controls/MRUList.h"
 #include "controls/SideBar.h"
 #include "dbtreelist/qmDBGrid.h"
@@ -16,6 +17,7 @@
 #include "platform/stdctrls/StdCtrls.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -42,6 +44,11 @@ class TTestFailingFrame : public TFrame {
         throw Exception("The view could not be built.");
     }
 };
+
+std::string ReadText(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 const std::vector<std::string> databaseActions = {"actFileClose", "actViewRoster", "actViewReferenceData"};
 
@@ -247,10 +254,6 @@ TEST_F(MainWindowUse, ExportsNeedAFocusedGridOrTreeListOfExactlyThatClass) {
         control->SetBounds(0, top, 200, 60);
         top += 70;
     }
-    std::vector<std::string> exported;
-    window->OnExportGrid = [&](TWinControl* control, int kind, const std::string& fileName) {
-        exported.push_back(control->ClassName() + " " + std::to_string(kind) + " " + fileName);
-    };
     const std::vector<std::string> exports = {"actGridExportText", "actGridExportHtml", "actGridExportExcel",
                                               "actTreeExportText"};
     const std::vector<std::string> gridExports(exports.begin(), exports.begin() + 3);
@@ -261,12 +264,58 @@ TEST_F(MainWindowUse, ExportsNeedAFocusedGridOrTreeListOfExactlyThatClass) {
     EXPECT_FALSE(window->ActiveControlIs("TCustomqmDBGrid"));
     EXPECT_EQ(States(gridExports), All(gridExports, true));
     EXPECT_FALSE(Enabled("actTreeExportText"));
-    files = {File("rows.htm").string()};
-    Run("actGridExportHtml");
     tree->SetFocus();
     EXPECT_EQ(States(gridExports), All(gridExports, false));
-    files = {File("tree.txt").string()};
-    Run("actTreeExportText");
-    EXPECT_EQ(exported, (std::vector<std::string>{"TqmDBGrid 1 " + File("rows.htm").string(),
-                                                  "TqmDBTreeList 0 " + File("tree.txt").string()}));
+    EXPECT_TRUE(Enabled("actTreeExportText"));
+}
+
+TEST_F(MainWindowUse, ExportsWriteTheFocusedViewsRowsOrSayWhyNot) {
+    const fs::path file = File("exports.db");
+    MakeRosterFile(file);
+    // Ł and ź have no place in a worksheet's Windows-1252; ó has.
+    RunSql(file, "INSERT INTO BusinessUnit VALUES (2, 1, '\xC5\x81\xC3\xB3"
+                 "d\xC5\xBA', NULL)");
+    MakeWindow(file.string());
+    ASSERT_TRUE(Run("actViewBusinessUnit"));
+    auto* grid = dynamic_cast<TqmDBGrid*>(window->GetFrame()->FindComponent("dbg"));
+    ASSERT_NE(grid, nullptr);
+    grid->SetFocus();
+    const std::string text = File("workgroups.txt").string(), page = File("workgroups.htm").string(),
+                      sheet = File("workgroups.xls").string();
+    files = {text, page, sheet};
+    EXPECT_TRUE(Run("actGridExportText"));
+    EXPECT_TRUE(Run("actGridExportHtml"));
+    EXPECT_TRUE(Run("actGridExportExcel"));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "Characters that an Excel worksheet cannot hold were written as \"?\": 2."});
+    const std::string rows = ReadText(text);
+    EXPECT_NE(rows.find("\r\n\r\n"), std::string::npos);
+    EXPECT_NE(rows.find("Operations"), std::string::npos) << rows;
+    EXPECT_EQ(ReadText(page).rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">", 0),
+              0u);
+    EXPECT_NE(ReadText(page).find("Operations"), std::string::npos);
+    const std::string bytes = ReadText(sheet);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x09\x04\x06\x00", 4));
+    EXPECT_NE(bytes.find("Operations"), std::string::npos);
+    EXPECT_NE(bytes.find("?\xF3"
+                         "d?"),
+              std::string::npos);
+
+    // A path that cannot be written: the error names the file and why, and nothing is left.
+    files = {File("missing/workgroups.txt").string()};
+    EXPECT_TRUE(Run("actGridExportText"));
+    EXPECT_EQ(errors,
+              std::vector<std::string>{"Cannot create file " + File("missing/workgroups.txt").string() +
+                                       ". No such file or directory"});
+    EXPECT_FALSE(fs::exists(File("missing")));
+
+    ASSERT_TRUE(Run("actViewReferenceData"));
+    auto* tree = dynamic_cast<TqmDBTreeList*>(window->GetFrame()->FindComponent("dbt"));
+    ASSERT_NE(tree, nullptr);
+    tree->SetFocus();
+    EXPECT_FALSE(Enabled("actGridExportText"));
+    files = {File("reference.txt").string()};
+    EXPECT_TRUE(Run("actTreeExportText"));
+    EXPECT_NE(ReadText(File("reference.txt").string()).find("Workgroup Type"), std::string::npos);
 }

@@ -4,19 +4,26 @@
 #include "app/ui/M_RosterEdit.h"
 
 #include "app/data/D_Roster.h"
+#include "app/ui/M_RosterResourceEdit.h"
 #include "controls/Common.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/Fields.h"
+#include "platform/dbctrls/DBCtrls.h"
 #include "platform/forms/Input.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/StdCtrls.h"
 #include "resources/Resources.h"
 #include "roster/RosterChart.h"
 #include "tests/app/RosterFixture.h"
+#include "tests/support/ChildProcess.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
 
 namespace app_test {
 namespace {
@@ -255,34 +262,261 @@ TEST_F(RosterEditTest, ClosingAsksAndNoLeavesTheFileAsItWas) {
     EXPECT_FALSE(rm->qryRosterSlot->GetUpdatesPending());
 }
 
+// Each failure leaves the file as it was and every edit pending; once its cause is gone, Save writes each
+// edit once.
 TEST_F(RosterEditTest, FailingSaveKeepsEveryEditAndSavingAgainWritesEachOnce) {
+    std::unique_ptr<TComponent, TObjectFree> lockOwner(new TComponent(nullptr));
+    THdbc* locker = nullptr;
+    struct Case {
+        const char* Name;
+        std::function<void()> Fail;
+        std::string Error;
+        std::function<void()> Mend;
+    };
+    const std::string changed = "The roster was changed or deleted by another program. Nothing was saved.";
+    const Case cases[] = {
+        {"header outside the type",
+         [&] {
+             rm->qrySelect->Edit();
+             rm->qrySelect->FieldByName("DateBegin")->SetAsDateTime(EncodeDate(2023, 12, 31));
+         },
+         "The roster's date range must fall within the date range of the roster type, which is between "
+         "'2024-01-01 08:00' and '",
+         [&] { rm->qrySelect->FieldByName("DateBegin")->SetAsDateTime(EncodeDate(2024, 1, 1)); }},
+        {"slot changed by the other",
+         [&] { OtherRuns("UPDATE RosterSlot SET TimeEnd = '17:00:00' WHERE idRosterSlot = 1"); }, changed,
+         [&] { OtherRuns("UPDATE RosterSlot SET TimeEnd = '16:00:00' WHERE idRosterSlot = 1"); }},
+        {"roster deleted by the other", [&] { OtherRuns("DELETE FROM Roster WHERE idRoster = 1"); }, changed,
+         nullptr},
+        {"file locked by the other",
+         [&] {
+             locker = Connect(lockOwner.get(), file);
+             locker->StartTransact();
+             Query(locker, "SELECT COUNT(*) FROM Roster");
+             std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
+             statement->SethDbc(locker);
+             statement->SetSQL("UPDATE Registry SET Value = 'x' WHERE 1 = 0");
+             statement->Execute();
+         },
+         "", [&] { locker->Rollback(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        editor.reset();
+        rm.reset();
+        UseNewFile(std::string(c.Name) + ".db");
+        Open(1);
+        SlotById(1)->SetDTBegin(At(1, 1, 10));
+        SlotById(1)->SetIsChanged(true);
+        TRosterSlot* fresh = chart->GetSlots()->Add();
+        fresh->SetDTEnd(At(1, 5, 12));
+        fresh->SetDTBegin(At(1, 5, 10));
+        fresh->SetIsChanged(true);
+        c.Fail();
+        const std::vector<std::string> before = FileLines(1);
+        const Rows header = Other("SELECT * FROM Roster ORDER BY idRoster");
+        errors.clear();
+        ASSERT_TRUE(Run(editor->actFileSave));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].substr(0, c.Error.size()), c.Error);
+        EXPECT_EQ(FileLines(1), before);
+        EXPECT_EQ(Other("SELECT * FROM Roster ORDER BY idRoster"), header);
+        EXPECT_TRUE(editor->HasChanges());
+        const std::vector<std::string> shown = ChartAsFileLines();
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "1 2024-01-01 10:00 2024-01-01 16:00 1 0 1/1/0"),
+                  shown.end());
+        if (!c.Mend) continue;
+        c.Mend();
+        errors.clear();
+        ASSERT_TRUE(Run(editor->actFileSave));
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(FileLines(1), (std::vector<std::string>{
+                                    "1 2024-01-01 10:00 2024-01-01 16:00 1 0 1/1/0",
+                                    "2 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
+                                    "3 2024-01-07 16:00 2024-01-08 00:00 0 0 0/0/0",
+                                    "4 2024-01-05 10:00 2024-01-05 12:00 0 0 0/0/0",
+                                }));
+        EXPECT_FALSE(editor->HasChanges());
+    }
+}
+
+TEST_F(RosterEditTest, FullDiskAtSaveWritesNothingAndKeepsTheEdits) {
+    SlotById(2)->SetDTBegin(At(1, 2, 21));
+    SlotById(2)->SetIsChanged(true);
+    // More rows than the file has room for.
+    TRosterUpdateLock lock(*chart);
+    for (int i = 0; i < 3000; ++i) {
+        TRosterSlot* slot = chart->GetSlots()->Add();
+        slot->SetDTEnd(At(1, 3, 12));
+        slot->SetDTBegin(At(1, 3, 10));
+        slot->SetResource(0, "Jones, Bob", 2);
+        slot->SetIsChanged(true);
+    }
+    const std::vector<std::string> before = FileLines(1);
+    const auto size = std::filesystem::file_size(file);
+    const std::string outcome = tavrolink::test::ReportFromChild([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{size, size};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            editor->actFileSaveExecute();
+            return "saved";
+        } catch (const Exception& error) {
+            return std::string(error.ClassName()) + (editor->HasChanges() ? " kept" : " lost");
+        }
+    });
+    EXPECT_EQ(outcome, "EODBC kept");
+    EXPECT_EQ(FileLines(1), before);
+    // Here, with room, the same edits are saved once.
+    ASSERT_TRUE(Run(editor->actFileSave));
+    EXPECT_EQ(FileLines(1).size(), 3003u);
+}
+
+TEST_F(RosterEditTest, YesOnClosingWithAFailingSaveKeepsTheEditorOpen) {
     SlotById(1)->SetDTBegin(At(1, 1, 10));
     SlotById(1)->SetIsChanged(true);
-    TRosterSlot* fresh = chart->GetSlots()->Add();
-    fresh->SetDTEnd(At(1, 5, 12));
-    fresh->SetDTBegin(At(1, 5, 10));
-    fresh->SetIsChanged(true);
-    // The second program moves slot 1 meanwhile.
     OtherRuns("UPDATE RosterSlot SET TimeEnd = '17:00:00' WHERE idRosterSlot = 1");
-    const std::vector<std::string> theirs = FileLines(1);
     answer = mrYes;
     EXPECT_FALSE(CloseEditor());
     EXPECT_EQ(errors, (std::vector<std::string>{
                           "The roster was changed or deleted by another program. Nothing was saved."}));
-    EXPECT_EQ(FileLines(1), theirs);
     EXPECT_TRUE(editor->HasChanges());
-    // Once the other change is taken back, Save writes both changes once.
-    OtherRuns("UPDATE RosterSlot SET TimeEnd = '16:00:00' WHERE idRosterSlot = 1");
+}
+
+TEST_F(RosterEditTest, GridLayoutsAreKeptPerRosterType) {
+    EXPECT_EQ(editor->GridLayoutKey(editor->dbg), "MRosterEdit\\1\\dbg");
+    EXPECT_EQ(editor->GridLayoutKey(editor->dbgRosterResource), "MRosterEdit\\1\\dbgRosterResource");
+    editor->dbg->ColumnByFieldName("Duration")->SetVisible(false);
+    editor->dbgRosterResource->ColumnByFieldName("SubClass")->SetVisible(true);
+    editor->Close();
+    // Another roster of the same type shows the same layout; a roster of another type its own.
+    Open(2);
+    EXPECT_FALSE(editor->dbg->ColumnByFieldName("Duration")->GetVisible());
+    EXPECT_TRUE(editor->dbgRosterResource->ColumnByFieldName("SubClass")->GetVisible());
+    OtherRuns("INSERT INTO RosterType VALUES (2, NULL, 'Daily', 'Day', '2024-02-01', '08:00:00', NULL, NULL, "
+              "480, 0, 'N', NULL, NULL, 'N')");
+    OtherRuns(
+        "INSERT INTO Roster VALUES (3, 2, NULL, '2024-02-01', '08:00:00', '2024-02-02', '08:00:00', 'N', "
+        "NULL, NULL)");
+    Open(3);
+    EXPECT_EQ(editor->GridLayoutKey(editor->dbg), "MRosterEdit\\2\\dbg");
+    EXPECT_TRUE(editor->dbg->ColumnByFieldName("Duration")->GetVisible());
+    EXPECT_FALSE(editor->dbgRosterResource->ColumnByFieldName("SubClass")->GetVisible());
+}
+
+TEST_F(RosterEditTest, ResourceUsedOnTheChartOrInUnsavedRowsIsNotDeleted) {
+    OtherRuns(
+        "INSERT INTO Person VALUES (3, 'Young', 'Cleo', NULL, 'P3', NULL, NULL, NULL, NULL, NULL, NULL)");
+    OtherRuns("INSERT INTO RosterResource VALUES (4, 1, NULL, NULL, 3, NULL, NULL)");
+    Open(2);
+    TRosterSlot* slot = chart->GetSlots()->Add();
+    slot->SetDTEnd(At(1, 9, 16));
+    slot->SetDTBegin(At(1, 9, 8));
+    slot->SetResource(0, "Young, Cleo", 4);
+    slot->SetIsChanged(true);
+    const std::string refusal = "You are not allowed to delete this resource while it is still in use.";
+    auto deleteCleo = [this] {
+        errors.clear();
+        boxes.clear();
+        ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(4), {}));
+        Run(editor->actResourceDelete);
+    };
+    deleteCleo();
+    EXPECT_EQ(errors, (std::vector<std::string>{refusal}));
+    // In the grid view the slot is an unsaved row.
+    ASSERT_TRUE(Run(editor->actViewGrid));
+    deleteCleo();
+    EXPECT_EQ(errors, (std::vector<std::string>{refusal}));
+    EXPECT_EQ(Other("SELECT COUNT(*) FROM RosterResource WHERE idRosterResource = 4"), (Rows{{"1"}}));
+    // Without the row the resource goes, after its own confirmation.
+    editor->actFileCancelExecute();
+    deleteCleo();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Are you sure you want to permanently delete this record ?"}));
+    EXPECT_EQ(Other("SELECT COUNT(*) FROM RosterResource WHERE idRosterResource = 4"), (Rows{{"0"}}));
+    EXPECT_FALSE(rm->qryRosterResource->Locate("idRosterResource", Variant(4), {}));
+}
+
+TEST_F(RosterEditTest, ValidateSavesUnsavedChangesFirstOrDoesNothing) {
+    std::vector<std::string> shown;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind == mkShowModal) {
+            shown.push_back(request.Subject->ClassName());
+            return static_cast<int>(mrOk);
+        }
+        boxes.push_back(request.Text);
+        return answer;
+    });
+    SlotById(1)->SetDTBegin(At(1, 1, 10));
+    SlotById(1)->SetIsChanged(true);
+    const std::string question = "Any changes you have made are about to be saved. Do you wish to continue ?";
+    for (const int no : {mrNo, mrCancel}) {
+        answer = no;
+        ASSERT_TRUE(Run(editor->actRosterValidate));
+        EXPECT_TRUE(shown.empty());
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{question, question}));
+    EXPECT_EQ(Other("SELECT TimeBegin FROM RosterSlot WHERE idRosterSlot = 1"), (Rows{{"08:00:00"}}));
+    answer = mrYes;
+    ASSERT_TRUE(Run(editor->actRosterValidate));
+    EXPECT_EQ(Other("SELECT TimeBegin FROM RosterSlot WHERE idRosterSlot = 1"), (Rows{{"10:00:00"}}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"TMRosterValidation"}));
+    // Without changes it asks nothing.
+    boxes.clear();
+    ASSERT_TRUE(Run(editor->actRosterValidate));
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(RosterEditTest, ResourcesEditedAndInsertedFromTheEditorAppearInItsList) {
+    std::function<void(TMRosterResourceEdit&)> drive;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind != mkShowModal) {
+            boxes.push_back(request.Text);
+            return answer;
+        }
+        auto* dialog = dynamic_cast<TMRosterResourceEdit*>(request.Subject);
+        if (!dialog) return static_cast<int>(mrCancel);
+        Input::ProcessMessages();
+        drive(*dialog);
+        return dialog->GetModalResult();
+    });
+    auto typeInto = [](TWinControl* control, const std::string& text) {
+        control->SetFocus();
+        Input::KeyDown(VK_END);
+        for (int i = 0; i < 20; ++i)
+            Input::Key(VK_BACK);
+        Input::Type(text);
+    };
+    auto click = [](TControl* control) { Input::Click(control, 5, control->GetHeight() / 2); };
+    // The "(none)" row is no resource.
+    ASSERT_TRUE(rm->qryRosterResource->Locate("Display", Variant("(none)"), {}));
+    Run(editor->actResourceEdit);
+    EXPECT_EQ(errors, (std::vector<std::string>{"Could not locate resource."}));
     errors.clear();
+    ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(2), {}));
+    drive = [&](TMRosterResourceEdit& dialog) {
+        typeInto(dialog.edtNameFamily, "Jonas");
+        click(dialog.btnOk);
+    };
+    Run(editor->actResourceEdit);
+    EXPECT_EQ(Other("SELECT NameFamily FROM Person WHERE idPerson = 2"), (Rows{{"Jonas"}}));
+    EXPECT_TRUE(rm->qryRosterResource->Locate("Display", Variant("Jonas, Bob"), {}));
+    // A new resource is the current row of the list afterwards; the unsaved slot change is kept.
+    SlotById(1)->SetDTBegin(At(1, 1, 10));
+    SlotById(1)->SetIsChanged(true);
+    ASSERT_TRUE(Run(editor->actViewGrid));
+    drive = [&](TMRosterResourceEdit& dialog) {
+        click(dialog.rdgSubClass->GetButtons(0));
+        typeInto(dialog.edtNameFamily, "Young");
+        click(dialog.btnOk);
+    };
+    Run(editor->actResourceInsert);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(rm->qryRosterResource->FieldByName("Display")->GetAsString().substr(0, 5), "Young");
+    EXPECT_TRUE(rm->qryRosterSlot->GetUpdatesPending());
     ASSERT_TRUE(Run(editor->actFileSave));
-    EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(FileLines(1), (std::vector<std::string>{
-                                "1 2024-01-01 10:00 2024-01-01 16:00 1 0 1/1/0",
-                                "2 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
-                                "3 2024-01-07 16:00 2024-01-08 00:00 0 0 0/0/0",
-                                "4 2024-01-05 10:00 2024-01-05 12:00 0 0 0/0/0",
-                            }));
-    EXPECT_FALSE(editor->HasChanges());
+    EXPECT_EQ(Other("SELECT TimeBegin FROM RosterSlot WHERE idRosterSlot = 1"), (Rows{{"10:00:00"}}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // A data-aware grid on a shown form with a column of each kind over an in-memory dataset of
-// rostered people (a lookup field "Team" over a second dataset of teams), on the test clock and
-// the default locale formats, with helpers to edit a cell the way a user does.
+// rostered people (a lookup field "Team" over a second dataset of teams, a memo, a picture), on the test
+// clock and the default locale formats, with helpers to edit a cell the way a user does.
 #pragma once
 
 #include "controls/MemoryData.h"
@@ -41,6 +41,7 @@ protected:
         team->SetKeyFields("TeamId");
         team->SetLookupKeyFields("Id");
         team->SetLookupResultField("Name");
+        AddField("Photo", ftGraphic);
         data->Open();
         data->AppendRecord({Variant(1), Variant("Ann"), Variant(StartValue()),
                             Variant(EncodeTime(8, 0, 0, 0)), Variant(true), Variant(8), Variant(10.5),

@@ -4,6 +4,8 @@
 // incremental search and list.
 #include "ColumnKindsFixture.h"
 #include "platform/forms/WinApi.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "treelist/qmGrDate.h"
 
 #include <functional>
@@ -213,7 +215,7 @@ TEST_F(ColumnKindsTest, RestoredDefaultsDifferFromNewColumnsWhereTheyShould) {
 
 TEST_F(ColumnKindsTest, FieldsGetTheirKindByDefault) {
     data->Close();
-    AddField("Photo", ftGraphic);
+    AddField("Blob", ftBlob);
     data->Open();
     struct Case {
         const char* field;
@@ -228,6 +230,7 @@ TEST_F(ColumnKindsTest, FieldsGetTheirKindByDefault) {
         {"Active", "TqmDBGridCheckColumn", "TqmDBTreeListCheckColumn"},
         {"Rate", "TqmDBGridCurrencyColumn", "TqmDBTreeListCurrencyColumn"},
         {"Note", "TqmDBGridMemoColumn", "TqmDBTreeListMemoColumn"},
+        {"Blob", "TqmDBGridBlobColumn", "TqmDBTreeListBlobColumn"},
         {"Photo", "TqmDBGridGraphicColumn", "TqmDBTreeListGraphicColumn"},
         {"Team", "TqmDBGridLookupColumn", "TqmDBTreeListLookupColumn"},
     };
@@ -236,6 +239,11 @@ TEST_F(ColumnKindsTest, FieldsGetTheirKindByDefault) {
         EXPECT_EQ(GridColumnClasses().ClassForField(Field(c.field)).ClassName(), c.grid);
         EXPECT_EQ(TreeListColumnClasses().ClassForField(Field(c.field)).ClassName(), c.tree);
     }
+    // A formatted memo is a blob, not a memo.
+    TqmColumnClassEntry entry;
+    ChooseGridColumnClass(ftFmtMemo, fkData, entry);
+    EXPECT_EQ(entry.Class.ClassName(), "TqmDBGridBlobColumn");
+    EXPECT_EQ(entry.Priority, 1);
     // The grid's default-fields mode makes its columns of those kinds.
     grid->SetDefaultFields(true);
     Input::ProcessMessages();
@@ -380,4 +388,106 @@ TEST_F(LookupEditTest, ALookupOverTwoKeysIsNotEdited) {
     CloseEditor();
     EXPECT_EQ(Field("TeamId")->GetAsInteger(), 1);
     EXPECT_EQ(data->GetState(), dsBrowse);
+}
+
+TEST_F(ColumnKindsTest, NullCheckCellsLookAsTheirStyleSays) {
+    auto* column = AddColumn<TqmDBGridCheckColumn>("Active");
+    data->Last();
+    data->Edit();
+    Field("Active")->SetAsBoolean(false);
+    data->Post();
+    data->AppendRecord({Variant(3)});
+    data->AppendRecord({Variant(4), Null, Null, Null, Variant(true)});
+    data->First();
+    Input::ProcessMessages();
+    // Rows past the focused one: unchecked, Null, checked.
+    const auto cell = [&](int row) {
+        std::unique_ptr<TBitmap, TObjectFree> shot(new TBitmap);
+        Input::Snapshot(grid, shot.get());
+        const TRect rect =
+            grid->GetCellRect(grid->GetAbsoluteNode(row), grid->GetHeaderVisibleIndex(column->GetIndex()));
+        std::string pixels;
+        for (int y = rect.Top + 2; y < rect.Bottom - 2; ++y)
+            for (int x = rect.Left + 2; x < rect.Right - 2; ++x)
+                pixels += std::to_string(shot->GetCanvas()->GetPixels(x, y)) + ",";
+        return pixels;
+    };
+    EXPECT_EQ(column->GetDisplayText(std::string()), "");
+    column->SetShowNullFieldStyle(nsUnchecked);
+    Input::ProcessMessages();
+    EXPECT_EQ(cell(2), cell(1));
+    EXPECT_NE(cell(3), cell(1));
+    column->SetShowNullFieldStyle(nsGrayedChecked);
+    Input::ProcessMessages();
+    EXPECT_NE(cell(2), cell(1));
+    EXPECT_NE(cell(2), cell(3));
+}
+
+TEST_F(ColumnKindsTest, ImagesAndDescriptionsFollowTheValues) {
+    auto* column = AddColumn<TqmDBGridImageColumn>("Name");
+    column->GetValues()->SetText("ann\nBob\nCid");
+    column->GetDescriptions()->SetText("Annie\nRobert");
+    column->GetImageIndexes()->SetText("5\nx");
+    struct Case {
+        const char* value;
+        bool defaultImages;
+        int image, description;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Ann", true, 0, 0, "Annie"},    // letter case ignored
+        {"Cid", true, 2, -1, "Cid"},     // no description: the value
+        {"Ann", false, 5, 0, "Annie"},   // the line of ImageIndexes
+        {"Bob", false, -1, 1, "Robert"}, // a line that is no number
+        {"Cid", false, -1, -1, "Cid"},   // fewer lines than the position
+        {"Dan", true, -1, -1, "Dan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.defaultImages ? " default" : ""));
+        column->SetDefaultImages(c.defaultImages);
+        int image = 0, description = 0;
+        column->GetIndexesByValue(c.value, image, description);
+        EXPECT_EQ(image, c.image);
+        EXPECT_EQ(description, c.description);
+        EXPECT_EQ(column->ValueToDisplayText(c.value), c.shown);
+        Variant value = c.value;
+        EXPECT_TRUE(column->ConvertValue(value, vfText));
+        EXPECT_EQ(VarToStr(value), c.shown);
+    }
+    column->GetDescriptions()->SetText("<b>&");
+    Variant value = "ann";
+    ASSERT_TRUE(column->ConvertValue(value, vfHTML));
+    EXPECT_EQ(VarToStr(value), "&lt;b&gt;&amp;");
+}
+
+TEST_F(ColumnKindsTest, OnlyWebAndMailLinksBecomeAnchors) {
+    auto* column = AddColumn<TqmDBGridHyperLinkColumn>("Name");
+    struct Case {
+        const char* text;
+        const char* html; // nullptr: stays a text
+    };
+    const Case cases[] = {
+        {" https://example.org/?a=1&b=\"2\" ", "<a "
+                                               "href=\"https://example.org/?a=1&amp;b=&quot;2&quot;\">https:/"
+                                               "/example.org/?a=1&amp;b=&quot;2&quot;</a>"},
+        {"MAILTO:ann@example.org", "<a href=\"MAILTO:ann@example.org\">MAILTO:ann@example.org</a>"},
+        {"javascript:alert(1)", nullptr},
+        {"<script>", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Variant value = c.text;
+        EXPECT_EQ(column->ConvertValue(value, vfHTML), c.html != nullptr);
+        if (c.html) {
+            EXPECT_EQ(VarToStr(value), c.html);
+        }
+        value = c.text;
+        EXPECT_FALSE(column->ConvertValue(value, vfText));
+    }
+    // An assigned start event replaces opening the link.
+    int started = 0;
+    column->OnStartClick = [&](TObject* sender) { started += sender == column; };
+    OpenEditor(column);
+    Input::Key(VK_RETURN, {ssCtrl});
+    EXPECT_EQ(started, 1);
 }

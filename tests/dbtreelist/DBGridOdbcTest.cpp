@@ -4,14 +4,19 @@
 // tree list keyed by text under "ROOT" as the application's roster list is.
 #include "dbtreelist/qmDBGrid.h"
 #include "dbtreelist/qmDBTL.h"
+#include "dbtreelist/qmGrExpt.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
+#include "platform/rtl/Files.h"
 #include "resources/Resources.h"
 #include "tests/odbc/OdbcFixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +128,30 @@ TEST_F(DBGridOdbcTest, ShiftEndSelectsEveryRecordInBookmarkOrder) {
     }
     Input::ProcessMessages();
     EXPECT_TRUE(grid->IsNodeSelected(grid->GetFocusedNode()));
+}
+
+TEST_F(DBGridOdbcTest, APlainSelectionIsExportedInRowOrder) {
+    OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff ORDER BY ID");
+    MakeGrid();
+    grid->SetOptions(grid->GetOptions() + egoMultiSelect);
+    for (int i = 1; i < grid->GetColumnCount(); ++i)
+        grid->GetColumn(i)->SetVisible(false);
+    grid->ClearSelection();
+    for (int id : {300, 256, 2, 1}) {
+        ASSERT_TRUE(query->Locate("ID", id, {}));
+        Input::ProcessMessages();
+        grid->SetNodeSelected(grid->GetFocusedNode(), true);
+    }
+    ASSERT_EQ(grid->GetSelectedCount(), 4);
+    ASSERT_TRUE(query->Locate("ID", 150, {}));
+    const std::string file = GetTempDir() + "selection-" + std::to_string(getpid()) + ".txt";
+    ExportGridToText(grid, file, false, ";", "", "");
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    DeleteFile(file);
+    EXPECT_EQ(text.str(), "ID\r\n\r\n1\r\n2\r\n256\r\n300\r\n");
+    EXPECT_EQ(query->FieldByName("ID")->GetAsInteger(), 150);
 }
 
 TEST_F(DBGridOdbcTest, GroupingReadsEveryRowWithExactSums) {

@@ -350,7 +350,7 @@ TEST_F(RosterPopupMenuTest, ARubberBandDrawsAfterTheMenuClosesEitherWay) {
         SCOPED_TRACE(how);
         bool shown = false;
         // The right button comes up over the menu (which holds the mouse), then the menu closes.
-        Input::WhenPopupShows([&] {
+        Input::WhenPopupShows([&, &close = close] {
             shown = true;
             Input::Release(first, 18, 10, mbRight);
             close();

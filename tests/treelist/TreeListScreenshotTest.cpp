@@ -31,7 +31,7 @@ void DrawChildren(TWinControl* parent, TCanvas* canvas, TPoint origin) {
     for (int i = 0; i < parent->GetControlCount(); ++i) {
         auto* child = dynamic_cast<TWinControl*>(parent->GetControls(i));
         if (!child || !child->GetVisible() || !child->HandleAllocated()) continue;
-        const TPoint at(origin.X + child->GetLeft(), origin.Y + child->GetTop());
+        const TPoint at{origin.X + child->GetLeft(), origin.Y + child->GetTop()};
         std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
         Input::Snapshot(child, picture.get());
         canvas->Draw(at.X, at.Y, picture.get());

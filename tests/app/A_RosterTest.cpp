@@ -1,0 +1,246 @@
+// The Roster view and the roster type dialog in the real main window on a roster file: the tree of types
+// and rosters, the actions' enabling and the Ins key by level, inserting and editing a type through the
+// dialog (its checks keep it open, Cancel leaves the file alone), deleting, and the tree refocused after.
+#include "app/ui/A_Roster.h"
+
+#include "MainWindowFixture.h"
+#include "RosterFixture.h"
+#include "app/data/D_Roster.h"
+#include "app/ui/M_RosterTypeEdit.h"
+#include "controls/DBDateTimeSpin.h"
+#include "dbtreelist/qmDBTL.h"
+#include "odbc/ODBCComponents.h"
+#include "platform/dbctrls/DBCtrls.h"
+#include "platform/forms/Input.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Locale.h"
+#include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/Menus.h"
+#include "platform/stdctrls/StdCtrls.h"
+
+namespace fs = std::filesystem;
+using namespace app_test;
+
+namespace {
+
+class RosterView : public MainWindowTest {
+protected:
+    RosterView()
+        : clock(EncodeDate(2024, 3, 3) + 0.5), answers([this](TModalRequest& request) {
+              if (request.Kind == mkShowModal) return onModal ? onModal(request) : static_cast<int>(mrCancel);
+              boxes.push_back(request.Text);
+              return answer;
+          }) {
+        FormatSettings = DefaultFormatSettings();
+        FormatSettings.ShortDateFormat = "yyyy-mm-dd";
+        FormatSettings.ShortTimeFormat = "hh:nn";
+        FormatSettings.LongTimeFormat = "hh:nn";
+        file = File("roster.db");
+        MakeRosterFile(file);
+        MakeWindow(file.string());
+        view = dynamic_cast<TARoster*>(window->GetFrame());
+    }
+    ~RosterView() override {
+        FreeWindow();
+        FormatSettings = savedFormats;
+    }
+
+    // Each node as its level's indent, then its name, begin, end and description.
+    std::vector<std::string> Tree() const {
+        std::vector<std::string> lines;
+        std::function<void(TqmTreeListNode*)> add = [&](TqmTreeListNode* node) {
+            std::string line(static_cast<std::size_t>(node->GetLevel()) * 2, ' ');
+            for (TqmTreeListColumn* column :
+                 {view->dbtDisplay, view->dbtDTBegin, view->dbtDTEnd, view->dbtDescription})
+                line += (column == view->dbtDisplay ? "" : "|") + node->GetText(column->GetIndex());
+            lines.push_back(line);
+            for (int i = 0; i < node->GetCount(); ++i)
+                add(node->GetItem(i));
+        };
+        for (int i = 0; i < view->dbt->GetCount(); ++i)
+            add(view->dbt->GetItem(i));
+        return lines;
+    }
+    void Focus(const std::string& treeId) {
+        TqmTreeListNode* node = view->dbt->FindNodeByKey(Variant(treeId));
+        ASSERT_NE(node, nullptr) << treeId;
+        node->SetFocused(true);
+        Input::ProcessMessages();
+    }
+    std::string Current() const { return view->DRoster->qrySelect->FieldByName("TreeId")->GetAsString(); }
+    static bool On(TAction* action) {
+        action->Update();
+        return action->GetEnabled();
+    }
+    // Runs an action as its menu item does: only when its update enables it; errors are recorded.
+    void Run(TAction* action) {
+        if (!On(action)) return;
+        try {
+            action->Execute();
+        } catch (Exception& e) {
+            errors.push_back(e.GetMessage());
+        }
+        Input::ProcessMessages();
+    }
+    // Clicks a button of a dialog; what its handler raises is recorded as the error dialog would show it.
+    void ClickButton(TButton* button) {
+        try {
+            button->Click();
+        } catch (Exception& e) {
+            errors.push_back(e.GetMessage());
+        }
+    }
+    static void Spin(TDBDateTimeSpin* spin, unsigned char kind, WORD key) {
+        spin->SetFocus();
+        for (int i = 0; i < spin->GetTokenCount(); ++i)
+            if (spin->GetToken(i).Kind == kind) spin->SetFocusToken(i);
+        Input::Key(key);
+    }
+
+    Input::TTestClock clock;
+    TFormatSettings savedFormats = FormatSettings;
+    fs::path file;
+    TARoster* view = nullptr;
+    int answer = mrYes;
+
+private:
+    TModalResponderScope answers;
+};
+
+TEST_F(RosterView, ShowsTypesWithTheirRostersAndTheActionsFollowTheFocusedLevel) {
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window->sttCaption->GetCaption(), "Roster");
+    // Sorted by name: "(none)" before "Draft".
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"Weekly|2024-01-01 08:00||Week",
+                                                "  (none)|2024-01-08 08:00|2024-01-15 00:00|",
+                                                "  Draft|2024-01-01 08:00|2024-01-08 08:00|"}));
+    const TShortCut ins = TextToShortCut("Ins");
+    struct Case {
+        const char* treeId;
+        bool rosterHasIns, copy;
+    };
+    const Case cases[] = {{"Roster:1", true, true}, {"RosterType:1", false, false}, {"Roster:2", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.treeId);
+        Focus(c.treeId);
+        EXPECT_EQ(Current(), c.treeId);
+        EXPECT_EQ(view->actDataSetInsertRoster->GetShortCut(), c.rosterHasIns ? ins : 0);
+        EXPECT_EQ(view->actDataSetInsertRosterType->GetShortCut(), c.rosterHasIns ? 0 : ins);
+        EXPECT_EQ(On(view->actRosterCopy), c.copy);
+        for (TAction* action : {view->actDataSetInsertRosterType, view->actDataSetInsertRoster,
+                                view->actDataSetEdit, view->actDataSetDelete, view->actDataSetRefresh})
+            EXPECT_TRUE(On(action)) << action->GetName();
+    }
+
+    MakeDatabase(File("empty.db"), "1.3");
+    window->OpenDatabase(File("empty.db").string());
+    view = dynamic_cast<TARoster*>(window->GetFrame());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(Tree().empty());
+    EXPECT_TRUE(On(view->actDataSetInsertRosterType));
+    EXPECT_FALSE(On(view->actDataSetInsertRoster));
+    EXPECT_FALSE(On(view->actRosterCopy));
+}
+
+TEST_F(RosterView, InsKeyInsertsATypeThroughTheDialogAndFocusesItAfterwards) {
+    Focus("RosterType:1");
+    std::string caption;
+    bool constrainEnabled = true;
+    onModal = [&](TModalRequest& request) {
+        auto* dialog = dynamic_cast<TMRosterTypeEdit*>(request.Subject);
+        caption = dialog->GetCaption();
+        constrainEnabled = dialog->dbcConstrainResources->GetEnabled();
+        dialog->dbeName->SetFocus();
+        Input::Type("Nights");
+        ClickButton(dialog->btnOk);
+        return static_cast<int>(dialog->GetModalResult());
+    };
+    view->dbt->SetFocus();
+    Input::Key(VK_INSERT);
+    EXPECT_EQ(caption, "Roster Type");
+    EXPECT_FALSE(constrainEnabled);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    // A type made on a Sunday begins on the Monday of the week after, at 08:00, without an end.
+    EXPECT_EQ(Query(file, "SELECT idRosterType, Name, DateBegin, TimeBegin, DateEnd, TimeEnd, LimitHours "
+                          "FROM RosterType WHERE idRosterType = 2"),
+              (Rows{{"2", "Nights", "2024-03-11", "08:00:00.050", "<null>", "<null>", "N"}}));
+    EXPECT_EQ(Current(), "RosterType:2");
+    EXPECT_EQ(view->dbt->GetFocusedNode(), view->dbt->FindNodeByKey(Variant("RosterType:2")));
+}
+
+TEST_F(RosterView, TheTypeDialogRefusesABeginAfterTheFirstRosterAndCancelLeavesTheFileAlone) {
+    Focus("RosterType:1");
+    const Rows before = Query(file, "SELECT * FROM RosterType");
+    std::vector<TModalResult> results;
+    onModal = [&](TModalRequest& request) {
+        auto* dialog = dynamic_cast<TMRosterTypeEdit*>(request.Subject);
+        Spin(dialog->dtsDateBegin, dtkDay, VK_UP);
+        ClickButton(dialog->btnOk);
+        results.push_back(dialog->GetModalResult());
+        ClickButton(dialog->btnCancel);
+        results.push_back(dialog->GetModalResult());
+        return static_cast<int>(dialog->GetModalResult());
+    };
+    Run(view->actDataSetEdit);
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"The earliest roster for this roster type starts at '2024-01-01 "
+                                        "08:00'. You cannot make the start date later than that."}));
+    EXPECT_EQ(results, (std::vector<TModalResult>{mrNone, mrCancel}));
+    EXPECT_EQ(Query(file, "SELECT * FROM RosterType"), before);
+    EXPECT_EQ(view->DRoster->qrySelect->GetState(), dsBrowse);
+    EXPECT_EQ(Current(), "RosterType:1");
+}
+
+TEST_F(RosterView, TheEndDateAndTimeOfATypeAreSetAndClearedTogether) {
+    Focus("RosterType:1");
+    bool limitsEnabled = false;
+    onModal = [&](TModalRequest& request) {
+        auto* dialog = dynamic_cast<TMRosterTypeEdit*>(request.Subject);
+        limitsEnabled = dialog->dbdLimitHoursBegin->GetEnabled() && dialog->dbdLimitHoursEnd->GetEnabled();
+        // Delete switches the empty end date on: it shows today + 7 and the time takes 08:00.
+        Spin(dialog->dtsDateEnd, dtkDay, VK_DELETE);
+        ClickButton(dialog->btnOk);
+        return static_cast<int>(dialog->GetModalResult());
+    };
+    Run(view->actDataSetEdit);
+    EXPECT_TRUE(limitsEnabled);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Query(file, "SELECT DateEnd, TimeEnd FROM RosterType WHERE idRosterType = 1"),
+              (Rows{{"2024-03-10", "08:00:00.050"}}));
+
+    onModal = [&](TModalRequest& request) {
+        auto* dialog = dynamic_cast<TMRosterTypeEdit*>(request.Subject);
+        Spin(dialog->dtsTimeEnd, dtkHour, VK_DELETE);
+        ClickButton(dialog->btnOk);
+        return static_cast<int>(dialog->GetModalResult());
+    };
+    Run(view->actDataSetEdit);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Query(file, "SELECT DateEnd, TimeEnd FROM RosterType WHERE idRosterType = 1"),
+              (Rows{{"<null>", "<null>"}}));
+}
+
+TEST_F(RosterView, DeletingATypeInUseIsRefusedBeforeAnyQuestionAndARosterGoesAfterYes) {
+    Focus("RosterType:1");
+    Run(view->actDataSetDelete);
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{
+                  "You are not allowed to delete a roster type while it is still being referenced by one "
+                  "or more rosters. You need to delete the dependant rosters first !"}));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Tree().size(), 3u);
+
+    Focus("Roster:2");
+    answer = mrNo;
+    Run(view->actDataSetDelete);
+    EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM Roster"), (Rows{{"2"}}));
+    answer = mrYes;
+    Run(view->actDataSetDelete);
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>(2, "Are you sure you want to permanently delete this record ?")));
+    EXPECT_EQ(Query(file, "SELECT idRoster FROM Roster"), (Rows{{"1"}}));
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"Weekly|2024-01-01 08:00||Week",
+                                                "  Draft|2024-01-01 08:00|2024-01-08 08:00|"}));
+}
+
+} // namespace
