@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -170,6 +171,7 @@ QWidget* TCustomComboBox::CreateNativeWidget(QWidget* host) {
             return height;
         }));
     Rebuild();
+    ApplyColor();
     if (combo->isEditable() && itemIndex_ < 0) combo->setEditText(ToQ(native_->editText));
     QObject::connect(combo, &QComboBox::activated, combo, [this](int index) {
         itemIndex_ = index;
@@ -296,6 +298,25 @@ void TCustomComboBox::Dispatch(TMessage& message) {
         return;
     }
     TWinControl::Dispatch(message);
+}
+
+void TCustomComboBox::ColorChanged() {
+    ApplyColor();
+    TWinControl::ColorChanged();
+}
+
+void TCustomComboBox::ApplyColor() {
+    QComboBox* combo = native_->combo;
+    if (!combo) return;
+    if (GetColor() == clWindow) {
+        combo->setPalette(QPalette());
+        return;
+    }
+    QPalette palette = combo->palette();
+    const QColor color = QtSupport::ToQColor(GetColor());
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+        palette.setColor(role, color);
+    combo->setPalette(palette);
 }
 
 void TCustomComboBox::Change() {

@@ -447,9 +447,13 @@ protected:
     std::string GetTextValue() const override;
     void SetTextValue(const std::string& value) override;
     void FontChanged() override;
+    // A colour other than clWindow fills the box (as a marked field of a dialog); clWindow gives the
+    // style's own look back.
+    void ColorChanged() override;
 
 private:
     friend struct TComboBoxAccess;
+    void ApplyColor();
     void ItemsChanged();
     void Rebuild();
     struct Native;
