@@ -102,6 +102,7 @@ TMRosterValidation::TMRosterValidation(TComponent* owner) : TForm(owner) {
     CreateGrid();
     CreateDetails();
     ShowResult(false);
+    // Closing the window closes the result; the destructor does it on the paths that skip OnClose.
     OnClose = [this](TObject*, TCloseAction&) {
         if (roster_) roster_->qryRosterValidation->Close();
     };
@@ -128,21 +129,28 @@ TMRosterValidation::~TMRosterValidation() {
 }
 
 void TMRosterValidation::CreateChecks() {
-    const std::pair<TCheckBox**, const char*> checks[] = {
-        {&chkSlotBoundaries, "Check for slots outside the roster boundaries"},
-        {&chkResourceConstraints, "Check resource constraints"},
-        {&chkResourceAvailability,
+    const struct {
+        TCheckBox* TMRosterValidation::*box;
+        const char* name;
+        const char* caption;
+    } checks[] = {
+        {&TMRosterValidation::chkSlotBoundaries, "chkSlotBoundaries",
+         "Check for slots outside the roster boundaries"},
+        {&TMRosterValidation::chkResourceConstraints, "chkResourceConstraints", "Check resource constraints"},
+        {&TMRosterValidation::chkResourceAvailability, "chkResourceAvailability",
          "Check resource availability, ie employment or acquisition/disposal dates"},
-        {&chkResourceCommitments, "Check resource commitment, ie overlapping commitments across all rosters"},
-        {&chkIncludeStandIn, "Include 'alternate resource' commitments"}};
-    const char* names[] = {"chkSlotBoundaries", "chkResourceConstraints", "chkResourceAvailability",
-                           "chkResourceCommitments", "chkIncludeStandIn"};
+        {&TMRosterValidation::chkResourceCommitments, "chkResourceCommitments",
+         "Check resource commitment, ie overlapping commitments across all rosters"},
+        {&TMRosterValidation::chkIncludeStandIn, "chkIncludeStandIn",
+         "Include 'alternate resource' commitments"}};
     int top = 8;
-    for (std::size_t i = 0; i < std::size(checks); ++i) {
-        TCheckBox* box = Place<TCheckBox>(this, this, names[i], i == 4 ? 24 : 8, top, 480, 17);
-        box->SetCaption(checks[i].second);
+    for (const auto& check : checks) {
+        // The alternate box belongs to the commitment box above it.
+        const int left = check.box == &TMRosterValidation::chkIncludeStandIn ? 24 : 8;
+        TCheckBox* box = Place<TCheckBox>(this, this, check.name, left, top, 480, 17);
+        box->SetCaption(check.caption);
         box->SetChecked(true);
-        *checks[i].first = box;
+        this->*check.box = box;
         top += 19;
     }
     chkResourceCommitments->OnClick = [this](TObject*) {
@@ -223,6 +231,7 @@ void TMRosterValidation::CreateGrid() {
     dbg->SetShowGroupPanel(true);
     dbg->SetRegistryPath("\\Software\\Quenmarsh\\TavrolinkLite\\MConstraintErrors");
     dbg->EndUpdate();
+    dbg->RestoreLayout();
     dbg->SetDataSource(dsc);
 }
 

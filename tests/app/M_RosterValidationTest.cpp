@@ -195,14 +195,18 @@ TEST_F(ValidationWindowTest, ActionsFollowTheTicksAndTheResult) {
     EXPECT_FALSE(validation->chkIncludeStandIn->GetEnabled());
     EXPECT_TRUE(validation->chkIncludeStandIn->GetChecked());
     EXPECT_FALSE(Enabled(validation->actCheck));
-    validation->chkSlotBoundaries->SetChecked(true);
+    // The alternate's tick stays in force while its box is disabled: Truck, Jones's alternate, was not
+    // yet acquired.
+    validation->chkResourceAvailability->SetChecked(true);
     Check();
     EXPECT_TRUE(Enabled(validation->actPrint));
-    // The alternate's tick stays in force while its box is disabled: Truck as Jones's alternate is
-    // outside nothing here, so boundaries find Smith's slot only, rostered.
-    EXPECT_EQ(validation->dbg->GetCount(), 1);
+    ASSERT_EQ(validation->dbg->GetCount(), 2);
+    EXPECT_EQ(validation->dbg->GetItem(0)->GetText(0), "Truck");
+    EXPECT_EQ(validation->dbg->GetItem(1)->GetText(0), "Smith, Anna");
 
     // Roster 2 has nothing wrong with its boundaries.
+    validation->chkResourceAvailability->SetChecked(false);
+    validation->chkSlotBoundaries->SetChecked(true);
     SelectRoster(2);
     Check();
     EXPECT_FALSE(Enabled(validation->actPrint));
@@ -245,6 +249,14 @@ TEST_F(ValidationWindowTest, FourTicksAreStoredAndAvailabilityStartsTicked) {
         EXPECT_TRUE(shown.chkResourceAvailability->GetChecked());
     };
     ShowRosterValidation(window, roster.get());
+}
+
+TEST_F(ValidationWindowTest, TheGridKeepsItsLayout) {
+    Open();
+    validation->dbg->ColumnByFieldName("ResourceError")->SetWidth(171);
+    validation.reset();
+    Open();
+    EXPECT_EQ(validation->dbg->ColumnByFieldName("ResourceError")->GetWidth(), 171);
 }
 
 TEST_F(ValidationWindowTest, ClosingTheWindowClosesTheResult) {

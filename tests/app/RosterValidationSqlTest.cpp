@@ -12,6 +12,9 @@
 #include "roster/Roster.h"
 #include "tests/app/RosterFixture.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <set>
 
 namespace app_test {
@@ -241,6 +244,40 @@ TEST_F(RosterValidationSqlTest, ConstraintsAndCommitmentsOverlapOnlyWhenTheyShar
           Slot(20, 2, 1, 0, "2024-01-03 06:00", "2024-01-03 07:00")},
          commitments,
          {}},
+    });
+}
+
+// Times are wall-clock day numbers: the night the clocks go forward changes nothing.
+TEST_F(RosterValidationSqlTest, ADaylightSavingNightIsAnyOtherNight) {
+    struct Zone {
+        Zone() {
+            if (const char* value = getenv("TZ")) saved = value;
+            setenv("TZ", "Europe/London", 1);
+            tzset();
+        }
+        ~Zone() {
+            if (saved)
+                setenv("TZ", saved->c_str(), 1);
+            else
+                unsetenv("TZ");
+            tzset();
+        }
+        std::optional<std::string> saved;
+    } zone;
+    const TValidationChecks boundariesAndConstraints{true, true, false, false, false};
+    Run({
+        {"22:00 to 06:00 in a 22:00-06:00 window, and a constraint touching it",
+         {Roster1("2024-03-25 00:00", "2024-04-01 00:00", "Y", "22:00", "06:00"),
+          Slot(10, 1, 1, 0, "2024-03-30 22:00", "2024-03-31 06:00"),
+          Constraint(1, 1, "2024-03-31 06:00", "2024-03-31 08:00")},
+         boundariesAndConstraints,
+         {}},
+        {"a minute more of each",
+         {Roster1("2024-03-25 00:00", "2024-04-01 00:00", "Y", "22:00", "06:00"),
+          Slot(10, 1, 1, 0, "2024-03-30 22:00", "2024-03-31 06:01"),
+          Constraint(1, 1, "2024-03-31 06:00", "2024-03-31 08:00")},
+         boundariesAndConstraints,
+         {"10 1 1", "10 2 1"}},
     });
 }
 
