@@ -424,6 +424,10 @@ class TWinControl : public TControl {
     TPoint GetClientOrigin() const override;
     // Rows at the top of the window outside the client area (a form's menu bar).
     int GetNonClientTop() const { return nonClientTop_; }
+    // The window's frame: pixels on every side around the client area and the scroll bars.
+    int GetNonClientFrame() const { return frameWidth_; }
+    // The client area's top-left corner in the window's own coordinates.
+    TPoint GetClientOffset() const;
     void SetBounds(int left, int top, int width, int height) override;
     void Invalidate() override;
     void Update() override;
@@ -475,6 +479,10 @@ protected:
     void SetNonClientTop(int value);
     // Draws the non-client rows (rect, in the window's coordinates) when the window shows.
     virtual void PaintNonClient(TCanvas& canvas, const TRect& rect) {}
+    // Gives the window a frame of value pixels on every side (0: none); PaintNonClientFrame draws it on
+    // the window's whole rectangle (its own coordinates) whenever the window's size changes.
+    void SetNonClientFrame(int value);
+    virtual void PaintNonClientFrame(TCanvas& canvas, const TRect& rect) {}
     // Paints the window's own pixels through dc, clipped to the update region.
     virtual void PaintWindow(HDC dc);
     void PaintHandler(TMessage& message);
@@ -512,6 +520,7 @@ private:
     void AnchorChildren(int oldWidth, int oldHeight);
     void ApplyWindowGeometry();
     void ClientResized();
+    void SetNonClientArea(int top, int frame);
 
     HWND handle_ = nullptr;
     struct Host;
@@ -522,6 +531,7 @@ private:
     bool tabStop_ = false;
     int alignDisabled_ = 0;
     int nonClientTop_ = 0;
+    int frameWidth_ = 0;
     int alignedWidth_ = -1, alignedHeight_ = -1;
 };
 

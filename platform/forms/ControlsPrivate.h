@@ -48,6 +48,7 @@ struct TWinControl::Host {
     QPointer<THostWidget> widget;
     QPointer<QWidget> native;
     QImage image;                   // the client area's pixels
+    QImage frame;                   // the frame's pixels, drawn again when the size changes
     std::vector<TCanvas*> canvases; // canvases attached to image (flushed before reads)
     TScrollBarState bars[2];
     bool updatingBars = false;
@@ -115,6 +116,9 @@ struct TWinControlAccess {
     static void SetBoundsFromWidget(TWinControl* control, int left, int top, int width, int height);
     // The window's non-client rows as they show (a null image when it has none).
     static QImage NonClientImage(TWinControl* control);
+    static const QImage& NonClientFrameImage(TWinControl* control);
+    static QImage NonClientPart(TWinControl* control, int height,
+                                void (TWinControl::*paint)(TCanvas&, const TRect&));
 };
 
 namespace InputRouting {

@@ -148,7 +148,8 @@ void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEven
 // A point of a part of the native widget in the host's (client) coordinates.
 QPoint ToHost(TWinControl* control, QWidget* receiver, const QPoint& local) {
     auto* host = TWinControlAccess::HostOf(control);
-    const QPoint inset(0, control->GetNonClientTop());
+    const TPoint offset = control->GetClientOffset();
+    const QPoint inset(offset.X, offset.Y);
     if (!receiver || !host || !host->widget || receiver == host->widget.data()) return local - inset;
     return receiver->mapTo(host->widget.data(), local) - inset;
 }
@@ -233,6 +234,13 @@ void InputRouting::PostMouse(TWinControl* source, QEvent* event, QWidget* receiv
             Post(source, WM_NCLBUTTONDOWN, HTMENU,
                  MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y)));
         return;
+    }
+    // Buttons on the frame are no client input.
+    if (const int frame = source->GetNonClientFrame(); frame > 0 && !GetCapture() && (press || release)) {
+        const int right = source->GetWidth() - 2 * frame, bottom = source->GetHeight() - 2 * frame;
+        if (local.x() < 0 || local.x() >= right || local.y() < -source->GetNonClientTop() ||
+            local.y() >= bottom)
+            return;
     }
     HWND target = GetCapture() ? GetCapture() : source->GetHandle();
     TWinControl* targetControl = FindControl(target);
@@ -542,23 +550,52 @@ void THostWidget::paintEvent(QPaintEvent* event) {
     if (!host) return;
     TWinControlAccess::FlushImage(control_);
     const QImage nonClient = TWinControlAccess::NonClientImage(control_);
-    const int top = control_->GetNonClientTop();
+    const int frame = control_->GetNonClientFrame();
+    const TPoint offset = control_->GetClientOffset();
     QPainter painter(this);
-    if (!nonClient.isNull()) painter.drawImage(0, 0, nonClient);
+    if (frame > 0) {
+        const QImage& image = TWinControlAccess::NonClientFrameImage(control_);
+        const int w = width(), h = height();
+        for (const QRect& strip :
+             {QRect(0, 0, w, frame), QRect(0, h - frame, w, frame), QRect(0, frame, frame, h - 2 * frame),
+              QRect(w - frame, frame, frame, h - 2 * frame)})
+            painter.drawImage(strip.topLeft(), image, strip);
+    }
+    if (!nonClient.isNull()) painter.drawImage(frame, frame, nonClient);
+    const TRect client = control_->GetClientRect();
     if (host->image.isNull())
-        painter.fillRect(rect().adjusted(0, top, 0, 0), QtSupport::ToQColor(control_->GetColor()));
+        painter.fillRect(offset.X, offset.Y, client.Width(), client.Height(),
+                         QtSupport::ToQColor(control_->GetColor()));
     else
-        painter.drawImage(0, top, host->image);
+        painter.drawImage(offset.X, offset.Y, host->image);
+    // The corner between two scroll bars is the system's, in the button face colour.
+    if (host->bars[SB_HORZ].visible && host->bars[SB_VERT].visible)
+        painter.fillRect(offset.X + client.Width(), offset.Y + client.Height(),
+                         GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL),
+                         QtSupport::ToQColor(clBtnFace));
+}
+
+const QImage& TWinControlAccess::NonClientFrameImage(TWinControl* control) {
+    TWinControl::Host* host = HostOf(control);
+    if (host->frame.isNull() && control->GetWidth() > 0 && control->GetHeight() > 0)
+        host->frame = NonClientPart(control, control->GetHeight(), &TWinControl::PaintNonClientFrame);
+    return host->frame;
 }
 
 QImage TWinControlAccess::NonClientImage(TWinControl* control) {
     const int top = control->GetNonClientTop();
     if (top <= 0 || control->GetWidth() <= 0) return QImage();
-    QImage image(control->GetWidth(), top, QImage::Format_RGB32);
+    return NonClientPart(control, top, &TWinControl::PaintNonClient);
+}
+
+// The window's width by height pixels from its top, on the button face, as paint draws them.
+QImage TWinControlAccess::NonClientPart(TWinControl* control, int height,
+                                        void (TWinControl::*paint)(TCanvas&, const TRect&)) {
+    QImage image(control->GetWidth(), height, QImage::Format_RGB32);
     image.fill(QtSupport::ToQColor(clBtnFace));
     TCanvas canvas;
     QtSupport::AttachCanvas(canvas, image);
-    control->PaintNonClient(canvas, Rect(0, 0, control->GetWidth(), top));
+    (control->*paint)(canvas, Rect(0, 0, control->GetWidth(), height));
     QtSupport::FlushCanvas(canvas);
     QtSupport::DetachCanvas(canvas);
     return image;

@@ -69,9 +69,10 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
     if (!receiver) return;
     auto* host = TWinControlAccess::HostOf(receiver);
     if (!host || !host->widget) return;
-    // The receiver's widget holds its non-client rows above the client area.
+    // The receiver's widget holds its frame and non-client rows around the client area.
     const TPoint client = receiver->ScreenToClient(screen);
-    const TPoint local = Point(client.X, client.Y + receiver->GetNonClientTop());
+    const TPoint offset = receiver->GetClientOffset();
+    const TPoint local = Point(client.X + offset.X, client.Y + offset.Y);
     Qt::MouseButtons buttons = HeldButtons();
     if (type == QEvent::MouseButtonPress) buttons |= button;
     if (type == QEvent::MouseButtonRelease) buttons &= ~Qt::MouseButtons(button);
@@ -237,7 +238,8 @@ void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
     auto* host = receiver ? TWinControlAccess::HostOf(receiver) : nullptr;
     if (!host || !host->widget) return;
     const TPoint client = receiver->ScreenToClient(screen);
-    const TPoint local = Point(client.X, client.Y + receiver->GetNonClientTop());
+    const TPoint offset = receiver->GetClientOffset();
+    const TPoint local = Point(client.X + offset.X, client.Y + offset.Y);
     QWidget* target = host->widget->childAt(QPoint(local.X, local.Y));
     if (!target) target = host->widget.data();
     const QPoint at = target->mapFrom(host->widget.data(), QPoint(local.X, local.Y));
@@ -320,7 +322,8 @@ void DropFiles(TWinControl* window, int x, int y, const std::vector<std::string>
     QMimeData data;
     data.setUrls(urls);
     // Qt offers the drag to the deepest widget there: a part of a native control, or the host.
-    const QPoint local(x, y + window->GetNonClientTop());
+    const TPoint offset = window->GetClientOffset();
+    const QPoint local(x + offset.X, y + offset.Y);
     QWidget* target = host->widget->childAt(local);
     if (!target) target = host->widget.data();
     const QPoint at = target->mapFrom(host->widget.data(), local);
@@ -400,8 +403,20 @@ QImage ShownClient(TWinControl* window) {
     TWinControlAccess::FlushImage(window);
     auto* host = TWinControlAccess::HostOf(window);
     if (!host) return QImage();
-    if (host->native && host->widget) return host->widget->grab().toImage();
+    if (host->native && host->widget) {
+        const TPoint offset = window->GetClientOffset();
+        const TRect client = window->GetClientRect();
+        return host->widget->grab(QRect(offset.X, offset.Y, client.Width(), client.Height())).toImage();
+    }
     return host->image;
+}
+
+// The whole window as it shows: frame, non-client rows, client area and scroll bars.
+QImage ShownWindow(TWinControl* window) {
+    UpdateWindow(window->GetHandle());
+    TWinControlAccess::FlushImage(window);
+    auto* host = TWinControlAccess::HostOf(window);
+    return host && host->widget ? host->widget->grab().toImage() : QImage();
 }
 
 } // namespace
@@ -414,12 +429,18 @@ TColor Pixel(TControl* control, int x, int y) {
         y += control->GetTop();
     }
     if (!window || !window->HandleAllocated()) return -1;
-    // Rows above the client area are the window's non-client part (a form's menu bar).
+    // Rows above the client area are the window's non-client part (a form's menu bar); the
+    // frame and the scroll bars are read from the whole window.
     QImage image;
-    if (y < 0) {
+    if (y < 0 && y >= -window->GetNonClientTop()) {
         UpdateWindow(window->GetHandle());
         image = TWinControlAccess::NonClientImage(window);
         y += window->GetNonClientTop();
+    } else if (!PtInRect(window->GetClientRect(), Point(x, y))) {
+        image = ShownWindow(window);
+        const TPoint offset = window->GetClientOffset();
+        x += offset.X;
+        y += offset.Y;
     } else {
         image = ShownClient(window);
     }

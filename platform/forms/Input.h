@@ -86,8 +86,8 @@ private:
 
 // The colour of a pixel of the control's screen image (windowless controls: their part of
 // the parent's image; standard controls: what their native widget draws), after what is
-// waiting to be painted was painted. Rows above the client area (y < 0) are the window's
-// non-client part, a form's menu bar.
+// waiting to be painted was painted. Points outside the client area read the window's own
+// parts there: a form's menu bar (rows above), the frame, the scroll bars and their corner.
 TColor Pixel(TControl* control, int x, int y);
 // The client area of a window as it shows, in one picture (as Pixel reads it, child windows
 // left out); empty while the window has no handle.

@@ -55,8 +55,10 @@ void UpdateWidget(TWinControl* control, const QRect& rect = QRect()) {
     if (!host || !host->widget) return;
     if (rect.isNull())
         host->widget->update();
-    else
-        host->widget->update(rect.translated(0, control->GetNonClientTop())); // client to widget
+    else {
+        const TPoint offset = control->GetClientOffset(); // client to widget
+        host->widget->update(rect.translated(offset.X, offset.Y));
+    }
 }
 
 TCanvas* NewImageCanvas(TWinControl* control) {
@@ -769,8 +771,10 @@ bool EnableScrollBar(HWND window, int bar, UINT arrows) {
 void TWinControlAccess::LayoutScrollBars(TWinControl* control) {
     auto* host = control->host_.get();
     if (!host || !host->widget) return;
-    const int width = control->GetWidth(), height = control->GetHeight();
-    const int top = control->GetNonClientTop();
+    // The bars stand inside the frame, below the non-client rows.
+    const int frame = control->GetNonClientFrame();
+    const int width = control->GetWidth() - frame, height = control->GetHeight() - frame;
+    const int top = frame + control->GetNonClientTop();
     const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     auto& vertical = host->bars[SB_VERT];
     auto& horizontal = host->bars[SB_HORZ];
@@ -779,9 +783,10 @@ void TWinControlAccess::LayoutScrollBars(TWinControl* control) {
         vertical.bar->setVisible(vertical.visible);
     }
     if (horizontal.bar) {
-        horizontal.bar->setGeometry(0, height - cy, width - (vertical.visible ? cx : 0), cy);
+        horizontal.bar->setGeometry(frame, height - cy, width - frame - (vertical.visible ? cx : 0), cy);
         horizontal.bar->setVisible(horizontal.visible);
     }
+    host->frame = QImage();
     control->UpdateNativeRect();
 }
 

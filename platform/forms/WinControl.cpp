@@ -223,7 +223,8 @@ void TWinControl::DestroyWnd() {
 void TWinControl::UpdateNativeRect() {
     if (!host_ || !host_->native) return;
     const TRect rect = GetNativeRect();
-    host_->native->setGeometry(rect.Left, rect.Top + nonClientTop_, std::max(rect.Width(), 0),
+    const TPoint offset = GetClientOffset();
+    host_->native->setGeometry(rect.Left + offset.X, rect.Top + offset.Y, std::max(rect.Width(), 0),
                                std::max(rect.Height(), 0));
 }
 
@@ -244,9 +245,9 @@ void TWinControl::ApplyWindowGeometry() {
         widget->move(GetLeft(), GetTop());
         widget->resize(width, height);
     } else {
-        // The parent's widget holds its non-client rows above the client area.
-        const int inset = GetParent() ? GetParent()->GetNonClientTop() : 0;
-        widget->setGeometry(GetLeft(), GetTop() + inset, width, height);
+        // The parent's widget holds its frame and non-client rows around the client area.
+        const TPoint inset = GetParent() ? GetParent()->GetClientOffset() : Point(0, 0);
+        widget->setGeometry(GetLeft() + inset.X, GetTop() + inset.Y, width, height);
     }
     TWinControlAccess::LayoutScrollBars(this);
 }
@@ -267,7 +268,8 @@ TRect TWinControl::GetClientRect() const {
         if (host_->bars[SB_VERT].visible) rect.Right -= GetSystemMetrics(SM_CXVSCROLL);
         if (host_->bars[SB_HORZ].visible) rect.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
     }
-    rect.Bottom -= nonClientTop_;
+    rect.Bottom -= nonClientTop_ + 2 * frameWidth_;
+    rect.Right -= 2 * frameWidth_;
     rect.Right = std::max(rect.Right, 0);
     rect.Bottom = std::max(rect.Bottom, 0);
     return rect;
@@ -275,16 +277,30 @@ TRect TWinControl::GetClientRect() const {
 
 TPoint TWinControl::GetClientOrigin() const {
     const TPoint origin = TControl::GetClientOrigin();
-    return Point(origin.X, origin.Y + nonClientTop_);
+    const TPoint offset = GetClientOffset();
+    return Point(origin.X + offset.X, origin.Y + offset.Y);
+}
+
+TPoint TWinControl::GetClientOffset() const {
+    return Point(frameWidth_, frameWidth_ + nonClientTop_);
 }
 
 void TWinControl::SetNonClientTop(int value) {
-    value = std::max(value, 0);
-    if (value == nonClientTop_) return;
+    SetNonClientArea(std::max(value, 0), frameWidth_);
+}
+
+void TWinControl::SetNonClientFrame(int value) {
+    SetNonClientArea(nonClientTop_, std::max(value, 0));
+}
+
+void TWinControl::SetNonClientArea(int top, int frame) {
+    if (top == nonClientTop_ && frame == frameWidth_) return;
     const int oldClientWidth = GetClientWidth();
     const int oldClientHeight = GetClientHeight();
-    nonClientTop_ = value;
-    // Windowed children sit in the widget below the new top; client positions stay.
+    nonClientTop_ = top;
+    frameWidth_ = frame;
+    if (host_) host_->frame = QImage();
+    // Windowed children sit in the widget inside the new frame; client positions stay.
     for (TControl* child : controls_)
         if (auto* window = dynamic_cast<TWinControl*>(child)) window->ApplyWindowGeometry();
     TWinControlAccess::LayoutScrollBars(this);
@@ -803,12 +819,15 @@ void TWinControl::DefaultHandler(TMessage& message) {
     case WM_NCHITTEST: {
         const TPoint point = ScreenToClient(Point(message.LParamLo(), message.LParamHi()));
         const TRect client = GetClientRect();
+        const TPoint offset = GetClientOffset();
+        const TRect window = Rect(-offset.X, -offset.Y, GetWidth() - offset.X, GetHeight() - offset.Y);
+        const TRect inner = Rect(0, -nonClientTop_, window.Right - frameWidth_, window.Bottom - frameWidth_);
         if (PtInRect(client, point))
             message.Result = HTCLIENT;
-        else if (PtInRect(Rect(0, -nonClientTop_, GetWidth(), GetHeight() - nonClientTop_), point))
+        else if (PtInRect(inner, point))
             message.Result = point.Y < 0 ? HTMENU : point.X >= client.Right ? HTVSCROLL : HTHSCROLL;
         else
-            message.Result = HTNOWHERE;
+            message.Result = PtInRect(window, point) ? HTBORDER : HTNOWHERE;
         return;
     }
     case WM_MOUSEACTIVATE:

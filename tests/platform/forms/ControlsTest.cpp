@@ -96,6 +96,19 @@ private:
     Log& log_;
 };
 
+// A probe with a frame of its own, painted red.
+class TFramedProbe : public TProbe {
+    TL_CLASS(TFramedProbe, TProbe)
+    using TProbe::SetNonClientFrame;
+    using TProbe::TProbe;
+
+protected:
+    void PaintNonClientFrame(TCanvas& canvas, const TRect& rect) override {
+        canvas.GetBrush()->SetColor(clRed);
+        canvas.FillRect(rect);
+    }
+};
+
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -325,6 +338,44 @@ TEST_F(ControlsTest, ScrollBarsSendScrollCodesAndKeepThePositionInRange) {
     SetScrollInfo(handle, SB_VERT, info, true);
     EXPECT_FALSE(GetWindowLong(handle, GWL_STYLE) & WS_VSCROLL);
     EXPECT_EQ(probe->GetClientWidth(), clientWidth);
+}
+
+TEST_F(ControlsTest, AFrameSurroundsTheClientAreaAndTheScrollBars) {
+    auto* framed = new TFramedProbe(form, log);
+    framed->SetName("framed");
+    framed->SetBounds(210, 10, 100, 80);
+    framed->SetParent(form);
+    framed->SetNonClientFrame(3);
+    Input::ProcessMessages();
+    EXPECT_EQ(framed->GetClientWidth(), 94);
+    EXPECT_EQ(framed->GetClientHeight(), 74);
+    EXPECT_EQ(framed->ClientToScreen(Point(0, 0)), form->ClientToScreen(Point(213, 13)));
+    const struct {
+        int X, Y;
+        TColor Color;
+    } pixels[] = {{0, 0, clWhite}, {93, 73, clWhite}, {-1, 10, clRed}, {-3, -3, clRed},
+                  {94, 10, clRed}, {10, 76, clRed},   {-4, 10, -1}};
+    for (const auto& pixel : pixels)
+        EXPECT_EQ(Input::Pixel(framed, pixel.X, pixel.Y), pixel.Color) << pixel.X << "," << pixel.Y;
+    // Presses reach the client at their client point; on the frame they are nobody's.
+    Input::Click(framed, 0, 0);
+    Input::Click(framed, -2, 5);
+    Input::Click(framed, 95, 5);
+    EXPECT_EQ(log, (Log{"framed.MouseDown 0,0", "framed.MouseUp 0,0"}));
+    // Two scroll bars stand inside the frame; the corner between them is the button face.
+    TScrollInfo info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMin = 0;
+    info.nMax = 99;
+    info.nPage = 10;
+    SetScrollInfo(framed->GetHandle(), SB_VERT, info, true);
+    SetScrollInfo(framed->GetHandle(), SB_HORZ, info, true);
+    const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+    EXPECT_EQ(framed->GetClientWidth(), 94 - cx);
+    EXPECT_EQ(framed->GetClientHeight(), 74 - cy);
+    EXPECT_EQ(Input::Pixel(framed, 94 - cx + 2, 74 - cy + 2), ColorToRGB(clBtnFace));
+    EXPECT_EQ(Input::Pixel(framed, 94, 74 - cy + 2), clRed);
+    EXPECT_EQ(Input::Pixel(framed, -1, 74 - cy + 2), clRed);
 }
 
 TEST_F(ControlsTest, DragAndDropBetweenTwoControls) {
