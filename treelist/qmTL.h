@@ -913,6 +913,7 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual int GetColumnLineHeight(TCanvas* canvas, int header);
 
     void UpdateScrollBars();
+    void RemoveUnneededScrollBars();
     // The vertical scroll bar's range end, page and position; the data-aware grid answers from its
     // dataset when it shows only the visible rows.
     virtual void GetVScrollInfo(int& max, int& page, int& pos);
@@ -928,6 +929,7 @@ protected:
     void BeforeDestruction() override;
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    void PaintNonClientFrame(TCanvas& canvas, const TRect& rect) override;
     void Paint() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;
@@ -1026,6 +1028,10 @@ private:
     bool CellTakesSelection(bool rowSelected, bool focusedRow, bool focusedColumn) const;
     bool HasFocusLook() const;
     void DrawFocusMark(TCanvas* canvas, TRect rect);
+    // Solid brushes by colour: made once, released when a paint ends.
+    HBRUSH SolidBrush(TColor color);
+    void FillSolid(HDC dc, const TRect& rect, TColor color);
+    void ReleaseBrushes();
     void DrawExpandButtonBitmaps();
 
     // Keyboard.
@@ -1149,6 +1155,7 @@ private:
     TqmTreeListState state_ = tsNormal;
     TqmTreeListHitInfo downHit_;
     TPoint downPoint_;
+    DWORD pressTime_ = 0; // message time of the last left press
     int sizingPos_ = -1, sizingStart_ = -1, sizingMin_ = 0, sizingMax_ = 0;
     bool sizingLineShown_ = false;
     int pressedBand_ = -1, pressedHeader_ = -1;
@@ -1177,6 +1184,7 @@ private:
     int bandsListIndex_ = -1, headersListIndex_ = -1;
     TPoint customizingPos_{-1000, -1000};
     std::unique_ptr<TBitmap> measure_;
+    std::vector<std::pair<COLORREF, HBRUSH>> brushes_;
     std::unique_ptr<TPanState, TPanStateFree> pan_;
     std::unique_ptr<TDragImageList, TObjectFree> dragImages_;
     std::unique_ptr<TDragImageList, TObjectFree> arrows_;

@@ -72,6 +72,7 @@ TCustomqmTreeList::TCustomqmTreeList(TComponent* owner)
 TCustomqmTreeList::~TCustomqmTreeList() {
     if (!roots_.empty()) ClearNodes();
     FreeModuleCursors();
+    ReleaseBrushes();
     ReleaseCheckerBrush();
     FreeGridResources();
 }

@@ -214,7 +214,9 @@ void TCustomqmTreeList::ShowEditorMouse(int x, int y) {
 
 void TCustomqmTreeList::ShowEditorClick() {
     ShowEditor();
-    if (state_ == tsEditing && editor_) editor_->ActivateByClick();
+    if (state_ != tsEditing || !editor_) return;
+    editor_->SetActivationTime(pressTime_);
+    editor_->ActivateByClick();
 }
 
 void TCustomqmTreeList::PlaceEditor(bool keepLock) {

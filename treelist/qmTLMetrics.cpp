@@ -32,6 +32,7 @@ void TCustomqmTreeList::CalcLayout() {
     KeepPositionsInRange();
     AfterLayoutChanged();
     UpdateScrollBars();
+    RemoveUnneededScrollBars();
     Invalidate();
 }
 
@@ -356,6 +357,21 @@ void TCustomqmTreeList::UpdateScrollBars() {
         }
         CalcVisibleRowCount();
     }
+}
+
+// Each of two shown bars keeps the other needed by the room it takes: when the room of both
+// would hold every row and the whole width, neither is.
+void TCustomqmTreeList::RemoveUnneededScrollBars() {
+    if (!HandleAllocated()) return;
+    const LONG_PTR style = GetWindowLong(GetHandle(), GWL_STYLE);
+    if ((style & WS_HSCROLL) == 0 || (style & WS_VSCROLL) == 0) return;
+    if (GetScrollableWidth() > GetScrollAreaWidth() + GetSystemMetrics(SM_CXVSCROLL)) return;
+    TqmTreeListDrawInfo info;
+    CalcAreaRects(info);
+    int room = info.Nodes.Height() + GetSystemMetrics(SM_CYHSCROLL);
+    for (TqmTreeListNode* node = GetItem(0); node; node = GetNextVisibleNode(node))
+        if ((room -= GetNodeRowHeight(node, rowHeight_, false)) < 0) return;
+    ShowScrollBar(GetHandle(), SB_BOTH, false);
 }
 
 void TCustomqmTreeList::GetVScrollInfo(int& max, int& page, int& pos) {

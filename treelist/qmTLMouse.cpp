@@ -795,13 +795,21 @@ void TCustomqmTreeList::CreateParams(TCreateParams& params) {
 }
 
 void TCustomqmTreeList::CreateWnd() {
+    // A single border is a sunken client edge, thin with the flat look.
+    SetNonClientFrame(borderStyle_ != bsSingle ? 0 : lookAndFeel_ == lfFlat ? 1 : 2);
     TCustomqmContainer::CreateWnd();
     UpdateScrollBars();
+}
+
+void TCustomqmTreeList::PaintNonClientFrame(TCanvas& canvas, const TRect& rect) {
+    TRect frame = rect;
+    DrawEdge(canvas.GetHandle(), frame, lookAndFeel_ == lfFlat ? BDR_SUNKENOUTER : EDGE_SUNKEN, BF_RECT);
 }
 
 void TCustomqmTreeList::Resize() {
     ClearRowHeightCache();
     CalcVisibleRowCount();
+    RemoveUnneededScrollBars();
     TCustomqmContainer::Resize();
     KeepPositionsInRange();
     UpdateScrollBars();
@@ -883,6 +891,17 @@ void TCustomqmTreeList::Dispatch(TMessage& message) {
         return;
     case WM_LBUTTONDOWN:
         KillShowEditorTimer();
+        pressTime_ = GetMessageTime();
+        TCustomqmContainer::Dispatch(message);
+        // A second press on an editor the press opened arrives there as a double click.
+        if (editor_) editor_->SetActivationTime(pressTime_);
+        return;
+    case CM_CTL3DCHANGED:
+        if (borderStyle_ == bsSingle && lookAndFeel_ == lfStandard && HandleAllocated()) RecreateWnd();
+        break;
+    case CM_FONTCHANGE:
+        DrawExpandButtonBitmaps();
+        Invalidate();
         break;
     case WM_CANCELMODE:
         CancelMode();

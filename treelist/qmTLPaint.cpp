@@ -13,19 +13,6 @@
 
 namespace {
 
-// A solid brush released with the paint.
-class TSolidBrush {
-public:
-    explicit TSolidBrush(TColor color) : brush_(CreateSolidBrush(ColorToRGB(color))) {}
-    ~TSolidBrush() { DeleteObject(brush_); }
-    TSolidBrush(const TSolidBrush&) = delete;
-    TSolidBrush& operator=(const TSolidBrush&) = delete;
-    operator HBRUSH() const { return brush_; }
-
-private:
-    HBRUSH brush_;
-};
-
 // Saves the context's clip and restores it on every path out.
 class TSavedDC {
 public:
@@ -42,11 +29,6 @@ private:
 bool Meets(const TRect& area, const TRect& clip) {
     return area.Width() > 0 && area.Height() > 0 && area.Left < clip.Right && clip.Left < area.Right &&
            area.Top < clip.Bottom && clip.Top < area.Bottom;
-}
-
-void FillSolid(HDC dc, const TRect& rect, TColor color) {
-    TSolidBrush brush(color);
-    FillRect(dc, rect, brush);
 }
 
 // Separator lines gathered as pairs of end points, drawn in one go.
@@ -78,6 +60,7 @@ void TCustomqmTreeList::Paint() {
         TqmTreeListDrawInfo& info;
         ~TRelease() {
             self->FreeDrawInfo(info);
+            self->ReleaseBrushes();
             self->ShowDragFeedback();
         }
     } release{this, context.Info};
@@ -108,10 +91,28 @@ void TCustomqmTreeList::PaintFixedBandLines(TPaintContext& context) {
     }
 }
 
+HBRUSH TCustomqmTreeList::SolidBrush(TColor color) {
+    const COLORREF rgb = ColorToRGB(color);
+    for (const auto& [key, brush] : brushes_)
+        if (key == rgb) return brush;
+    brushes_.emplace_back(rgb, CreateSolidBrush(rgb));
+    return brushes_.back().second;
+}
+
+void TCustomqmTreeList::FillSolid(HDC dc, const TRect& rect, TColor color) {
+    FillRect(dc, rect, SolidBrush(color));
+}
+
+void TCustomqmTreeList::ReleaseBrushes() {
+    for (const auto& entry : brushes_)
+        DeleteObject(entry.second);
+    brushes_.clear();
+}
+
 void TCustomqmTreeList::PaintBands(TPaintContext& context) {
     HDC dc = context.DC;
     const TqmTreeListDrawInfo& info = context.Info;
-    TSolidBrush brush(bandColor_);
+    HBRUSH brush = SolidBrush(bandColor_);
     if (Meets(info.BandCorner, context.Clip))
         DrawHeaderBuffered(dc, info.BandCorner, brush, 0, nullptr, csNone, taLeftJustify, false,
                            state_ == tsBandButtonDown && bandButtonIn_, context.Flat, "");
@@ -132,11 +133,9 @@ void TCustomqmTreeList::PaintBands(TPaintContext& context) {
             SetTextColor(dc, ColorToRGB(context.Canvas->GetFont()->GetColor()));
         }
         if (!done) {
-            TSolidBrush own(color);
-            DrawHeaderBuffered(dc, band.Rect, color == bandColor_ ? HBRUSH(brush) : HBRUSH(own), 0, nullptr,
-                               csNone, alignment, bandRowCount_ > 1,
-                               state_ == tsBandDown && pressedBand_ == band.Index && pressedBandIn_,
-                               context.Flat, caption);
+            DrawHeaderBuffered(
+                dc, band.Rect, SolidBrush(color), 0, nullptr, csNone, alignment, bandRowCount_ > 1,
+                state_ == tsBandDown && pressedBand_ == band.Index && pressedBandIn_, context.Flat, caption);
         }
         context.Canvas->SetFont(bandFont_.get());
         SetTextColor(dc, ColorToRGB(bandFont_->GetColor()));
@@ -150,7 +149,7 @@ void TCustomqmTreeList::PaintBands(TPaintContext& context) {
 void TCustomqmTreeList::PaintHeaders(TPaintContext& context) {
     HDC dc = context.DC;
     const TqmTreeListDrawInfo& info = context.Info;
-    TSolidBrush brush(headerColor_);
+    HBRUSH brush = SolidBrush(headerColor_);
     if (Meets(info.HeaderCorner, context.Clip))
         DrawHeaderBuffered(dc, info.HeaderCorner, brush, 0, nullptr, csNone, taLeftJustify, false,
                            state_ == tsHeaderButtonDown && headerButtonIn_, context.Flat, "");
@@ -175,8 +174,7 @@ void TCustomqmTreeList::PaintHeaders(TPaintContext& context) {
                 SetTextColor(dc, ColorToRGB(context.Canvas->GetFont()->GetColor()));
             }
             if (!done) {
-                TSolidBrush own(color);
-                DrawHeaderBuffered(dc, header.Rect, color == headerColor_ ? HBRUSH(brush) : HBRUSH(own), 0,
+                DrawHeaderBuffered(dc, header.Rect, SolidBrush(color), 0,
                                    HasHeaderGlyph(header.Index) ? GetHeaderGlyph(header.Index) : nullptr,
                                    sorted, alignment,
                                    header.MultiLine || header.RowSpan > 1 || headerLineCount_ > 1, pressed,
@@ -200,7 +198,7 @@ void TCustomqmTreeList::PaintNewItemRow(TPaintContext& context) {
     const TqmTreeListDrawInfo& info = context.Info;
     if (!Meets(info.NewItemRow, context.Clip)) return;
     HDC dc = context.DC;
-    TSolidBrush brush(headerColor_);
+    HBRUSH brush = SolidBrush(headerColor_);
     DrawHeaderFace(dc, info.NewItemRow, brush, 0, false, context.Flat);
     if (indicatorWidth_ > 0) {
         const TRect cell(info.NewItemRow.Left, info.NewItemRow.Top, info.NewItemRow.Left + indicatorWidth_,
@@ -239,7 +237,7 @@ void TCustomqmTreeList::PaintNewItemRow(TPaintContext& context) {
 void TCustomqmTreeList::PaintIndicator(TPaintContext& context) {
     const TqmTreeListDrawInfo& info = context.Info;
     if (indicatorWidth_ == 0 || !Meets(info.Indicator, context.Clip)) return;
-    TSolidBrush brush(headerColor_);
+    HBRUSH brush = SolidBrush(headerColor_);
     int top = info.Nodes.Top;
     for (const TqmTreeListDrawRow& row : info.Rows) {
         const TRect cell(info.Indicator.Left, top, info.Indicator.Right, top + row.Height);
@@ -479,7 +477,6 @@ void TCustomqmTreeList::PaintTreeColumn(TPaintContext& context, const TqmTreeLis
     }
     if (paintStyle_ == psStandard && showLines_) {
         HBRUSH brush;
-        TSolidBrush solid(treeLineColor_);
         COLORREF oldText = 0, oldBack = 0;
         const bool dotted = treeLineStyle_ == tlDot;
         if (dotted) {
@@ -488,7 +485,7 @@ void TCustomqmTreeList::PaintTreeColumn(TPaintContext& context, const TqmTreeLis
             oldText = SetTextColor(dc, ColorToRGB(swap ? GetColor() : treeLineColor_));
             oldBack = SetBkColor(dc, ColorToRGB(swap ? treeLineColor_ : GetColor()));
         } else {
-            brush = solid;
+            brush = SolidBrush(treeLineColor_);
         }
         auto line = [&](int left, int lineTop, int right, int bottom) {
             if (right > left && bottom > lineTop) FillRect(dc, TRect(left, lineTop, right, bottom), brush);
@@ -580,8 +577,7 @@ void TCustomqmTreeList::DrawCell(TCanvas* canvas, const TRect& rect, TqmTreeList
     if (done) return;
     HDC dc = canvas->GetHandle();
     SetTextColor(dc, ColorToRGB(textColor));
-    TSolidBrush brush(color);
-    DrawCellText(dc, rect, brush, false, false, IsUseBitmap(), alignment,
+    DrawCellText(dc, rect, SolidBrush(color), false, false, IsUseBitmap(), alignment,
                  header >= 0 && IsColumnMultiLine(header), IsDrawEndEllipsis(), text, GridDrawBitmap());
     // The typed prefix of an incremental search shows in the search colours.
     if (focused && searching_ && header == searchColumn_ && !searchText_.empty() && kind == 0) {
@@ -595,8 +591,7 @@ void TCustomqmTreeList::DrawCell(TCanvas* canvas, const TRect& rect, TqmTreeList
         TRect mark(rect.Left + 2, rect.Top + 1, std::min(rect.Left + 2 + extent.cx, rect.Right),
                    rect.Bottom - 1);
         SetTextColor(dc, ColorToRGB(fore));
-        TSolidBrush markBrush(back);
-        DrawCellText(dc, mark, markBrush, false, false, false, taLeftJustify, false, false, prefix,
+        DrawCellText(dc, mark, SolidBrush(back), false, false, false, taLeftJustify, false, false, prefix,
                      GridDrawBitmap());
     }
 }
@@ -611,9 +606,8 @@ void TCustomqmTreeList::DrawPreview(TCanvas* canvas, const TRect& rect, TqmTreeL
         DoCustomDrawPreview(canvas, rect, node, selected, text, color, textColor, canvas->GetFont(), done);
         if (done) return;
     }
-    TSolidBrush brush(color);
     TqmPreviewParams params;
-    params.Brush = brush;
+    params.Brush = SolidBrush(color);
     params.Font = previewFont_.get();
     params.Color = textColor;
     params.Indent = indentDesc_;

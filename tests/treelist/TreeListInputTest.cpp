@@ -277,6 +277,25 @@ TEST_F(TreeListInputTest, NodeClicksSelectAndDoubleClickToggles) {
     EXPECT_EQ(doubleClicks, 1);
 }
 
+TEST_F(TreeListInputTest, APressSoonAfterTheOneThatOpenedAnImmediateEditorIsADoubleClick) {
+    Build(3, 0);
+    list->SetOptions(list->GetOptions() - tloRowSelect + tloEditing + tloImmediateEditor);
+    int doubleClicks = 0;
+    list->OnDblClick = [&](TObject*) { ++doubleClicks; };
+    for (int row : {1, 2}) { // the editor made by the first opening, then the same one again
+        Input::Click(list, 150, RowY(row));
+        ASSERT_EQ(list->GetState(), tsEditing) << "row " << row;
+        clock.Advance(GetDoubleClickTime() / 2);
+        Input::Click(list, 150, RowY(row));
+        EXPECT_EQ(doubleClicks, row) << "row " << row;
+        clock.Advance(GetDoubleClickTime() + 10);
+        Input::Click(list, 150, RowY(row));
+        EXPECT_EQ(doubleClicks, row) << "later presses are presses";
+        Input::Key(VK_ESCAPE);
+        clock.Advance(GetDoubleClickTime() + 10);
+    }
+}
+
 TEST_F(TreeListInputTest, SecondClickOpensTheEditorAfterTheDoubleClickTime) {
     Build(3, 0);
     list->SetOptions(list->GetOptions() - tloRowSelect);

@@ -131,6 +131,64 @@ TEST_F(TreeListViewTest, WheelScrollsOneRowPerMessageAndThumbMovesByFours) {
     Input::ReleaseThumb(list, SB_HORZ);
 }
 
+TEST_F(TreeListViewTest, ASingleBorderIsASunkenEdgeThinWithTheFlatLook) {
+    const struct {
+        TFormBorderStyle Border;
+        TqmLookAndFeel Look;
+        int Frame;
+        TColor Outer, Inner; // the left edge, from outside in
+    } cases[] = {{bsSingle, lfStandard, 2, clBtnShadow, cl3DDkShadow},
+                 {bsSingle, lfFlat, 1, clBtnShadow, clBtnShadow},
+                 {bsNone, lfStandard, 0, clNone, clNone}};
+    for (const auto& c : cases) {
+        list->SetBorderStyle(c.Border);
+        list->SetLookAndFeel(c.Look);
+        Input::ProcessMessages();
+        EXPECT_EQ(list->GetClientWidth(), list->GetWidth() - 2 * c.Frame) << c.Frame;
+        EXPECT_EQ(list->GetClientHeight(), list->GetHeight() - 2 * c.Frame) << c.Frame;
+        if (c.Frame == 0) continue;
+        const int right = list->GetClientWidth() + c.Frame - 1,
+                  bottom = list->GetClientHeight() + c.Frame - 1;
+        EXPECT_EQ(Input::Pixel(list, -c.Frame, 40), ColorToRGB(c.Outer)) << c.Frame;
+        EXPECT_EQ(Input::Pixel(list, -1, 40), ColorToRGB(c.Inner)) << c.Frame;
+        EXPECT_EQ(Input::Pixel(list, right, 40), ColorToRGB(clBtnHighlight)) << c.Frame;
+        EXPECT_EQ(Input::Pixel(list, 40, bottom), ColorToRGB(clBtnHighlight)) << c.Frame;
+    }
+    // Switching the 3-D look recreates the window only where the border shows it.
+    for (TqmLookAndFeel look : {lfStandard, lfFlat}) {
+        list->SetBorderStyle(bsSingle);
+        list->SetLookAndFeel(look);
+        HWND before = list->GetHandle();
+        list->Perform(CM_CTL3DCHANGED, 0, 0);
+        EXPECT_EQ(list->GetHandle() != before, look == lfStandard);
+    }
+}
+
+TEST_F(TreeListViewTest, BothScrollBarsGoWhenTheLargerWindowHoldsEverything) {
+    Build(8, 0);
+    list->SetBorderStyle(bsNone);
+    list->SetAlign(alNone);
+    list->SetBounds(0, 0, 200, 100);
+    Input::ProcessMessages();
+    const auto bars = [&] { return GetWindowLong(list->GetHandle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+    ASSERT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+    // Exactly the room of all columns and rows: with the bars shown neither fits, without both does.
+    const int width = list->GetScrollableWidth();
+    const int height = Areas().Nodes.Top + 8 * list->GetDefaultRowHeight();
+    list->SetBounds(0, 0, width, height);
+    Input::ProcessMessages();
+    EXPECT_EQ(bars(), 0);
+    EXPECT_EQ(list->GetPageRowCount(), 8);
+    EXPECT_EQ(list->GetTopIndex(), 0);
+    // One pixel less each way needs both again.
+    list->SetBounds(0, 0, width - 1, height - 1);
+    Input::ProcessMessages();
+    EXPECT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+    // The corner between them is the button face.
+    EXPECT_EQ(Input::Pixel(list, list->GetClientWidth() + 2, list->GetClientHeight() + 2),
+              ColorToRGB(clBtnFace));
+}
+
 TEST_F(TreeListViewTest, SelectionRepaintsRowsUpToTenElseTheWholeControl) {
     Build(15, 0);
     list->SetOptions(list->GetOptions() + tloMultiSelect);
