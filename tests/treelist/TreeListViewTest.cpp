@@ -4,6 +4,7 @@
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "treelist/TreeListRoutines.h"
 
 #include <functional>
 
@@ -162,6 +163,15 @@ TEST_F(TreeListViewTest, ASingleBorderIsASunkenEdgeThinWithTheFlatLook) {
         list->Perform(CM_CTL3DCHANGED, 0, 0);
         EXPECT_EQ(list->GetHandle() != before, look == lfStandard);
     }
+}
+
+TEST_F(TreeListViewTest, AChangedFontSetRedrawsTheExpandButtonPictures) {
+    TCanvas* plus = ExpandButtonBitmap(true)->GetCanvas();
+    plus->GetBrush()->SetColor(clRed);
+    plus->FillRect(Rect(0, 0, 12, 12));
+    list->Perform(CM_FONTCHANGE, 0, 0);
+    EXPECT_EQ(plus->GetPixels(5, 4), static_cast<TColor>(ColorToRGB(clBtnText)));
+    EXPECT_EQ(plus->GetPixels(2, 2), static_cast<TColor>(ColorToRGB(clBtnFace)));
 }
 
 TEST_F(TreeListViewTest, BothScrollBarsGoWhenTheLargerWindowHoldsEverything) {
