@@ -95,9 +95,11 @@ class TqmTreeListNode : public TObject {
     void AttachRootTo(int rootIndex);
     void MoveChildrenToRoot();
 
-    // Row-height cache of the owner's row metrics (0: not computed).
+    // Row-height cache of the owner's row metrics (0: not computed); valid while the stamp is the
+    // owner's current one, so that clearing every node's entry costs nothing.
     int CachedRowHeight = 0;
     int CachedRowLineCount = 0;
+    unsigned CachedRowHeightStamp = 0;
 
 private:
     friend class TCustomqmTreeList;
@@ -1104,6 +1106,7 @@ private:
     std::unique_ptr<TDisplayMaps> maps_;
     bool mapsValid_ = false;
     bool clearing_ = false;
+    unsigned rowHeightStamp_ = 1;
     bool clearingSelection_ = false;
     TqmTreeListNode* focused_ = nullptr;
     TqmTreeListNode* top_ = nullptr;
