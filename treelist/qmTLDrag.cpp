@@ -23,7 +23,10 @@ constexpr int DeleteCursorShift = 16;
 
 void TCustomqmTreeList::GetHeaderDragCursor(TPoint point, TCursor& cursor) {
     if (IsPointInCustomizingForm(point)) {
-        cursor = draggedHeader_ >= 0 && GetVisibleHeaderCount() == 1 ? crQmtlDelete : crDrag;
+        // The last header shown cannot go; one coming from the list is not shown yet.
+        const bool onlyShown =
+            draggedHeader_ >= 0 && IsHeaderBandVisible(draggedHeader_) && GetVisibleHeaderCount() == 1;
+        cursor = onlyShown ? crQmtlDelete : crDrag;
         if (draggedHeader_ >= 0 && GetHeaderDisableCustomizing(draggedHeader_)) cursor = crQmtlDelete;
     }
     if (draggedHeader_ >= 0 && GetVisibleBandCount() == 0) cursor = crQmtlDelete;

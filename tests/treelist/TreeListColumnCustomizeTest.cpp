@@ -174,3 +174,26 @@ TEST_F(ColumnCustomizeTest, FlatListsHaveAFlatBorderAndInvertTheSelection) {
         Input::ProcessMessages();
     }
 }
+
+TEST_F(ColumnCustomizeTest, AHeaderFromTheListMayCrossTheFormBesideTheLastShownHeader) {
+    Build({0, 0});
+    list->SetOptions(list->GetOptions() + tloColumnMoving);
+    list->GetColumn(1)->SetVisible(false);
+    list->SetSimpleCustomizeBox(true);
+    list->ColumnsCustomizing();
+    Input::ProcessMessages();
+    auto* headers = Box<TqmHeadersListBox>();
+    ASSERT_NE(headers, nullptr);
+    PressAndPull(headers, 0);
+    ASSERT_EQ(list->GetState(), tsHeaderDragging);
+    // Still over the form: the plain drag cursor, as the one shown header stays where it is.
+    const TPoint at = ItemPoint(headers, 0);
+    Input::Move(headers, at.X + 8, at.Y);
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(crDrag));
+    const TRect first = Draw().Headers[0].Rect;
+    const TPoint target = Over(headers, Point(first.Right - 5, first.Top + 3));
+    Input::Move(headers, target.X, target.Y);
+    Input::Release(headers, target.X, target.Y);
+    EXPECT_TRUE(list->GetColumn(1)->GetVisible());
+    EXPECT_EQ(list->GetColumn(1)->GetColIndex(), 1);
+}
