@@ -437,15 +437,18 @@ class TCustomqmTreeList : public TCustomqmContainer {
     int GetSizingLinePos() const { return sizingPos_; }
 
     // Export, search and the editor.
-    void SaveAllToStrings(TStrings* list);
+    // A header line, then one tab-separated line per displayed node (per selected node).
+    virtual void SaveAllToStrings(TStrings* list);
     void SaveAllToTextFile(const std::string& fileName);
-    void SaveSelectedToStrings(TStrings* list);
+    virtual void SaveSelectedToStrings(TStrings* list);
     void CopySelectedToClipboard();
     std::string GetHeadersText() const;
     std::string GetNodeText(TqmTreeListNode* node) const;
     bool StartSearch(int column, const std::string& text);
     void DoAutoSearch(std::string& text, int direction, bool clearOnFail);
-    bool FindNodeByPrefix(int column, const std::string& text, TqmTreeListNode*& node, int direction);
+    // The next node whose text starts with text; a descendant may find the record elsewhere and
+    // answer True with node nil, having moved the focus itself.
+    virtual bool FindNodeByPrefix(int column, const std::string& text, TqmTreeListNode*& node, int direction);
     void ResetSearch();
     void EndSearch();
     bool IsSearching() const { return searching_; }
