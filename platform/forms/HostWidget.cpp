@@ -566,8 +566,10 @@ void THostWidget::paintEvent(QPaintEvent* event) {
     if (host->image.isNull())
         painter.fillRect(offset.X, offset.Y, client.Width(), client.Height(),
                          QtSupport::ToQColor(control_->GetColor()));
-    else
-        painter.drawImage(offset.X, offset.Y, host->image);
+    else { // only what is asked for: scrolling windows ask for a strip
+        const QRect shown = event->rect().translated(-offset.X, -offset.Y).intersected(host->image.rect());
+        painter.drawImage(shown.translated(offset.X, offset.Y), host->image, shown);
+    }
     // The corner between two scroll bars is the system's, in the button face colour.
     if (host->bars[SB_HORZ].visible && host->bars[SB_VERT].visible)
         painter.fillRect(offset.X + client.Width(), offset.Y + client.Height(),

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <array>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -115,6 +116,25 @@ void SetBarVisible(HWND window, int bar, bool visible) {
                      MAKELPARAM(static_cast<WORD>(control->GetClientWidth()),
                                 static_cast<WORD>(control->GetClientHeight())));
     control->Realign();
+}
+
+// Moves the pixels that end in target by (dx, dy) inside the image, row by row in the order
+// that reads every row before it is overwritten.
+void ShiftPixels(QImage& image, const QRect& target, int dx, int dy) {
+    const int bytes = image.depth() / 8;
+    const auto width = static_cast<std::size_t>(target.width()) * bytes;
+    image.bits(); // a shared image gets its own pixels first
+    const auto row = [&](int y) {
+        std::memmove(image.scanLine(y) + static_cast<std::ptrdiff_t>(target.left()) * bytes,
+                     image.constScanLine(y - dy) + static_cast<std::ptrdiff_t>(target.left() - dx) * bytes,
+                     width);
+    };
+    if (dy > 0)
+        for (int y = target.bottom(); y >= target.top(); --y)
+            row(y);
+    else
+        for (int y = target.top(); y <= target.bottom(); ++y)
+            row(y);
 }
 
 void SyncBar(TScrollBarState& state) {
@@ -635,12 +655,7 @@ int ScrollWindowEx(HWND window, int dx, int dy, const TRect* scroll, const TRect
     const QRect area = (scroll ? ToQRect(*scroll) : client).intersected(client);
     const QRect limit = (clip ? ToQRect(*clip) : client).intersected(client);
     const QRect moved = area.translated(dx, dy).intersected(area).intersected(limit);
-    if (!host->image.isNull() && !moved.isEmpty()) {
-        const QImage source = host->image.copy(moved.translated(-dx, -dy));
-        QPainter painter(&host->image);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(moved.topLeft(), source);
-    }
+    if (!host->image.isNull() && !moved.isEmpty()) ShiftPixels(host->image, moved, dx, dy);
     // What was waiting to be painted inside the area moves with the pixels.
     const QRegion pending = record->update.intersected(area);
     record->update = record->update.subtracted(area) + pending.translated(dx, dy).intersected(area);
@@ -661,7 +676,13 @@ int ScrollWindowEx(HWND window, int dx, int dy, const TRect* scroll, const TRect
         DeleteObject(result);
     }
     if (updateRect) *updateRect = uncovered.isEmpty() ? TRect{} : FromQRect(uncovered.boundingRect());
-    UpdateWidget(control);
+    // The screen moves its pixels too, so only the uncovered part is drawn again.
+    if (host->widget && !moved.isEmpty()) {
+        const TPoint offset = control->GetClientOffset();
+        host->widget->scroll(dx, dy, area.translated(offset.X, offset.Y));
+    } else {
+        UpdateWidget(control, area);
+    }
     if (uncovered.isEmpty()) return NULLREGION;
     return uncovered.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
