@@ -8,6 +8,7 @@
 #include "app/ui/M_RosterCopy.h"
 #include "app/ui/M_RosterEdit.h"
 #include "app/ui/M_RosterTypeEdit.h"
+#include "controls/Placement.h"
 #include "dbtreelist/qmDBTL.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/ClassRegistry.h"
@@ -304,6 +305,8 @@ void TARoster::actRosterCopyExecute(TObject*) {
         dialog->AssignRoster(DRoster);
         dialog->PrepareNewRoster();
         written = dialog->ShowModal() == mrOk;
+        // Its storage was made at run time and saves the clear options only when asked.
+        dialog->fms->SaveFormState();
     }
     if (written) Refresh();
 }

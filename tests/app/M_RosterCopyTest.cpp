@@ -179,7 +179,8 @@ TEST_F(RosterCopyTest, TheDialogStartsAfterTheTypesLastRosterAndCancelWritesNoth
     });
     EXPECT_EQ(seen.caption, "Generate Roster");
     EXPECT_EQ(seen.type, "Weekly");
-    EXPECT_EQ(seen.status, "(none)");
+    // A new roster has no status yet.
+    EXPECT_EQ(seen.status, "");
     // Roster 2 is the type's last and ends on 2024-01-15 at 00:00.
     EXPECT_EQ(seen.date, EncodeDate(2024, 1, 15));
     EXPECT_EQ(seen.time, 0);
@@ -248,8 +249,9 @@ TEST_F(RosterCopyTest, TheClearOptionsDropOnlyTheAllocationsTheyName) {
         Generate([&](TMRosterCopy& dialog) {
             dialog.chkClearResourceRostered->SetChecked(c.clearRostered);
             dialog.chkClearResourceStandIn->SetChecked(c.clearStandIn);
-            // The status is the user's choice: Down moves from "(none)" to "Draft".
+            // The status is the user's choice: "Draft" comes after "(none)".
             dialog.lcmRosterStatus->SetFocus();
+            Input::Key(VK_HOME);
             Input::Key(VK_DOWN);
             Click(dialog.btnOk);
         });
@@ -412,7 +414,7 @@ TEST_F(RosterCopyTest, ARosterPastTheTypesEndIsRefusedAndNothingIsWritten) {
 }
 
 TEST_F(RosterCopyTest, AFullDiskMidwayLeavesNothingAndOkTriesAgain) {
-    // More slots than the file has room for twice.
+    // A source of more slots than the log below has room for.
     std::vector<std::string> rows;
     for (int i = 0; i < 3000; ++i)
         rows.push_back(
@@ -424,32 +426,43 @@ TEST_F(RosterCopyTest, AFullDiskMidwayLeavesNothingAndOkTriesAgain) {
     ShowView();
     Focus("Roster:1");
     const Rows rosters = Query(file, "SELECT * FROM Roster");
-    const auto size = fs::file_size(file);
-    const std::string outcome = tavrolink::test::ReportFromChild([&]() -> std::string {
-        std::string report;
-        Generate([&](TMRosterCopy& dialog) {
+    std::string outcome;
+    Generate([&](TMRosterCopy& dialog) {
+        // The child only clicks: it cannot paint, since Qt's painting threads stayed in the parent.
+        outcome = tavrolink::test::ReportFromChild([&]() -> std::string {
+            // The changes go to the write-ahead log first: it gets no room for the copies.
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             const rlim_t hard = limit.rlim_max;
-            limit.rlim_cur = size;
+            limit.rlim_cur = 64 * 1024;
             setrlimit(RLIMIT_FSIZE, &limit);
-            Click(dialog.btnOk);
+            std::string report;
+            try {
+                dialog.btnOk->Click();
+                report = "no error";
+            } catch (const Exception& error) {
+                report = error.ClassName();
+            }
             report +=
-                (errors.empty() ? std::string("no error") : "error") +
-                (dialog.GetModalResult() == mrNone ? ", open" : ", closed") +
+                std::string(dialog.GetModalResult() == mrNone ? ", open" : ", closed") +
                 (view->DRoster->qrySelect->UpdateStatus() == usInserted ? ", row pending" : ", no row") +
                 ", rosters " + Query(file, "SELECT COUNT(*) FROM Roster")[0][0] + ", slots " +
                 Query(file, "SELECT COUNT(*) FROM RosterSlot")[0][0];
             // Room again: the same OK writes the roster and every copy once.
             limit.rlim_cur = hard;
             setrlimit(RLIMIT_FSIZE, &limit);
-            Click(dialog.btnOk);
-            report += dialog.GetModalResult() == mrOk ? "; written" : "; not written";
+            try {
+                dialog.btnOk->Click();
+            } catch (const Exception& error) {
+                return report + "; " + error.GetMessage();
+            }
+            return report + (dialog.GetModalResult() == mrOk ? "; written" : "; not written");
         });
-        return report + "; errors " + std::to_string(errors.size());
+        // This process never wrote its row: Cancel drops it.
+        Click(dialog.btnCancel);
     });
-    EXPECT_EQ(outcome, "error, open, row pending, rosters 2, slots 3003; written; errors 1");
+    EXPECT_EQ(outcome, "EODBC, open, row pending, rosters 2, slots 3003; written");
     EXPECT_EQ(Query(file, "SELECT * FROM Roster WHERE idRoster < 3"), rosters);
     EXPECT_EQ(Query(file,
                     "SELECT COUNT(*), COUNT(DISTINCT Row), MIN(DateBegin), MAX(DateEnd) FROM RosterSlot "
