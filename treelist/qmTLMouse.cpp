@@ -808,6 +808,7 @@ void TCustomqmTreeList::PaintNonClientFrame(TCanvas& canvas, const TRect& rect) 
 
 void TCustomqmTreeList::Resize() {
     ClearRowHeightCache();
+    ClearHeaderWidthCache();
     CalcVisibleRowCount();
     RemoveUnneededScrollBars();
     TCustomqmContainer::Resize();
