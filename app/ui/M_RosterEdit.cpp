@@ -1089,6 +1089,10 @@ void ShowRosterEdit(TDRoster* dRoster) {
     } pluginRoster{plugins};
     if (plugins)
         plugins->RosterId = dRoster ? dRoster->qrySelect->FieldByName("idRoster")->GetAsInteger() : -1;
-    editor->SetActiveControl(editor->lcmRosterStatus);
+    // A hidden form takes no active control: the status gets it as the editor shows.
+    editor->OnShow = [editor = editor.get(), shown = editor->OnShow](TObject* sender) {
+        shown(sender);
+        editor->SetActiveControl(editor->lcmRosterStatus);
+    };
     editor->ShowModal();
 }

@@ -772,5 +772,24 @@ TEST_F(RosterEditTest, StoredPreferencesTheEditorCannotUseFallBackToTheDefaults)
     }
 }
 
+// The roster list's way in: the editor shows modally on the current roster with its status active.
+TEST_F(RosterEditTest, ShowRosterEditOpensTheCurrentRosterWithItsStatusActive) {
+    editor.reset();
+    std::vector<std::string> shown;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind != mkShowModal) {
+            boxes.push_back(request.Text);
+            return answer;
+        }
+        auto* opened = static_cast<TMRosterEdit*>(request.Subject);
+        shown.push_back(opened->GetActiveControl() ? opened->GetActiveControl()->GetName() : "");
+        shown.push_back(std::to_string(opened->rst->GetSlots()->GetCount()));
+        return static_cast<int>(mrCancel);
+    });
+    ShowRosterEdit(rm.get());
+    EXPECT_EQ(shown, (std::vector<std::string>{"lcmRosterStatus", "3"}));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 } // namespace
 } // namespace app_test
