@@ -477,29 +477,31 @@ void TMRosterEdit::CreateToolBars() {
     int left = 0;
     auto bar = [this, &left](const char* name, const std::vector<TBasicAction*>& actions) {
         auto* toolBar = Make<TToolBar>(this, name);
+        // Side by side in the bar's panel, not stacked.
+        toolBar->SetAlign(alNone);
         toolBar->SetParent(cbr);
         if (MMain) toolBar->SetImages(MMain->ilsSmall);
         toolBar->SetFlat(true);
         toolBar->SetShowHint(true);
         toolBar->SetShowCaptions(true);
-        int width = 0;
         int index = 0;
         for (TBasicAction* action : actions) {
             auto* button =
                 Make<TToolButton>(this, (std::string(name) + "Button" + std::to_string(index++)).c_str());
             if (action) {
                 button->SetAction(action);
-                // Captions only: the buttons are as wide as their text.
-                std::string caption = static_cast<TCustomAction*>(action)->GetCaption();
-                caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-                button->SetWidth(12 + 7 * static_cast<int>(caption.size()));
+                // Captions only, as wide as each caption: the image list has no pictures for these.
+                button->SetAutoSize(true);
             } else {
                 button->SetStyle(tbsSeparator);
                 button->SetWidth(8);
             }
             button->SetParent(toolBar);
-            width += button->GetWidth();
         }
+        toolBar->Relayout();
+        int width = 0;
+        for (int i = 0; i < toolBar->GetButtonCount(); ++i)
+            width += toolBar->GetButtons(i)->GetWidth();
         toolBar->SetBounds(left, 0, width + 4, 26);
         toolBar->Relayout();
         left += toolBar->GetWidth() + 1;

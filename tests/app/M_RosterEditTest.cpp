@@ -20,6 +20,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "resources/Resources.h"
 #include "roster/RosterChart.h"
@@ -789,6 +790,35 @@ TEST_F(RosterEditTest, ShowRosterEditOpensTheCurrentRosterWithItsStatusActive) {
     ShowRosterEdit(rm.get());
     EXPECT_EQ(shown, (std::vector<std::string>{"lcmRosterStatus", "3"}));
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The tool bars sit side by side, each button as wide as its caption, and their buttons switch the views.
+TEST_F(RosterEditTest, ToolBarsSitSideBySideAndTheirButtonsSwitchTheViews) {
+    TToolBar* bars[] = {editor->tlbFile, editor->tlbView, editor->tlbGraph};
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(bars[i]->GetTop(), bars[0]->GetTop());
+        EXPECT_GT(bars[i]->GetLeft(), bars[i - 1]->GetLeft() + bars[i - 1]->GetWidth() - 1);
+    }
+    TToolButton* collapse = nullptr;
+    TToolButton* grid = nullptr;
+    TToolButton* graph = nullptr;
+    for (int i = 0; i < editor->tlbView->GetButtonCount(); ++i) {
+        TToolButton* button = editor->tlbView->GetButtons(i);
+        if (button->GetAction() == editor->actViewGraphLimitHoursCollapse) collapse = button;
+        if (button->GetAction() == editor->actViewGrid) grid = button;
+        if (button->GetAction() == editor->actViewGraph) graph = button;
+    }
+    ASSERT_TRUE(collapse && grid && graph);
+    EXPECT_EQ(collapse->GetWidth(), collapse->CaptionWidth());
+    EXPECT_LT(grid->GetWidth(), collapse->GetWidth());
+    Input::Click(grid, grid->GetWidth() / 2, 8);
+    Input::ProcessMessages();
+    EXPECT_TRUE(editor->dbg->GetVisible());
+    EXPECT_FALSE(chart->GetVisible());
+    Input::Click(graph, graph->GetWidth() / 2, 8);
+    Input::ProcessMessages();
+    EXPECT_TRUE(chart->GetVisible());
+    EXPECT_EQ(chart->GetSlots()->GetCount(), 3);
 }
 
 } // namespace
