@@ -519,6 +519,8 @@ void TMRosterEdit::CreateToolBars() {
     tlbGraph = bar("tlbGraph", {rst->GetSlotAction(rsaNew), rst->GetSlotAction(rsaProperties),
                                 rst->GetSlotAction(rsaDelete), nullptr, actSlotReplace});
     tlbGrid = bar("tlbGrid", {actGridInsert, actGridPost, actGridCancel, actGridDelete});
+    // The grid's bar shows where the chart's bar was: one of the two shows at a time.
+    tlbGrid->SetLeft(tlbGraph->GetLeft());
     tlbGrid->SetVisible(false);
 }
 
@@ -596,14 +598,20 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing);
     dbgRosterResource->SetRegistryPath(
         (MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite") + "\\MRosterEdit");
-    const std::pair<const char*, const char*> columns[] = {{"Display", ""},
-                                                           {"BusinessUnit", "Workgroup"},
-                                                           {"ResourceType", "Resource Type"},
-                                                           {"SubClass", "Sub Type"}};
-    for (const auto& [field, caption] : columns) {
+    struct Column {
+        const char* Field;
+        const char* Caption;
+        int Width;
+    };
+    const Column columns[] = {{"Display", "", 130},
+                              {"BusinessUnit", "Workgroup", 100},
+                              {"ResourceType", "Resource Type", 100},
+                              {"SubClass", "Sub Type", 60}};
+    for (const auto& [field, caption, width] : columns) {
         TqmDBTreeListColumn* column =
             dbgRosterResource->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), this);
         column->SetFieldName(field);
+        column->SetWidth(width);
         if (*caption) {
             column->SetCaption(caption);
             column->SetVisible(false);
