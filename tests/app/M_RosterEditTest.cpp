@@ -145,6 +145,17 @@ protected:
         Input::ProcessMessages();
         return true;
     }
+    // Saves; the chart, the file as the second program reads it and a new editor then all show expected.
+    void ExpectSavedAsShown(const std::vector<std::string>& expected) {
+        ASSERT_TRUE(Run(editor->actFileSave));
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_FALSE(editor->HasChanges());
+        EXPECT_EQ(ChartAsFileLines(), expected);
+        EXPECT_EQ(FileLines(1), expected);
+        // A new editor reads exactly what the chart showed.
+        Open(1);
+        EXPECT_EQ(ChartAsFileLines(), expected);
+    }
     bool CloseEditor() {
         const bool canClose = editor->CloseQuery();
         Input::ProcessMessages();
@@ -216,19 +227,11 @@ TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
     ASSERT_EQ(chart->GetSlots()->GetCount(), 3);
     EXPECT_TRUE(editor->HasChanges());
 
-    EXPECT_TRUE(Run(editor->actFileSave));
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_FALSE(editor->HasChanges());
-    const std::vector<std::string> shown = ChartAsFileLines();
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "1 2024-01-01 09:00 2024-01-01 17:00 1 0 1/1/0",
-                         "2 2024-01-02 22:00 2024-01-03 04:00 2 3 0/0/1",
-                         "4 2024-01-01 20:00 2024-01-02 04:00 2 0 0/0/0",
-                     }));
-    EXPECT_EQ(FileLines(1), shown);
-    // A new editor reads exactly what the chart showed.
-    Open(1);
-    EXPECT_EQ(ChartAsFileLines(), shown);
+    ExpectSavedAsShown({
+        "1 2024-01-01 09:00 2024-01-01 17:00 1 0 1/1/0",
+        "2 2024-01-02 22:00 2024-01-03 04:00 2 3 0/0/1",
+        "4 2024-01-01 20:00 2024-01-02 04:00 2 0 0/0/0",
+    });
 }
 
 TEST_F(RosterEditTest, GridViewAndBackKeepEveryChartChange) {
@@ -561,17 +564,11 @@ TEST_F(RosterEditTest, DropsOnSlotHalvesNewAndCutPasteAreSavedAsTheChartShowedTh
     ASSERT_EQ(chart->GetSlots()->GetCount(), 2);
     Run(static_cast<TAction*>(chart->GetSlotAction(rsaPaste)));
     ASSERT_EQ(chart->GetSlots()->GetCount(), 3);
-    ASSERT_TRUE(Run(editor->actFileSave));
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    const std::vector<std::string> shown = ChartAsFileLines();
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "1 2024-01-01 08:00 2024-01-01 16:00 3 0 1/1/0",
-                         "3 2024-01-07 16:00 2024-01-08 00:00 0 1 0/0/0",
-                         "4 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
-                     }));
-    EXPECT_EQ(FileLines(1), shown);
-    Open(1);
-    EXPECT_EQ(ChartAsFileLines(), shown);
+    ExpectSavedAsShown({
+        "1 2024-01-01 08:00 2024-01-01 16:00 3 0 1/1/0",
+        "3 2024-01-07 16:00 2024-01-08 00:00 0 1 0/0/0",
+        "4 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
+    });
     EXPECT_EQ(Other("SELECT NextTableId FROM TableId WHERE TableName = 'RosterSlot'"), (Rows{{"5"}}));
 }
 
