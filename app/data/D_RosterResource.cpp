@@ -8,9 +8,13 @@
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/Fields.h"
 #include "platform/rtl/Format.h"
 
 namespace {
+
+// The largest rate the dialog takes, either way.
+constexpr double maxRate = 999999.99;
 
 // The resource's slots begin and end within its dates; the texts name the person's or the asset's dates.
 struct TDateTexts {
@@ -129,6 +133,10 @@ TDRosterResource::TDRosterResource(TComponent* owner) : TDataModule(owner) {
         query->OnCalcFields = CalcDisplayField;
     }
     CreateDataFields(qrySelect);
+    auto* rate = static_cast<TFloatField*>(qrySelect->FieldByName("Rate"));
+    rate->SetCurrency(true);
+    rate->SetMinValue(-maxRate);
+    rate->SetMaxValue(maxRate);
     AddLookupField(qrySelect, "ResourceType", 30, qryResourceType, "idResourceType", "idResourceType",
                    "Display")
         ->SetDisplayLabel("Resource Type");
