@@ -143,6 +143,9 @@ TDRosterResource::TDRosterResource(TComponent* owner) : TDataModule(owner) {
     AddLookupField(qrySelect, "BusinessUnit", 30, qryBusinessUnit, "idBusinessUnit", "idBusinessUnit",
                    "Display")
         ->SetDisplayLabel("Workgroup");
+    // The lists are read once: each row's lookups read a list of keys rather than search them.
+    for (const char* name : {"ResourceType", "BusinessUnit"})
+        qrySelect->FieldByName(name)->SetLookupCache(true);
     AddCalcField(qrySelect, "Display", ftString, 62)->SetDisplayLabel("Name");
     qrySelect->OnCalcFields = [](TDataSet* dataSet) { DMain->CalcResourceDisplay(dataSet, ""); };
     qrySelect->OnNewRecord = [this](TDataSet* dataSet) { qrySelectNewRecord(dataSet); };
@@ -161,6 +164,7 @@ TDRosterResource::TDRosterResource(TComponent* owner) : TDataModule(owner) {
     AddLookupField(qryResourceConstraint, "ResourceConstraintType", 30, qryResourceConstraintType,
                    "idResourceConstraintType", "idResourceConstraintType", "Name")
         ->SetDisplayLabel("Resource Constraint Type");
+    qryResourceConstraint->FieldByName("ResourceConstraintType")->SetLookupCache(true);
     // A type left empty reads as 0 at once, as a NULL read from the file does.
     qryResourceConstraint->FieldByName("idResourceConstraintType")->OnChange = [](TField* field) {
         if (field->IsNull()) field->SetAsInteger(0);

@@ -43,10 +43,6 @@ struct Setting {
         window->Show();
         Application->ProcessMessages();
     }
-    ~Setting() {
-        window->Free();
-        DMain->SetActive(false);
-    }
     int Answer(TModalRequest& request) {
         if (request.Kind == mkShowModal && onModal) return onModal(request);
         return static_cast<int>(mrOk);
@@ -78,9 +74,11 @@ struct Setting {
     std::function<int(TModalRequest&)> onModal;
 };
 
+// Made once and kept to the end of the process: freed among the static objects, the window would outlive
+// the application objects it needs.
 Setting& Shared() {
-    static Setting setting;
-    return setting;
+    static Setting* setting = new Setting;
+    return *setting;
 }
 
 // A view shown from the Workgroup view: frame built, its data module opened, every row loaded, painted.
