@@ -98,34 +98,26 @@ void BM_ResourceView(benchmark::State& state) {
 }
 BENCHMARK(BM_ResourceView)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-void BM_ResourceQueryHstmt(benchmark::State& state) {
+// The reference of a view: the main query of the view's data module, bare through a THstmt.
+template <typename Module> void BareQuery(benchmark::State& state) {
     Setting& setting = Shared();
-    std::unique_ptr<TDRosterResource, TObjectFree> resources(new TDRosterResource(nullptr));
-    const std::string sql = resources->qrySelect->GetSQL()->GetText();
-    resources.reset();
+    std::unique_ptr<Module, TObjectFree> module(new Module(nullptr));
+    const std::string sql = module->qrySelect->GetSQL()->GetText();
+    module.reset();
     int rows = 0;
     for (auto _ : state)
         rows = setting.ReadAll(sql);
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ResourceQueryHstmt)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+BENCHMARK_TEMPLATE(BareQuery, TDRosterResource)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_ReferenceView(benchmark::State& state) {
     ShowFromWorkgroups(state, "actViewReferenceData", "TAReference");
 }
 BENCHMARK(BM_ReferenceView)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-void BM_ReferenceQueryHstmt(benchmark::State& state) {
-    Setting& setting = Shared();
-    std::unique_ptr<TDReference, TObjectFree> reference(new TDReference(nullptr));
-    const std::string sql = reference->qrySelect->GetSQL()->GetText();
-    reference.reset();
-    int rows = 0;
-    for (auto _ : state)
-        rows = setting.ReadAll(sql);
-    state.counters["rows"] = rows;
-}
-BENCHMARK(BM_ReferenceQueryHstmt)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK_TEMPLATE(BareQuery, TDReference)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // Edit on the focused person opens the dialog; a phone number changes and OK writes it (the checks against
 // the person's slots and names included), then the list reads its rows again.

@@ -147,7 +147,7 @@ TEST_F(DBCtrlsTest, TextTooLongForTheFieldIsRefusedWholeAndStaysInTheEdit) {
     EXPECT_EQ(edit->GetText(), letters);
     EXPECT_TRUE(edit->Focused());
     EXPECT_EQ(people->FieldByName("Name")->GetAsString(), "Ann");
-    // Half of them fit, whole.
+    // Half of them fit, whole, and leaving writes them.
     edit->SelectAll();
     Input::Type(letters.substr(0, 20));
     Input::Click(other, 5, 5);
