@@ -14,6 +14,7 @@
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "tests/support/ChildProcess.h"
@@ -259,6 +260,19 @@ TEST_F(MainWindowUse, ViewsBuildTheirFrameOnceAndAFailingFrameKeepsTheOldOne) {
     TWinControl* roster = window->GetFrame();
     ASSERT_NE(roster, nullptr);
     EXPECT_EQ(roster->GetParent(), window->pnlClient);
+    // Each frame's tool bar stands on the control bar right of the View bar, and leaves with its frame.
+    const auto checkToolBars = [&] {
+        auto* toolBar = dynamic_cast<TControl*>(window->GetFrame()->FindComponent("tlb"));
+        ASSERT_NE(toolBar, nullptr);
+        EXPECT_EQ(toolBar->GetParent(), window->cbr);
+        EXPECT_EQ(toolBar->GetLeft(), window->tlbView->GetLeft() + window->tlbView->GetWidth() + 1);
+        EXPECT_EQ(toolBar->GetTop(), 0);
+        EXPECT_TRUE(toolBar->GetVisible());
+        EXPECT_EQ(window->cbr->GetControlCount(), 3);
+        EXPECT_EQ(window->tlbFile->GetLeft(), 0);
+        EXPECT_EQ(window->tlbView->GetTop(), 0);
+    };
+    checkToolBars();
 
     // The side bar item runs its view action; the shown view again keeps its frame.
     TqmSideBarItem* workgroup = window->sbr->GetGroups()->GetItem(0)->GetItems()->GetItem(0);
@@ -266,6 +280,7 @@ TEST_F(MainWindowUse, ViewsBuildTheirFrameOnceAndAFailingFrameKeepsTheOldOne) {
     EXPECT_EQ(Caption(), "Workgroup");
     EXPECT_EQ(window->GetFrameClassName(), "TABusinessUnit");
     TWinControl* frame = window->GetFrame();
+    checkToolBars();
     Run("actViewBusinessUnit");
     EXPECT_EQ(window->GetFrame(), frame);
     Run("actViewRosterResource");
