@@ -534,7 +534,7 @@ void TMRosterEdit::CreateHeader() {
         top += 17;
         return label;
     };
-    auto place = [this, &top, width](TControl* control) {
+    auto place = [this, &top](TControl* control) {
         control->SetParent(pnlProperties);
         control->SetBounds(4, top, width, 22);
         control->SetAnchors({akLeft, akTop, akRight});

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +66,31 @@ std::map<std::string, bool> Enabling(MainWindowTest& test, const std::vector<std
     return states;
 }
 
+// Sets (or with nullptr removes) an environment variable for a scope.
+class TEnvironmentScope {
+public:
+    TEnvironmentScope(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    TEnvironmentScope(const char* name, const std::string& value) : TEnvironmentScope(name, value.c_str()) {}
+    ~TEnvironmentScope() {
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    TEnvironmentScope(const TEnvironmentScope&) = delete;
+    TEnvironmentScope& operator=(const TEnvironmentScope&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 class MainWindowUse : public MainWindowTest {
 protected:
     std::map<std::string, bool> States(const std::vector<std::string>& names) {
@@ -91,9 +117,15 @@ TEST_F(MainWindowUse, FirstStartShowsTheBareWindowAndNewCreatesAndOpensAFile) {
     EXPECT_FALSE(Enabled("actFileSave"));
     EXPECT_FALSE(window->mniFileRecent->GetEnabled());
 
+    // New starts in the documents folder.
+    fs::create_directory(File("Documents"));
+    const TEnvironmentScope home("HOME", folder.Path().string()), documents("XDG_DOCUMENTS_DIR", nullptr);
+    std::string startFolder;
     const fs::path file = File("first.db");
+    onFileDialog = [&](TModalRequest& request) { startFolder = request.InitialDir; };
     files.push_back(file.string());
     EXPECT_TRUE(Run("actFileNew"));
+    EXPECT_EQ(startFolder, File("Documents").string());
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(window->GetCaption(), "TavrolinkLite [" + file.string() + "]");

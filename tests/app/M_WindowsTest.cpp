@@ -114,9 +114,11 @@ TEST_F(WindowsTest, HelpShowsTheViewsTopicOrTheContentsAndWarnsWithoutItsFolder)
     MakeWindow(file.string());
     Input::Key(VK_F1);
     EXPECT_EQ(Application->GetHelpViewerPage(), "HowRosterRosterType.html");
-    Run("actViewRosterResource");
-    Input::Key(VK_F1);
-    EXPECT_EQ(Application->GetHelpViewerPage(), "HowResource.html");
+    for (const TViewInfo& view : Views) {
+        Run(view.ActionName);
+        Input::Key(VK_F1);
+        EXPECT_EQ(Application->GetHelpViewerPage(), view.HelpTopic);
+    }
     Run("actHelpIndex");
     EXPECT_EQ(Application->GetHelpViewerPage(), "index.html");
     Application->CloseHelpViewer();
