@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -27,6 +28,19 @@ constexpr int lookupRows = 10000;
 double Since(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
+
+// Seconds of processor time the user-interface thread used, which a machine shared with other
+// work does not stretch as it does the wall clock.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct TTimes {
+    double wall = 0;
+    double cpu = 0;
+};
 
 TField* AddField(TDataSet* data, const char* name, TFieldType type, int size = 0, TFieldKind kind = fkData) {
     TField* field = FieldClassFactory(type)(data);
@@ -102,9 +116,10 @@ public:
     }
     // Seconds for the cycles: the editor opened on the column's cell, its popup (when it has one)
     // dropped down and closed, the editor closed.
-    double Cycles(TqmDBTreeListColumn* column) {
+    TTimes Cycles(TqmDBTreeListColumn* column) {
         grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(column->GetIndex()));
         const auto started = std::chrono::steady_clock::now();
+        const double cpuStarted = ThreadSeconds();
         for (int i = 0; i < cycles; ++i) {
             grid->ShowEditor();
             if (auto* dropDown = dynamic_cast<TqmInplaceDropDownEdit*>(grid->GetInplaceEditor())) {
@@ -119,7 +134,7 @@ public:
             grid->HideEditor();
             Application->ProcessMessages();
         }
-        return Since(started);
+        return {Since(started), ThreadSeconds() - cpuStarted};
     }
 
     TqmMemoryData* teams = nullptr;
@@ -131,14 +146,22 @@ private:
     TDataSource* source_ = nullptr;
 };
 
-template <class TColumn> void Kind(benchmark::State& state, const char* field) {
+template <class TColumn> void Kind(benchmark::State& state, const char* field, const char* values = nullptr) {
     for (auto _ : state) {
         KindsSide side;
-        const double kind = side.Cycles(side.Add<TColumn>(field));
-        const double reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
-        state.SetIterationTime(kind);
-        state.counters["vs_mask"] = kind / reference;
-        state.counters["ms_per_1000"] = kind * 1000;
+        auto* column = side.Add<TColumn>(field);
+        if constexpr (requires { column->GetValues(); }) {
+            if (values) column->GetValues()->SetText(values);
+        } else if constexpr (requires { column->GetItems(); }) {
+            if (values) column->GetItems()->SetText(values);
+        }
+        const TTimes kind = side.Cycles(column);
+        const TTimes reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
+        state.SetIterationTime(kind.wall);
+        state.counters["vs_mask"] = kind.wall / reference.wall;
+        state.counters["ms_per_1000"] = kind.wall * 1000;
+        state.counters["cpu_ms_per_1000"] = kind.cpu * 1000;
+        state.counters["cpu_vs_mask"] = kind.cpu / reference.cpu;
     }
 }
 
@@ -164,16 +187,7 @@ void BM_LookupColumn(benchmark::State& state) {
     Kind<TqmDBGridLookupColumn>(state, "Team");
 }
 void BM_PickColumn(benchmark::State& state) {
-    for (auto _ : state) {
-        KindsSide side;
-        auto* pick = side.Add<TqmDBGridPickColumn>("Name");
-        pick->GetItems()->SetText("Name 1\nName 2\nName 3");
-        const double kind = side.Cycles(pick);
-        const double reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
-        state.SetIterationTime(kind);
-        state.counters["vs_mask"] = kind / reference;
-        state.counters["ms_per_1000"] = kind * 1000;
-    }
+    Kind<TqmDBGridPickColumn>(state, "Name", "Name 1\nName 2\nName 3");
 }
 void BM_CalcColumn(benchmark::State& state) {
     Kind<TqmDBGridCalcColumn>(state, "Rate");
@@ -197,16 +211,7 @@ void BM_GraphicColumn(benchmark::State& state) {
     Kind<TqmDBGridGraphicColumn>(state, "Photo");
 }
 void BM_ImageColumn(benchmark::State& state) {
-    for (auto _ : state) {
-        KindsSide side;
-        auto* image = side.Add<TqmDBGridImageColumn>("Name");
-        image->GetValues()->SetText("Name 1\nName 2\nName 3");
-        const double kind = side.Cycles(image);
-        const double reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
-        state.SetIterationTime(kind);
-        state.counters["vs_mask"] = kind / reference;
-        state.counters["ms_per_1000"] = kind * 1000;
-    }
+    Kind<TqmDBGridImageColumn>(state, "Name", "Name 1\nName 2\nName 3");
 }
 
 // One keystroke of the search: a character typed into the lookup editor finds, writes the key and
