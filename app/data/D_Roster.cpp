@@ -8,6 +8,7 @@
 #include "app/data/RosterValidationSql.h"
 #include "controls/Common.h"
 #include "odbc/ODBCComponents.h"
+#include "odbc/ODBCErrors.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/Format.h"
@@ -659,7 +660,18 @@ void TDRoster::ApplyUpdates() {
     std::vector<TCustomOdDataSet*> dataSets;
     for (TOdQuery* query : {qrySelect, qryRosterSlot})
         if (query->GetActive()) dataSets.push_back(query);
-    ApplyUpdatesTogether(dataSets);
+    try {
+        ApplyUpdatesTogether(dataSets);
+    } catch (const EODBC& error) {
+        // A row refers to one that a second program deleted meanwhile; nothing was written.
+        if (error.GetNativeError() != -194) throw;
+        const std::string& message = error.GetErrorMessage();
+        if (message.find("'fkRosterSlot_Roster'") != std::string::npos ||
+            message.find("'fkRoster_RosterType'") != std::string::npos)
+            ChangedByAnotherProgram();
+        throw Exception("A resource or a reference value the roster uses was deleted by another program. "
+                        "Nothing was saved.");
+    }
 }
 
 void TDRoster::CancelUpdates() {

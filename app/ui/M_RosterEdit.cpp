@@ -9,7 +9,10 @@
 #include "app/data/D_RosterResource.h"
 #include "app/ui/AppImages.h"
 #include "app/ui/M_Main.h"
+#include "app/ui/M_RosterEditPreferences.h"
 #include "app/ui/M_RosterResourceEdit.h"
+#include "app/ui/M_RosterSlotEdit.h"
+#include "app/ui/M_RosterSlotReplace.h"
 #include "app/ui/M_RosterValidation.h"
 #include "controls/ADBLookupComboBox.h"
 #include "controls/Common.h"
@@ -44,8 +47,6 @@ constexpr double oneSecond = 1.0 / 86400;
 
 // The form's size and left panel as designed; the form storage restores the user's.
 constexpr int leftPanelWidth = 140;
-constexpr int defaultSnap = 5;
-constexpr double defaultSlotLength = 1.0 / 3;
 
 template <typename T> T* Make(TComponent* owner, const char* name) {
     auto* component = new T(owner);
@@ -122,6 +123,8 @@ TMRosterEdit::~TMRosterEdit() {
     FreeChartSlots();
     rst->OnSlotFree = nullptr;
     rst->BeforeSlotDelete = nullptr;
+    rst->OnSlotNew = nullptr;
+    rst->OnEditSelectedSlots = nullptr;
 }
 
 void TMRosterEdit::CreateStorage() {
@@ -135,10 +138,7 @@ void TMRosterEdit::CreateStorage() {
         fms->GetStoredProps()->Add(property);
     fms->RestoreFormState();
     // Values another program or an older version stored that the chart cannot work with.
-    if (rst->GetMinutesSnapTo() < 1 || rst->GetMinutesSnapTo() > 1440) rst->SetMinutesSnapTo(defaultSnap);
-    const double length = rst->GetDefaultSlotLength();
-    if (!(length >= 60 * oneSecond - oneSecond / 2 && length < 1))
-        rst->SetDefaultSlotLength(defaultSlotLength);
+    KeepRosterPreferencesInRange(rst);
     fms->SetActive(true);
 }
 
@@ -155,14 +155,14 @@ void TMRosterEdit::CreateChart() {
     pnlClient->SetBevelOuter(bvNone);
 
     rst = Place<TRoster>(this, pnlClient, "rst", alClient);
-    rst->SetDefaultSlotLength(defaultSlotLength);
+    rst->SetDefaultSlotLength(DefaultSlotLengthDays);
     rst->SetDisplay1(diTimes);
     rst->SetDisplay2(diStandIn);
     rst->SetFixedColWidth(120);
     rst->SetHintWindows(false);
     rst->SetLimitHours(false);
     rst->SetLimitHoursCollapse(false);
-    rst->SetMinutesSnapTo(defaultSnap);
+    rst->SetMinutesSnapTo(DefaultSnapMinutes);
     rst->SetZoomFactor(rzfMinute2);
     struct Unit {
         const char* Name;
@@ -231,6 +231,8 @@ void TMRosterEdit::CreateChart() {
     rst->OnChangeDTEnd = [this](TObject*) { rstChangeDTEnd(); };
     rst->BeforeSlotDelete = [this](TRosterSlot* slot) { rstBeforeSlotDelete(slot); };
     rst->OnSlotFree = [this](TRosterSlot* slot) { rstSlotFree(slot); };
+    rst->OnSlotNew = [this](TRosterSlot* slot) { rstSlotNew(slot); };
+    rst->OnEditSelectedSlots = [this](TRosterSlot*) { EditSelectedSlots(); };
 }
 
 void TMRosterEdit::CreateActions() {
@@ -246,7 +248,8 @@ void TMRosterEdit::CreateActions() {
     const Spec specs[] = {
         {actFileSave, "actFileSave", "File", "&Save", "Ctrl+S", "Save changes",
          [this] { actFileSaveExecute(); }},
-        {actFilePreferences, "actFilePreferences", "File", "&Preferences", "", "Change preferences", nullptr},
+        {actFilePreferences, "actFilePreferences", "File", "&Preferences", "", "Change preferences",
+         [this] { actFilePreferencesExecute(); }},
         {actFileClose, "actFileClose", "File", "&Close", "", "Close this roster", [this] { Close(); }},
         {actFileCancel, "actFileCancel", "File", "C&ancel", "", "Cancel changes",
          [this] { actFileCancelExecute(); }},
@@ -280,7 +283,7 @@ void TMRosterEdit::CreateActions() {
         {actGridCancel, "actGridCancel", "Grid", "&Cancel", "", "Cancel changes",
          [this] { dbg->GetDataSet()->Cancel(); }},
         {actSlotReplace, "actSlotReplace", "Slot", "&Replace..", "", "Find and replace across all slots",
-         nullptr},
+         [this] { actSlotReplaceExecute(); }},
         {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "",
          [this] { actResourceEditExecute(); }},
         {actResourceDelete, "actResourceDelete", "Resource", "&Delete", "", "",
@@ -885,6 +888,12 @@ void TMRosterEdit::rstBeforeSlotDelete(TRosterSlot* slot) {
     query->FreeBookmark(static_cast<TBookmark>(slot->Bookmark));
     slot->Bookmark = nullptr;
     query->Delete();
+}
+
+void TMRosterEdit::rstSlotNew(TRosterSlot* slot) {
+    if (EditSlot(slot)) return;
+    slot->Free();
+    rst->UpdateShapes({rsdValid}, true);
 }
 
 void TMRosterEdit::rstSlotFree(TRosterSlot* slot) {

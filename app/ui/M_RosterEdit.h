@@ -60,6 +60,10 @@ class TMRosterEdit : public TForm {
     // One stored layout per roster type: form name, the roster type's id, the grid's name.
     std::string GridLayoutKey(TCustomqmDBGrid* grid) const;
 
+    // The slot dialog for one slot, or for every selected slot at once; true on OK.
+    bool EditSlot(TRosterSlot* slot);
+    bool EditSelectedSlots();
+
     // Runs a plug-in's roster report from the Reports menu, after asking to save unsaved changes.
     void RunReportPlugin(TMenuItem* item);
 
@@ -133,6 +137,8 @@ class TMRosterEdit : public TForm {
     void actResourceInsertExecute();
     void actResourceDeleteExecute();
     void actRosterValidateExecute();
+    void actSlotReplaceExecute();
+    void actFilePreferencesExecute();
 
 private:
     void CreateActions();
@@ -157,6 +163,10 @@ private:
     void rstChangeDTEnd();
     void rstBeforeSlotDelete(TRosterSlot* slot);
     void rstSlotFree(TRosterSlot* slot);
+    // The chart's New made the slot; cancelling its dialog takes it away again.
+    void rstSlotNew(TRosterSlot* slot);
+    // Dialogs the Parts give the main window as owner, when there is one.
+    TComponent* DialogOwner();
     void dscDataChange(class TField* field);
     void dbcLimitHoursClick();
     // Reads the current row of the query into the slot.

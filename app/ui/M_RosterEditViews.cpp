@@ -2,7 +2,11 @@
 // slot grid on the rows themselves. Leaving the chart writes its changed slots into their rows first;
 // leaving the grid posts its row first. A refused row keeps the view.
 #include "app/data/D_Roster.h"
+#include "app/ui/M_Main.h"
 #include "app/ui/M_RosterEdit.h"
+#include "app/ui/M_RosterEditPreferences.h"
+#include "app/ui/M_RosterSlotEdit.h"
+#include "app/ui/M_RosterSlotReplace.h"
 #include "dbtreelist/qmGrClms.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/stdctrls/ActnList.h"
@@ -128,4 +132,26 @@ void TMRosterEdit::ToggleColumnsCustomizing(TCustomqmDBGrid* grid, TAction* acti
 void TMRosterEdit::ToggleGroupPanel(TCustomqmDBGrid* grid, TAction* action) {
     grid->SetShowGroupPanel(!grid->GetShowGroupPanel());
     action->SetChecked(grid->GetShowGroupPanel());
+}
+
+// ---- slot dialogs, Replace and preferences ---------------------------------------------------
+
+TComponent* TMRosterEdit::DialogOwner() {
+    return MMain ? static_cast<TComponent*>(MMain) : this;
+}
+
+bool TMRosterEdit::EditSlot(TRosterSlot* slot) {
+    return EditRosterSlot(this, dRoster_, rst, slot);
+}
+
+bool TMRosterEdit::EditSelectedSlots() {
+    return EditSelectedRosterSlots(this, dRoster_, rst);
+}
+
+void TMRosterEdit::actSlotReplaceExecute() {
+    ReplaceRosterSlots(DialogOwner(), dRoster_, rst);
+}
+
+void TMRosterEdit::actFilePreferencesExecute() {
+    EditRosterPreferences(DialogOwner(), dRoster_, rst);
 }

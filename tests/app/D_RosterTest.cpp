@@ -319,7 +319,14 @@ TEST_F(RosterModuleTest, FailedSaveKeepsTheCallersTransactionAndRetriesWriteOnce
     rm->qryRosterSlot->Append();
     Slot("idResource_Rostered")->SetAsInteger(99);
     rm->qryRosterSlot->Post();
-    EXPECT_THROW(rm->ApplyUpdates(), EODBC);
+    try {
+        rm->ApplyUpdates();
+        ADD_FAILURE() << "saved";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.GetMessage(),
+                  "A resource or a reference value the roster uses was deleted by another "
+                  "program. Nothing was saved.");
+    }
     const std::string own = "SELECT R.TimeEnd, S.Row FROM Roster R, RosterSlot S WHERE R.idRoster = 1 AND "
                             "S.idRosterSlot = 2";
     EXPECT_EQ(Query(dm->Hdbc, own), (Rows{{"08:00:00", "1"}}));

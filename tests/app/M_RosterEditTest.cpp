@@ -4,14 +4,20 @@
 #include "app/ui/M_RosterEdit.h"
 
 #include "app/data/D_Roster.h"
+#include "app/ui/M_RosterEditPreferences.h"
 #include "app/ui/M_RosterResourceEdit.h"
+#include "app/ui/M_RosterSlotEdit.h"
+#include "app/ui/M_RosterSlotReplace.h"
 #include "controls/Common.h"
+#include "controls/DateTimeSpin.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/Fields.h"
 #include "platform/dbctrls/DBCtrls.h"
+#include "platform/forms/Clipboard.h"
 #include "platform/forms/Input.h"
+#include "platform/registry/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/StdCtrls.h"
@@ -143,6 +149,19 @@ protected:
         Input::ProcessMessages();
         return canClose;
     }
+    // Drags the resource of that id from the resource list and drops it at x, y of the chart's canvas.
+    void DropResource(int id, int x, int y) {
+        ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(id), {}));
+        TqmDBGrid* resources = editor->dbgRosterResource;
+        const TRect row = resources->GetNodeRect(resources->GetFocusedNode());
+        TRosterCanvas* canvas = chart->GetRosterCanvas();
+        clock.Advance(1000);
+        Input::Press(resources, row.Left + 20, (row.Top + row.Bottom) / 2);
+        Input::Move(resources, row.Left + 40, (row.Top + row.Bottom) / 2);
+        Input::Move(canvas, x - 1, y);
+        Input::Move(canvas, x, y);
+        Input::Release(canvas, x, y);
+    }
     // Drags a slot's shape by dx pixels from a point fromX inside it (its body, or a grip).
     void DragShape(TRosterSlot* slot, int fromX, int dx) {
         TRosterShape* shape = chart->ShapeOf(slot);
@@ -192,16 +211,7 @@ TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
     SlotById(3)->SetSelected(true);
     Run(static_cast<TAction*>(chart->GetSlotAction(rsaDelete)));
     // A resource dragged from the resource list onto an empty part of the chart makes a new slot.
-    ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(2), {}));
-    TqmDBGrid* resources = editor->dbgRosterResource;
-    const TRect row = resources->GetNodeRect(resources->GetFocusedNode());
-    TRosterCanvas* canvas = chart->GetRosterCanvas();
-    const int dropX = chart->DateTimeToX(At(1, 1, 20));
-    Input::Press(resources, row.Left + 20, (row.Top + row.Bottom) / 2);
-    Input::Move(resources, row.Left + 40, (row.Top + row.Bottom) / 2);
-    Input::Move(canvas, dropX - 1, 300);
-    Input::Move(canvas, dropX, 300);
-    Input::Release(canvas, dropX, 300);
+    DropResource(2, chart->DateTimeToX(At(1, 1, 20)), 300);
     ASSERT_EQ(chart->GetSlots()->GetCount(), 3);
     EXPECT_TRUE(editor->HasChanges());
 
@@ -517,6 +527,249 @@ TEST_F(RosterEditTest, ResourcesEditedAndInsertedFromTheEditorAppearInItsList) {
     EXPECT_TRUE(rm->qryRosterSlot->GetUpdatesPending());
     ASSERT_TRUE(Run(editor->actFileSave));
     EXPECT_EQ(Other("SELECT TimeBegin FROM RosterSlot WHERE idRosterSlot = 1"), (Rows{{"10:00:00"}}));
+}
+
+// Drops on either half of a slot, New given up in its dialog, Cut and Paste: after Save a new editor and
+// the second program read what the chart showed, and every new row has an id of its own.
+TEST_F(RosterEditTest, DropsOnSlotHalvesNewAndCutPasteAreSavedAsTheChartShowedThem) {
+    std::vector<std::string> dialogs;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind != mkShowModal) {
+            boxes.push_back(request.Text);
+            return answer;
+        }
+        dialogs.push_back(request.Subject->ClassName());
+        return static_cast<int>(mrCancel);
+    });
+    // The Truck onto the upper half of slot 1, Smith onto the lower half of slot 3.
+    TRosterShape* first = chart->ShapeOf(SlotById(1));
+    DropResource(3, first->GetLeft() + 30, first->GetTop() + 3);
+    chart->SetDTBeginView(At(1, 7, 12));
+    Input::ProcessMessages();
+    TRosterShape* third = chart->ShapeOf(SlotById(3));
+    DropResource(1, third->GetLeft() + 30, third->GetTop() + third->GetHeight() - 4);
+    // New, then Cancel in its dialog: no slot is left.
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaNew)));
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"TMRosterSlotEdit"}));
+    ASSERT_EQ(chart->GetSlots()->GetCount(), 3);
+    // Slot 2 cut and pasted back: its row goes, a new one comes with the same values.
+    chart->DeselectAll();
+    SlotById(2)->SetSelected(true);
+    answer = mrYes;
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaCut)));
+    ASSERT_EQ(chart->GetSlots()->GetCount(), 2);
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaPaste)));
+    ASSERT_EQ(chart->GetSlots()->GetCount(), 3);
+    ASSERT_TRUE(Run(editor->actFileSave));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::vector<std::string> shown = ChartAsFileLines();
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "1 2024-01-01 08:00 2024-01-01 16:00 3 0 1/1/0",
+                         "3 2024-01-07 16:00 2024-01-08 00:00 0 1 0/0/0",
+                         "4 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
+                     }));
+    EXPECT_EQ(FileLines(1), shown);
+    Open(1);
+    EXPECT_EQ(ChartAsFileLines(), shown);
+    EXPECT_EQ(Other("SELECT NextTableId FROM TableId WHERE TableName = 'RosterSlot'"), (Rows{{"5"}}));
+}
+
+// The slot dialog, Replace and the preferences as the user reaches them from the chart; their changes are
+// saved like any other.
+TEST_F(RosterEditTest, SlotDialogReplaceAndPreferencesChangeTheChartAndReachTheFile) {
+    std::function<void(TForm&)> drive;
+    std::vector<std::string> dialogs;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind != mkShowModal) {
+            boxes.push_back(request.Text);
+            return answer;
+        }
+        auto* dialog = static_cast<TForm*>(request.Subject);
+        dialogs.push_back(dialog->ClassName());
+        Input::ActivateWindow(dialog);
+        Input::ProcessMessages();
+        if (drive) drive(*dialog);
+        return static_cast<int>(mrCancel);
+    });
+    const auto choose = [](TComboBox* combo, const std::string& text) {
+        combo->SetFocus();
+        Input::ProcessMessages();
+        Input::Key(VK_HOME);
+        for (int i = 0; i < combo->GetItems()->IndexOf(text); ++i)
+            Input::Key(VK_DOWN);
+        ASSERT_EQ(combo->GetItems()->GetStrings(combo->GetItemIndex()), text);
+    };
+    const auto ok = [](TButton* button) { Input::Click(button, 10, 10); };
+
+    // New, a resource chosen, OK: a slot at the roster's begin with the default length.
+    drive = [&](TForm& form) {
+        auto& dialog = static_cast<TMRosterSlotEdit&>(form);
+        choose(dialog.cmbResourceRostered, "Jones, Bob");
+        ok(dialog.btnOk);
+    };
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaNew)));
+    ASSERT_EQ(chart->GetSlots()->GetCount(), 4);
+    // A double click on slot 2 shows its own values.
+    std::string shownAlternate;
+    drive = [&](TForm& form) {
+        auto& dialog = static_cast<TMRosterSlotEdit&>(form);
+        shownAlternate = dialog.cmbResourceStandIn->GetText();
+        EXPECT_EQ(dialog.GetSlots(), (std::vector<TRosterSlot*>{SlotById(2)}));
+    };
+    chart->SetDTBeginView(At(1, 2, 20));
+    Input::ProcessMessages();
+    TRosterShape* shape = chart->ShapeOf(SlotById(2));
+    clock.Advance(1000);
+    Input::DoubleClick(chart->GetRosterCanvas(), shape->GetLeft() + 20, shape->GetTop() + 10);
+    Input::ProcessMessages();
+    EXPECT_EQ(shownAlternate, "Truck");
+    // Every slot at once: the resources differ and stay each slot's own; the status is given to all.
+    drive = [&](TForm& form) {
+        auto& dialog = static_cast<TMRosterSlotEdit&>(form);
+        EXPECT_EQ(dialog.GetSlots().size(), 4u);
+        EXPECT_TRUE(dialog.IsMixed(dialog.cmbResourceRostered));
+        choose(dialog.cmbResourceAllocationStatus, "Confirmed");
+        ok(dialog.btnOk);
+    };
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaSelectAll)));
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaProperties)));
+    // Replace: Jones becomes the Truck wherever he is rostered.
+    drive = [&](TForm& form) {
+        auto& dialog = static_cast<TMRosterSlotReplace&>(form);
+        Input::Click(dialog.chkResource, 4, 4);
+        choose(dialog.cmbResourceFrom, "Jones, Bob");
+        choose(dialog.cmbResourceTo, "Truck");
+        Input::Click(dialog.btnReplace, 10, 10);
+    };
+    ASSERT_TRUE(Run(editor->actSlotReplace));
+    // Preferences: new slots half an hour long, on the chart and in the slot rows.
+    drive = [&](TForm& form) {
+        auto& dialog = static_cast<TMRosterEditPreferences&>(form);
+        dialog.dtsDefaultSlotLength->SetDateTime(EncodeTime(0, 30, 0, 0));
+        ok(dialog.btnOk);
+    };
+    ASSERT_TRUE(Run(editor->actFilePreferences));
+    EXPECT_EQ(rm->DefaultSlotLength, chart->GetDefaultSlotLength());
+    chart->SetDTBeginView(At(1, 4, 6));
+    Input::ProcessMessages();
+    DropResource(1, chart->DateTimeToX(At(1, 4, 9)), 300);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"TMRosterSlotEdit", "TMRosterSlotEdit", "TMRosterSlotEdit",
+                                                 "TMRosterSlotReplace", "TMRosterEditPreferences"}));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    ASSERT_TRUE(Run(editor->actFileSave));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(FileLines(1), (std::vector<std::string>{
+                                "1 2024-01-01 08:00 2024-01-01 16:00 1 0 1/1/0",
+                                "2 2024-01-02 22:00 2024-01-03 06:00 3 3 0/1/1",
+                                "3 2024-01-07 16:00 2024-01-08 00:00 0 0 0/1/0",
+                                "4 2024-01-01 08:00 2024-01-01 16:00 3 0 0/1/0",
+                                "5 2024-01-04 09:00 2024-01-04 09:30 1 0 0/0/0",
+                            }));
+    EXPECT_EQ(FileLines(1), ChartAsFileLines());
+}
+
+// Slot text another program put on the clipboard: read whole, with what the roster does not know left
+// out, or refused whole with the reason.
+TEST_F(RosterEditTest, SlotTextFromAnotherProgramIsPastedWholeOrNotAtAll) {
+    chart->DeselectAll();
+    // LF line ends, a resource the roster does not know, quotes and UTF-8 in the names, ids of nothing.
+    Clipboard()->SetAsText(
+        "RosterSlots\n2024-01-04 08:00\n2024-01-04 12:00\n99\nO'Brien, Zoë \"Z\"\n7\n8\n2\n"
+        "Somebody Else\n5\n2024-01-05 08:00\n2024-01-05 10:00\n3\nNot the Truck\n1\n1\n0\n"
+        "\n0\n");
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaPaste)));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(chart->GetSlots()->GetCount(), 5);
+    ASSERT_TRUE(Run(editor->actFileSave));
+    EXPECT_EQ(FileLines(1), (std::vector<std::string>{
+                                "1 2024-01-01 08:00 2024-01-01 16:00 1 0 1/1/0",
+                                "2 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
+                                "3 2024-01-07 16:00 2024-01-08 00:00 0 0 0/0/0",
+                                "4 2024-01-04 08:00 2024-01-04 12:00 0 2 0/0/0",
+                                "5 2024-01-05 08:00 2024-01-05 10:00 3 0 1/1/0",
+                            }));
+    EXPECT_EQ(ChartLines()[4], "5 2024-01-05 08:00 2024-01-05 10:00 3:Truck 0: 1/1/0");
+    // Junk after the first line, or another file's text: nothing is pasted and the user is told why.
+    for (const char* text :
+         {"RosterSlots\r\njunk\r\n", "RosterSlots\n2024-01-04 08:00\n2024-01-04 12:00\nx\n"}) {
+        SCOPED_TRACE(text);
+        Clipboard()->SetAsText(text);
+        errors.clear();
+        Run(static_cast<TAction*>(chart->GetSlotAction(rsaPaste)));
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(chart->GetSlots()->GetCount(), 5);
+        EXPECT_FALSE(editor->HasChanges());
+    }
+}
+
+// A second program deletes what the open roster's rows refer to; Save says so, writes nothing, keeps
+// every edit.
+TEST_F(RosterEditTest, RowsDeletedByTheSecondProgramAreReportedAndNothingIsSaved) {
+    const std::string roster = "The roster was changed or deleted by another program. Nothing was saved.";
+    const std::string reference =
+        "A resource or a reference value the roster uses was deleted by another program. Nothing was saved.";
+    struct Case {
+        const char* Name;
+        const char* Delete;
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"the roster", "DELETE FROM Roster WHERE idRoster = 1", roster},
+        {"its type", "DELETE FROM RosterType WHERE idRosterType = 1", roster},
+        {"the resource of a new slot", "DELETE FROM RosterResource WHERE idRosterResource = 3", reference},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        editor.reset();
+        rm.reset();
+        UseNewFile(std::string(c.Name) + ".db");
+        Open(1);
+        // Only new rows: no old value to miss.
+        TRosterSlot* fresh = chart->GetSlots()->Add();
+        fresh->SetDTEnd(At(1, 5, 12));
+        fresh->SetDTBegin(At(1, 5, 10));
+        fresh->SetResource(0, "Truck", 3);
+        fresh->SetIsChanged(true);
+        OtherRuns(c.Delete);
+        const Rows before = Other("SELECT * FROM RosterSlot ORDER BY idRosterSlot");
+        errors.clear();
+        ASSERT_TRUE(Run(editor->actFileSave));
+        EXPECT_EQ(errors, (std::vector<std::string>{c.Error}));
+        EXPECT_EQ(Other("SELECT * FROM RosterSlot ORDER BY idRosterSlot"), before);
+        EXPECT_TRUE(editor->HasChanges());
+        EXPECT_EQ(chart->GetSlots()->GetCount(), 4);
+    }
+}
+
+// Settings in the registry that another program or an older version wrote: the editor works with the
+// defaults instead.
+TEST_F(RosterEditTest, StoredPreferencesTheEditorCannotUseFallBackToTheDefaults) {
+    struct Case {
+        const char* Snap;
+        const char* Length;
+        const char* Display1;
+        int SnapUsed;
+        double LengthUsed;
+    };
+    const double eightHours = 1.0 / 3;
+    for (const Case& c : {Case{"7", "0.03125", "diDuration", 7, 0.03125},
+                          Case{"abc", "x", "diNothing", 5, eightHours}, Case{"0", "0", "99", 5, eightHours},
+                          Case{"1441", "1.5", "-1", 5, eightHours}, Case{"-5", "-0.01", "", 5, eightHours}}) {
+        SCOPED_TRACE(c.Snap);
+        editor.reset();
+        {
+            TRegIniFile registry("\\Software\\Quenmarsh\\TavrolinkLite");
+            registry.WriteString("MRosterEdit", "rst_MinutesSnapTo", c.Snap);
+            registry.WriteString("MRosterEdit", "rst_DefaultSlotLength", c.Length);
+            registry.WriteString("MRosterEdit", "rst_Display1", c.Display1);
+        }
+        Open(1);
+        EXPECT_EQ(chart->GetMinutesSnapTo(), c.SnapUsed);
+        EXPECT_DOUBLE_EQ(chart->GetDefaultSlotLength(), c.LengthUsed);
+        EXPECT_DOUBLE_EQ(rm->DefaultSlotLength, c.LengthUsed);
+        EXPECT_TRUE(chart->GetDisplay1() >= diNone && chart->GetDisplay1() <= diReason);
+    }
 }
 
 } // namespace
