@@ -261,6 +261,60 @@ void TqmDBTreeListColumn::RestoreDefaults() {
     summaryGroupName_.clear();
 }
 
+// --- Custom drawing -----------------------------------------------------------------------------
+
+bool TqmDBTreeListColumn::HasCustomDrawCell() const {
+    return TqmTreeListColumn::HasCustomDrawCell() || static_cast<bool>(OnCustomDraw);
+}
+
+void TqmDBTreeListColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node,
+                                           bool selected, bool focused, bool newItemRow, std::string& text,
+                                           TColor& color, TFont* font, TAlignment& alignment, bool& done) {
+    if (OnCustomDraw)
+        OnCustomDraw(this, canvas, rect, node, this, text, font, color, selected, focused, done);
+    if (!done)
+        TqmTreeListColumn::DoCustomDrawCell(canvas, rect, node, selected, focused, newItemRow, text, color,
+                                            font, alignment, done);
+}
+
+bool TCustomqmDBTreeListControl::IsCustomDrawColumnHeader(int header) const {
+    const TqmDBTreeListColumn* column = GetDBColumn(header);
+    return TCustomqmTreeListControl::IsCustomDrawColumnHeader(header) ||
+           (column && column->OnCustomDrawHeader);
+}
+
+void TCustomqmDBTreeListControl::DoCustomDrawColumnHeader(int header, TCanvas* canvas, const TRect& rect,
+                                                          std::string& text, TColor& color, TFont* font,
+                                                          TAlignment& alignment,
+                                                          TqmTreeListColumnSort& sorted, bool& done) {
+    TqmDBTreeListColumn* column = GetDBColumn(header);
+    if (column && column->OnCustomDrawHeader) column->OnCustomDrawHeader(column, canvas, rect, column, done);
+    if (!done)
+        TCustomqmTreeListControl::DoCustomDrawColumnHeader(header, canvas, rect, text, color, font, alignment,
+                                                           sorted, done);
+}
+
+bool TCustomqmDBTreeListControl::IsCustomDrawFooter(int footerIndex) const {
+    if (TCustomqmTreeListControl::IsCustomDrawFooter(footerIndex)) return true;
+    if (footerIndex != -1) return false;
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (const TqmDBTreeListColumn* column = GetDBColumn(i); column && column->OnDrawSummaryFooter)
+            return true;
+    return false;
+}
+
+void TCustomqmDBTreeListControl::DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node,
+                                                    int header, int footerIndex, std::string& text,
+                                                    TColor& color, TFont* font, TAlignment& alignment,
+                                                    bool& done) {
+    TqmDBTreeListColumn* column = footerIndex == -1 ? GetDBColumn(header) : nullptr;
+    if (column && column->OnDrawSummaryFooter)
+        column->OnDrawSummaryFooter(column, canvas, rect, text, alignment, font, color, done);
+    if (!done)
+        TCustomqmTreeListControl::DoCustomDrawFooter(canvas, rect, node, header, footerIndex, text, color,
+                                                     font, alignment, done);
+}
+
 // --- Mask column ------------------------------------------------------------------------------
 
 std::string TqmDBTreeListMaskColumn::GetEditMask() const {

@@ -442,14 +442,15 @@ void TCustomqmDBTreeListControl::DoBeforeCalcSummary() {
     if (OnBeforeCalcSummary) OnBeforeCalcSummary(this);
 }
 
-void TCustomqmDBTreeListControl::AccumulateFooters() {
+void TCustomqmDBTreeListControl::AccumulateFooters(const std::function<Variant(TField*)>& read) {
     TDataSet* dataSet = GetDataSet();
     for (int i = 0; i < GetColumnCount(); ++i) {
         TqmDBTreeListColumn* column = GetDBColumn(i);
         if (!column || column->GetSummaryFooterType() == cstNone) continue;
         const TqmSummaryType type = column->GetSummaryFooterType();
-        Variant value =
-            column->FooterField && type != cstCount ? column->FooterField->GetAsVariant() : Variant(0);
+        Variant value = Variant(0);
+        if (column->FooterField && type != cstCount)
+            value = read ? read(column->FooterField) : column->FooterField->GetAsVariant();
         if (column->OnSummaryFooter && dataSet) {
             long double number = VarIsNull(value) ? 0 : value.AsDouble();
             column->OnSummaryFooter(column, dataSet, number);
@@ -488,7 +489,7 @@ void TCustomqmDBTreeListControl::RecordChanged(TField* field) {
 
 void TCustomqmDBTreeListControl::DoChangeNodeEx() {
     if (IsLocked()) return;
-    if (IsSearching()) EndSearch();
+    if (IsSearching() && !prefixWalk_) EndSearch();
     if (OnChangeNodeEx && GetDataLink()->GetActive()) OnChangeNodeEx(this);
     RepaintNodeRow(GetFocusedNode());
 }

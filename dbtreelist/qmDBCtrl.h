@@ -23,6 +23,17 @@ using TColumnGetText = std::function<void(TObject* sender, TqmTreeListNode* node
 using TqmGetEditColor =
     std::function<void(TObject* sender, TqmTreeListNode* node, TqmTreeListColumn* column, TColor& color)>;
 using TqmGetPreviewTextEvent = std::function<void(TObject* sender, TqmTreeListNode* node, std::string& text)>;
+class TqmDBTreeListColumn;
+// A cell painted by the application: the handler paints into rect and sets done, else the cell
+// is painted as usual with the colour it leaves.
+using TCustomDrawEvent = std::function<void(
+    TObject* sender, TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, TqmDBTreeListColumn* column,
+    const std::string& text, TFont* font, TColor& color, bool selected, bool focused, bool& done)>;
+using TCustomDrawHeaderEvent = std::function<void(TObject* sender, TCanvas* canvas, const TRect& rect,
+                                                  TqmDBTreeListColumn* column, bool& done)>;
+using TqmDrawSummaryFooter =
+    std::function<void(TObject* sender, TCanvas* canvas, const TRect& rect, std::string& text,
+                       TAlignment& alignment, TFont* font, TColor& color, bool& done)>;
 
 // The column of both data-aware controls: bound to a dataset field by name, with the grouping
 // settings of the grid and the footer summary of both.
@@ -64,6 +75,14 @@ class TqmDBTreeListColumn : public TqmTreeListColumn {
     TColumnGetText OnGetText;
     TqmSummaryEvent OnSummary;
     TqmSummaryEvent OnSummaryFooter;
+    TCustomDrawEvent OnCustomDraw;
+    TCustomDrawHeaderEvent OnCustomDrawHeader;
+    TqmDrawSummaryFooter OnDrawSummaryFooter;
+    // OnCustomDraw first; the inherited drawing only when it did not paint the cell.
+    bool HasCustomDrawCell() const override;
+    void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, bool selected,
+                          bool focused, bool newItemRow, std::string& text, TColor& color, TFont* font,
+                          TAlignment& alignment, bool& done) override;
 
     virtual bool NeedsFieldValue() const { return false; }
     using TqmTreeListColumn::GetDisplayText;
@@ -303,8 +322,9 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     virtual void RefreshNodes() { LayoutChanged(); }
     virtual TComponentClass GetDefaultColumnClass() const;
     virtual TComponentClass GetColumnClassForField(TField* field) const;
-    // Footer accumulation of one record and the totals after the last one.
-    void AccumulateFooters();
+    // Footer accumulation of one record (read gives a field's value; the current record's when
+    // empty) and the totals after the last one.
+    void AccumulateFooters(const std::function<Variant(TField*)>& read = {});
     void FinishFooters(int recordCount);
 
     // Editing rules (the in-place editor's questions).
@@ -328,6 +348,19 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     void ClearSortedColumns() override;
     void DeleteNodeColumnValue(TqmTreeListNode* node, int column) override;
     std::string GetPreviewText(TqmTreeListNode* node) override;
+    // The columns' own header and summary footer painters run before the control's events.
+    bool IsCustomDrawColumnHeader(int header) const override;
+    void DoCustomDrawColumnHeader(int header, TCanvas* canvas, const TRect& rect, std::string& text,
+                                  TColor& color, TFont* font, TAlignment& alignment,
+                                  TqmTreeListColumnSort& sorted, bool& done) override;
+    bool IsCustomDrawFooter(int footerIndex) const override;
+    void DoCustomDrawFooter(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header,
+                            int footerIndex, std::string& text, TColor& color, TFont* font,
+                            TAlignment& alignment, bool& done) override;
+    // With every record in a node the core's search; else a walk over the dataset, which stays on
+    // the record found and answers True with node nil.
+    bool FindNodeByPrefix(int column, const std::string& prefix, TqmTreeListNode*& node,
+                          int direction) override;
     // The focused node is selected alone (sync-selection option).
     void SyncSelectionWithFocus();
 
@@ -389,6 +422,8 @@ protected:
 
     std::string editingText_;
     bool columnRebuild_ = false;
+    // A search by prefix walks the dataset.
+    bool prefixWalk_ = false;
 
 private:
     friend class TqmDBTreeListControlNode;

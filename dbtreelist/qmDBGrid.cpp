@@ -5,6 +5,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/WinApi.h"
+#include "platform/rtl/Restore.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,6 +46,7 @@ TqmGridDataLink::TqmGridDataLink(TCustomqmDBGrid* grid) : TqmDBTreeListControlDa
 
 void TqmGridDataLink::LayoutChanged() {
     auto* grid = static_cast<TCustomqmDBGrid*>(control_);
+    grid->heldLoad_ = false;
     grid->RegroupNodes();
 }
 
@@ -267,10 +269,12 @@ void TCustomqmDBGrid::Loaded() {
 
 void TCustomqmDBGrid::ActiveChanged(bool active) {
     if (!active && GetState() == tsEditing) HideEditor();
+    heldLoad_ = false;
     RegroupNodes();
 }
 
 void TCustomqmDBGrid::RefreshNodes() {
+    heldLoad_ = false;
     RegroupNodes();
 }
 
@@ -281,6 +285,8 @@ void TCustomqmDBGrid::ColumnFieldChanged(TqmDBTreeListColumn* column) {
         if (column->GetFieldName().empty() || !field || (field->IsBlob() && !column->IsBlobColumn()))
             if (column->GetGroupIndex() != -1) RemoveGroupColumn(column->GetGroupIndex());
     }
+    // The rows hold the values of the fields bound before: the next regroup reads the dataset.
+    heldLoad_ = false;
     BeginGrouping();
     EndGrouping();
 }
@@ -297,6 +303,7 @@ void TCustomqmDBGrid::DataSetChanged() {
     }
     TDataSet* dataSet = GetDataSet();
     if (!dataSet) return;
+    TqmDBGridNode* edited = editedNode_;
     if (dataSet->GetState() != dsInsert) editedNode_ = nullptr;
     if (IsPlainGridMode()) {
         SyncPlainNodes();
@@ -315,6 +322,13 @@ void TCustomqmDBGrid::DataSetChanged() {
     }
     const TDataSetState state = dataSet->GetState();
     if (state == dsEdit || state == dsSetKey) return;
+    // A posted or cancelled record regroups alone from the rows' values (egoSmartRefresh).
+    if (CanSmartRefresh()) {
+        SmartRefreshRecord(edited);
+        FocusCurrentRecord();
+        DoChangeNodeEx();
+        return;
+    }
     if (state == dsInsert) {
         if (GetKeyFieldBinding()) {
             InsertNodeForRecord(dataSet->GetEof());
@@ -364,8 +378,19 @@ void TCustomqmDBGrid::RefreshNode(TqmTreeListNode*& node) {
     if (!node) return;
     if (!IsPlainGridMode()) {
         if (!options_.Contains(egoCanNavigation) || !GetKeyFieldBinding()) return;
-        while (node->GetCount() > 0)
-            node = node->GetFirstChild();
+        // Only the row of the current record takes its values: a group row (or a stale focus)
+        // stands for another record.
+        const Variant current = GetKeyFieldBinding()->GetAsVariant();
+        if (node->GetCount() > 0 || (!VarIsNull(NodeKey(node)) && VarCompare(NodeKey(node), current) != 0)) {
+            TqmTreeListNode* row = nullptr;
+            for (TqmTreeListNode* candidate : AllNodes())
+                if (candidate->GetCount() == 0 && VarCompare(NodeKey(candidate), current) == 0) {
+                    row = candidate;
+                    break;
+                }
+            if (!row) return;
+            node = row;
+        }
         LoadNodeValues(GridNode(node));
         DoRefreshNodeData(node);
     }
@@ -617,6 +642,49 @@ void TCustomqmDBGrid::WndProc(TMessage& message) {
         return;
     }
     TCustomqmDBTreeListControl::WndProc(message);
+}
+
+void TCustomqmDBGrid::SaveRecordsToStrings(TStrings* list, bool selectedOnly) {
+    list->Add(GetHeadersText());
+    TDataSet* dataSet = GetDataSet();
+    if (!HasActiveDataSet() || !GetItem(0)) return;
+    WalkDataSet([&] {
+        const std::string bookmark = dataSet->GetBookmarkStr();
+        struct TGoBack {
+            TDataSet* dataSet;
+            const std::string& bookmark;
+            ~TGoBack() {
+                if (dataSet->BookmarkValid(bookmark.c_str())) dataSet->SetBookmarkStr(bookmark);
+            }
+        } goBack{dataSet, bookmark};
+        // Row 0's texts read the current record while the nesting keeps the link's row untouched.
+        TRestore<int> nesting(nodeDrawNesting_, nodeDrawNesting_ + 1);
+        TqmTreeListNode* row = GetItem(0);
+        if (!selectedOnly) {
+            for (dataSet->First(); !dataSet->GetEof(); dataSet->Next())
+                list->Add(GetNodeText(row));
+            return;
+        }
+        for (const TSelectedEntry& entry : selected_)
+            if (dataSet->BookmarkValid(entry.Bookmark.c_str())) {
+                dataSet->SetBookmarkStr(entry.Bookmark);
+                list->Add(GetNodeText(row));
+            }
+    });
+}
+
+void TCustomqmDBGrid::SaveAllToStrings(TStrings* list) {
+    if (IsPlainGridMode())
+        SaveRecordsToStrings(list, false);
+    else
+        TCustomqmDBTreeListControl::SaveAllToStrings(list);
+}
+
+void TCustomqmDBGrid::SaveSelectedToStrings(TStrings* list) {
+    if (IsPlainGridMode() && options_.Contains(egoMultiSelect))
+        SaveRecordsToStrings(list, true);
+    else
+        TCustomqmDBTreeListControl::SaveSelectedToStrings(list);
 }
 
 // --- Focus --------------------------------------------------------------------------------------

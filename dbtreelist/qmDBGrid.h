@@ -229,6 +229,13 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     int GetGroupPanelHeight() override;
     int GetGroupIndentWidth() const override;
     void DrawGroupPanel(TCanvas* canvas, const TRect& rect) override;
+    bool IsCustomDrawCell(int header) const override;
+    void DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header,
+                          bool selected, bool focused, bool newItemRow, std::string& text, TColor& color,
+                          TFont* font, TAlignment& alignment, bool& done) override;
+    // GridLineColor when set; else, without grouping, a line that shows on the background.
+    using TCustomqmDBTreeListControl::GetGridLineColor;
+    TColor GetGridLineColor(TColor background) const override;
     void BeginNodeDraw(TqmTreeListNode* node) override;
     void EndNodeDraw(TqmTreeListNode* node) override;
     void AfterLayoutChanged() override;
@@ -246,6 +253,10 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void ApplySort() override;
     bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const override;
     bool HasLevelFooter(int level) const override;
+
+    // Copying as text: in plain grid mode one line per record of the dataset (per selected record).
+    void SaveAllToStrings(TStrings* list) override;
+    void SaveSelectedToStrings(TStrings* list) override;
 
     // Selection.
     bool IsNodeSelected(TqmTreeListNode* node) const override;
@@ -276,6 +287,9 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     TqmGetGroupRowSuffix OnGetGroupRowSuffix;
     TqmGroupSummaryEvent OnGroupSummary;
     TqmDBGridBackgroundDrawEvent OnBackgroundDrawEvent;
+    // Every cell, group rows included (with the group column of their level), before the columns'
+    // own painting.
+    TCustomDrawEvent OnCustomDraw;
 
 protected:
     // Layout storage adds each column's "GroupIndex" and the grid's "ShowGroupPanel",
@@ -314,12 +328,35 @@ private:
     void PlainScroll(int code);
     void SelectDataSetRange(int distance, bool forward);
     std::string RowBookmark(TqmTreeListNode* node);
+    // The header line, then a line per record (per selected bookmark), walking the dataset.
+    void SaveRecordsToStrings(TStrings* list, bool selectedOnly);
 
-    // Load-all mode.
+    // Load-all mode. A record is read from the dataset's current record, or, regrouping without
+    // reading the dataset, from what its node held.
+    struct THeldRecord {
+        Variant Key;
+        int RecordPosition = 0;
+        std::vector<TqmCellValue> Values;
+        std::vector<std::string> Strings;
+        std::string PreviewText;
+    };
+    Variant ReadValue(TField* field, const THeldRecord* held) const;
     TqmDBGridNode* FindGroupNode(TqmTreeListNode* parent, int level, const Variant& value,
                                  TqmTreeListNode*& before);
-    TqmDBGridNode* GroupPathForRecord();
-    void AccumulateGroupSummaries(TqmDBGridNode* recordNode);
+    TqmDBGridNode* GroupPathForRecord(const THeldRecord* held = nullptr);
+    void AccumulateGroupSummaries(TqmDBGridNode* recordNode, const THeldRecord* held = nullptr);
+    // Rebuilds the group rows and every summary from the values the record rows hold, keeping
+    // open group rows, the selection and the focused record.
+    void RegroupHeldRecords();
+    bool CanSmartRefresh() const;
+    // The current record's row is read again (edited, the row of a posted insert or of an edited
+    // key); then the rows regroup.
+    void SmartRefreshRecord(TqmDBGridNode* edited);
+    // After a load with egoCollapsedReload: a current record inside a collapsed group moves to the
+    // group's first record, the one its row stands for.
+    void SeekCollapsedGroup();
+    std::vector<std::vector<Variant>> ExpandedGroupPaths() const;
+    void ExpandGroupPaths(const std::vector<std::vector<Variant>>& paths);
     void FinishGroupSummaries();
     void CopyGroupKeys();
     bool LocateNode(TqmTreeListNode* node);
@@ -367,6 +404,9 @@ private:
     int groupingLock_ = 0;
     bool recordedPlain_ = false;
     bool relayout_ = false;
+    // The group columns changed since the last load; the record rows hold every record of a load.
+    bool groupListChanged_ = false;
+    bool heldLoad_ = false;
 };
 
 class TqmDBGrid : public TCustomqmDBGrid {

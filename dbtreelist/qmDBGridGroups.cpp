@@ -53,6 +53,7 @@ bool TCustomqmDBGrid::InsertGroupColumn(int index, TqmDBTreeListColumn* column) 
     if (groupingLock_ == 0) PostPendingEdit();
     index = std::clamp(index, 0, GetGroupColumnCount());
     groupColumns_.insert(groupColumns_.begin() + index, column);
+    groupListChanged_ = true;
     for (int i = 0; i < GetGroupColumnCount(); ++i)
         groupColumns_[i]->groupIndex_ = i;
     BeginUpdate();
@@ -72,6 +73,7 @@ void TCustomqmDBGrid::RemoveGroupColumn(int index) {
     column->SetSorted(csNone);
     column->groupIndex_ = -1;
     groupColumns_.erase(groupColumns_.begin() + index);
+    groupListChanged_ = true;
     for (int i = 0; i < GetGroupColumnCount(); ++i)
         groupColumns_[i]->groupIndex_ = i;
     EndUpdate();
@@ -106,6 +108,7 @@ void TCustomqmDBGrid::SetColumnGroupIndex(TqmDBTreeListColumn* column, int group
     if (column->GetGroupIndex() != -1) {
         // Moving within the list keeps the column's hidden state and sort.
         std::erase(groupColumns_, column);
+        groupListChanged_ = true;
         column->groupIndex_ = -1;
         for (int i = 0; i < GetGroupColumnCount(); ++i)
             groupColumns_[i]->groupIndex_ = i;
@@ -243,6 +246,32 @@ void TCustomqmDBGrid::DrawGroupPanel(TCanvas* canvas, const TRect& rect) {
                            column->HasHeaderGlyph() ? column->GetHeaderGlyph() : nullptr, column->GetSorted(),
                            taLeftJustify, false, false, GetLookAndFeel() == lfFlat, column->GetCaption());
     }
+}
+
+bool TCustomqmDBGrid::IsCustomDrawCell(int header) const {
+    return OnCustomDraw || TCustomqmDBTreeListControl::IsCustomDrawCell(header);
+}
+
+void TCustomqmDBGrid::DoCustomDrawCell(TCanvas* canvas, const TRect& rect, TqmTreeListNode* node, int header,
+                                       bool selected, bool focused, bool newItemRow, std::string& text,
+                                       TColor& color, TFont* font, TAlignment& alignment, bool& done) {
+    if (OnCustomDraw) {
+        TqmDBTreeListColumn* column =
+            !newItemRow && IsSingleTextNode(node) ? LevelColumn(node->GetLevel()) : GetDBColumn(header);
+        OnCustomDraw(this, canvas, rect, node, column, text, font, color, selected, focused, done);
+    }
+    if (!done)
+        TCustomqmDBTreeListControl::DoCustomDrawCell(canvas, rect, node, header, selected, focused,
+                                                     newItemRow, text, color, font, alignment, done);
+}
+
+TColor TCustomqmDBGrid::GetGridLineColor(TColor background) const {
+    const TColor own = TCustomqmDBTreeListControl::GetGridLineColor();
+    if (own != clDefault && own != clNone) return own;
+    if (!groupColumns_.empty()) return clBtnShadow; // the tree list's own line
+    const COLORREF face = ColorToRGB(clBtnFace);
+    if (ColorToRGB(background) == face || face == 0 || face == 0xFFFFFF) return clBtnShadow;
+    return clBtnFace;
 }
 
 // --- Group rows ---------------------------------------------------------------------------------

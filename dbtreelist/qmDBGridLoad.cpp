@@ -62,11 +62,28 @@ TqmDBGridNode* TCustomqmDBGrid::FindGroupNode(TqmTreeListNode* parent, int level
     return nullptr;
 }
 
-TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord() {
+// A held record answers by the column bound to the field: its held value, else its text ("" is
+// Null), as GetCellValue reads a node.
+Variant TCustomqmDBGrid::ReadValue(TField* field, const THeldRecord* held) const {
+    if (!field) return Null;
+    if (!held) return field->GetAsVariant();
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        const TqmDBTreeListColumn* column = GetDBColumn(i);
+        if (!column || column->GetField() != field) continue;
+        const size_t index = static_cast<size_t>(i);
+        if (index < held->Values.size() && (held->Values[index].Flags & 1))
+            return held->Values[index].FieldValue;
+        if (index < held->Strings.size() && !held->Strings[index].empty()) return held->Strings[index];
+        return Null;
+    }
+    return Null;
+}
+
+TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord(const THeldRecord* held) {
     TqmTreeListNode* parent = nullptr;
     for (int level = 0; level < GetGroupColumnCount(); ++level) {
         TqmDBTreeListColumn* column = groupColumns_[level];
-        const Variant value = column->GetField() ? column->GetField()->GetAsVariant() : Variant(Null);
+        const Variant value = ReadValue(column->GetField(), held);
         TqmTreeListNode* before = nullptr;
         TqmDBGridNode* group = FindGroupNode(parent, level, value, before);
         if (!group) {
@@ -74,9 +91,20 @@ TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord() {
                                            : (parent ? parent->AddChild() : Add());
             group = GridNode(made);
             group->GroupValue = value;
-            group->Key = GetKeyFieldBinding() ? GetKeyFieldBinding()->GetAsVariant() : Variant(Null);
-            LoadNodeValue(group, column);
-            group->RecordPosition = recordCounter_;
+            if (held) {
+                // The group row shows its column's cell as the record it came from held it.
+                const size_t index = static_cast<size_t>(column->GetIndex());
+                group->Key = held->Key;
+                group->Values.resize(std::max(group->Values.size(), index + 1));
+                group->Strings.resize(std::max(group->Strings.size(), index + 1));
+                if (index < held->Values.size()) group->Values[index] = held->Values[index];
+                if (index < held->Strings.size()) group->Strings[index] = held->Strings[index];
+                group->RecordPosition = held->RecordPosition;
+            } else {
+                group->Key = GetKeyFieldBinding() ? GetKeyFieldBinding()->GetAsVariant() : Variant(Null);
+                LoadNodeValue(group, column);
+                group->RecordPosition = recordCounter_;
+            }
             group->Summary.Reset(column->SummaryFieldBinding ? TqmSummaryAccumulator::KindOf(
                                                                    column->SummaryFieldBinding->GetDataType())
                                                              : TqmSummaryAccumulator::skFloat);
@@ -112,7 +140,7 @@ void TCustomqmDBGrid::PrepareSummaryGroups() {
     recordCounter_ = 0;
 }
 
-void TCustomqmDBGrid::AccumulateGroupSummaries(TqmDBGridNode* recordNode) {
+void TCustomqmDBGrid::AccumulateGroupSummaries(TqmDBGridNode* recordNode, const THeldRecord* held) {
     TDataSet* dataSet = GetDataSet();
     for (TqmTreeListNode* node = recordNode->GetParent(); node; node = node->GetParent()) {
         TqmDBGridNode* group = GridNode(node);
@@ -121,7 +149,7 @@ void TCustomqmDBGrid::AccumulateGroupSummaries(TqmDBGridNode* recordNode) {
         const TqmSummaryType type = column->GetSummaryType();
         if (type != cstNone || OnGroupSummary) {
             Variant value = column->SummaryFieldBinding && type != cstCount
-                                ? column->SummaryFieldBinding->GetAsVariant()
+                                ? ReadValue(column->SummaryFieldBinding, held)
                                 : Variant(0);
             if ((column->OnSummary || OnGroupSummary) && dataSet) {
                 long double number = VarIsNull(value) ? 0 : value.AsDouble();
@@ -144,7 +172,7 @@ void TCustomqmDBGrid::AccumulateGroupSummaries(TqmDBGridNode* recordNode) {
             TqmDBGridSummaryItem* item = items->GetItem(i);
             const TqmSummaryType itemType = item->GetSummaryType();
             Variant value = item->Field && itemType != cstNone && itemType != cstCount
-                                ? item->Field->GetAsVariant()
+                                ? ReadValue(item->Field, held)
                                 : Variant(0);
             if (item->OnSummary && dataSet) {
                 long double number = VarIsNull(value) ? 0 : value.AsDouble();
@@ -201,6 +229,7 @@ void TCustomqmDBGrid::CopyGroupKeys() {
 
 void TCustomqmDBGrid::LoadNodes() {
     if (IsLoading()) return;
+    heldLoad_ = false;
     TRestore<bool> load(internalLoad_, true);
     BindKeyField();
     if (options_.Contains(egoCanNavigation) && !GetKeyFieldBinding()) return;
@@ -218,10 +247,21 @@ void TCustomqmDBGrid::LoadNodes() {
     TqmTreeListNode* noted = nullptr;
     {
         dataSet->DisableControls();
+        groupListChanged_ = false;
         struct TEnable {
             TDataSet* dataSet;
-            ~TEnable() { dataSet->EnableControls(); }
-        } enable{dataSet};
+            const std::string& bookmark;
+            bool loaded = false;
+            ~TEnable() {
+                // An interrupted load goes back to the record it started on.
+                if (!loaded && !bookmark.empty()) try {
+                        if (dataSet->BookmarkValid(bookmark.c_str())) dataSet->SetBookmarkStr(bookmark);
+                    } catch (const Exception&) {
+                        // The dataset failing again leaves it where it stopped; the first error goes on.
+                    }
+                dataSet->EnableControls();
+            }
+        } enable{dataSet, bookmark};
         TScreenCursor hourGlass(options_.Contains(egoShowHourGlass));
         BeginUpdate();
         struct TUnlock {
@@ -249,6 +289,8 @@ void TCustomqmDBGrid::LoadNodes() {
         FinishFooters(recordCounter_);
         ApplySort();
         CopyGroupKeys();
+        heldLoad_ = true;
+        enable.loaded = true;
         if (!bookmark.empty() && dataSet->BookmarkValid(bookmark.c_str())) {
             dataSet->SetBookmarkStr(bookmark);
             if (wasBof && !dataSet->GetBof()) dataSet->Prior();
@@ -258,16 +300,8 @@ void TCustomqmDBGrid::LoadNodes() {
     if (noted) SetTopVisibleNode(noted);
 }
 
-void TCustomqmDBGrid::ReloadNodes() {
-    PostPendingEdit();
-    TqmTreeListNode* focused = GetFocusedNode();
-    focusedKey_ = focused ? NodeKey(focused) : Variant(Null);
-    if (IsPlainGridMode()) {
-        ClearNodes();
-        SyncPlainNodes();
-        return;
-    }
-    // Group rows keep their expansion across the reload, by their path of values.
+// Group rows keep their expansion across a reload, by their path of values.
+std::vector<std::vector<Variant>> TCustomqmDBGrid::ExpandedGroupPaths() const {
     std::vector<std::vector<Variant>> expanded;
     for (TqmTreeListNode* node : groupColumns_.empty() ? std::vector<TqmTreeListNode*>() : AllNodes())
         if (node->GetCount() > 0 && node->GetExpanded()) {
@@ -276,14 +310,11 @@ void TCustomqmDBGrid::ReloadNodes() {
                 path.insert(path.begin(), GridNode(up)->GroupValue);
             expanded.push_back(std::move(path));
         }
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBGrid* grid;
-        ~TUnlock() { grid->EndUpdate(); }
-    } unlock{this};
-    ClearNodes();
-    LoadNodes();
-    for (const auto& path : expanded) {
+    return expanded;
+}
+
+void TCustomqmDBGrid::ExpandGroupPaths(const std::vector<std::vector<Variant>>& paths) {
+    for (const auto& path : paths) {
         TqmTreeListNode* node = nullptr;
         for (size_t level = 0; level < path.size(); ++level) {
             TqmTreeListNode* before = nullptr;
@@ -292,6 +323,177 @@ void TCustomqmDBGrid::ReloadNodes() {
         }
         if (node) node->SetExpanded(true);
     }
+}
+
+void TCustomqmDBGrid::ReloadNodes() {
+    PostPendingEdit();
+    TqmTreeListNode* focused = GetFocusedNode();
+    focusedKey_ = focused ? NodeKey(focused) : Variant(Null);
+    if (IsPlainGridMode()) {
+        heldLoad_ = false;
+        ClearNodes();
+        SyncPlainNodes();
+        return;
+    }
+    const std::vector<std::vector<Variant>> expanded = ExpandedGroupPaths();
+    BeginUpdate();
+    struct TUnlock {
+        TCustomqmDBGrid* grid;
+        ~TUnlock() { grid->EndUpdate(); }
+    } unlock{this};
+    // Selected records stay selected: by bookmark (the load finds their new rows), else by key.
+    std::vector<TSelectedEntry> selection = IsUseBookmarks() ? selected_ : std::vector<TSelectedEntry>();
+    std::vector<Variant> selectedKeys;
+    if (!IsUseBookmarks())
+        for (const TSelectedEntry& entry : selected_)
+            if (entry.Node && entry.Node->GetCount() == 0) selectedKeys.push_back(NodeKey(entry.Node));
+    std::sort(selectedKeys.begin(), selectedKeys.end(),
+              [](const Variant& a, const Variant& b) { return VarCompare(a, b) < 0; });
+    ClearNodes();
+    for (TSelectedEntry& entry : selection)
+        entry.Node = nullptr;
+    selected_ = std::move(selection);
+    SelectedChanged();
+    LoadNodes();
+    std::erase_if(selected_, [](const TSelectedEntry& entry) { return entry.Node == nullptr; });
+    if (!selectedKeys.empty())
+        for (TqmTreeListNode* node : AllNodes())
+            if (node->GetCount() == 0 &&
+                std::binary_search(selectedKeys.begin(), selectedKeys.end(), NodeKey(node),
+                                   [](const Variant& a, const Variant& b) { return VarCompare(a, b) < 0; }))
+                ChangeSelectedEntry(node, true, std::string());
+    SelectedChanged();
+    ExpandGroupPaths(expanded);
+    SeekCollapsedGroup();
+}
+
+void TCustomqmDBGrid::SeekCollapsedGroup() {
+    TDataSet* dataSet = GetDataSet();
+    if (!optionsEx_.Contains(egoCollapsedReload) || groupColumns_.empty() ||
+        !options_.Contains(egoCanNavigation) || !HasActiveDataSet() || !GetKeyFieldBinding() ||
+        IsDataSetEditing())
+        return;
+    TqmTreeListNode* before = nullptr;
+    TqmDBGridNode* group =
+        FindGroupNode(nullptr, 0, ReadValue(groupColumns_[0]->GetField(), nullptr), before);
+    if (!group || group->GetExpanded()) return;
+    if (VarCompare(GetKeyFieldBinding()->GetAsVariant(), group->Key) == 0) return;
+    TRestore<bool> load(internalLoad_, true);
+    if (options_.Contains(egoUseLocate) || options_.Contains(egoSmartRefresh)) {
+        dataSet->Locate(GetKeyField(), group->Key, {});
+        return;
+    }
+    dataSet->First();
+    dataSet->MoveBy(group->RecordPosition);
+    // A stale position reaches another record: find the group's own by key.
+    if (VarCompare(GetKeyFieldBinding()->GetAsVariant(), group->Key) != 0)
+        dataSet->Locate(GetKeyField(), group->Key, {});
+}
+
+void TCustomqmDBGrid::RegroupHeldRecords() {
+    std::vector<TqmTreeListNode*> rows = AllNodes();
+    std::erase_if(rows, [](TqmTreeListNode* node) { return node->GetCount() > 0; });
+    // Records in the order of the load that read them, so groups and ties come out as a full
+    // load would make them.
+    std::stable_sort(rows.begin(), rows.end(), [this](TqmTreeListNode* a, TqmTreeListNode* b) {
+        return GridNode(a)->RecordPosition < GridNode(b)->RecordPosition;
+    });
+    std::vector<THeldRecord> records;
+    records.reserve(rows.size());
+    std::vector<std::pair<const TqmTreeListNode*, size_t>> rowIndex;
+    rowIndex.reserve(rows.size());
+    for (TqmTreeListNode* row : rows) {
+        TqmDBGridNode* node = GridNode(row);
+        rowIndex.emplace_back(row, records.size());
+        records.push_back({std::move(node->Key), node->RecordPosition, std::move(node->Values),
+                           std::move(node->Strings), std::move(node->PreviewText)});
+    }
+    std::sort(rowIndex.begin(), rowIndex.end());
+    auto recordOf = [&](const TqmTreeListNode* node) -> long {
+        auto found = std::lower_bound(rowIndex.begin(), rowIndex.end(), std::make_pair(node, size_t(0)));
+        return found != rowIndex.end() && found->first == node ? static_cast<long>(found->second) : -1;
+    };
+    std::vector<std::pair<TSelectedEntry, long>> selection;
+    for (const TSelectedEntry& entry : selected_)
+        selection.emplace_back(entry, recordOf(entry.Node));
+    const std::vector<std::vector<Variant>> expanded = ExpandedGroupPaths();
+    editedNode_ = nullptr;
+
+    BeginUpdate();
+    struct TUnlock {
+        TCustomqmDBGrid* grid;
+        ~TUnlock() { grid->EndUpdate(); }
+    } unlock{this};
+    ClearNodes();
+    // Every summary starts from zero, as in a full load.
+    PrepareSummaryGroups();
+    PrepareSummaryFooters();
+    DoBeforeCalcSummary();
+    std::vector<TqmDBGridNode*> made(records.size(), nullptr);
+    const THeldRecord* current = nullptr;
+    const std::function<Variant(TField*)> read = [&](TField* field) { return ReadValue(field, current); };
+    for (size_t i = 0; i < records.size(); ++i) {
+        THeldRecord& record = records[i];
+        current = &record;
+        TqmDBGridNode* parent = GroupPathForRecord(current);
+        TqmDBGridNode* node = GridNode(parent ? parent->AddChild() : Add());
+        AccumulateGroupSummaries(node, current);
+        AccumulateFooters(read);
+        node->Key = std::move(record.Key);
+        node->RecordPosition = record.RecordPosition;
+        node->Values = std::move(record.Values);
+        node->Strings = std::move(record.Strings);
+        node->PreviewText = std::move(record.PreviewText);
+        made[i] = node;
+        ++recordCounter_;
+    }
+    FinishGroupSummaries();
+    FinishFooters(recordCounter_);
+    ApplySort();
+    CopyGroupKeys();
+    groupListChanged_ = false;
+
+    selected_.clear();
+    for (auto& [entry, index] : selection)
+        if (index >= 0) selected_.push_back({entry.Bookmark, made[static_cast<size_t>(index)]});
+    if (!IsUseBookmarks())
+        std::sort(selected_.begin(), selected_.end(), [](const TSelectedEntry& a, const TSelectedEntry& b) {
+            return std::less<>()(a.Node, b.Node);
+        });
+    SelectedChanged();
+    ExpandGroupPaths(expanded);
+}
+
+bool TCustomqmDBGrid::CanSmartRefresh() const {
+    TDataSet* dataSet = GetDataSet();
+    if (!options_.Contains(egoSmartRefresh) || !options_.Contains(egoCanNavigation) || IsPlainGridMode() ||
+        !heldLoad_ || !GetKeyFieldBinding() || !dataSet || dataSet->GetState() != dsBrowse)
+        return false;
+    // A record added or deleted past the grid (or a count the dataset cannot tell) needs a load.
+    int rows = 0;
+    for (TqmTreeListNode* node : AllNodes())
+        if (node->GetCount() == 0) ++rows;
+    return const_cast<TDataSet*>(dataSet)->GetRecordCount() == rows;
+}
+
+void TCustomqmDBGrid::SmartRefreshRecord(TqmDBGridNode* edited) {
+    const Variant current = GetKeyFieldBinding()->GetAsVariant();
+    TqmDBGridNode* found = nullptr;
+    bool editedShown = false;
+    for (TqmTreeListNode* node : AllNodes()) {
+        if (node->GetCount() > 0) continue;
+        if (node == edited) editedShown = true;
+        if (!found && VarCompare(NodeKey(node), current) == 0) found = GridNode(node);
+    }
+    // A posted insert, or a record whose key was edited, is the row that was being edited.
+    if (!found && editedShown) found = edited;
+    if (!found) {
+        ReloadNodes();
+        return;
+    }
+    LoadNodeValues(found);
+    DoRefreshNodeData(found);
+    RegroupHeldRecords();
 }
 
 void TCustomqmDBGrid::RegroupNodes() {
@@ -307,7 +509,12 @@ void TCustomqmDBGrid::RegroupNodes() {
         RecalcFieldLayout();
         BindKeyField();
     }
-    ReloadNodes();
+    // A changed group list regroups the rows held without reading the dataset (egoSmartReload).
+    if (options_.Contains(egoSmartReload) && groupListChanged_ && heldLoad_ && !IsPlainGridMode() &&
+        HasActiveDataSet())
+        RegroupHeldRecords();
+    else
+        ReloadNodes();
     if (OnReloadGroupList) OnReloadGroupList(this);
     FocusCurrentRecord();
 }

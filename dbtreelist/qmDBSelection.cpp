@@ -1,8 +1,11 @@
 // The selected list of the data-aware controls. In bookmark mode its entries are the records'
 // bookmarks, always kept in the dataset's bookmark order (CompareBookmarks is a sort key, not the
 // row order), so painting finds a row by binary search with a one-entry cache; in node mode the
-// entries are nodes ordered by address.
+// entries are nodes ordered by address. Without every record in a node, the search by prefix
+// walks the dataset.
 #include "dbtreelist/qmDBCtrl.h"
+#include "platform/rtl/Restore.h"
+#include "treelist/TreeListRoutines.h"
 
 #include <algorithm>
 #include <functional>
@@ -178,4 +181,58 @@ void TCustomqmDBTreeListControl::SyncSelectionWithFocus() {
     } end{this};
     ClearSelection();
     SetNodeSelected(focused, true);
+}
+
+// --- Search by prefix ---------------------------------------------------------------------------
+
+// Without every record in a node the search walks the dataset, wrapping at the ends, and stays on
+// the first record whose text starts with the prefix; the dataset's notification then focuses it.
+bool TCustomqmDBTreeListControl::FindNodeByPrefix(int column, const std::string& prefix,
+                                                  TqmTreeListNode*& node, int direction) {
+    if (IsLoadAllRecords())
+        return TCustomqmTreeListControl::FindNodeByPrefix(column, prefix, node, direction);
+    node = nullptr;
+    TDataSet* dataSet = GetDataSet();
+    TqmDBTreeListColumn* searched = GetDBColumn(column);
+    TField* field = searched ? searched->GetField() : nullptr;
+    if (!field || !dataSet || !dataSet->GetActive() || (dataSet->GetBof() && dataSet->GetEof()) ||
+        IsDataSetEditing() || prefix.empty())
+        return false;
+    int characters = 0;
+    for (unsigned char byte : prefix)
+        if ((byte & 0xC0) != 0x80) ++characters;
+    auto matches = [&] {
+        return InternalCompareString(FirstCharacters(field->GetAsString(), characters), prefix);
+    };
+    const bool continuing = direction != 0, upward = direction == 1;
+    if (!continuing && matches()) return true;
+    const std::string start = dataSet->GetBookmarkStr();
+    bool found = false;
+    // The dataset's notifications at the end of the walk belong to the search: it goes on.
+    TRestore<bool> walking(prefixWalk_, true);
+    dataSet->DisableControls();
+    struct TEnable {
+        TDataSet* dataSet;
+        const std::string& start;
+        const bool& found;
+        ~TEnable() {
+            if (!found && dataSet->BookmarkValid(start.c_str())) dataSet->SetBookmarkStr(start);
+            dataSet->EnableControls();
+        }
+    } enable{dataSet, start, found};
+    for (;;) {
+        if (upward) {
+            dataSet->Prior();
+            if (dataSet->GetBof()) dataSet->Last();
+        } else {
+            dataSet->Next();
+            if (dataSet->GetEof()) dataSet->First();
+        }
+        if (dataSet->GetBookmarkStr() == start) break;
+        if (matches()) {
+            found = true;
+            break;
+        }
+    }
+    return found;
 }

@@ -95,9 +95,11 @@ class TqmTreeListNode : public TObject {
     void AttachRootTo(int rootIndex);
     void MoveChildrenToRoot();
 
-    // Row-height cache of the owner's row metrics (0: not computed).
+    // Row-height cache of the owner's row metrics (0: not computed); valid while the stamp is the
+    // owner's current one, so that clearing every node's entry costs nothing.
     int CachedRowHeight = 0;
     int CachedRowLineCount = 0;
+    unsigned CachedRowHeightStamp = 0;
 
 private:
     friend class TCustomqmTreeList;
@@ -409,7 +411,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     int GetBandNaturalWidth(int band) const;
     int GetBandsWidth() const;
     int GetBandDisplayWidth(int band) const;
-    int GetHeaderDisplayWidth(int header) const;
+    // The header's on-screen width (its share of its band's row).
+    virtual int GetHeaderDisplayWidth(int header) const;
     int GetHeaderRowSpan(int band, int row, int col) const;
     int GetScrollableWidth() const;
     TRect GetScrollAreaRect() const;
@@ -434,15 +437,18 @@ class TCustomqmTreeList : public TCustomqmContainer {
     int GetSizingLinePos() const { return sizingPos_; }
 
     // Export, search and the editor.
-    void SaveAllToStrings(TStrings* list);
+    // A header line, then one tab-separated line per displayed node (per selected node).
+    virtual void SaveAllToStrings(TStrings* list);
     void SaveAllToTextFile(const std::string& fileName);
-    void SaveSelectedToStrings(TStrings* list);
+    virtual void SaveSelectedToStrings(TStrings* list);
     void CopySelectedToClipboard();
     std::string GetHeadersText() const;
     std::string GetNodeText(TqmTreeListNode* node) const;
     bool StartSearch(int column, const std::string& text);
     void DoAutoSearch(std::string& text, int direction, bool clearOnFail);
-    bool FindNodeByPrefix(int column, const std::string& text, TqmTreeListNode*& node, int direction);
+    // The next node whose text starts with text; a descendant may find the record elsewhere and
+    // answer True with node nil, having moved the focus itself.
+    virtual bool FindNodeByPrefix(int column, const std::string& text, TqmTreeListNode*& node, int direction);
     void ResetSearch();
     void EndSearch();
     bool IsSearching() const { return searching_; }
@@ -566,6 +572,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void SetCustomizingRowCount(int value) { customizingRowCount_ = value < 2 ? 2 : value; }
     bool GetSimpleCustomizeBox() const { return simpleCustomizeBox_; }
     void SetSimpleCustomizeBox(bool value) { simpleCustomizeBox_ = value; }
+    // The headers list also offers visible columns whose band is hidden.
+    bool GetShowHiddenInCustomizeBox() const { return showHiddenInCustomizeBox_; }
+    void SetShowHiddenInCustomizeBox(bool value) { showHiddenInCustomizeBox_ = value; }
     bool GetAutoExpandOnSearch() const { return autoExpandOnSearch_; }
     void SetAutoExpandOnSearch(bool value) { autoExpandOnSearch_ = value; }
     TColor GetAutoSearchColor() const { return autoSearchColor_; }
@@ -660,7 +669,10 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual std::string GetBandCaption(int band) const { return ""; }
     virtual std::string GetVisibleBandCaption(int visibleBand) const { return ""; }
     virtual TAlignment GetVisibleBandAlignment(int visibleBand) const { return taLeftJustify; }
-    virtual int GetBandWidth(int visibleBand) const { return 0; }
+    virtual int GetVisibleBandWidth(int visibleBand) const { return 0; }
+    // By absolute index, hidden bands too (the customizing list drags those).
+    virtual int GetBandWidth(int band) const { return 0; }
+    virtual TAlignment GetBandAlignment(int band) const { return taCenter; }
     virtual int GetVisibleBandMinWidth(int visibleBand) const { return 0; }
     virtual bool CanBandSizing(int visibleBand) const { return true; }
     virtual int GetFixedLeftBandIndex() const { return -1; }
@@ -754,6 +766,10 @@ class TCustomqmTreeList : public TCustomqmContainer {
     // One step of a header (or band) drag at the pointer; the customizing lists drive it too.
     void DragMove(bool band);
     int GetDraggedHeader() const { return draggedHeader_; }
+    // The dragged band, absolute index; the bands' customizing list names a hidden one before
+    // it starts the drag with no visible index.
+    int GetDraggedBand() const { return draggedBand_; }
+    void SetDraggedBand(int band) { draggedBand_ = band; }
 
     bool IsCustomizing() const { return customizingForm_ != nullptr; }
     // Where the drop arrows stand (client coordinates; (-100, -100) while hidden).
@@ -890,6 +906,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     bool IsFlatLook() override;
     bool IsImmediateEditor() override;
     bool IsShowButtonAlways() override;
+    // A press at (x, y) on a cell opens the editor at once: editor buttons are drawn in every row
+    // and the press falls on one (here: on the focused node, whose buttons show).
+    virtual bool IsShowButtonAlways(int x, int y, bool sameNode) { return IsShowButtonAlways() && sameNode; }
     bool IsHideFocusRect() override;
     bool WantTabs() override;
     int GetEditBorderStyle() override;
@@ -904,6 +923,7 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual void AfterLayoutChanged() {}
     virtual void ClearViewInfo();
     virtual void ClearRowHeightCache();
+    virtual void ClearHeaderWidthCache() {}
     virtual void LayoutChanged();
     virtual int GetNodeRowLineCount(TqmTreeListNode* node, int& lineHeight);
     virtual int GetPreviewLineCount(TqmTreeListNode* node);
@@ -1089,6 +1109,7 @@ private:
     std::unique_ptr<TDisplayMaps> maps_;
     bool mapsValid_ = false;
     bool clearing_ = false;
+    unsigned rowHeightStamp_ = 1;
     bool clearingSelection_ = false;
     TqmTreeListNode* focused_ = nullptr;
     TqmTreeListNode* top_ = nullptr;
@@ -1133,6 +1154,7 @@ private:
     std::unique_ptr<TChangeLink> imagesLink_, stateImagesLink_;
     int customizingRowCount_ = 11;
     bool simpleCustomizeBox_ = false;
+    bool showHiddenInCustomizeBox_ = false;
     bool autoExpandOnSearch_ = true;
 
     // Metrics.

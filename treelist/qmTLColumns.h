@@ -127,7 +127,9 @@ class TqmTreeListColumn : public TComponent {
     virtual int GetIndex() const;
     virtual int GetMinRowHeight() const { return 0; }
     virtual bool IsMultiLine() const { return false; }
-    virtual bool IsEditButtonAt(TPoint point) const { return false; }
+    // Whether a press at control point (x, y) falls on an editor button drawn in the focused cell
+    // without an open editor; defaultAnswer is the caller's when the column cannot tell.
+    virtual bool IsEditButtonAt(int x, int y, bool defaultAnswer) const { return false; }
     // Moves the column in the control's list, its cell texts with it.
     virtual void SetIndex(int index);
     // Replaces value by the form the column shows it in and answers true; false when the column

@@ -275,6 +275,7 @@ void TCustomqmTreeListControl::BandsChanged() {
 void TCustomqmTreeListControl::ColumnChanged(TqmTreeListColumn* column) {
     if (IsLoading() || IsDestroying()) return;
     if (column && !column->GetAssigned().Contains(caWidth)) column->width_ = column->GetDefaultWidth();
+    headerWidths_.clear();
     if (storageLoadLock_ == 0) NormalizeHeaderRows();
     LayoutChanged();
 }
@@ -354,6 +355,27 @@ void TCustomqmTreeListControl::ClearHeaderCaches() {
     visibleBands_.clear();
     bandVisibleIndexes_.clear();
     positions_.clear();
+    headerWidths_.clear();
+}
+
+void TCustomqmTreeListControl::ClearRowHeightCache() {
+    TCustomqmTreeList::ClearRowHeightCache();
+    headerWidths_.clear();
+}
+
+void TCustomqmTreeListControl::CalcHeaderWidths() const {
+    TFlagScope filling(widthsFilling_);
+    headerWidths_.assign(columns_.size(), 0);
+    for (int header = 0; header < GetColumnCount(); ++header)
+        if (IsShown(columns_[header]))
+            headerWidths_[header] = TCustomqmTreeList::GetHeaderDisplayWidth(header);
+}
+
+int TCustomqmTreeListControl::GetHeaderDisplayWidth(int header) const {
+    if (headerWidths_.empty() && !IsLocked() && !widthsFilling_) CalcHeaderWidths();
+    if (!widthsFilling_ && header >= 0 && header < static_cast<int>(headerWidths_.size()))
+        return headerWidths_[header];
+    return TCustomqmTreeList::GetHeaderDisplayWidth(header);
 }
 
 void TCustomqmTreeListControl::RefreshNodeList() {
@@ -362,6 +384,7 @@ void TCustomqmTreeListControl::RefreshNodeList() {
 }
 
 void TCustomqmTreeListControl::BuildHeaderLayout() {
+    headerWidths_.clear();
     {
         TFlagScope building(bandMapsBuilding_);
         visibleBands_.clear();
@@ -507,9 +530,19 @@ TAlignment TCustomqmTreeListControl::GetVisibleBandAlignment(int visibleBand) co
     return band ? band->GetAlignment() : taCenter;
 }
 
-int TCustomqmTreeListControl::GetBandWidth(int visibleBand) const {
+int TCustomqmTreeListControl::GetVisibleBandWidth(int visibleBand) const {
     const TqmTreeListBand* band = bands_->GetVisibleItem(visibleBand);
     return band ? band->GetWidth() : 0;
+}
+
+int TCustomqmTreeListControl::GetBandWidth(int band) const {
+    const TqmTreeListBand* item = AbsoluteBand(band);
+    return item ? item->GetWidth() : 0;
+}
+
+TAlignment TCustomqmTreeListControl::GetBandAlignment(int band) const {
+    const TqmTreeListBand* item = AbsoluteBand(band);
+    return item ? item->GetAlignment() : taCenter;
 }
 
 void TCustomqmTreeListControl::SetBandWidth(int visibleBand, int width) {
@@ -601,6 +634,8 @@ void TCustomqmTreeListControl::SetHeaderWidth(int header, int width) {
     if (!column || !column->GetSizing()) return;
     column->width_ = std::max(width, column->GetMinWidth());
     column->assigned_ += caWidth;
+    // No notification, but the widths on screen are no longer known.
+    headerWidths_.clear();
 }
 
 int TCustomqmTreeListControl::GetHeaderMinWidth(int header) const {
@@ -706,8 +741,11 @@ TqmTreeListColumn* TCustomqmTreeListControl::FocusedColumn() const {
     return GetColumn(const_cast<TCustomqmTreeListControl*>(this)->GetFocusedAbsoluteIndex());
 }
 
-bool TCustomqmTreeListControl::IsShowButtonAlways() {
-    return TCustomqmTreeList::IsShowButtonAlways();
+bool TCustomqmTreeListControl::IsShowButtonAlways(int x, int y, bool sameNode) {
+    // Whether the press falls on a button is the focused column's to say.
+    if (!IsShowButtonAlways()) return false;
+    const TqmTreeListColumn* column = FocusedColumn();
+    return column && column->IsEditButtonAt(x, y, sameNode);
 }
 
 void TCustomqmTreeListControl::DoEditing(TqmTreeListNode* node, bool& allow) {
@@ -939,7 +977,8 @@ void TCustomqmTreeListControl::ShowBand(int position, int band) {
 
 void TCustomqmTreeListControl::StartBandDragging(int visibleBand) {
     TCustomqmTreeList::StartBandDragging(visibleBand);
-    if (OnStartBandDragging) OnStartBandDragging(this, bands_->GetVisibleItem(visibleBand));
+    if (OnStartBandDragging && GetState() == tsBandDragging)
+        OnStartBandDragging(this, AbsoluteBand(GetDraggedBand()));
 }
 
 bool TCustomqmTreeListControl::CanHeaderDragging(int header) const {
@@ -989,7 +1028,8 @@ void TCustomqmTreeListControl::HideHeader(int header) {
 bool TCustomqmTreeListControl::IsHeaderHidden(int header) const {
     const TqmTreeListColumn* column = GetColumn(header);
     if (!column || column->GetDisableCustomizing()) return false;
-    return !column->GetVisible() || column->GetBandIndex() == -1;
+    if (!column->GetVisible() || column->GetBandIndex() == -1) return true;
+    return GetShowHiddenInCustomizeBox() && IsBandHidden(column->GetBandIndex());
 }
 
 bool TCustomqmTreeListControl::IsHeaderBandVisible(int header) const {

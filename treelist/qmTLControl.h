@@ -258,7 +258,9 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     std::string GetBandCaption(int band) const override;
     std::string GetVisibleBandCaption(int visibleBand) const override;
     TAlignment GetVisibleBandAlignment(int visibleBand) const override;
-    int GetBandWidth(int visibleBand) const override;
+    int GetVisibleBandWidth(int visibleBand) const override;
+    int GetBandWidth(int band) const override;
+    TAlignment GetBandAlignment(int band) const override;
     void SetBandWidth(int visibleBand, int width) override;
     int GetVisibleBandMinWidth(int visibleBand) const override;
     bool CanBandSizing(int visibleBand) const override;
@@ -296,7 +298,8 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     void AdjustHeaderPanelRowCount() override;
     bool IsExistFooterCell(int header) const override;
     bool IsBandHeaderWidth() const override;
-    bool IsShowButtonAlways() override;
+    using TCustomqmTreeList::IsShowButtonAlways;
+    bool IsShowButtonAlways(int x, int y, bool sameNode) override;
     void DoEditing(TqmTreeListNode* node, bool& allow) override;
     bool CanEditModify() override;
     // One editor per editor class, made for the focused column's class.
@@ -314,7 +317,11 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     void DoHeaderButtonClick() override;
     void DoChangedColumnsWidth() override;
     void ClearViewInfo() override;
+    void ClearRowHeightCache() override;
+    void ClearHeaderWidthCache() override { headerWidths_.clear(); }
     void RefreshNodeList() override;
+    // From the header width cache, filled on first use outside updates.
+    int GetHeaderDisplayWidth(int header) const override;
 
     // Band and header customizing (band arguments are visible indexes unless named band).
     void MoveBand(int fromVisibleBand, int toVisibleBand) override;
@@ -376,6 +383,7 @@ private:
     std::vector<TqmTreeListColumn*> RowColumns(int band, int row) const;
     int CountBandRows(int band) const;
     bool CacheReady() const { return !positionsBuilding_ && !positions_.empty(); }
+    void CalcHeaderWidths() const;
 
     std::unique_ptr<TqmTreeListBands> bands_;
     int bandMaxRowCount_ = 5;
@@ -399,5 +407,8 @@ private:
     // Per visible band, per header row, the column indexes in place order.
     std::vector<std::vector<std::vector<int>>> positions_;
     bool positionsBuilding_ = false;
+    // On-screen header widths per column (0 for headers not shown); empty until asked for.
+    mutable std::vector<int> headerWidths_;
+    mutable bool widthsFilling_ = false;
     int storageLoadLock_ = 0;
 };

@@ -747,13 +747,7 @@ void TCustomqmTreeList::ClearViewInfo() {
 
 void TCustomqmTreeList::ClearRowHeightCache() {
     if (clearing_ || GetComponentState().Contains(csDestroying)) return;
-    std::vector<TqmTreeListNode*> pending(roots_.begin(), roots_.end());
-    while (!pending.empty()) {
-        TqmTreeListNode* node = pending.back();
-        pending.pop_back();
-        node->CachedRowHeight = 0;
-        node->AddChildrenToList(pending);
-    }
+    ++rowHeightStamp_;
 }
 
 // --- Focus ----------------------------------------------------------------------------------

@@ -45,7 +45,7 @@ void TqmCustomizingListBox::SetLookAndFeel(TqmLookAndFeel value) {
 void TqmCustomizingListBox::SetFlat(bool value) {
     if (value == flat_) return;
     flat_ = value;
-    Invalidate();
+    SetFlatBorder(value);
 }
 
 void TqmCustomizingListBox::RefreshItems() {
@@ -77,9 +77,20 @@ void TqmCustomizingListBox::DrawItem(int index, const TRect& rect, TOwnerDrawSta
     }
     canvas->SetFont(treeList_->GetHeaderFont());
     HBRUSH brush = CreateSolidBrush(ColorToRGB(treeList_->GetHeaderColor()));
-    DrawHeaderBuffered(canvas->GetHandle(), rect, brush, 0, nullptr, csNone, taLeftJustify, false,
-                       state.Contains(odSelected), lookAndFeel_ == lfFlat, GetItems()->GetStrings(index));
+    const bool flatLook = lookAndFeel_ == lfFlat;
+    DrawHeaderBuffered(canvas->GetHandle(), rect, brush, 0, nullptr, csNone, taLeftJustify, false, false,
+                       flatLook, GetItems()->GetStrings(index));
     DeleteObject(brush);
+    // The selection shows only while the form is the active one.
+    const TCustomForm* form = GetParentForm(this);
+    if (!state.Contains(odSelected) || !form || !form->GetActive()) return;
+    if (flatLook) {
+        InvertRect(canvas->GetHandle(), rect);
+    } else {
+        TRect focus = rect;
+        InflateRect(focus, -2, -2);
+        DrawFocusRect(canvas->GetHandle(), focus);
+    }
 }
 
 bool TqmCustomizingListBox::TreeListDragging() const {
@@ -141,8 +152,8 @@ void TqmCustomizingListBox::WndProc(TMessage& message) {
 void TqmBandsListBox::StartDragging(int item) {
     TCustomqmTreeList* list = GetTreeList();
     if (!list->GetShowBands()) return;
-    const int visibleBand = list->GetBandVisibleIndex(ItemIndexOf(item));
-    if (visibleBand >= 0) list->StartBandDragging(visibleBand);
+    list->SetDraggedBand(ItemIndexOf(item));
+    list->StartBandDragging(-1);
 }
 
 void TqmBandsListBox::EndDragging(bool drop) {
@@ -206,6 +217,7 @@ void TCustomqmTreeList::ColumnsCustomizing() {
         list->SetItemHeight(itemHeight);
         list->SetColor(form->GetColor());
         list->SetLookAndFeel(lookAndFeel_);
+        list->SetFlat(lookAndFeel_ == lfFlat);
         list->RefreshItems();
         return list;
     };

@@ -20,6 +20,7 @@ class TqmCustomizingListBox : public TCustomListBox {
     void SetTreeList(TCustomqmTreeList* treeList);
     TqmLookAndFeel GetLookAndFeel() const { return lookAndFeel_; }
     void SetLookAndFeel(TqmLookAndFeel value);
+    // A thin flat border instead of the sunken one.
     bool GetFlat() const { return flat_; }
     void SetFlat(bool value);
     // Lists the tree list's hidden items again, keeping the top row and the selection (the last

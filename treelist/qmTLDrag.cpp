@@ -23,7 +23,10 @@ constexpr int DeleteCursorShift = 16;
 
 void TCustomqmTreeList::GetHeaderDragCursor(TPoint point, TCursor& cursor) {
     if (IsPointInCustomizingForm(point)) {
-        cursor = draggedHeader_ >= 0 && GetVisibleHeaderCount() == 1 ? crQmtlDelete : crDrag;
+        // The last header shown cannot go; one coming from the list is not shown yet.
+        const bool onlyShown =
+            draggedHeader_ >= 0 && IsHeaderBandVisible(draggedHeader_) && GetVisibleHeaderCount() == 1;
+        cursor = onlyShown ? crQmtlDelete : crDrag;
         if (draggedHeader_ >= 0 && GetHeaderDisableCustomizing(draggedHeader_)) cursor = crQmtlDelete;
     }
     if (draggedHeader_ >= 0 && GetVisibleBandCount() == 0) cursor = crQmtlDelete;
@@ -137,14 +140,25 @@ void TCustomqmTreeList::CreateDragImage(bool band, int index) {
     int width = 20;
     const int height = band ? bandRowHeight_ : headerRowHeight_;
     std::string caption;
+    TAlignment alignment = taCenter;
     if (band) {
-        width = GetBandDisplayWidth(index) + (index == 0 ? GetGroupIndentWidth() : 0);
-        caption = GetVisibleBandCaption(index);
+        // A hidden band (dragged out of the customizing list) has only its absolute index.
+        const int visible = IsBandHidden(index) ? -1 : GetBandVisibleIndex(index);
+        if (visible >= 0) {
+            width = GetBandDisplayWidth(visible) + (visible == 0 ? GetGroupIndentWidth() : 0);
+            caption = GetVisibleBandCaption(visible);
+            alignment = GetVisibleBandAlignment(visible);
+        } else {
+            width = GetBandWidth(index);
+            caption = GetBandCaption(index);
+            alignment = GetBandAlignment(index);
+        }
     } else {
         width = IsHeaderBandVisible(index) ? GetHeaderDisplayWidth(index) : GetHeaderWidth(index);
-        if (width < 1) width = 20;
         caption = GetHeaderCaption(index);
+        alignment = GetHeaderAlignment(index);
     }
+    if (width < 1) width = 20;
     width = std::min(width, GetSystemMetrics(SM_CXSCREEN));
     std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
     picture->SetSize(width, height);
@@ -154,9 +168,8 @@ void TCustomqmTreeList::CreateDragImage(bool band, int index) {
     HBRUSH brush = CreateSolidBrush(ColorToRGB(band ? bandColor_ : headerColor_));
     DrawHeaderBuffered(canvas->GetHandle(), Rect(0, 0, width, height), brush, 0,
                        !band && HasHeaderGlyph(index) ? GetHeaderGlyph(index) : nullptr,
-                       band ? csNone : GetHeaderSorted(index),
-                       band ? GetVisibleBandAlignment(index) : GetHeaderAlignment(index),
-                       band && bandRowCount_ > 1, false, lookAndFeel_ == lfFlat, caption);
+                       band ? csNone : GetHeaderSorted(index), alignment, band && bandRowCount_ > 1, false,
+                       lookAndFeel_ == lfFlat, caption);
     DeleteObject(brush);
     dragImages_.reset(new TDragImageList(width, height, nullptr));
     dragImages_->Add(picture.get(), nullptr);
@@ -271,8 +284,10 @@ void TCustomqmTreeList::StartHeaderDragging(int header) {
 
 void TCustomqmTreeList::StartBandDragging(int visibleBand) {
     Application->CancelHint();
-    draggedBand_ = GetBandAbsoluteIndex(visibleBand);
-    CreateDragImage(true, visibleBand);
+    // A band coming from the customizing list has no visible index: the list named it already.
+    if (visibleBand >= 0) draggedBand_ = GetBandAbsoluteIndex(visibleBand);
+    if (draggedBand_ < 0) return;
+    CreateDragImage(true, draggedBand_);
     HideDropArrows();
     dragDeleteCursor_ = false;
     BeginDragPicture(dragImages_->GetWidth() / 2, dragImages_->GetHeight() / 2);

@@ -99,9 +99,9 @@ void TCustomqmTreeList::DoAutoSearch(std::string& text, int direction, bool clea
         ~TNesting() { --count; }
     } nesting{searchNesting_};
     TqmTreeListNode* node = nullptr;
-    if (FindNodeByPrefix(searchColumn_, text, node, direction))
-        node->SetFocused(true);
-    else if (clearOnFail)
+    if (FindNodeByPrefix(searchColumn_, text, node, direction)) {
+        if (node) node->SetFocused(true);
+    } else if (clearOnFail)
         text.clear();
     else if (direction == 0 && !text.empty())
         text.pop_back();

@@ -60,7 +60,7 @@ int TCustomqmTreeList::GetHeaderVisibleIndex(int absoluteIndex) const {
 // --- Band widths ----------------------------------------------------------------------------
 
 int TCustomqmTreeList::GetBandMinWidth(int band) const {
-    int width = CanBandSizing(band) ? GetVisibleBandMinWidth(band) : GetBandWidth(band);
+    int width = CanBandSizing(band) ? GetVisibleBandMinWidth(band) : GetVisibleBandWidth(band);
     for (int row = 0, rows = GetBandHeaderRowCount(band); row < rows; ++row) {
         int sum = 0;
         for (int i = 0, count = GetBandRowHeaderCount(band, row); i < count; ++i)
@@ -79,7 +79,7 @@ int TCustomqmTreeList::GetBandNaturalWidth(int band) const {
                 sum += GetHeaderWidth(GetHeaderAtPosition(band, row, i));
             width = std::max(width, sum);
         }
-    if (width == 0) width = GetBandWidth(band);
+    if (width == 0) width = GetVisibleBandWidth(band);
     return std::max(width, GetBandMinWidth(band));
 }
 

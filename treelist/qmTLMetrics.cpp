@@ -96,7 +96,8 @@ bool TCustomqmTreeList::IsAutoHeightRows() const {
 }
 
 int TCustomqmTreeList::GetNodeRowHeight(TqmTreeListNode* node, int lineHeight, bool noCache) {
-    if (!noCache && node->CachedRowHeight > 0 && CanCacheRowHeight()) return node->CachedRowHeight;
+    const bool cached = node->CachedRowHeight > 0 && node->CachedRowHeightStamp == rowHeightStamp_;
+    if (!noCache && cached && CanCacheRowHeight()) return node->CachedRowHeight;
     node->CachedRowLineCount = 0;
     const bool singleText = IsSingleTextNode(node);
     const int previewLines = IsShowPreview() ? GetPreviewLineCount(node) : 0;
@@ -121,12 +122,15 @@ int TCustomqmTreeList::GetNodeRowHeight(TqmTreeListNode* node, int lineHeight, b
     if (!noCache) {
         node->CachedRowHeight = height;
         node->CachedRowLineCount = lineCount;
+        node->CachedRowHeightStamp = rowHeightStamp_;
     }
     return height;
 }
 
 int TCustomqmTreeList::GetNodeRowLineCount(TqmTreeListNode* node, int& lineHeight) {
-    if (node->CachedRowHeight > 0 && node->CachedRowLineCount > 0) return node->CachedRowLineCount;
+    if (node->CachedRowHeight > 0 && node->CachedRowHeightStamp == rowHeightStamp_ &&
+        node->CachedRowLineCount > 0)
+        return node->CachedRowLineCount;
     if (IsSingleTextNode(node)) return 1;
     int lines = 1;
     const int count = GetVisibleHeaderCount();

@@ -582,7 +582,7 @@ bool TCustomqmTreeList::NodePress(TMouseButton button, TShiftState shift, int x,
         }
     }
     if (button == mbLeft && code == htCell && !IsRowSelect() && downHit_.Header >= 0) {
-        if (IsShowButtonAlways() && node == previousFocused_) {
+        if (IsShowButtonAlways(x, y, node == previousFocused_)) {
             SetState(tsNormal);
             ShowEditorMouse(x, y);
         } else if (node == previousFocused_ && column == GetFocusedColumn() && hadFocus) {

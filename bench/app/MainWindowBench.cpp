@@ -1,7 +1,10 @@
-// The main window's costs on a file with 50,000 slots: start-up to the Roster view (window made, first
-// show opening the file), opening from the window, and a view switch; each beside the main data module
-// opening the same file alone in the same run. Run with QT_QPA_PLATFORM=offscreen.
+// The main window's costs on a file with 500 resources, 20 rosters and 50,000 slots: start-up to the
+// Roster view (window made, first show opening the file), opening from the window, File > New to the
+// Roster view, building each view, the shown view chosen again, and the Resource view's grid exported;
+// each beside a reference in the same run (the main data module opening the same file alone, the file
+// created without the window). Run with QT_QPA_PLATFORM=offscreen.
 #include "app/data/D_Main.h"
+#include "app/data/M_CreateDatabase.h"
 #include "app/ui/M_Main.h"
 #include "controls/QmUtils.h"
 #include "controls/SideBar.h"
@@ -24,8 +27,36 @@ struct Environment {
     }
 } environment;
 
+// 498 persons more as resources (500 in all) and 18 rosters more (20), beside the 50,000 slots.
+void AddResourcesAndRosters(const fs::path& file) {
+    std::string batch;
+    for (int id = 10; id < 508; ++id) {
+        const std::string number = std::to_string(id);
+        batch += "INSERT INTO Person VALUES (" + number + ", 'Family " + number + "', 'Given', NULL, 'P" +
+                 number + "', '2019-03-01', NULL, '555 " + number +
+                 "', NULL, NULL, NULL);\n"
+                 "INSERT INTO RosterResource (idRosterResource, idResourceType, idBusinessUnit, idAsset, "
+                 "idPerson) VALUES (" +
+                 number + ", 1, 1, NULL, " + number + ");\n";
+    }
+    for (int id = 3; id <= 20; ++id)
+        batch += "INSERT INTO Roster (idRoster, idRosterType, idRosterStatus, DateBegin, TimeBegin, DateEnd, "
+                 "TimeEnd) VALUES (" +
+                 std::to_string(id) + ", " + std::to_string(1 + id % 2) + ", 1, '2024-03-" +
+                 (id < 10 ? "0" : "") + std::to_string(id) + "', '08:00:00', '2024-03-" +
+                 (id < 9 ? "0" : "") + std::to_string(id + 1) + "', '08:00:00');\n";
+    app_test::RunSql(file, batch);
+}
+
 struct Setting {
-    Setting() : dm(new TDMain(nullptr)), responder([](TModalRequest&) { return static_cast<int>(mrOk); }) {
+    Setting()
+        : dm(new TDMain(nullptr)), responder([this](TModalRequest& request) {
+              // File > New asks for a name: a new one each time.
+              if (request.Kind == mkFileDialog)
+                  request.FileNames = {
+                      (folder.Path() / ("new" + std::to_string(++newFiles) + ".db")).string()};
+              return static_cast<int>(mrOk);
+          }) {
         setenv("XDG_CONFIG_HOME", (folder.Path() / "config").c_str(), 1);
         RegisterResources();
         LoadUtilityCursors();
@@ -33,17 +64,30 @@ struct Setting {
         Application->SetTitle("TavrolinkLite");
         app_test::MakeDatabase(File(), "1.3");
         app_test::Populate(File(), "1.3", 50000);
+        AddResourcesAndRosters(File());
         DMain = dm.get();
     }
     fs::path File() const { return folder.Path() / "large.db"; }
+    fs::path NewFile() const { return folder.Path() / ("new" + std::to_string(newFiles) + ".db"); }
     tavrolink::test::TempFolder folder;
     std::unique_ptr<TDMain, TObjectFree> dm;
+    int newFiles = 0;
     TModalResponderScope responder;
 };
 
 Setting& Shared() {
     static Setting setting;
     return setting;
+}
+
+// The main window shown on the large file.
+TMMain* OpenWindow() {
+    auto* window = new TMMain(nullptr);
+    MMain = window;
+    window->CommandLineFile = Shared().File().string();
+    window->Show();
+    Application->ProcessMessages();
+    return window;
 }
 
 void BM_StartUpToRosterView(benchmark::State& state) {
@@ -91,53 +135,75 @@ void BM_DataModuleOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_DataModuleOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ViewSwitch(benchmark::State& state) {
-    Setting& setting = Shared();
-    auto* window = new TMMain(nullptr);
-    MMain = window;
-    window->CommandLineFile = setting.File().string();
-    window->Show();
-    Application->ProcessMessages();
-    bool workgroup = false;
+// Building one view (Arg: its index in Views) after another one was shown (goal: under 200 ms).
+void BM_View(benchmark::State& state) {
+    TMMain* window = OpenWindow();
+    const TViewInfo& view = Views[static_cast<std::size_t>(state.range(0))];
+    const TViewInfo& other = Views[state.range(0) == 0 ? 1 : 0];
     for (auto _ : state) {
-        workgroup = !workgroup;
-        window->FindAction(workgroup ? "actViewBusinessUnit" : "actViewRoster")->Execute();
+        state.PauseTiming();
+        window->FindAction(other.ActionName)->Execute();
         Application->ProcessMessages();
+        state.ResumeTiming();
+        window->FindAction(view.ActionName)->Execute();
+        Application->ProcessMessages();
+    }
+    state.SetLabel(view.ViewCaption);
+    if (window->GetFrameClassName() != view.FrameClassName) state.SkipWithError("view not shown");
+    window->Free();
+}
+BENCHMARK(BM_View)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shown view chosen again keeps its frame: no frame is built and no query runs ("rebuilt" stays 0).
+void BM_ShownViewAgain(benchmark::State& state) {
+    TMMain* window = OpenWindow();
+    TWinControl* frame = window->GetFrame();
+    int rebuilt = 0;
+    for (auto _ : state) {
+        window->FindAction("actViewRoster")->Execute();
+        Application->ProcessMessages();
+        if (window->GetFrame() != frame) ++rebuilt;
+    }
+    state.counters["rebuilt"] = rebuilt;
+    window->Free();
+}
+BENCHMARK(BM_ShownViewAgain)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// File > New with the large file open: closing it, creating the new file, opening it in the Roster view
+// (goal: under 1 s).
+void BM_FileNew(benchmark::State& state) {
+    TMMain* window = OpenWindow();
+    for (auto _ : state) {
+        window->FindAction("actFileNew")->Execute();
+        Application->ProcessMessages();
+        state.PauseTiming();
+        if (window->GetFrameClassName() != "TARoster" ||
+            DMain->GetDatabaseName() != Shared().NewFile().string())
+            state.SkipWithError("the new file is not shown");
+        window->OpenDatabase(Shared().File().string());
+        fs::remove(Shared().NewFile());
+        state.ResumeTiming();
     }
     window->Free();
 }
-BENCHMARK(BM_ViewSwitch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileNew)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The reference: the same file created without the window.
+void BM_CreateNewDatabase(benchmark::State& state) {
+    const fs::path file = Shared().folder.Path() / "created.db";
+    for (auto _ : state) {
+        CreateNewDatabase(file.string());
+        state.PauseTiming();
+        fs::remove(file);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateNewDatabase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The Resource view's grid of 500 resources exported as the main window's actions do (goal: under
 // 200 ms each); Arg 0 text, 1 HTML, 2 Excel.
-fs::path ResourceFile() {
-    static const fs::path file = [] {
-        const fs::path path = Shared().folder.Path() / "resources.db";
-        app_test::MakeDatabase(path, "1.3");
-        app_test::Populate(path, "1.3");
-        std::string batch;
-        for (int id = 10; id < 508; ++id) {
-            const std::string number = std::to_string(id);
-            batch += "INSERT INTO Person VALUES (" + number + ", 'Family " + number + "', 'Given', NULL, 'P" +
-                     number + "', '2019-03-01', NULL, '555 " + number +
-                     "', NULL, NULL, NULL);\n"
-                     "INSERT INTO RosterResource (idRosterResource, idResourceType, idBusinessUnit, idAsset, "
-                     "idPerson) VALUES (" +
-                     number + ", 1, 1, NULL, " + number + ");\n";
-        }
-        app_test::RunSql(path, batch);
-        return path;
-    }();
-    return file;
-}
-
 void BM_ResourceGridExport(benchmark::State& state) {
-    Shared();
-    auto* window = new TMMain(nullptr);
-    MMain = window;
-    window->CommandLineFile = ResourceFile().string();
-    window->Show();
-    Application->ProcessMessages();
+    TMMain* window = OpenWindow();
     window->FindAction("actViewRosterResource")->Execute();
     Application->ProcessMessages();
     auto* grid =

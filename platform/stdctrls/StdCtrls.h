@@ -500,6 +500,12 @@ class TCustomListBox : public TWinControl {
     // Shows only whole items: the height is cut to a multiple of the item height.
     bool GetIntegralHeight() const { return integralHeight_; }
     void SetIntegralHeight(bool value);
+    // bsSingle (the default): the window system's sunken frame, or with FlatBorder a thin one
+    // drawn as a flat sunken edge; bsNone: no frame.
+    TFormBorderStyle GetBorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle value);
+    bool GetFlatBorder() const { return flatBorder_; }
+    void SetFlatBorder(bool value);
     int GetTopIndex() const;
     void SetTopIndex(int value);
     TCanvas* GetCanvas() const { return canvas_.get(); }
@@ -525,6 +531,8 @@ private:
     void ItemsChanged();
     void Rebuild();
     int RowHeight(int index) const;
+    int FrameWidth() const;
+    void ApplyFrame();
     struct Native;
     std::unique_ptr<Native> native_;
     std::unique_ptr<TStringList> items_;
@@ -538,6 +546,8 @@ private:
     TListBoxStyle style_ = lbStandard;
     int itemHeight_ = 16;
     bool integralHeight_ = false;
+    TFormBorderStyle borderStyle_ = bsSingle;
+    bool flatBorder_ = false;
     int updating_ = 0;
 };
 

@@ -137,6 +137,7 @@ QWidget* TCustomListBox::CreateNativeWidget(QWidget* host) {
                             [&] { DrawItem(row, Rect(0, 0, area.width(), area.height()), StateOf(option)); });
         },
         [this](int row) { return RowHeight(row); }));
+    ApplyFrame();
     Rebuild();
     QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] {
         if (updating_ || !native_->list) return;
@@ -242,9 +243,43 @@ void TCustomListBox::SetIntegralHeight(bool value) {
 
 void TCustomListBox::SetBounds(int left, int top, int width, int height) {
     // The frame of the native list takes two pixels on each side.
+    const int frame = 2 * FrameWidth();
     if (integralHeight_ && style_ != lbOwnerDrawVariable && itemHeight_ > 0)
-        height = std::max((height - 4) / itemHeight_, 1) * itemHeight_ + 4;
+        height = std::max((height - frame) / itemHeight_, 1) * itemHeight_ + frame;
     TWinControl::SetBounds(left, top, width, height);
+}
+
+void TCustomListBox::SetBorderStyle(TFormBorderStyle value) {
+    if (value != bsNone) value = bsSingle;
+    if (value == borderStyle_) return;
+    borderStyle_ = value;
+    ApplyFrame();
+}
+
+void TCustomListBox::SetFlatBorder(bool value) {
+    if (value == flatBorder_) return;
+    flatBorder_ = value;
+    ApplyFrame();
+}
+
+// What a frame takes on each side, reserved for whole rows: the window system's sunken frame two
+// pixels, the flat one one.
+int TCustomListBox::FrameWidth() const {
+    return borderStyle_ == bsNone ? 0 : flatBorder_ ? 1 : 2;
+}
+
+void TCustomListBox::ApplyFrame() {
+    if (QListWidget* list = native_->list) {
+        // The flat frame: one pixel, dark at the top and left, light at the bottom and right.
+        if (borderStyle_ == bsNone)
+            list->setFrameStyle(QFrame::NoFrame);
+        else if (flatBorder_)
+            list->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        else
+            list->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        list->setLineWidth(1);
+    }
+    if (integralHeight_) SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
 }
 
 int TCustomListBox::GetTopIndex() const {
@@ -270,10 +305,11 @@ TRect TCustomListBox::ItemRect(int index) const {
         }
     }
     // Without a window (or past the end): rows of the item height from the top.
-    int top = 2;
+    const int frame = FrameWidth();
+    int top = frame;
     for (int i = GetTopIndex(); i < index; ++i)
         top += RowHeight(i);
-    return Bounds(2, top, GetClientWidth() - 4, RowHeight(index));
+    return Bounds(frame, top, GetClientWidth() - 2 * frame, RowHeight(index));
 }
 
 int TCustomListBox::ItemAtPos(const TPoint& point, bool existing) const {

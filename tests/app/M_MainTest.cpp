@@ -12,13 +12,17 @@
 #include "platform/classes/ClassRegistry.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Input.h"
+#include "platform/forms/Messages.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
+#include "tests/support/ChildProcess.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using namespace app_test;
@@ -153,6 +157,34 @@ TEST_F(MainWindowUse, ACommandLineFileThatCannotBeOpenedOpensNothingElse) {
     }
 }
 
+TEST_F(MainWindowUse, PathsWithOddCharactersOpenAndAVanishedRecentFileIsNamed) {
+    const fs::path made = File("made.db");
+    MakeDatabase(made, "1.3");
+    std::vector<fs::path> paths;
+    for (const char* name : {"with  blanks .db", "quote's \"x\".db", "semi;colon{brace}=.db",
+                             "\xC3\xBCml\xC3\xA4ut \xE2\x82\xAC.db"}) {
+        paths.push_back(File(name));
+        fs::copy_file(made, paths.back());
+    }
+    for (const fs::path& path : paths) {
+        SCOPED_TRACE(path.string());
+        MakeWindow(path.string());
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(window->GetCaption(), "TavrolinkLite [" + path.string() + "]");
+        EXPECT_EQ(window->GetFrameClassName(), "TARoster");
+        EXPECT_EQ(window->MRU->GetStrings()->GetStrings(0), path.string());
+        FreeWindow();
+    }
+    // The most recent file is gone by the next start: it is named, and no other file opens instead.
+    fs::remove(paths.back());
+    MakeWindow();
+    EXPECT_EQ(errors, std::vector<std::string>{"Database '" + paths.back().string() + "' does not exist."});
+    EXPECT_FALSE(dm->GetActive());
+    EXPECT_EQ(window->GetCaption(), "TavrolinkLite");
+    EXPECT_EQ(States(databaseActions), All(databaseActions, false));
+    EXPECT_TRUE(Enabled("actFileOpen"));
+}
+
 TEST_F(MainWindowUse, AnUpgradedFileIsSavedByExitAndAFailedStepLeavesNoConnection) {
     const fs::path old = File("old.db");
     MakeDatabase(old, "1.0");
@@ -179,6 +211,43 @@ TEST_F(MainWindowUse, AnUpgradedFileIsSavedByExitAndAFailedStepLeavesNoConnectio
     EXPECT_EQ(window->GetCaption(), "TavrolinkLite");
     EXPECT_EQ(States(databaseActions), All(databaseActions, false));
     EXPECT_FALSE(Enabled("actFileSave"));
+}
+
+TEST_F(MainWindowUse, ACommitThatFailsKeepsTheWindowAndTheDatabaseOpen) {
+    // An upgraded file runs in manual-commit mode; the disk fills up before Exit or the close button.
+    const fs::path older = File("older.db");
+    MakeDatabase(older, "1.0");
+    Populate(older, "1.0", 2000);
+    const Rows rows = Query(older, "SELECT SUM(Row) FROM RosterSlot");
+    const auto closeOnAFullDisk = [&](const std::string& name, const std::function<void()>& close) {
+        const fs::path file = File(name);
+        fs::copy_file(older, file);
+        return tavrolink::test::ReportFromChild([&]() -> std::string {
+            MakeWindow(file.string());
+            if (!Enabled("actFileSave")) return "not in manual-commit mode";
+            Query(dm->Hdbc, "UPDATE RosterSlot SET Row = Row + 1");
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            close();
+            return std::to_string(errors.size()) + " error, " + (window->GetVisible() ? "shown" : "gone") +
+                   ", " + (dm->GetActive() ? "open" : "closed") + ", " +
+                   (window->pnlMain->GetVisible() ? "view" : "bare") +
+                   (errors.empty() ? "" : ": " + errors[0]);
+        });
+    };
+    const std::string kept =
+        "1 error, shown, open, view: [Vemra][ODBC Driver][Engine]I/O error: disk I/O error";
+    EXPECT_EQ(closeOnAFullDisk("exit.db", [&] { Run("actFileExit"); }), kept);
+    EXPECT_EQ(closeOnAFullDisk("close.db",
+                               [&] {
+                                   PostMessage(window->GetHandle(), WM_CLOSE, 0, 0);
+                                   Application->ProcessMessages();
+                               }),
+              kept);
+    // Nothing of the failed commits reached the files.
+    for (const char* name : {"exit.db", "close.db"})
+        EXPECT_EQ(Query(File(name), "SELECT SUM(Row) FROM RosterSlot"), rows) << name;
 }
 
 TEST_F(MainWindowUse, ViewsBuildTheirFrameOnceAndAFailingFrameKeepsTheOldOne) {

@@ -172,7 +172,7 @@ class TTestTreeList : public TCustomqmTreeList {
     int GetBandCount() const override { return static_cast<int>(Bands.size()); }
     int GetVisibleBandCount() const override { return static_cast<int>(Bands.size()); }
     std::string GetVisibleBandCaption(int band) const override { return Bands[band].Caption; }
-    int GetBandWidth(int band) const override { return Bands[band].Width; }
+    int GetVisibleBandWidth(int band) const override { return Bands[band].Width; }
     int GetVisibleBandMinWidth(int band) const override { return Bands[band].MinWidth; }
     int GetFixedLeftBandIndex() const override { return FixedLeft; }
     int GetFixedRightBandIndex() const override { return FixedRight; }

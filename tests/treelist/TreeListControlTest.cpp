@@ -223,6 +223,90 @@ TEST_F(ControlTest, FreeingTheControlStoresItsLayoutAndSwallowsAFailedStore) {
     list = nullptr;
 }
 
+// A column with an editor button in the right-hand 16 pixels of its cells.
+class TStripColumn : public TqmTreeListColumn {
+    TL_CLASS(TStripColumn, TqmTreeListColumn)
+    using TqmTreeListColumn::TqmTreeListColumn;
+    int StripLeft = 0;
+    bool IsEditButtonAt(int x, int y, bool defaultAnswer) const override {
+        return x >= StripLeft && defaultAnswer;
+    }
+};
+
+TEST_F(ControlTest, APressOnAButtonShownInEveryRowOpensTheEditorAtOnce) {
+    auto* strip = new TStripColumn(form);
+    strip->SetTreeList(list);
+    AddRows({"a", "b"});
+    list->SetOptions(list->GetOptions() + tloEditing - tloRowSelect);
+    list->SetFocus();
+    list->GetItem(0)->SetFocused(true);
+    Input::ProcessMessages();
+    const TRect first = list->GetCellRect(list->GetItem(0), 0);
+    const TRect second = list->GetCellRect(list->GetItem(1), 0);
+    strip->StripLeft = first.Right - 16;
+    struct Case {
+        const char* name;
+        bool buttonsAlways;
+        TRect cell;
+        int x;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"on the focused row's button", true, first, first.Right - 5, true},
+        {"on the focused row's text", true, first, first.Left + 5, false},
+        {"on another row's button", true, second, second.Right - 5, false},
+        {"without buttons in every row", false, first, first.Right - 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->HideEditor();
+        list->GetItem(0)->SetFocused(true);
+        list->SetOptionsEx(c.buttonsAlways ? list->GetOptionsEx() + tlxShowButtonAlways
+                                           : list->GetOptionsEx() - tlxShowButtonAlways);
+        Input::Press(list, c.x, (c.cell.Top + c.cell.Bottom) / 2);
+        EXPECT_EQ(list->GetState() == tsEditing, c.opens);
+        Input::Release(list, c.x, (c.cell.Top + c.cell.Bottom) / 2);
+    }
+    list->HideEditor();
+}
+
+TEST_F(ControlTest, HeaderWidthsOnScreenFollowEveryChange) {
+    Build({0, 0, 0});
+    // One band shown: with auto width its headers share the client width.
+    Band(1)->SetVisible(false);
+    Band(2)->SetVisible(false);
+    list->SetOptions(list->GetOptions() + tloAutoWidth);
+    const auto widths = [&] {
+        std::vector<int> result;
+        for (int i = 0; i < list->GetColumnCount(); ++i)
+            result.push_back(list->GetHeaderDisplayWidth(i));
+        return result;
+    };
+    const auto total = [&] {
+        const std::vector<int> w = widths();
+        return w[0] + w[1] + w[2];
+    };
+    const int client = list->GetClientWidth();
+    EXPECT_EQ(total(), client);
+    // Each step changes what the cached widths were worked out from.
+    form->SetWidth(form->GetWidth() - 100);
+    Input::ProcessMessages();
+    EXPECT_EQ(total(), list->GetClientWidth());
+    EXPECT_EQ(list->GetClientWidth(), client - 100);
+    const std::vector<int> before = widths();
+    list->BeginUpdate();
+    list->GetColumn(0)->SetWidth(300);
+    list->EndUpdate();
+    EXPECT_GT(list->GetHeaderDisplayWidth(0), before[0]);
+    list->GetColumn(1)->SetVisible(false);
+    EXPECT_EQ(list->GetHeaderDisplayWidth(1), 0);
+    EXPECT_EQ(list->GetHeaderDisplayWidth(0) + list->GetHeaderDisplayWidth(2), list->GetClientWidth());
+    list->GetColumn(1)->SetVisible(true);
+    list->SetOptions(list->GetOptions() - tloAutoWidth);
+    list->GetColumn(2)->SetWidth(123);
+    EXPECT_EQ(list->GetHeaderDisplayWidth(2), 123);
+}
+
 TEST_F(ControlTest, AHiddenHeaderIsDraggedOutOfTheCustomizingList) {
     Build({0, 0, 0});
     list->SetOptions(list->GetOptions() + tloColumnMoving);

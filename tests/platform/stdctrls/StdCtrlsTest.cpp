@@ -409,6 +409,45 @@ TEST_F(StdCtrlsTest, ListBoxSelectionAndPositions) {
     EXPECT_EQ(list->GetHeight(), 4 * 20 + 4);
 }
 
+TEST_F(StdCtrlsTest, ListBoxFramesAreSunkenFlatOrNone) {
+    struct Case {
+        const char* name;
+        TFormBorderStyle border;
+        bool flat;
+        bool framed;
+        int reserved; // for whole rows, on each side
+    };
+    const Case cases[] = {{"sunken", bsSingle, false, true, 2},
+                          {"flat", bsSingle, true, true, 1},
+                          {"none", bsNone, true, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* list = Make<TListBox>(10, 10, 150, 100);
+        list->SetBorderStyle(c.border);
+        list->SetFlatBorder(c.flat);
+        list->GetItems()->Add("Anna");
+        Input::ProcessMessages();
+        const int frame = list->ItemRect(0).Left;
+        EXPECT_EQ(frame, c.framed ? 1 : 0);
+        EXPECT_EQ(list->ItemRect(0).Top, frame);
+        // The list's own ground begins inside the frame.
+        const int below = list->ItemRect(0).Bottom + 5;
+        const TColor ground = Input::Pixel(list, frame, below);
+        const TColor left = Input::Pixel(list, 0, below),
+                     right = Input::Pixel(list, list->GetWidth() - 1, below);
+        EXPECT_EQ(left != ground, c.framed);
+        // The flat frame is a sunken edge: dark on the left, light on the right.
+        if (c.flat && c.framed) {
+            EXPECT_NE(left, right);
+        }
+        list->SetItemHeight(20);
+        list->SetIntegralHeight(true);
+        list->SetHeight(95);
+        EXPECT_EQ(list->GetHeight(), 4 * 20 + 2 * c.reserved);
+        list->Free();
+    }
+}
+
 TEST_F(StdCtrlsTest, ListBoxOwnerDrawRowsTakeTheItemHeight) {
     auto* list = Make<TListBox>(10, 10, 150, 100);
     list->SetStyle(lbOwnerDrawVariable);
