@@ -5,6 +5,7 @@
 // text ("vs_locate"); a 1 MB memo opened in the blob popup beside a memo control given the same
 // text ("vs_memo"). Goals: each kind under 1 s per 1,000, a keystroke under 20 ms, the memo under
 // 100 ms.
+#include "bench/SideBySide.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmGrClms.h"
 #include "platform/db/Fields.h"
@@ -27,14 +28,6 @@ constexpr int lookupRows = 10000;
 
 double Since(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
-// Seconds of processor time the user-interface thread used, which a machine shared with other
-// work does not stretch as it does the wall clock.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 struct TTimes {
@@ -225,13 +218,15 @@ void BM_LookupKeystroke(benchmark::State& state) {
         constexpr int searches = 50;
         // Names from the end of the table: the search walks most of it.
         const std::string typed = "Team 1099";
-        double keys = 0;
+        double keys = 0, keysCpu = 0;
         for (int i = 0; i < searches; ++i) {
             side.grid->ShowEditor();
             Application->ProcessMessages();
             const auto started = std::chrono::steady_clock::now();
+            const double cpuStarted = ThreadSeconds();
             Input::Type(typed + std::to_string(i % 10));
             keys += Since(started);
+            keysCpu += ThreadSeconds() - cpuStarted;
             side.grid->HideEditor();
             side.data->Cancel();
         }
@@ -244,6 +239,7 @@ void BM_LookupKeystroke(benchmark::State& state) {
         const double locate = Since(started) / (searches * (typed.size() + 1));
         state.SetIterationTime(perKey);
         state.counters["ms_per_key"] = perKey * 1000;
+        state.counters["cpu_ms_per_key"] = keysCpu / (searches * (typed.size() + 1)) * 1000;
         state.counters["vs_locate"] = perKey / locate;
     }
 }
@@ -261,14 +257,16 @@ void BM_BlobPopupOneMegabyteMemo(benchmark::State& state) {
         auto* column = side.Add<TqmDBGridBlobColumn>("Note");
         side.grid->SetFocusedColumn(side.grid->GetHeaderVisibleIndex(column->GetIndex()));
         constexpr int opens = 10;
-        double seconds = 0;
+        double seconds = 0, cpu = 0;
         for (int i = 0; i < opens; ++i) {
             side.grid->ShowEditor();
             auto* editor = dynamic_cast<TqmInplaceBlobEdit*>(side.grid->GetInplaceEditor());
             const auto started = std::chrono::steady_clock::now();
+            const double cpuStarted = ThreadSeconds();
             editor->DropDown();
             Application->ProcessMessages();
             seconds += Since(started);
+            cpu += ThreadSeconds() - cpuStarted;
             editor->GetPopup()->ClosePopup();
             side.grid->HideEditor();
         }
@@ -283,6 +281,7 @@ void BM_BlobPopupOneMegabyteMemo(benchmark::State& state) {
         const double reference = Since(started) / opens;
         state.SetIterationTime(seconds / opens);
         state.counters["ms_per_open"] = seconds / opens * 1000;
+        state.counters["cpu_ms_per_open"] = cpu / opens * 1000;
         state.counters["vs_memo"] = seconds / opens / reference;
     }
 }
