@@ -365,6 +365,7 @@ void TCustomqmTreeListControl::ClearRowHeightCache() {
 
 void TCustomqmTreeListControl::CalcHeaderWidths() const {
     TFlagScope filling(widthsFilling_);
+    headerWidthsClient_ = GetClientWidth();
     headerWidths_.assign(columns_.size(), 0);
     for (int header = 0; header < GetColumnCount(); ++header)
         if (IsShown(columns_[header]))
@@ -372,6 +373,8 @@ void TCustomqmTreeListControl::CalcHeaderWidths() const {
 }
 
 int TCustomqmTreeListControl::GetHeaderDisplayWidth(int header) const {
+    // A scroll bar coming or going changes the room without a resize.
+    if (!widthsFilling_ && GetClientWidth() != headerWidthsClient_) headerWidths_.clear();
     if (headerWidths_.empty() && !IsLocked() && !widthsFilling_) CalcHeaderWidths();
     if (!widthsFilling_ && header >= 0 && header < static_cast<int>(headerWidths_.size()))
         return headerWidths_[header];

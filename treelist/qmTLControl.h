@@ -409,6 +409,7 @@ private:
     bool positionsBuilding_ = false;
     // On-screen header widths per column (0 for headers not shown); empty until asked for.
     mutable std::vector<int> headerWidths_;
+    mutable int headerWidthsClient_ = 0; // the client width they were worked out for
     mutable bool widthsFilling_ = false;
     int storageLoadLock_ = 0;
 };

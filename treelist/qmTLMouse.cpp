@@ -801,6 +801,7 @@ void TCustomqmTreeList::CreateWnd() {
 
 void TCustomqmTreeList::Resize() {
     ClearRowHeightCache();
+    ClearHeaderWidthCache();
     CalcVisibleRowCount();
     TCustomqmContainer::Resize();
     KeepPositionsInRange();

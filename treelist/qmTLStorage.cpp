@@ -9,6 +9,7 @@
 #include "treelist/qmTLControl.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -55,19 +56,55 @@ TqmTreeListColumnSort CodeToSorted(int code, TqmTreeListColumnSort fallback) {
 
 // --- TqmRegIniWrapper ---------------------------------------------------------------------------
 
+namespace {
+
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+const std::map<std::string, std::string>& TqmRegIniWrapper::RegistryValues(const std::string& section) {
+    if (valuesRead_ && section == valuesSection_) return values_;
+    std::vector<std::string> lines;
+    store_->ReadSectionValues(section, lines);
+    values_.clear();
+    for (const std::string& line : lines) {
+        const std::size_t equals = line.find('=');
+        values_[LowerCase(line.substr(0, equals))] =
+            equals == std::string::npos ? "" : line.substr(equals + 1);
+    }
+    valuesSection_ = section;
+    valuesRead_ = true;
+    return values_;
+}
+
 int TqmRegIniWrapper::ReadInteger(const std::string& section, const std::string& ident, int defaultValue) {
-    return store_->ReadInteger(section, ident, defaultValue);
+    if (iniFile_) return store_->ReadInteger(section, ident, defaultValue);
+    // As the registry reads an integer: a number value, or a text that is a whole number.
+    const auto& values = RegistryValues(section);
+    const auto found = values.find(LowerCase(ident));
+    if (found == values.end()) return defaultValue;
+    const std::string& text = found->second;
+    int value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() ? value : defaultValue;
 }
 
 void TqmRegIniWrapper::WriteInteger(const std::string& section, const std::string& ident, int value) {
+    valuesRead_ = false;
     store_->WriteInteger(section, ident, value);
 }
 
 bool TqmRegIniWrapper::ReadBool(const std::string& section, const std::string& ident, bool defaultValue) {
-    return store_->ReadBool(section, ident, defaultValue);
+    if (iniFile_) return store_->ReadBool(section, ident, defaultValue);
+    return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
 }
 
 void TqmRegIniWrapper::WriteBool(const std::string& section, const std::string& ident, bool value) {
+    valuesRead_ = false;
     store_->WriteBool(section, ident, value);
 }
 
@@ -76,6 +113,7 @@ void TqmRegIniWrapper::ReadSections(std::vector<std::string>& sections) {
 }
 
 void TqmRegIniWrapper::EraseSection(const std::string& section) {
+    valuesRead_ = false;
     store_->EraseSection(section);
 }
 

@@ -5,6 +5,7 @@
 
 #include "treelist/TreeListRoutines.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ public:
     bool IsIniFile() const { return iniFile_; }
 
 private:
+    // The registry's values of a section, read in one go (a layout reads several values from
+    // each section); names in lower case, as the registry matches them ignoring case.
+    const std::map<std::string, std::string>& RegistryValues(const std::string& section);
+
     TCustomIniFile* store_;
     bool iniFile_;
+    std::string valuesSection_;
+    bool valuesRead_ = false;
+    std::map<std::string, std::string> values_;
 };

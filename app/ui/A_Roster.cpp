@@ -5,8 +5,10 @@
 
 #include "app/data/D_Roster.h"
 #include "app/ui/M_Main.h"
+#include "app/ui/M_RosterCopy.h"
 #include "app/ui/M_RosterEdit.h"
 #include "app/ui/M_RosterTypeEdit.h"
+#include "controls/Placement.h"
 #include "dbtreelist/qmDBTL.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/ClassRegistry.h"
@@ -16,6 +18,8 @@
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Menus.h"
+
+#include <memory>
 
 namespace {
 
@@ -286,7 +290,26 @@ void TARoster::actDataSetUpdate_Browse(TObject* sender) {
     static_cast<TAction*>(sender)->SetEnabled(query && query->GetState() == dsBrowse);
 }
 
-void TARoster::actRosterCopyExecute(TObject*) {}
+void TARoster::actRosterCopyExecute(TObject*) {
+    bool written = false;
+    {
+        std::unique_ptr<TMRosterCopy, TObjectFree> dialog(new TMRosterCopy(MMain));
+        // A new roster the dialog did not write (Cancel, closed, refused, failed) is dropped.
+        struct TCancelPending {
+            TDRoster* Roster;
+            const bool& Written;
+            ~TCancelPending() {
+                if (!Written) Roster->CancelUpdates();
+            }
+        } cancel{DRoster, written};
+        dialog->AssignRoster(DRoster);
+        dialog->PrepareNewRoster();
+        written = dialog->ShowModal() == mrOk;
+        // Its storage was made at run time and saves the clear options only when asked.
+        dialog->fms->SaveFormState();
+    }
+    if (written) Refresh();
+}
 
 void TARoster::actRosterCopyUpdate(TObject*) {
     actRosterCopy->SetEnabled(CurrentRowIs("Roster"));

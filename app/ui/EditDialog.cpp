@@ -3,10 +3,12 @@
 #include "app/ui/EditDialog.h"
 
 #include "app/ui/M_Main.h"
+#include "platform/classes/StringList.h"
 #include "platform/db/DataSet.h"
 #include "platform/stdctrls/StdCtrls.h"
 
-TFormStorage* CreateEditDialogStorage(TForm* form, TPlacementOptions options) {
+TFormStorage* CreateEditDialogStorage(TForm* form, TPlacementOptions options,
+                                      std::initializer_list<const char*> storedProps) {
     const int designWidth = form->GetWidth();
     const int designHeight = form->GetHeight();
     auto* storage = new TFormStorage(form);
@@ -16,6 +18,8 @@ TFormStorage* CreateEditDialogStorage(TForm* form, TPlacementOptions options) {
     storage->SetUseRegistry(true);
     storage->SetIniFileName(MMain ? MMain->GetRegistryKey() : std::string());
     storage->SetIniSection(form->GetName());
+    for (const char* stored : storedProps)
+        storage->GetStoredProps()->Add(stored);
     storage->RestoreFormState();
     storage->SetActive(true);
     TSizeConstraints* limits = form->GetConstraints();

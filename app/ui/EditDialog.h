@@ -8,13 +8,16 @@
 #include "platform/forms/Forms.h"
 
 #include <functional>
+#include <initializer_list>
 
 class TButton;
 class TDataSet;
 class TLabel;
 
-// Made once the dialog's controls stand at their designed size; the storage is named "fms".
-TFormStorage* CreateEditDialogStorage(TForm* form, TPlacementOptions options = {fpState, fpPosition});
+// Made once the dialog's controls stand at their designed size; the storage is named "fms" and also keeps
+// the properties storedProps names ("chkName.Checked").
+TFormStorage* CreateEditDialogStorage(TForm* form, TPlacementOptions options = {fpState, fpPosition},
+                                      std::initializer_list<const char*> storedProps = {});
 
 // The dataset holds an edit or an insert.
 bool IsEditing(const TDataSet* dataSet);

@@ -33,6 +33,7 @@ TStaticText* PlaceField(TMExceptionHandler* dialog, TPanel* panel, const char* c
     Place<TLabel>(dialog, panel, (std::string("lbl") + (name + 3)).c_str(), 8, top + 2, 80, 16)
         ->SetCaption(caption);
     auto* text = Place<TStaticText>(dialog, panel, name, 92, top, 280, 19);
+    text->SetAutoSize(false);
     text->SetBorderStyle(sbsSunken);
     return text;
 }

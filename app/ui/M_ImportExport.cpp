@@ -183,16 +183,13 @@ void TMImportExport::RunTransfer(TTransferDirection direction) {
     if (options.EscapeCharacter.empty()) throw Exception("You must specify an Escape character");
     if (!ForceDirectories(options.Folder))
         throw Exception(Format("The folder '%s' could not be created.", {options.Folder}));
-    const TCursor cursor = Screen->GetCursor();
-    Screen->SetCursor(crHourGlass);
+    const TScreenCursor hourglass;
     try {
         transfer->RunTransfer(direction);
     } catch (...) {
-        Screen->SetCursor(cursor);
         ReadRows();
         throw;
     }
-    Screen->SetCursor(cursor);
     ReadRows();
 }
 

@@ -458,6 +458,8 @@ void TMMain::ShowFrame(const std::string& frameClassName, const std::string& cap
         frame->SetParent(pnlClient);
         frame->SetAlign(alClient);
         if (auto* toolBar = dynamic_cast<TControl*>(frame->FindComponent("tlb"))) {
+            // Placed beside the window's own bars; an aligned bar would cover them.
+            toolBar->SetAlign(alNone);
             toolBar->SetParent(cbr);
             toolBar->SetBounds(tlbView->GetLeft() + tlbView->GetWidth() + 1, 0, toolBar->GetWidth(),
                                toolBar->GetHeight());

@@ -1,15 +1,18 @@
 // The roster data module's costs on a real file: the rows of a roster of 2,000 slots over 50 resources
 // read with their lookups, a save of 2,000 changed slots (1,000 moved, 1,000 new) as one unit, and the
-// copy of 6,000 slots into a new roster; beside the same rows fetched, and the same UPDATEs and INSERTs
-// executed, through prepared THstmt statements in one transaction in the same run. The roster editor
-// opening that roster onto its chart, and saving the same changes made on the chart. Run with
-// QT_QPA_PLATFORM=offscreen.
+// copy of 6,000 slots into a new roster, also as the Generate Roster dialog's OK; beside the same rows
+// fetched, and the same UPDATEs and INSERTs executed, through prepared THstmt statements in one
+// transaction in the same run. The roster editor opening that roster onto its chart, and saving the same
+// changes made on the chart. Run with QT_QPA_PLATFORM=offscreen.
 #include "app/data/D_Main.h"
 #include "app/data/D_Roster.h"
+#include "app/ui/M_RosterCopy.h"
 #include "app/ui/M_RosterEdit.h"
+#include "bench/SideBySide.h"
 #include "odbc/ODBCComponents.h"
 #include "odbc/ODBCCore.h"
 #include "platform/db/Fields.h"
+#include "platform/stdctrls/StdCtrls.h"
 #include "resources/Resources.h"
 #include "roster/RosterChart.h"
 #include "tests/app/AppFixture.h"
@@ -311,6 +314,117 @@ void BM_CopySlots(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopySlots)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Reference for generation: the new roster's INSERT, the id block, and the source's 6,000 rows read through
+// a THstmt and inserted shifted through a prepared THstmt, in one transaction.
+void GenerateThroughHstmt(THdbc* connection, double offset) {
+    connection->StartTransact();
+    std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
+    statement->SethDbc(connection);
+    statement->SetSQLParsing(false);
+    statement->SetSQL("INSERT INTO Roster VALUES (4, 1, NULL, '2024-05-01', '00:00:00', '2024-05-31', "
+                      "'00:00:00', 'N', NULL, NULL)");
+    statement->Execute();
+    statement->SetSQL("UPDATE TableId SET NextTableId = NextTableId + 6000 WHERE TableName = 'RosterSlot'");
+    statement->Execute();
+    struct Source {
+        double type, status, resource;
+        TDateTime begin, end;
+        std::string rosterable;
+        int row;
+    };
+    std::vector<Source> sources;
+    statement->SetSQL(
+        "SELECT idResourceAllocationType, idResourceAllocationStatus, idResource_Rostered, "
+        "DateBegin, TimeBegin, DateEnd, TimeEnd, Rosterable, Row FROM RosterSlot WHERE idRoster = 3");
+    statement->Execute();
+    auto moment = [&](int dateColumn) {
+        const TTimestampRec date = statement->CellTimestamp(dateColumn, 1);
+        const TTimestampRec time = statement->CellTimestamp(dateColumn + 1, 1);
+        return EncodeDate(date.Year, date.Month, date.Day) +
+               EncodeTime(time.Hour, time.Minute, time.Second, 0);
+    };
+    while (statement->FetchNext())
+        sources.push_back({statement->CellDouble(1, 1), statement->CellDouble(2, 1),
+                           statement->CellDouble(3, 1), moment(4), moment(6), statement->CellString(8, 1),
+                           statement->CellInteger(9, 1)});
+    std::unique_ptr<THstmt, TObjectFree> insert(new THstmt(nullptr));
+    insert->SethDbc(connection);
+    insert->SetSQL("INSERT INTO RosterSlot VALUES (?, 4, ?, ?, NULL, ?, NULL, ?, ?, ?, ?, ?, ?)");
+    insert->Prepare();
+    double id = 200000, type = 0, status = 0, resource = 0;
+    TDateRec dayBegin{}, dayEnd{};
+    TTimeRec begin{}, end{};
+    char rosterable[2] = "Y";
+    int row = 0;
+    short p = 1;
+    insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &id);
+    insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
+    insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
+    insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
+    insert->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &dayBegin);
+    insert->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &begin);
+    insert->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &dayEnd);
+    insert->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &end);
+    insert->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
+    insert->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &row);
+    auto split = [](TDateTime value, TDateRec& date, TTimeRec& time) {
+        const TDateTimeParts parts = SplitDateTime(value, spMinute);
+        unsigned short year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+        DecodeDate(parts.Date, year, month, day);
+        DecodeTime(parts.Time, hour, minute, second, ms);
+        date = {static_cast<short>(year), month, day};
+        time = {hour, minute, second};
+    };
+    for (const Source& source : sources) {
+        ++id;
+        type = source.type;
+        status = source.status;
+        resource = source.resource;
+        split(source.begin + offset, dayBegin, begin);
+        split(source.end + offset, dayEnd, end);
+        rosterable[0] = source.rosterable.empty() ? 'N' : source.rosterable[0];
+        row = source.row;
+        insert->Execute();
+    }
+    connection->Commit();
+}
+
+// Generate a 30-day roster of 6,000 slots: the dialog's OK on roster 3 (the new roster's row checked,
+// posted and written with every copy as one unit), beside the reference above on another copy of the file.
+// Counters give both times and their ratio.
+void BM_GenerateRoster(benchmark::State& state) {
+    static const bool registered = [] {
+        RegisterResources();
+        return true;
+    }();
+    (void)registered;
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        {
+            Module module("generate.db");
+            module.roster.reset(new TDRoster(nullptr));
+            module.roster->qrySelect->Locate("TreeId", Variant("Roster:3"), {});
+            std::unique_ptr<TMRosterCopy, TObjectFree> dialog(new TMRosterCopy(nullptr));
+            dialog->AssignRoster(module.roster.get());
+            dialog->PrepareNewRoster();
+            ours = Seconds([&] { dialog->btnOk->Click(); });
+            if (dialog->GetModalResult() != mrOk) state.SkipWithError("the roster was not generated");
+            dialog.reset();
+            if (app_test::Query(module.dm->Hdbc,
+                                "SELECT COUNT(*) FROM RosterSlot WHERE idRoster = 4")[0][0] != "6000")
+                state.SkipWithError("the copies are missing");
+        }
+        {
+            Module module("generate-reference.db");
+            reference = Seconds([&] { GenerateThroughHstmt(module.dm->Hdbc, 30); });
+        }
+    }
+    state.counters["generate_ms"] = ours * 1000;
+    state.counters["hstmt_ms"] = reference * 1000;
+    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+}
+BENCHMARK(BM_GenerateRoster)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The editor on roster 1, shown, its chart holding a slot per row.
 std::unique_ptr<TMRosterEdit, TObjectFree> OpenEditor(TDRoster* roster) {

@@ -117,6 +117,8 @@ TEST_F(ExceptionHandlerTest, DialogShowsTheMessageAndTogglesTheDetails) {
             EXPECT_EQ(dialog->sttODBCState->GetCaption(), "23000");
             EXPECT_EQ(dialog->sttODBCNative->GetCaption(), "-195");
             EXPECT_EQ(dialog->sttODBCReturnCode->GetCaption(), "-1");
+            // The sunken boxes keep their width whatever they show.
+            EXPECT_EQ(dialog->sttODBCReturnCode->GetWidth(), dialog->sttODBCException->GetWidth());
             EXPECT_EQ(dialog->memODBCMessage->GetText(), error.GetErrorMessage());
             EXPECT_TRUE(dialog->btnDetails->GetEnabled());
             const int closedHeight = dialog->GetClientHeight();

@@ -14,6 +14,7 @@
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "tests/support/ChildProcess.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -64,6 +66,31 @@ std::map<std::string, bool> Enabling(MainWindowTest& test, const std::vector<std
     return states;
 }
 
+// Sets (or with nullptr removes) an environment variable for a scope.
+class TEnvironmentScope {
+public:
+    TEnvironmentScope(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    TEnvironmentScope(const char* name, const std::string& value) : TEnvironmentScope(name, value.c_str()) {}
+    ~TEnvironmentScope() {
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    TEnvironmentScope(const TEnvironmentScope&) = delete;
+    TEnvironmentScope& operator=(const TEnvironmentScope&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 class MainWindowUse : public MainWindowTest {
 protected:
     std::map<std::string, bool> States(const std::vector<std::string>& names) {
@@ -90,9 +117,15 @@ TEST_F(MainWindowUse, FirstStartShowsTheBareWindowAndNewCreatesAndOpensAFile) {
     EXPECT_FALSE(Enabled("actFileSave"));
     EXPECT_FALSE(window->mniFileRecent->GetEnabled());
 
+    // New starts in the documents folder.
+    fs::create_directory(File("Documents"));
+    const TEnvironmentScope home("HOME", folder.Path().string()), documents("XDG_DOCUMENTS_DIR", nullptr);
+    std::string startFolder;
     const fs::path file = File("first.db");
+    onFileDialog = [&](TModalRequest& request) { startFolder = request.InitialDir; };
     files.push_back(file.string());
     EXPECT_TRUE(Run("actFileNew"));
+    EXPECT_EQ(startFolder, File("Documents").string());
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(window->GetCaption(), "TavrolinkLite [" + file.string() + "]");
@@ -259,6 +292,19 @@ TEST_F(MainWindowUse, ViewsBuildTheirFrameOnceAndAFailingFrameKeepsTheOldOne) {
     TWinControl* roster = window->GetFrame();
     ASSERT_NE(roster, nullptr);
     EXPECT_EQ(roster->GetParent(), window->pnlClient);
+    // Each frame's tool bar stands on the control bar right of the View bar, and leaves with its frame.
+    const auto checkToolBars = [&] {
+        auto* toolBar = dynamic_cast<TControl*>(window->GetFrame()->FindComponent("tlb"));
+        ASSERT_NE(toolBar, nullptr);
+        EXPECT_EQ(toolBar->GetParent(), window->cbr);
+        EXPECT_EQ(toolBar->GetLeft(), window->tlbView->GetLeft() + window->tlbView->GetWidth() + 1);
+        EXPECT_EQ(toolBar->GetTop(), 0);
+        EXPECT_TRUE(toolBar->GetVisible());
+        EXPECT_EQ(window->cbr->GetControlCount(), 3);
+        EXPECT_EQ(window->tlbFile->GetLeft(), 0);
+        EXPECT_EQ(window->tlbView->GetTop(), 0);
+    };
+    checkToolBars();
 
     // The side bar item runs its view action; the shown view again keeps its frame.
     TqmSideBarItem* workgroup = window->sbr->GetGroups()->GetItem(0)->GetItems()->GetItem(0);
@@ -266,6 +312,7 @@ TEST_F(MainWindowUse, ViewsBuildTheirFrameOnceAndAFailingFrameKeepsTheOldOne) {
     EXPECT_EQ(Caption(), "Workgroup");
     EXPECT_EQ(window->GetFrameClassName(), "TABusinessUnit");
     TWinControl* frame = window->GetFrame();
+    checkToolBars();
     Run("actViewBusinessUnit");
     EXPECT_EQ(window->GetFrame(), frame);
     Run("actViewRosterResource");

@@ -114,9 +114,11 @@ TEST_F(WindowsTest, HelpShowsTheViewsTopicOrTheContentsAndWarnsWithoutItsFolder)
     MakeWindow(file.string());
     Input::Key(VK_F1);
     EXPECT_EQ(Application->GetHelpViewerPage(), "HowRosterRosterType.html");
-    Run("actViewRosterResource");
-    Input::Key(VK_F1);
-    EXPECT_EQ(Application->GetHelpViewerPage(), "HowResource.html");
+    for (const TViewInfo& view : Views) {
+        Run(view.ActionName);
+        Input::Key(VK_F1);
+        EXPECT_EQ(Application->GetHelpViewerPage(), view.HelpTopic);
+    }
     Run("actHelpIndex");
     EXPECT_EQ(Application->GetHelpViewerPage(), "index.html");
     Application->CloseHelpViewer();
@@ -215,7 +217,7 @@ TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) 
     std::vector<std::string> statuses;
     std::string folderShown;
     int failing = -1;
-    std::string refusal;
+    std::string refusal, folderRefusal, folderRunStatus;
     Drive<TMImportExport>("actFileImportExport", [&](TMImportExport& window) {
         folderShown = window.dre->GetText();
         for (TCheckBox* option :
@@ -249,6 +251,15 @@ TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) 
             refusal = error.GetMessage();
         }
         window.cmbDelimiter->SetText("|");
+        // A folder that cannot be made is said once, before any table runs.
+        window.dre->SetText((folder.Path() / "blocker" / "tables").string());
+        try {
+            window.actExport->Execute();
+        } catch (const Exception& error) {
+            folderRefusal = error.GetMessage();
+        }
+        folderRunStatus = window.GetRows()[static_cast<std::size_t>(failing)].Status;
+        window.dre->SetText(folder.Path().string());
         return static_cast<int>(mrOk);
     });
     EXPECT_EQ(folderShown, folder.Path().string());
@@ -260,6 +271,9 @@ TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(boxes[0].empty());
     EXPECT_EQ(refusal, "You must specify a Delimiter");
+    EXPECT_EQ(folderRefusal,
+              "The folder '" + (folder.Path() / "blocker" / "tables").string() + "' could not be created.");
+    EXPECT_EQ(folderRunStatus, "Error");
 
     // The options come back; Reset forgets the statuses.
     Drive<TMImportExport>("actFileImportExport", [&](TMImportExport& window) {

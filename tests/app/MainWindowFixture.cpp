@@ -14,6 +14,7 @@ MainWindowTest::MainWindowTest()
     : dm(new TDMain(nullptr)), responder([this](TModalRequest& request) {
           switch (request.Kind) {
           case mkFileDialog:
+              if (onFileDialog) onFileDialog(request);
               if (files.empty()) return static_cast<int>(mrCancel);
               request.FileNames = {files.front()};
               files.pop_front();

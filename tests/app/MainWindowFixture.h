@@ -41,6 +41,8 @@ protected:
     std::vector<std::string> errors;
     // What the file dialogs answer, in order; an empty queue cancels.
     std::deque<std::string> files;
+    // Sees every file dialog before it is answered.
+    std::function<void(TModalRequest&)> onFileDialog;
     // Answers forms shown modally (the default closes them with OK).
     std::function<int(TModalRequest&)> onModal;
 

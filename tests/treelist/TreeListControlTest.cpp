@@ -301,6 +301,13 @@ TEST_F(ControlTest, HeaderWidthsOnScreenFollowEveryChange) {
     list->GetColumn(1)->SetVisible(false);
     EXPECT_EQ(list->GetHeaderDisplayWidth(1), 0);
     EXPECT_EQ(list->GetHeaderDisplayWidth(0) + list->GetHeaderDisplayWidth(2), list->GetClientWidth());
+    // Rows enough for the vertical scroll bar narrow the client area.
+    const int wide = list->GetClientWidth();
+    for (int i = 0; i < 100; ++i)
+        list->Add()->SetText(0, "row");
+    Input::ProcessMessages();
+    ASSERT_LT(list->GetClientWidth(), wide);
+    EXPECT_EQ(list->GetHeaderDisplayWidth(0) + list->GetHeaderDisplayWidth(2), list->GetClientWidth());
     list->GetColumn(1)->SetVisible(true);
     list->SetOptions(list->GetOptions() - tloAutoWidth);
     list->GetColumn(2)->SetWidth(123);

@@ -121,6 +121,22 @@ TEST_F(StorageTest, RegistryRoundTripAndAMissingKey) {
     EXPECT_EQ(list->GetColumn(0)->GetSorted(), csNone);
 }
 
+TEST_F(StorageTest, RegistryTextsAreNumbersOnlyWhenWhollyNumbers) {
+    const std::string path = "\\Software\\Quenmarsh\\TavrolinkLite\\TextGrid";
+    {
+        TRegIniFile registry("");
+        // Names match ignoring case; a text holding a whole number counts as that number.
+        registry.WriteString(path + "\\Columns\\GridColumn1", "WIDTH", "77");
+        registry.WriteString(path + "\\Columns\\GridColumn1", "Visible", "no");
+        registry.WriteString(path + "\\Columns\\GridColumn2", "Width", "88 px");
+        registry.WriteInteger(path + "\\Columns\\GridColumn2", "visible", 0);
+        registry.WriteString(path + "\\Columns\\GridColumn3", "Width", "-");
+        registry.WriteInteger(path + "\\Columns\\GridColumn4", "Width", 55);
+    }
+    list->LoadFromRegistry(path);
+    EXPECT_EQ(Columns(), "C0:77 -C1:100 C2:100 C3:55");
+}
+
 TEST_F(StorageTest, AutomaticHeaderRowsAreStoredAsMinusOne) {
     list->SetOptionsEx(list->GetOptionsEx() + tlxAutoHeaderPanelHeight);
     list->SaveToIniFile(file);

@@ -1,21 +1,14 @@
 // A report plug-in as a customer would write one: one action for the Reports menu that tells what the
 // main window handed to the plug-in manager (the connection and the current roster).
-#include "controls/PluginManager.h"
 #include "platform/stdctrls/Dialogs.h"
+#include "tests/controls/plugins/ActionListPlugin.h"
 
 #include <string>
 
 namespace {
 
-class TReportPlugin : public TEPlugin {
+class TReportPlugin : public TActionListPlugin {
 public:
-    ~TReportPlugin() override {
-        for (int i = 0; i < Actions.GetCount(); ++i)
-            static_cast<TEPluginAction*>(Actions.GetItems(i))->Free();
-    }
-    TEPluginAction* GetAction(int index) override {
-        return static_cast<TEPluginAction*>(Actions.GetItems(index));
-    }
     std::string GetName() override { return "Roster summary"; }
     bool Initialize(TEPluginManager* manager, TApplication*, const std::string&) override {
         auto* action = new TEPluginAction(nullptr);
@@ -30,8 +23,6 @@ public:
         Actions.Add(action);
         return true;
     }
-    int GetCommandCount() override { return Actions.GetCount(); }
-    TEPluginAction* GetCommand(int index) override { return GetAction(index); }
 };
 
 } // namespace

@@ -1,18 +1,11 @@
 // A sample plug-in library: it offers one action, "Sample report" in the Reports category.
 // It is loaded by the plug-in manager's tests from the test program's folder.
-#include "controls/PluginManager.h"
+#include "tests/controls/plugins/ActionListPlugin.h"
 
 namespace {
 
-class TSamplePlugin : public TEPlugin {
+class TSamplePlugin : public TActionListPlugin {
 public:
-    ~TSamplePlugin() override {
-        for (int i = 0; i < Actions.GetCount(); ++i)
-            static_cast<TEPluginAction*>(Actions.GetItems(i))->Free();
-    }
-    TEPluginAction* GetAction(int index) override {
-        return static_cast<TEPluginAction*>(Actions.GetItems(index));
-    }
     std::string GetName() override { return "Sample"; }
     bool Initialize(TEPluginManager* manager, TApplication*, const std::string& fileName) override {
         auto* action = new TEPluginAction(nullptr);
@@ -22,8 +15,6 @@ public:
         Actions.Add(action);
         return true;
     }
-    int GetCommandCount() override { return Actions.GetCount(); }
-    TEPluginAction* GetCommand(int index) override { return GetAction(index); }
 };
 
 } // namespace
