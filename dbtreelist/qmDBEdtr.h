@@ -164,7 +164,7 @@ class TCustomqmBlobPopup : public TqmInplacePopupControl {
     void DefaultHandler(TMessage& message) override;
 
 protected:
-    virtual void TextChanged();
+    virtual void MemoTextChanged();
     virtual void DoStoreSize();
     virtual void DoSave();
 

@@ -119,7 +119,7 @@ TCustomqmBlobPopup::TCustomqmBlobPopup(TComponent* owner)
     SetVisible(false);
     edit_->SetMultiLine(true);
     edit_->SetBorder(false);
-    edit_->OnChange = [this] { TextChanged(); };
+    edit_->OnChange = [this] { MemoTextChanged(); };
 }
 
 TCustomqmBlobPopup::~TCustomqmBlobPopup() = default;
@@ -347,8 +347,8 @@ void TCustomqmBlobPopup::ScrollTo(int x, int y) {
     TGraphic* graphic = picture_ ? picture_->GetGraphic() : nullptr;
     if (!graphic || PictureAutoSize) return;
     const TRect view = GetViewRect();
-    const TPoint next(std::clamp(x, 0, std::max(graphic->GetWidth() - view.Width(), 0)),
-                      std::clamp(y, 0, std::max(graphic->GetHeight() - view.Height(), 0)));
+    const TPoint next{std::clamp(x, 0, std::max(graphic->GetWidth() - view.Width(), 0)),
+                      std::clamp(y, 0, std::max(graphic->GetHeight() - view.Height(), 0))};
     if (next.X == scroll_.X && next.Y == scroll_.Y) return;
     scroll_ = next;
     UpdateScrollBars();
@@ -394,7 +394,7 @@ void TCustomqmBlobPopup::DoSave() {
     savedOrCancelled_ = true;
 }
 
-void TCustomqmBlobPopup::TextChanged() {
+void TCustomqmBlobPopup::MemoTextChanged() {
     InvalidateRect(HandleAllocated() ? GetHandle() : nullptr, nullptr, false);
 }
 
@@ -516,7 +516,7 @@ void TCustomqmBlobPopup::KeyPress(char& key) {
 void TCustomqmBlobPopup::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TqmInplacePopupControl::MouseDown(button, shift, x, y);
     if (button != mbLeft) return;
-    const TPoint point(x, y);
+    const TPoint point{x, y};
     const int side = GetSystemMetrics(SM_CXVSCROLL);
     const TRect client = GetClientRect();
     if (Sizeable && x >= client.Right - side && y >= client.Bottom - side) {

@@ -357,6 +357,8 @@ void TCustomqmDBGrid::DataSetScrolled(int distance) {
             }
         }
     } else {
+        // A record outside the window brings a window around it.
+        if (IsPartialLoadMode() && !CurrentRecordRow()) LoadRecordWindow(wlAround);
         SyncFocusWithDataSet();
     }
     if (optionsEx_.Contains(egoSyncSelection)) SyncSelectionWithFocus();

@@ -111,6 +111,8 @@ class TqmDBGridNode : public TqmDBTreeListControlNode {
 
     // The shared value of a group row's column; Null on record rows.
     Variant GroupValue = Null;
+    // The record's bookmark in partial load mode.
+    std::string Bookmark;
     // The record's ordinal in the load that made it; a group row carries its first record's.
     int RecordPosition = 0;
     // The group column's own summary and one per item of its summary group.
@@ -163,6 +165,16 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     // Modes.
     bool IsGridMode() const;
     bool IsLoadAllMode() const { return !IsGridMode(); }
+    bool IsPartialLoadMode() const { return IsGridMode() && partialLoad_; }
+    bool GetPartialLoad() const { return partialLoad_; }
+    void SetPartialLoad(bool value);
+    int GetPartialLoadBufferCount() const { return partialLoadBufferCount_; }
+    void SetPartialLoadBufferCount(int value) { partialLoadBufferCount_ = value; }
+    // Partial load mode holds a window of max(5 pages, PartialLoadBufferCount) records.
+    int GetRecordWindowSize();
+    // The window reaches the first and the last record.
+    bool IsFirstRecordLoaded() const { return firstLoaded_; }
+    bool IsLastRecordLoaded() const { return lastLoaded_; }
 
     // Grouping.
     int GetGroupColumnCount() const { return static_cast<int>(groupColumns_.size()); }
@@ -199,9 +211,11 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     bool IsCancelOnExit() const override { return options_.Contains(egoCancelOnExit); }
     bool IsCanInsert() const override { return options_.Contains(egoCanInsert); }
     bool IsCanNavigation() const override { return IsPlainGridMode() || options_.Contains(egoCanNavigation); }
-    bool IsPlainGridMode() const override { return IsGridMode(); }
+    bool IsPlainGridMode() const override { return IsGridMode() && !partialLoad_; }
     bool IsKeyFieldMissing() const override { return !GetKeyFieldBinding() && !IsPlainGridMode(); }
-    bool IsLoadAllRecords() const override { return IsLoadAllMode(); }
+    bool IsLoadAllRecords() const override {
+        return IsLoadAllMode() || (IsPartialLoadMode() && firstLoaded_ && lastLoaded_);
+    }
     bool IsUseBookmarks() const override { return useBookmarks_ || IsPlainGridMode(); }
     void SetDataChangeLocked(bool value) override { internalLoad_ = value; }
     bool IsDataChangeLocked() const override { return internalLoad_ || locating_; }
@@ -242,6 +256,8 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void GetVScrollInfo(int& max, int& page, int& pos) override;
     bool CanCacheRowHeight() const override { return !IsPlainGridMode(); }
     void SetFocusedNodeColumn(TqmTreeListNode* node, int column, bool makeVisible) override;
+    // In partial load mode the window grows when the rows scroll near one of its ends.
+    void SetTopVisibleNode(TqmTreeListNode* node) override;
     void DoEditing(TqmTreeListNode* node, bool& allow) override;
     bool IsEditorActive() const override;
     bool IsDblClick() const override { return options_.Contains(egoDblClick); }
@@ -331,6 +347,12 @@ private:
     // The header line, then a line per record (per selected bookmark), walking the dataset.
     void SaveRecordsToStrings(TStrings* list, bool selectedOnly);
 
+    // Partial load mode: the window around the current record, after the last row or before the
+    // first.
+    enum TWindowLoad { wlAround, wlForward, wlBackward };
+    void LoadRecordWindow(TWindowLoad direction);
+    TqmTreeListNode* CurrentRecordRow() const;
+
     // Load-all mode. A record is read from the dataset's current record, or, regrouping without
     // reading the dataset, from what its node held.
     struct THeldRecord {
@@ -407,6 +429,10 @@ private:
     // The group columns changed since the last load; the record rows hold every record of a load.
     bool groupListChanged_ = false;
     bool heldLoad_ = false;
+    bool partialLoad_ = false;
+    int partialLoadBufferCount_ = 100;
+    bool firstLoaded_ = false, lastLoaded_ = false;
+    bool windowLoading_ = false;
 };
 
 class TqmDBGrid : public TCustomqmDBGrid {

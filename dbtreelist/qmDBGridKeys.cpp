@@ -69,7 +69,8 @@ void TCustomqmDBGrid::KeyDown(WORD& key, TShiftState shift) {
             } else if (focused && GetAbsoluteIndex(focused) == 0) {
                 dataSet->Post();
             }
-        } else if (key == VK_DOWN && focused && focused == GetLastVisibleNode()) {
+        } else if (key == VK_DOWN && focused && focused == GetLastVisibleNode() &&
+                   (!IsPartialLoadMode() || lastLoaded_)) {
             if (IsUntouchedInsert(dataSet, link_.get())) {
                 key = 0;
             } else if (options_.Contains(egoCanAppend) && canChange) {

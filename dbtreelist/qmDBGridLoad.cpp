@@ -335,6 +335,10 @@ void TCustomqmDBGrid::ReloadNodes() {
         SyncPlainNodes();
         return;
     }
+    if (IsPartialLoadMode()) {
+        LoadRecordWindow(wlAround);
+        return;
+    }
     const std::vector<std::vector<Variant>> expanded = ExpandedGroupPaths();
     BeginUpdate();
     struct TUnlock {

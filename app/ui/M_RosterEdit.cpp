@@ -477,29 +477,31 @@ void TMRosterEdit::CreateToolBars() {
     int left = 0;
     auto bar = [this, &left](const char* name, const std::vector<TBasicAction*>& actions) {
         auto* toolBar = Make<TToolBar>(this, name);
+        // Side by side in the bar's panel, not stacked.
+        toolBar->SetAlign(alNone);
         toolBar->SetParent(cbr);
         if (MMain) toolBar->SetImages(MMain->ilsSmall);
         toolBar->SetFlat(true);
         toolBar->SetShowHint(true);
         toolBar->SetShowCaptions(true);
-        int width = 0;
         int index = 0;
         for (TBasicAction* action : actions) {
             auto* button =
                 Make<TToolButton>(this, (std::string(name) + "Button" + std::to_string(index++)).c_str());
             if (action) {
                 button->SetAction(action);
-                // Captions only: the buttons are as wide as their text.
-                std::string caption = static_cast<TCustomAction*>(action)->GetCaption();
-                caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-                button->SetWidth(12 + 7 * static_cast<int>(caption.size()));
+                // Captions only, as wide as each caption: the image list has no pictures for these.
+                button->SetAutoSize(true);
             } else {
                 button->SetStyle(tbsSeparator);
                 button->SetWidth(8);
             }
             button->SetParent(toolBar);
-            width += button->GetWidth();
         }
+        toolBar->Relayout();
+        int width = 0;
+        for (int i = 0; i < toolBar->GetButtonCount(); ++i)
+            width += toolBar->GetButtons(i)->GetWidth();
         toolBar->SetBounds(left, 0, width + 4, 26);
         toolBar->Relayout();
         left += toolBar->GetWidth() + 1;
@@ -517,6 +519,8 @@ void TMRosterEdit::CreateToolBars() {
     tlbGraph = bar("tlbGraph", {rst->GetSlotAction(rsaNew), rst->GetSlotAction(rsaProperties),
                                 rst->GetSlotAction(rsaDelete), nullptr, actSlotReplace});
     tlbGrid = bar("tlbGrid", {actGridInsert, actGridPost, actGridCancel, actGridDelete});
+    // The grid's bar shows where the chart's bar was: one of the two shows at a time.
+    tlbGrid->SetLeft(tlbGraph->GetLeft());
     tlbGrid->SetVisible(false);
 }
 
@@ -534,7 +538,7 @@ void TMRosterEdit::CreateHeader() {
         top += 17;
         return label;
     };
-    auto place = [this, &top, width](TControl* control) {
+    auto place = [this, &top](TControl* control) {
         control->SetParent(pnlProperties);
         control->SetBounds(4, top, width, 22);
         control->SetAnchors({akLeft, akTop, akRight});
@@ -594,14 +598,20 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing);
     dbgRosterResource->SetRegistryPath(
         (MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite") + "\\MRosterEdit");
-    const std::pair<const char*, const char*> columns[] = {{"Display", ""},
-                                                           {"BusinessUnit", "Workgroup"},
-                                                           {"ResourceType", "Resource Type"},
-                                                           {"SubClass", "Sub Type"}};
-    for (const auto& [field, caption] : columns) {
+    struct Column {
+        const char* Field;
+        const char* Caption;
+        int Width;
+    };
+    const Column columns[] = {{"Display", "", 130},
+                              {"BusinessUnit", "Workgroup", 100},
+                              {"ResourceType", "Resource Type", 100},
+                              {"SubClass", "Sub Type", 60}};
+    for (const auto& [field, caption, width] : columns) {
         TqmDBTreeListColumn* column =
             dbgRosterResource->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), this);
         column->SetFieldName(field);
+        column->SetWidth(width);
         if (*caption) {
             column->SetCaption(caption);
             column->SetVisible(false);
@@ -1089,6 +1099,10 @@ void ShowRosterEdit(TDRoster* dRoster) {
     } pluginRoster{plugins};
     if (plugins)
         plugins->RosterId = dRoster ? dRoster->qrySelect->FieldByName("idRoster")->GetAsInteger() : -1;
-    editor->SetActiveControl(editor->lcmRosterStatus);
+    // A hidden form takes no active control: the status gets it as the editor shows.
+    editor->OnShow = [editor = editor.get(), shown = editor->OnShow](TObject* sender) {
+        shown(sender);
+        editor->SetActiveControl(editor->lcmRosterStatus);
+    };
     editor->ShowModal();
 }

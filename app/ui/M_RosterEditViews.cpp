@@ -34,21 +34,23 @@ void TMRosterEdit::CreateSlotGridColumns() {
         TComponentClass Class;
         const char* Caption;
         bool Visible;
+        // The fields' own widths are their sizes: 150 characters for a resource.
+        int Width;
     };
     const TComponentClass lookup = TComponentClass::Of<TqmDBGridLookupColumn>();
     const TComponentClass date = TComponentClass::Of<TqmDBGridDateColumn>();
     const TComponentClass time = TComponentClass::Of<TqmDBGridTimeColumn>();
     const Spec specs[] = {
-        {"Resource", lookup, "", true},
-        {"DateBegin", date, "", true},
-        {"DateEnd", date, "", true},
-        {"TimeBegin", time, "", true},
-        {"TimeEnd", time, "", true},
-        {"Duration", TComponentClass::Of<TqmDBGridMaskColumn>(), "", true},
-        {"Status", lookup, "Resource Allocation Status", true},
-        {"Type", lookup, "Resource Allocation Type", false},
-        {"Reason", lookup, "Alternate Resource Reason Type", false},
-        {"StandIn", lookup, "Alternate Resource", false},
+        {"Resource", lookup, "", true, 160},
+        {"DateBegin", date, "", true, 90},
+        {"DateEnd", date, "", true, 90},
+        {"TimeBegin", time, "", true, 60},
+        {"TimeEnd", time, "", true, 60},
+        {"Duration", TComponentClass::Of<TqmDBGridMaskColumn>(), "", true, 80},
+        {"Status", lookup, "Resource Allocation Status", true, 160},
+        {"Type", lookup, "Resource Allocation Type", false, 160},
+        {"Reason", lookup, "Alternate Resource Reason Type", false, 160},
+        {"StandIn", lookup, "Alternate Resource", false, 160},
     };
     // No sort runs while the columns are made.
     dbg->BeginSorting();
@@ -59,6 +61,7 @@ void TMRosterEdit::CreateSlotGridColumns() {
             column->SetFieldName(spec.Field);
             if (*spec.Caption) column->SetCaption(spec.Caption);
             column->SetVisible(spec.Visible);
+            column->SetWidth(spec.Width);
             column->SetSorted(csNone);
             if (auto* dates = dynamic_cast<TqmDBGridDateColumn*>(column)) dates->SetDateButtons({btnToday});
             if (auto* lookups = dynamic_cast<TqmDBGridLookupColumn*>(column)) lookups->SetDropDownRows(12);

@@ -562,6 +562,23 @@ void TToolButton::Notification(TComponent* component, TOperation operation) {
     action_.Removed(component);
 }
 
+void TToolButton::SetAutoSize(bool value) {
+    if (value == autoSize_) return;
+    autoSize_ = value;
+    if (TToolBar* bar = ToolBar()) bar->Relayout();
+}
+
+int TToolButton::CaptionWidth() {
+    TCanvas* canvas = GetCanvas();
+    canvas->SetFont(GetFont());
+    int width = canvas->TextWidth(StripHotkey(GetCaption())) + 12;
+    TToolBar* bar = ToolBar();
+    TCustomImageList* images = bar ? bar->GetImages() : nullptr;
+    if (images && imageIndex_ >= 0 && imageIndex_ < images->GetCount())
+        width = std::max(width, images->GetWidth() + 8);
+    return width;
+}
+
 void TToolButton::TextChanged() {
     if (TToolBar* bar = ToolBar(); bar && bar->GetShowCaptions()) bar->Relayout();
     Invalidate();
@@ -718,10 +735,12 @@ void TToolBar::AlignControls(TControl* control, TRect& rect) {
         auto* button = dynamic_cast<TToolButton*>(GetControls(i));
         if (!button || !button->GetVisible()) continue;
         int width = buttonWidth_;
-        if (button->GetStyle() == tbsSeparator || button->GetStyle() == tbsDivider)
+        if (button->GetStyle() == tbsSeparator || button->GetStyle() == tbsDivider) {
             width = std::max(button->GetWidth() == buttonWidth_ ? 8 : button->GetWidth(), 1);
-        else if (button->GetStyle() == tbsDropDown)
-            width += TToolButton::DropDownWidth;
+        } else {
+            if (button->GetAutoSize() && showCaptions_) width = button->CaptionWidth();
+            if (button->GetStyle() == tbsDropDown) width += TToolButton::DropDownWidth;
+        }
         button->SetBounds(left, rect.Top, width, buttonHeight_);
         left += width;
     }

@@ -202,6 +202,11 @@ class TToolButton : public TGraphicControl {
     void SetDropdownMenu(TPopupMenu* value);
     TBasicAction* GetAction() const { return action_.GetAction(); }
     void SetAction(TBasicAction* value) { action_.SetAction(value); }
+    // On a bar that shows captions, the button is as wide as its own caption, not the bar's ButtonWidth.
+    bool GetAutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+    // The width the button needs for its caption on a bar that shows captions.
+    int CaptionWidth();
     // The width of the drop-down arrow part of a tbsDropDown button.
     static constexpr int DropDownWidth = 14;
 
@@ -223,6 +228,7 @@ private:
     bool down_ = false;
     bool grouped_ = false;
     bool allowAllUp_ = false;
+    bool autoSize_ = false;
     bool pressed_ = false;
     TPopupMenu* dropdownMenu_ = nullptr;
     TControlActionClient action_;

@@ -20,6 +20,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "resources/Resources.h"
 #include "roster/RosterChart.h"
@@ -144,6 +145,17 @@ protected:
         Input::ProcessMessages();
         return true;
     }
+    // Saves; the chart, the file as the second program reads it and a new editor then all show expected.
+    void ExpectSavedAsShown(const std::vector<std::string>& expected) {
+        ASSERT_TRUE(Run(editor->actFileSave));
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_FALSE(editor->HasChanges());
+        EXPECT_EQ(ChartAsFileLines(), expected);
+        EXPECT_EQ(FileLines(1), expected);
+        // A new editor reads exactly what the chart showed.
+        Open(1);
+        EXPECT_EQ(ChartAsFileLines(), expected);
+    }
     bool CloseEditor() {
         const bool canClose = editor->CloseQuery();
         Input::ProcessMessages();
@@ -215,19 +227,11 @@ TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
     ASSERT_EQ(chart->GetSlots()->GetCount(), 3);
     EXPECT_TRUE(editor->HasChanges());
 
-    EXPECT_TRUE(Run(editor->actFileSave));
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_FALSE(editor->HasChanges());
-    const std::vector<std::string> shown = ChartAsFileLines();
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "1 2024-01-01 09:00 2024-01-01 17:00 1 0 1/1/0",
-                         "2 2024-01-02 22:00 2024-01-03 04:00 2 3 0/0/1",
-                         "4 2024-01-01 20:00 2024-01-02 04:00 2 0 0/0/0",
-                     }));
-    EXPECT_EQ(FileLines(1), shown);
-    // A new editor reads exactly what the chart showed.
-    Open(1);
-    EXPECT_EQ(ChartAsFileLines(), shown);
+    ExpectSavedAsShown({
+        "1 2024-01-01 09:00 2024-01-01 17:00 1 0 1/1/0",
+        "2 2024-01-02 22:00 2024-01-03 04:00 2 3 0/0/1",
+        "4 2024-01-01 20:00 2024-01-02 04:00 2 0 0/0/0",
+    });
 }
 
 TEST_F(RosterEditTest, GridViewAndBackKeepEveryChartChange) {
@@ -560,17 +564,11 @@ TEST_F(RosterEditTest, DropsOnSlotHalvesNewAndCutPasteAreSavedAsTheChartShowedTh
     ASSERT_EQ(chart->GetSlots()->GetCount(), 2);
     Run(static_cast<TAction*>(chart->GetSlotAction(rsaPaste)));
     ASSERT_EQ(chart->GetSlots()->GetCount(), 3);
-    ASSERT_TRUE(Run(editor->actFileSave));
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    const std::vector<std::string> shown = ChartAsFileLines();
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "1 2024-01-01 08:00 2024-01-01 16:00 3 0 1/1/0",
-                         "3 2024-01-07 16:00 2024-01-08 00:00 0 1 0/0/0",
-                         "4 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
-                     }));
-    EXPECT_EQ(FileLines(1), shown);
-    Open(1);
-    EXPECT_EQ(ChartAsFileLines(), shown);
+    ExpectSavedAsShown({
+        "1 2024-01-01 08:00 2024-01-01 16:00 3 0 1/1/0",
+        "3 2024-01-07 16:00 2024-01-08 00:00 0 1 0/0/0",
+        "4 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
+    });
     EXPECT_EQ(Other("SELECT NextTableId FROM TableId WHERE TableName = 'RosterSlot'"), (Rows{{"5"}}));
 }
 
@@ -770,6 +768,54 @@ TEST_F(RosterEditTest, StoredPreferencesTheEditorCannotUseFallBackToTheDefaults)
         EXPECT_DOUBLE_EQ(rm->DefaultSlotLength, c.LengthUsed);
         EXPECT_TRUE(chart->GetDisplay1() >= diNone && chart->GetDisplay1() <= diReason);
     }
+}
+
+// The roster list's way in: the editor shows modally on the current roster with its status active.
+TEST_F(RosterEditTest, ShowRosterEditOpensTheCurrentRosterWithItsStatusActive) {
+    editor.reset();
+    std::vector<std::string> shown;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind != mkShowModal) {
+            boxes.push_back(request.Text);
+            return answer;
+        }
+        auto* opened = static_cast<TMRosterEdit*>(request.Subject);
+        shown.push_back(opened->GetActiveControl() ? opened->GetActiveControl()->GetName() : "");
+        shown.push_back(std::to_string(opened->rst->GetSlots()->GetCount()));
+        return static_cast<int>(mrCancel);
+    });
+    ShowRosterEdit(rm.get());
+    EXPECT_EQ(shown, (std::vector<std::string>{"lcmRosterStatus", "3"}));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The tool bars sit side by side, each button as wide as its caption, and their buttons switch the views.
+TEST_F(RosterEditTest, ToolBarsSitSideBySideAndTheirButtonsSwitchTheViews) {
+    TToolBar* bars[] = {editor->tlbFile, editor->tlbView, editor->tlbGraph};
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(bars[i]->GetTop(), bars[0]->GetTop());
+        EXPECT_GT(bars[i]->GetLeft(), bars[i - 1]->GetLeft() + bars[i - 1]->GetWidth() - 1);
+    }
+    TToolButton* collapse = nullptr;
+    TToolButton* grid = nullptr;
+    TToolButton* graph = nullptr;
+    for (int i = 0; i < editor->tlbView->GetButtonCount(); ++i) {
+        TToolButton* button = editor->tlbView->GetButtons(i);
+        if (button->GetAction() == editor->actViewGraphLimitHoursCollapse) collapse = button;
+        if (button->GetAction() == editor->actViewGrid) grid = button;
+        if (button->GetAction() == editor->actViewGraph) graph = button;
+    }
+    ASSERT_TRUE(collapse && grid && graph);
+    EXPECT_EQ(collapse->GetWidth(), collapse->CaptionWidth());
+    EXPECT_LT(grid->GetWidth(), collapse->GetWidth());
+    Input::Click(grid, grid->GetWidth() / 2, 8);
+    Input::ProcessMessages();
+    EXPECT_TRUE(editor->dbg->GetVisible());
+    EXPECT_FALSE(chart->GetVisible());
+    Input::Click(graph, graph->GetWidth() / 2, 8);
+    Input::ProcessMessages();
+    EXPECT_TRUE(chart->GetVisible());
+    EXPECT_EQ(chart->GetSlots()->GetCount(), 3);
 }
 
 } // namespace

@@ -80,8 +80,7 @@ TEST_F(DBGridReloadTest, SmartReloadAndRefreshEqualAFullLoad) {
         data->Post();
     };
     const Step steps[] = {
-        {"group by team", [this](TqmDBGrid* g) { g->AddGroupColumn(g->ColumnByFieldName("Team")); }, nullptr,
-         1},
+        {"group by team", [](TqmDBGrid* g) { g->AddGroupColumn(g->ColumnByFieldName("Team")); }, nullptr, 1},
         {"and by hours", [](TqmDBGrid* g) { g->AddGroupColumn(g->ColumnByFieldName("Hours")); }, nullptr, 1},
         {"team second", [](TqmDBGrid* g) { g->ColumnByFieldName("Team")->SetGroupIndex(1); }, nullptr, 1},
         {"hours out", [](TqmDBGrid* g) { g->RemoveGroupColumn(0); }, nullptr, 1},

@@ -151,6 +151,32 @@ TEST_F(ComCtrlsTest, ToolButtonsLayOutCheckAndDropDown) {
     EXPECT_EQ(log, (std::vector<std::string>{"open", "month"}));
 }
 
+TEST_F(ComCtrlsTest, AutoSizedToolButtonsFitTheirCaptionsWhenTheBarShowsThem) {
+    auto* bar = Make<TToolBar>(form, 0, 0, 600, 29);
+    auto* fixed = Make<TToolButton>(bar, 0, 0, 23, 22);
+    auto* shortOne = Make<TToolButton>(bar, 0, 0, 23, 22);
+    auto* longOne = Make<TToolButton>(bar, 0, 0, 23, 22);
+    fixed->SetCaption("Fixed width");
+    shortOne->SetCaption("&Go");
+    longOne->SetCaption("Collapse Limited Hours");
+    for (TToolButton* button : {shortOne, longOne})
+        button->SetAutoSize(true);
+    bar->Relayout();
+    // Without captions shown every button takes the bar's width.
+    for (TToolButton* button : {fixed, shortOne, longOne})
+        EXPECT_EQ(button->GetWidth(), 23);
+    bar->SetShowCaptions(true);
+    EXPECT_EQ(fixed->GetWidth(), 23);
+    EXPECT_EQ(shortOne->GetWidth(), shortOne->CaptionWidth());
+    EXPECT_GT(longOne->GetWidth(), 3 * shortOne->GetWidth());
+    EXPECT_EQ(longOne->GetLeft(), shortOne->GetLeft() + shortOne->GetWidth());
+    // A new caption sizes the button again.
+    const int before = longOne->GetWidth();
+    longOne->SetCaption("Collapse Limited Hours and more");
+    EXPECT_GT(longOne->GetWidth(), before);
+    EXPECT_EQ(longOne->GetWidth(), longOne->CaptionWidth());
+}
+
 TEST_F(ComCtrlsTest, ProgressBarStepsAndPaintsItsPart) {
     auto* bar = Make<TProgressBar>(form, 10, 10, 102, 16);
     bar->SetMax(50);

@@ -1,0 +1,147 @@
+// Partial load mode of the data-aware grid: the nodes hold a window of records around the current
+// one, read with the dataset's controls disabled and the grid's own notifications ignored; the
+// window grows when the rows scroll near one of its ends and moves when the dataset jumps away.
+#include "dbtreelist/qmDBGrid.h"
+#include "platform/rtl/Restore.h"
+
+#include <algorithm>
+
+void TCustomqmDBGrid::SetPartialLoad(bool value) {
+    if (partialLoad_ == value) return;
+    partialLoad_ = value;
+    if (!IsGridMode()) return;
+    if (value) defaultFields_ = false;
+    firstLoaded_ = lastLoaded_ = false;
+    ActiveChanged(link_->GetActive());
+}
+
+int TCustomqmDBGrid::GetRecordWindowSize() {
+    return std::max((WholeRowCount() + 1) * 5, partialLoadBufferCount_);
+}
+
+TqmTreeListNode* TCustomqmDBGrid::CurrentRecordRow() const {
+    const TField* key = GetKeyFieldBinding();
+    if (!key) return nullptr;
+    const Variant current = key->GetAsVariant();
+    for (int i = 0; i < GetCount(); ++i)
+        if (VarCompare(NodeKey(GetItem(i)), current) == 0) return GetItem(i);
+    return nullptr;
+}
+
+void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
+    TDataSet* dataSet = GetDataSet();
+    if (!HasActiveDataSet() || windowLoading_) return;
+    PostPendingEdit();
+    TRestore<bool> loading(windowLoading_, true);
+    const int window = GetRecordWindowSize();
+    const int focusedIndex = GetFocusedNodeAbsoluteIndex();
+    const int topOffset = focusedIndex >= 0 ? focusedIndex - GetTopIndex() : 0;
+    {
+        TRestore<bool> load(internalLoad_, true);
+        BindKeyField();
+        link_->SetBufferCount(1);
+        BeginUpdate();
+        struct TUnlock {
+            TCustomqmDBGrid* grid;
+            ~TUnlock() { grid->EndUpdate(); }
+        } unlock{this};
+        const std::string bookmark = dataSet->GetBookmarkStr();
+        dataSet->DisableControls();
+        struct TGoBack {
+            TDataSet* dataSet;
+            const std::string& bookmark;
+            ~TGoBack() {
+                try {
+                    if (!bookmark.empty() && dataSet->BookmarkValid(bookmark.c_str()))
+                        dataSet->SetBookmarkStr(bookmark);
+                } catch (const Exception&) {
+                    // The dataset failing again leaves it where it stopped; the first error goes on.
+                }
+                dataSet->EnableControls();
+            }
+        } goBack{dataSet, bookmark};
+        const bool reselect = IsUseBookmarks();
+        auto fill = [&](TqmTreeListNode* node, int position) {
+            TqmDBGridNode* row = GridNode(node);
+            LoadNodeValues(row);
+            row->RecordPosition = position;
+            row->Bookmark = dataSet->GetBookmarkStr();
+            DoRefreshNodeData(row);
+            int index = 0;
+            if (reselect && !selected_.empty() && FindBookmark(row->Bookmark, index))
+                selected_[index].Node = row;
+        };
+        // Steps on from the current record; false at an end, which the window then reaches.
+        auto forward = [&] {
+            dataSet->Next();
+            return !dataSet->GetEof();
+        };
+        auto backward = [&] {
+            dataSet->Prior();
+            return !dataSet->GetBof();
+        };
+        auto appendFrom = [&](int position, int count) {
+            for (int added = 0; added < count; ++added) {
+                if (!forward()) {
+                    lastLoaded_ = true;
+                    return;
+                }
+                fill(Add(), ++position);
+            }
+            lastLoaded_ = !forward();
+        };
+        auto prependFrom = [&](int position, int count) {
+            for (int added = 0; added < count; ++added) {
+                if (!backward()) {
+                    firstLoaded_ = true;
+                    return;
+                }
+                fill(Insert(GetItem(0)), --position);
+            }
+            firstLoaded_ = !backward();
+        };
+        if (direction == wlForward || direction == wlBackward) {
+            TqmDBGridNode* end = GridNode(GetItem(direction == wlForward ? GetCount() - 1 : 0));
+            if (end && dataSet->BookmarkValid(end->Bookmark.c_str())) {
+                dataSet->SetBookmarkStr(end->Bookmark);
+                if (direction == wlForward)
+                    appendFrom(end->RecordPosition, window);
+                else
+                    prependFrom(end->RecordPosition, window);
+                return;
+            }
+            direction = wlAround; // the window's end went: load around the current record
+        }
+        // Selected records keep their entries; the load finds their rows again.
+        std::vector<TSelectedEntry> selection = reselect ? selected_ : std::vector<TSelectedEntry>();
+        ClearNodes();
+        for (TSelectedEntry& entry : selection)
+            entry.Node = nullptr;
+        selected_ = std::move(selection);
+        SelectedChanged();
+        firstLoaded_ = lastLoaded_ = false;
+        if (dataSet->IsEmpty()) {
+            firstLoaded_ = lastLoaded_ = true;
+        } else {
+            const int middle = window / 2;
+            fill(Add(), middle - 1);
+            prependFrom(middle - 1, middle - 1);
+            dataSet->SetBookmarkStr(bookmark);
+            appendFrom(middle - 1, window - GetCount());
+        }
+    }
+    SyncFocusWithDataSet();
+    if (direction == wlAround && focusedIndex >= 0)
+        SetTopIndex(std::max(GetFocusedNodeAbsoluteIndex() - topOffset, 0));
+}
+
+void TCustomqmDBGrid::SetTopVisibleNode(TqmTreeListNode* node) {
+    TCustomqmDBTreeListControl::SetTopVisibleNode(node);
+    if (!IsPartialLoadMode() || windowLoading_ || internalLoad_ || !node || !HandleAllocated()) return;
+    const int index = node->GetIndex();
+    const int page = WholeRowCount() + 1;
+    if (!firstLoaded_ && index <= page)
+        LoadRecordWindow(wlBackward);
+    else if (!lastLoaded_ && index >= GetCount() - 2 * page)
+        LoadRecordWindow(wlForward);
+}
