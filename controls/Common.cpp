@@ -8,6 +8,7 @@
 #include "platform/rtl/Math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -38,12 +39,23 @@ std::string FieldNameToCaption(std::string_view fieldName) {
     return caption.substr(begin, caption.find_last_not_of(' ') - begin + 1);
 }
 
+namespace {
+
+// Days on one line: before 30 December 1899 a value's whole part is its day and its fraction, counted the
+// same way, its time, so -1.25 is 29 December 06:00 (-0.75 days), not 18:00.
+double LinearDays(TDateTime value) {
+    return value >= 0 ? value : Trunc(value) - Frac(value);
+}
+
+} // namespace
+
 TDateTime DateOfRounded(TDateTime value) {
-    return static_cast<TDateTime>(Trunc(value + halfSecond));
+    return std::floor(LinearDays(value) + halfSecond);
 }
 
 TDateTime TimeOfRounded(TDateTime value) {
-    return Frac(value + halfSecond);
+    const double moment = LinearDays(value) + halfSecond;
+    return moment - std::floor(moment);
 }
 
 TDateTime TruncSeconds(TDateTime value) {

@@ -21,7 +21,7 @@ std::string ExtractBetween(std::string_view text, std::string_view startMarker, 
 // "idRosterType" gives "Roster Type".
 std::string FieldNameToCaption(std::string_view fieldName);
 
-// Trunc / Frac of the value plus half a second: 23:59:59.6 belongs to the next day.
+// The date and the time of day of the value plus half a second: 23:59:59.6 belongs to the next day.
 TDateTime DateOfRounded(TDateTime value);
 TDateTime TimeOfRounded(TDateTime value);
 // The same date and time with seconds and milliseconds dropped (10:59:59.9 gives 10:59).

@@ -337,7 +337,8 @@ std::string RealToText(double value) {
 }
 
 std::string DateRecToText(const TDateRec& value) {
-    return ZeroPad(value.Year, 1) + "-" + ZeroPad(value.Month, 1) + "-" + ZeroPad(value.Day, 1);
+    // Four digits of year, as the reading side expects: the year 1 is "0001", not "01".
+    return ZeroPad(value.Year, 3) + "-" + ZeroPad(value.Month, 1) + "-" + ZeroPad(value.Day, 1);
 }
 
 std::string TimeRecToText(const TTimeRec& value) {

@@ -366,6 +366,9 @@ void TDRoster::CreateFields() {
                        "Display");
         AddLookupField(query, "ResourceType", 150, qryResourceType, "idResourceType", "idResourceType",
                        "Display");
+        // The lists are read once; each resource reads its workgroup and type from a list of keys.
+        for (const char* name : {"BusinessUnit", "ResourceType"})
+            query->FieldByName(name)->SetLookupCache(true);
         query->OnCalcFields = [](TDataSet* dataSet) { DMain->CalcResourceDisplay(dataSet, ""); };
     }
     CreateDataFields(qryCheckSlotAllocationDates);

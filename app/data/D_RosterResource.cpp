@@ -8,9 +8,13 @@
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/Fields.h"
 #include "platform/rtl/Format.h"
 
 namespace {
+
+// The largest rate the dialog takes, either way.
+constexpr double maxRate = 999999.99;
 
 // The resource's slots begin and end within its dates; the texts name the person's or the asset's dates.
 struct TDateTexts {
@@ -129,12 +133,19 @@ TDRosterResource::TDRosterResource(TComponent* owner) : TDataModule(owner) {
         query->OnCalcFields = CalcDisplayField;
     }
     CreateDataFields(qrySelect);
+    auto* rate = static_cast<TFloatField*>(qrySelect->FieldByName("Rate"));
+    rate->SetCurrency(true);
+    rate->SetMinValue(-maxRate);
+    rate->SetMaxValue(maxRate);
     AddLookupField(qrySelect, "ResourceType", 30, qryResourceType, "idResourceType", "idResourceType",
                    "Display")
         ->SetDisplayLabel("Resource Type");
     AddLookupField(qrySelect, "BusinessUnit", 30, qryBusinessUnit, "idBusinessUnit", "idBusinessUnit",
                    "Display")
         ->SetDisplayLabel("Workgroup");
+    // The lists are read once: each row's lookups read a list of keys rather than search them.
+    for (const char* name : {"ResourceType", "BusinessUnit"})
+        qrySelect->FieldByName(name)->SetLookupCache(true);
     AddCalcField(qrySelect, "Display", ftString, 62)->SetDisplayLabel("Name");
     qrySelect->OnCalcFields = [](TDataSet* dataSet) { DMain->CalcResourceDisplay(dataSet, ""); };
     qrySelect->OnNewRecord = [this](TDataSet* dataSet) { qrySelectNewRecord(dataSet); };
@@ -153,6 +164,7 @@ TDRosterResource::TDRosterResource(TComponent* owner) : TDataModule(owner) {
     AddLookupField(qryResourceConstraint, "ResourceConstraintType", 30, qryResourceConstraintType,
                    "idResourceConstraintType", "idResourceConstraintType", "Name")
         ->SetDisplayLabel("Resource Constraint Type");
+    qryResourceConstraint->FieldByName("ResourceConstraintType")->SetLookupCache(true);
     // A type left empty reads as 0 at once, as a NULL read from the file does.
     qryResourceConstraint->FieldByName("idResourceConstraintType")->OnChange = [](TField* field) {
         if (field->IsNull()) field->SetAsInteger(0);

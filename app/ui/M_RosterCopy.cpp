@@ -138,6 +138,11 @@ void TMRosterCopy::PrepareNewRoster() {
     idSourceRoster_ = row->FieldByName("idRoster")->GetAsInteger();
     sourceBegin_ = Moment(row, "DateBegin", "TimeBegin");
     sourceEnd_ = Moment(row, "DateEnd", "TimeEnd");
+    // The lists offer the types and statuses as they are now, not as when the view opened.
+    for (TOdQuery* list : {roster_->qryRosterType, roster_->qryRosterStatus}) {
+        list->Close();
+        list->Open();
+    }
     row->Insert();
     roster_->PrepareNewRecord("Roster");
     idNewRoster_ = row->FieldByName("idRoster")->GetAsInteger();

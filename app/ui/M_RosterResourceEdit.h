@@ -78,6 +78,8 @@ protected:
 private:
     void CreateDetails();
     void CreateConstraints();
+    // Binds the constraints grid to the module's constraint rows; makes its columns the first time.
+    void BindConstraints();
     // Shows the panel of the resource's kind, neither for no kind.
     void ShowSubClassPanel();
     void InsertConstraint();

@@ -1,4 +1,4 @@
-// Roster validation on a file of 500 resources, 20 rosters and 50,000 slots (2,500 a roster): the Check of
+// Roster validation on the large roster file (500 resources, 20 rosters of 2,500 slots): the Check of
 // the validation window (query, lookups, every finding loaded into the grid) beside the bare validation
 // query through a THstmt reading every row and column, in the same run; the first page of the print
 // preview, and the whole report written as PDF. Run with QT_QPA_PLATFORM=offscreen.
@@ -6,108 +6,23 @@
 #include "app/data/D_Roster.h"
 #include "app/data/RosterValidationSql.h"
 #include "app/ui/M_RosterValidation.h"
+#include "bench/app/LargeRosterFile.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "odbc/ODBCComponents.h"
 #include "odbc/ODBCCore.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPreview.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Format.h"
 #include "resources/Resources.h"
-#include "tests/app/AppFixture.h"
-#include "tests/engine/core/ApplicationSql.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Environment {
-    Environment() {
-        setenv("ODBCSYSINI", VEMRA_ODBC_FOLDER, 0);
-        setenv("ODBCINSTINI", "odbcinst.ini", 0);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    }
+    Environment() { bench_app::SetBenchEnvironment(); }
 } environment;
-
-constexpr int resourceCount = 500;
-constexpr int rosterCount = 20;
-constexpr int slotsPerRoster = 2500;
-
-std::string Day(double value) {
-    return "'" + FormatDateTime("yyyy-mm-dd", value) + "'";
-}
-std::string Clock(double value) {
-    return "'" + FormatDateTime("hh:nn:ss", value - static_cast<int>(value)) + "'";
-}
-
-// The file: persons employed from a year before the first roster (every fiftieth until a month after
-// it), every fifth resource an asset (every twenty-fifth acquired during the first week), a constraint for
-// every third; rosters of a week, four types, odd rosters with limit hours 06:00 to 18:00; each resource
-// five eight-hour slots a roster, a tenth of them with an alternate.
-struct File {
-    File() {
-        app_test::MakeDatabase(path, "1.3");
-        const double monday = EncodeDate(2026, 3, 2);
-        std::vector<std::string> rows = {
-            "INSERT INTO RosterStatus VALUES (1, 'Draft', NULL)",
-            "INSERT INTO ResourceConstraintType VALUES (1, 'Maintenance', NULL)"};
-        for (int type = 1; type <= 4; ++type)
-            rows.push_back(Format("INSERT INTO RosterType (idRosterType, Name, DateBegin, TimeBegin, "
-                                  "ConstrainResources) VALUES (%d, 'Type %d', %s, '08:00', 'N')",
-                                  {type, type, Day(monday)}));
-        for (int id = 1; id <= resourceCount; ++id) {
-            if (id % 5 != 0) {
-                rows.push_back(
-                    Format("INSERT INTO Person (idPerson, NameFamily, NameFirstGiven, "
-                           "DateBeginEmployment, DateEndEmployment) VALUES (%d, 'Person %d', 'A', %s, %s)",
-                           {id, id, Day(monday - 365), id % 50 == 1 ? Day(monday + 30) : "NULL"}));
-                rows.push_back(Format(
-                    "INSERT INTO RosterResource (idRosterResource, idPerson) VALUES (%d, %d)", {id, id}));
-            } else {
-                rows.push_back(
-                    Format("INSERT INTO Asset (idAsset, Name, DateAcquisition) VALUES (%d, 'Asset %d', %s)",
-                           {id, id, Day(id % 25 == 0 ? monday + 3 : monday - 100)}));
-                rows.push_back(Format(
-                    "INSERT INTO RosterResource (idRosterResource, idAsset) VALUES (%d, %d)", {id, id}));
-            }
-            if (id % 3 == 0)
-                rows.push_back(
-                    Format("INSERT INTO ResourceConstraint VALUES (%d, %d, 1, %s, '00:00', %s, '12:00')",
-                           {id, id, Day(monday + id % 7), Day(monday + id % 7)}));
-        }
-        app_test::RunSql(path, vemra::application::Batch(rows));
-        int slotId = 0;
-        for (int id = 1; id <= rosterCount; ++id) {
-            const double begin = monday + 7 * ((id - 1) / 4);
-            rows = {Format(
-                "INSERT INTO Roster VALUES (%d, %d, 1, %s, '00:00', %s, '00:00', '%s', '06:00', '18:00')",
-                {id, (id - 1) % 4 + 1, Day(begin), Day(begin + 7), id % 2 ? "Y" : "N"})};
-            for (int k = 0; k < slotsPerRoster; ++k) {
-                const int rostered = k % resourceCount + 1;
-                const double start = begin + (k / resourceCount) * 1.4 + (rostered % 16) / 24.0;
-                const double end = start + 1.0 / 3;
-                rows.push_back(Format(
-                    "INSERT INTO RosterSlot (idRosterSlot, idRoster, idResource_Rostered, "
-                    "idResource_StandIn, "
-                    "DateBegin, TimeBegin, DateEnd, TimeEnd) VALUES (%d, %d, %d, %s, %s, %s, %s, %s)",
-                    {++slotId, id, rostered,
-                     k % 10 == 0 ? std::to_string((rostered + 7) % resourceCount + 1) : std::string("NULL"),
-                     Day(start), Clock(start), Day(end), Clock(end)}));
-            }
-            app_test::RunSql(path, vemra::application::Batch(rows));
-        }
-    }
-    tavrolink::test::TempFolder folder;
-    fs::path path = folder.Path() / "validation.db";
-};
-
-const File& TheFile() {
-    static const File file;
-    return file;
-}
 
 // A main data module on the file, a roster module on roster 1, and the validation window over it.
 struct Module {
@@ -115,7 +30,7 @@ struct Module {
         : dm(new TDMain(nullptr)), responder([this](TModalRequest& request) { return Answer(request); }) {
         RegisterResources();
         DMain = dm.get();
-        dm->SetDatabaseName(TheFile().path.string());
+        dm->SetDatabaseName(bench_app::TheLargeRosterFile().path.string());
         dm->SetActive(true);
         roster.reset(new TDRoster(nullptr));
         roster->qrySelect->Locate("TreeId", Variant("Roster:1"), {});
@@ -202,7 +117,7 @@ BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ReportToPdf(benchmark::State& state) {
     Module& module = TheModule();
     module.window->actCheckExecute();
-    const std::string pdf = (TheFile().folder.Path() / "validation.pdf").string();
+    const std::string pdf = (bench_app::TheLargeRosterFile().folder.Path() / "validation.pdf").string();
     module.onPreview = [&](TQRPreviewForm& preview) { preview.SaveAsPdf(pdf); };
     for (auto _ : state)
         module.window->actPrintExecute();

@@ -17,6 +17,7 @@ inline constexpr const char* SFieldTypeMismatch = "Type mismatch for field '%s',
 inline constexpr const char* SFieldAccessError = "Cannot access field '%s' as type %s";
 inline constexpr const char* SFieldRangeError =
     "%s is not a valid value for field '%s'. The allowed range is %s to %s";
+inline constexpr const char* SFieldValueTooLong = "Value too long for field '%s' (at most %d bytes).";
 inline constexpr const char* SInvalidIntegerValue = "'%s' is not a valid integer value for field '%s'";
 inline constexpr const char* SInvalidFloatValue = "'%s' is not a valid floating point value for field '%s'";
 inline constexpr const char* SInvalidBoolValue = "'%s' is not a valid boolean value for field '%s'";

@@ -667,7 +667,10 @@ std::string TStringField::GetAsString() const {
 
 void TStringField::SetAsString(const std::string& value) {
     std::string buffer(static_cast<std::size_t>(GetDataSize()), '\0');
-    // Keeps the value up to the field's capacity (less the terminator).
+    // What a row would store is refused whole when it does not fit: cut, it could end inside a character
+    // and the user would not know what was lost. Calculated and looked-up texts only show, and are cut.
+    if (GetFieldKind() == fkData && value.size() > buffer.size() - 1)
+        DatabaseErrorFmt(SFieldValueTooLong, {GetDisplayName(), static_cast<int>(buffer.size() - 1)});
     std::memcpy(buffer.data(), value.data(), std::min(value.size(), buffer.size() - 1));
     SetData(buffer.data());
 }

@@ -205,8 +205,11 @@ void TDBEdit::KeyPress(char& key) {
 }
 
 void TDBEdit::DoEnter() {
-    focused_ = true;
-    if (dataLink_->GetCanModify()) DataChange();
+    // Sent back by a leave the field refused, the edit keeps what was typed rather than the field's value.
+    if (!focused_) {
+        focused_ = true;
+        if (dataLink_->GetCanModify()) DataChange();
+    }
     TCustomEdit::DoEnter();
 }
 

@@ -453,28 +453,37 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
     if (control->GetControlState().Contains(csFocusing)) return false;
     activeControl_ = control == this ? nullptr : control;
     HWND expected = GetFocus();
-    control->SetControlState(control->GetControlState() + csFocusing);
     bool completed = true;
-    if (!focusedControl_) focusedControl_ = this;
-    if (focusedControl_ != control) {
-        // Exit from the old control up to the common parent, then Enter down to the new one.
-        while (focusedControl_ && !focusedControl_->ContainsControl(control)) {
-            TWinControl* leaving = focusedControl_;
-            focusedControl_ = focusedControl_->GetParent();
-            if (!SendFocusMessage(leaving, CM_EXIT, expected)) {
-                completed = false;
-                break;
+    {
+        // Cleared on every path: a leave that raises (a field refusing what was typed) would otherwise leave
+        // the control unable ever to take the focus again.
+        struct TFocusing {
+            TWinControl* Control;
+            explicit TFocusing(TWinControl* control) : Control(control) {
+                Control->SetControlState(Control->GetControlState() + csFocusing);
+            }
+            ~TFocusing() { Control->SetControlState(Control->GetControlState() - csFocusing); }
+        } focusing(control);
+        if (!focusedControl_) focusedControl_ = this;
+        if (focusedControl_ != control) {
+            // Exit from the old control up to the common parent, then Enter down to the new one.
+            while (focusedControl_ && !focusedControl_->ContainsControl(control)) {
+                TWinControl* leaving = focusedControl_;
+                focusedControl_ = focusedControl_->GetParent();
+                if (!SendFocusMessage(leaving, CM_EXIT, expected)) {
+                    completed = false;
+                    break;
+                }
+            }
+            while (completed && focusedControl_ != control) {
+                TWinControl* entering = control;
+                while (entering->GetParent() != focusedControl_)
+                    entering = entering->GetParent();
+                focusedControl_ = entering;
+                if (!SendFocusMessage(entering, CM_ENTER, expected)) completed = false;
             }
         }
-        while (completed && focusedControl_ != control) {
-            TWinControl* entering = control;
-            while (entering->GetParent() != focusedControl_)
-                entering = entering->GetParent();
-            focusedControl_ = entering;
-            if (!SendFocusMessage(entering, CM_ENTER, expected)) completed = false;
-        }
     }
-    control->SetControlState(control->GetControlState() - csFocusing);
     if (completed) {
         Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
         if (Screen->OnActiveControlChange) Screen->OnActiveControlChange(Screen->GetActiveForm());

@@ -228,11 +228,19 @@ TEST_F(ReferenceViewTest, EditAndDeleteSpareTheTableNodesAndFollowTheDatabaseKey
     EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM RosterResource WHERE idResourceType IS NULL"), (Rows{{"3"}}));
     EXPECT_EQ(Tree()->FindNodeByKey(Variant("2:1")), nullptr);
 
-    // A constraint type in use is refused by the database; the row stays in the tree and the dataset.
+    // A constraint type in use is refused by the database with the error dialog's sentence; the row stays
+    // in the tree and the dataset.
+    Application->OnException = [this](TObject*, Exception* e) {
+        auto* error = dynamic_cast<EODBC*>(e);
+        errors.push_back(error ? TMExceptionHandler::FriendlyODBCMessage(*error) : e->GetMessage());
+    };
     Focus("7:1");
     errors.clear();
     EXPECT_TRUE(RunFrame(frame->actDataSetDelete));
     ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].find("Cannot delete this '"), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("' record because it is still referenced elsewhere."), std::string::npos)
+        << errors[0];
     EXPECT_NE(Tree()->FindNodeByKey(Variant("7:1")), nullptr);
     EXPECT_EQ(frame->GetDataModule()->qrySelect->FieldByName("Name")->GetAsString(), "Leave");
     EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM ResourceConstraintType"), (Rows{{"1"}}));

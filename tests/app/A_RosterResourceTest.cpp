@@ -6,12 +6,15 @@
 #include "MainWindowFixture.h"
 #include "RosterFixture.h"
 #include "app/data/D_RosterResource.h"
+#include "app/ui/M_ExceptionHandler.h"
 #include "app/ui/M_RosterResourceEdit.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "odbc/ODBCComponents.h"
+#include "odbc/ODBCErrors.h"
 #include "platform/dbctrls/DBCtrls.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
+#include "platform/forms/WinApi.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Menus.h"
@@ -248,6 +251,34 @@ TEST_F(ResourceViewTest, ConstraintsAreKeptUntilOkAndDroppedByCancel) {
     EXPECT_EQ(Read("SELECT COUNT(*) FROM ResourceConstraint WHERE idRosterResource = 2"), (Rows{{"1"}}));
 }
 
+TEST_F(ResourceViewTest, DeleteInTheConstraintTypeCellTakesTheTypeAway) {
+    ASSERT_TRUE(Resources()->Locate("idRosterResource", Variant(1), {}));
+    WithDialog(view->actDataSetEdit, [&](TMRosterResourceEdit& dialog) {
+        dialog.pgc->SetActivePage(dialog.tbsConstraints);
+        Input::ProcessMessages();
+        TqmDBGrid* grid = dialog.dbg;
+        TqmDBTreeListColumn* type = grid->ColumnByFieldName("ResourceConstraintType");
+        ASSERT_EQ(grid->GetAbsoluteCount(), 1);
+        EXPECT_EQ(grid->GetNodeString(grid->GetAbsoluteNode(0), type->GetIndex()), "Leave");
+        // The type lies beyond the grid's width: the user scrolls right, then clicks it.
+        Input::ScrollBar(grid, SB_HORZ, SB_BOTTOM);
+        const TRect cell =
+            grid->GetCellRect(grid->GetAbsoluteNode(0), grid->GetHeaderVisibleIndex(type->GetIndex()));
+        Input::Click(grid, cell.Left + 5, (cell.Top + cell.Bottom) / 2);
+        ASSERT_NE(grid->GetInplaceEditor(), nullptr);
+        Input::Key(VK_DELETE);
+        Input::Key(VK_RETURN);
+        TDataSet* constraints = dialog.GetDataModule()->qryResourceConstraint;
+        EXPECT_EQ(constraints->FieldByName("idResourceConstraintType")->GetAsInteger(), 0);
+        EXPECT_EQ(grid->GetNodeString(grid->GetAbsoluteNode(0), type->GetIndex()), "(none)");
+        Click(dialog.btnOk);
+        EXPECT_EQ(dialog.GetModalResult(), mrOk);
+    });
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Read("SELECT idResourceConstraintType FROM ResourceConstraint WHERE idResourceConstraint = 1"),
+              (Rows{{"<null>"}}));
+}
+
 TEST_F(ResourceViewTest, FailedConstraintWriteKeepsTheDialogAndTheNextOkWritesEachRowOnce) {
     RunSql(file, "INSERT INTO ResourceConstraintType VALUES (2, 'Course', NULL)");
     Run("actViewRoster");
@@ -299,9 +330,15 @@ TEST_F(ResourceViewTest, DeleteIsRefusedForRosteredResourcesAndUndoneWhenTheFile
     ASSERT_TRUE(Resources()->Locate("idRosterResource", Variant(6), {}));
     errors.clear();
     boxes.clear();
+    // What the error dialog says of it.
+    Application->OnException = [this](TObject*, Exception* e) {
+        auto* error = dynamic_cast<EODBC*>(e);
+        errors.push_back(error ? TMExceptionHandler::FriendlyODBCMessage(*error) : e->GetMessage());
+    };
     RunView(view->actDataSetDelete);
     EXPECT_EQ(boxes, std::vector<std::string>{"Are you sure you want to permanently delete this record ?"});
-    EXPECT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].find("Cannot delete this '"), 0u) << errors[0];
     EXPECT_EQ(Shown().size(), 4u);
     EXPECT_TRUE(Resources()->Locate("idRosterResource", Variant(6), {}));
     EXPECT_EQ(Read("SELECT COUNT(*) FROM Person WHERE idPerson = 5"), (Rows{{"1"}}));

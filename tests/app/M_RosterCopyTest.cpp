@@ -158,6 +158,8 @@ protected:
 
 TEST_F(RosterCopyTest, TheDialogStartsAfterTheTypesLastRosterAndCancelWritesNothing) {
     ShowView();
+    // Another program renames the type after the view opened.
+    RunSql(file, "UPDATE RosterType SET Name = 'Week days' WHERE idRosterType = 1");
     Focus("Roster:1");
     const Rows before = Query(file, "SELECT * FROM Roster");
     struct Seen {
@@ -178,7 +180,7 @@ TEST_F(RosterCopyTest, TheDialogStartsAfterTheTypesLastRosterAndCancelWritesNoth
         Click(dialog.btnCancel);
     });
     EXPECT_EQ(seen.caption, "Generate Roster");
-    EXPECT_EQ(seen.type, "Weekly");
+    EXPECT_EQ(seen.type, "Week days");
     // A new roster has no status yet.
     EXPECT_EQ(seen.status, "");
     // Roster 2 is the type's last and ends on 2024-01-15 at 00:00.

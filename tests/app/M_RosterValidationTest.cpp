@@ -318,6 +318,41 @@ TEST_F(ValidationReportTest, PagesHoldTheHeadingsAndALinePerFindingInGridOrder) 
     EXPECT_GT(fs::file_size(pdf), 1000u);
 }
 
+TEST_F(ValidationReportTest, EveryPageCarriesTheHeaderTheHeadingsAndTheFooter) {
+    dm->SetRegistryValue(ReportsHeaderKey, "Ward 7");
+    dm->SetRegistryValue(ReportsFooterKey, "Printed for the roster office");
+    // A hundred slots of Jones after the roster's end: a boundary finding each.
+    std::string slots;
+    for (int i = 0; i < 100; ++i)
+        slots += "INSERT INTO RosterSlot (idRosterSlot, idRoster, idResource_Rostered, DateBegin, TimeBegin, "
+                 "DateEnd, TimeEnd) VALUES (" +
+                 std::to_string(100 + i) + ", 1, 2, '2024-02-01', '08:00', '2024-02-01', '09:00');\n";
+    RunSql(file, slots);
+    Open();
+    for (TCheckBox* box : {validation->chkResourceConstraints, validation->chkResourceAvailability,
+                           validation->chkResourceCommitments})
+        box->SetChecked(false);
+    Check();
+    const int findings = validation->dbg->GetCount();
+    ASSERT_GE(findings, 100);
+    const std::vector<std::string> pages = Preview();
+    ASSERT_GE(pages.size(), 2u);
+    int printed = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string& page = pages[i];
+        EXPECT_EQ(page.rfind("Ward 7\nRoster Validation Results\nRoster Type :\nWeekly\n", 0), 0u);
+        EXPECT_NE(page.find("Page : " + std::to_string(i + 1) + "\nResource\nSlot Details\n"),
+                  std::string::npos);
+        const std::string footer = "\nPrinted for the roster office";
+        EXPECT_EQ(page.substr(page.size() - footer.size()), footer);
+        for (std::size_t at = page.find("\n2024-02-01 08:00\n2024-02-01 09:00\n"); at != std::string::npos;
+             at = page.find("\n2024-02-01 08:00\n2024-02-01 09:00\n", at + 1))
+            ++printed;
+    }
+    EXPECT_EQ(printed, 100);
+}
+
 TEST_F(ValidationReportTest, GroupedGridPrintsItsRowsInGroupOrderWithoutGroupRows) {
     Open();
     Check();

@@ -1,7 +1,7 @@
 #include "controls/Common.h"
-#include "controls/ReportFit.h"
 
 #include "controls/MemoryData.h"
+#include "controls/ReportFit.h"
 #include "platform/classes/StringList.h"
 #include "platform/db/Fields.h"
 #include "platform/report/ReportControls.h"
@@ -70,6 +70,10 @@ TEST(Common, DateAndTimeRounded) {
         {At(2026, 3, 2, 23, 59, 59, 600), At(2026, 3, 3), EncodeTime(0, 0, 0, 100)},
         {At(2026, 3, 2, 23, 59, 59, 400), At(2026, 3, 2), EncodeTime(23, 59, 59, 900)},
         {0, 0, EncodeTime(0, 0, 0, 500)},
+        // Before 1899-12-30 the fraction counts forward from the day too.
+        {EncodeDate(1, 1, 1), EncodeDate(1, 1, 1), EncodeTime(0, 0, 0, 500)},
+        {-1.25, -1, EncodeTime(6, 0, 0, 500)},
+        {-1 - EncodeTime(23, 59, 59, 600), 0, EncodeTime(0, 0, 0, 100)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

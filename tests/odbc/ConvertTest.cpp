@@ -191,6 +191,18 @@ TEST(OdbcConvert, Timestamps) {
     ASSERT_TRUE(TextToValue(TimestampToText(stamp), &parsed, SQL_C_TYPE_TIMESTAMP, stTrimNone));
     EXPECT_EQ(parsed, stamp);
 
+    // The first and last days of the calendar travel as text too.
+    for (const TTimestampRec& edge :
+         {TTimestampRec{1, 1, 1, 0, 0, 0, 0}, TTimestampRec{9999, 12, 31, 23, 59, 59, 0}}) {
+        SCOPED_TRACE(TimestampToText(edge));
+        ASSERT_TRUE(TextToValue(TimestampToText(edge), &parsed, SQL_C_TYPE_TIMESTAMP, stTrimNone));
+        EXPECT_EQ(parsed, edge);
+        TDateRec day{};
+        ASSERT_TRUE(TextToValue(DateRecToText(TimestampToDate(edge)), &day, SQL_C_TYPE_DATE, stTrimNone));
+        EXPECT_EQ(day.Year, edge.Year);
+    }
+    EXPECT_EQ(TimestampToText({1, 1, 1, 0, 0, 0, 0}), "0001-01-01 00:00:00.000000000");
+
     EXPECT_EQ(ClearTimestamp(), (TTimestampRec{1899, 12, 30, 0, 0, 0, 0}));
     const TTimestampRec withMilliseconds{2026, 3, 2, 14, 5, 9, 250000000};
     EXPECT_EQ(DateTimeToTimestamp(TimestampToDateTime(withMilliseconds)), withMilliseconds);

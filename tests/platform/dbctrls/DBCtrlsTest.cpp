@@ -130,6 +130,33 @@ TEST_F(DBCtrlsTest, PostWritesThePendingTextAndEscTakesItBack) {
     people->Cancel();
 }
 
+TEST_F(DBCtrlsTest, TextTooLongForTheFieldIsRefusedWholeAndStaysInTheEdit) {
+    auto* edit = Make<TDBEdit>("Name", 10);
+    std::vector<std::string> errors;
+    const TExceptionEvent previous = Application->OnException;
+    Application->OnException = [&](TObject*, Exception* e) { errors.push_back(e->GetMessage()); };
+    // Twenty letters of two bytes each: as many characters as the field has bytes.
+    std::string letters;
+    for (int i = 0; i < 20; ++i)
+        letters += "\xC3\xA9";
+    Focus(edit);
+    edit->SelectAll();
+    Input::Type(letters);
+    Input::Click(other, 5, 5);
+    EXPECT_EQ(errors, std::vector<std::string>{"Value too long for field 'Name' (at most 20 bytes)."});
+    EXPECT_EQ(edit->GetText(), letters);
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(people->FieldByName("Name")->GetAsString(), "Ann");
+    // Half of them fit, whole, and leaving writes them.
+    edit->SelectAll();
+    Input::Type(letters.substr(0, 20));
+    Input::Click(other, 5, 5);
+    Application->OnException = previous;
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(people->FieldByName("Name")->GetAsString(), letters.substr(0, 20));
+    people->Cancel();
+}
+
 TEST_F(DBCtrlsTest, ReadOnlyRefusesTyping) {
     struct Case {
         const char* name;
