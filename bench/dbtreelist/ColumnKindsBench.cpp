@@ -5,6 +5,7 @@
 // text ("vs_locate"); a 1 MB memo opened in the blob popup beside a memo control given the same
 // text ("vs_memo"). Goals: each kind under 1 s per 1,000, a keystroke under 20 ms, the memo under
 // 100 ms.
+#include "bench/SideBySide.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmGrClms.h"
 #include "platform/db/Fields.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -27,6 +29,11 @@ constexpr int lookupRows = 10000;
 double Since(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
+
+struct TTimes {
+    double wall = 0;
+    double cpu = 0;
+};
 
 TField* AddField(TDataSet* data, const char* name, TFieldType type, int size = 0, TFieldKind kind = fkData) {
     TField* field = FieldClassFactory(type)(data);
@@ -102,9 +109,10 @@ public:
     }
     // Seconds for the cycles: the editor opened on the column's cell, its popup (when it has one)
     // dropped down and closed, the editor closed.
-    double Cycles(TqmDBTreeListColumn* column) {
+    TTimes Cycles(TqmDBTreeListColumn* column) {
         grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(column->GetIndex()));
         const auto started = std::chrono::steady_clock::now();
+        const double cpuStarted = ThreadSeconds();
         for (int i = 0; i < cycles; ++i) {
             grid->ShowEditor();
             if (auto* dropDown = dynamic_cast<TqmInplaceDropDownEdit*>(grid->GetInplaceEditor())) {
@@ -119,7 +127,7 @@ public:
             grid->HideEditor();
             Application->ProcessMessages();
         }
-        return Since(started);
+        return {Since(started), ThreadSeconds() - cpuStarted};
     }
 
     TqmMemoryData* teams = nullptr;
@@ -131,14 +139,22 @@ private:
     TDataSource* source_ = nullptr;
 };
 
-template <class TColumn> void Kind(benchmark::State& state, const char* field) {
+template <class TColumn> void Kind(benchmark::State& state, const char* field, const char* values = nullptr) {
     for (auto _ : state) {
         KindsSide side;
-        const double kind = side.Cycles(side.Add<TColumn>(field));
-        const double reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
-        state.SetIterationTime(kind);
-        state.counters["vs_mask"] = kind / reference;
-        state.counters["ms_per_1000"] = kind * 1000;
+        auto* column = side.Add<TColumn>(field);
+        if constexpr (requires { column->GetValues(); }) {
+            if (values) column->GetValues()->SetText(values);
+        } else if constexpr (requires { column->GetItems(); }) {
+            if (values) column->GetItems()->SetText(values);
+        }
+        const TTimes kind = side.Cycles(column);
+        const TTimes reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
+        state.SetIterationTime(kind.wall);
+        state.counters["vs_mask"] = kind.wall / reference.wall;
+        state.counters["ms_per_1000"] = kind.wall * 1000;
+        state.counters["cpu_ms_per_1000"] = kind.cpu * 1000;
+        state.counters["cpu_vs_mask"] = kind.cpu / reference.cpu;
     }
 }
 
@@ -164,16 +180,7 @@ void BM_LookupColumn(benchmark::State& state) {
     Kind<TqmDBGridLookupColumn>(state, "Team");
 }
 void BM_PickColumn(benchmark::State& state) {
-    for (auto _ : state) {
-        KindsSide side;
-        auto* pick = side.Add<TqmDBGridPickColumn>("Name");
-        pick->GetItems()->SetText("Name 1\nName 2\nName 3");
-        const double kind = side.Cycles(pick);
-        const double reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
-        state.SetIterationTime(kind);
-        state.counters["vs_mask"] = kind / reference;
-        state.counters["ms_per_1000"] = kind * 1000;
-    }
+    Kind<TqmDBGridPickColumn>(state, "Name", "Name 1\nName 2\nName 3");
 }
 void BM_CalcColumn(benchmark::State& state) {
     Kind<TqmDBGridCalcColumn>(state, "Rate");
@@ -197,16 +204,7 @@ void BM_GraphicColumn(benchmark::State& state) {
     Kind<TqmDBGridGraphicColumn>(state, "Photo");
 }
 void BM_ImageColumn(benchmark::State& state) {
-    for (auto _ : state) {
-        KindsSide side;
-        auto* image = side.Add<TqmDBGridImageColumn>("Name");
-        image->GetValues()->SetText("Name 1\nName 2\nName 3");
-        const double kind = side.Cycles(image);
-        const double reference = side.Cycles(side.Add<TqmDBGridMaskColumn>("Name"));
-        state.SetIterationTime(kind);
-        state.counters["vs_mask"] = kind / reference;
-        state.counters["ms_per_1000"] = kind * 1000;
-    }
+    Kind<TqmDBGridImageColumn>(state, "Name", "Name 1\nName 2\nName 3");
 }
 
 // One keystroke of the search: a character typed into the lookup editor finds, writes the key and
@@ -220,13 +218,15 @@ void BM_LookupKeystroke(benchmark::State& state) {
         constexpr int searches = 50;
         // Names from the end of the table: the search walks most of it.
         const std::string typed = "Team 1099";
-        double keys = 0;
+        double keys = 0, keysCpu = 0;
         for (int i = 0; i < searches; ++i) {
             side.grid->ShowEditor();
             Application->ProcessMessages();
             const auto started = std::chrono::steady_clock::now();
+            const double cpuStarted = ThreadSeconds();
             Input::Type(typed + std::to_string(i % 10));
             keys += Since(started);
+            keysCpu += ThreadSeconds() - cpuStarted;
             side.grid->HideEditor();
             side.data->Cancel();
         }
@@ -239,6 +239,7 @@ void BM_LookupKeystroke(benchmark::State& state) {
         const double locate = Since(started) / (searches * (typed.size() + 1));
         state.SetIterationTime(perKey);
         state.counters["ms_per_key"] = perKey * 1000;
+        state.counters["cpu_ms_per_key"] = keysCpu / (searches * (typed.size() + 1)) * 1000;
         state.counters["vs_locate"] = perKey / locate;
     }
 }
@@ -256,14 +257,16 @@ void BM_BlobPopupOneMegabyteMemo(benchmark::State& state) {
         auto* column = side.Add<TqmDBGridBlobColumn>("Note");
         side.grid->SetFocusedColumn(side.grid->GetHeaderVisibleIndex(column->GetIndex()));
         constexpr int opens = 10;
-        double seconds = 0;
+        double seconds = 0, cpu = 0;
         for (int i = 0; i < opens; ++i) {
             side.grid->ShowEditor();
             auto* editor = dynamic_cast<TqmInplaceBlobEdit*>(side.grid->GetInplaceEditor());
             const auto started = std::chrono::steady_clock::now();
+            const double cpuStarted = ThreadSeconds();
             editor->DropDown();
             Application->ProcessMessages();
             seconds += Since(started);
+            cpu += ThreadSeconds() - cpuStarted;
             editor->GetPopup()->ClosePopup();
             side.grid->HideEditor();
         }
@@ -278,6 +281,7 @@ void BM_BlobPopupOneMegabyteMemo(benchmark::State& state) {
         const double reference = Since(started) / opens;
         state.SetIterationTime(seconds / opens);
         state.counters["ms_per_open"] = seconds / opens * 1000;
+        state.counters["cpu_ms_per_open"] = cpu / opens * 1000;
         state.counters["vs_memo"] = seconds / opens / reference;
     }
 }

@@ -122,11 +122,16 @@ void CompareWithCsv(benchmark::State& state, int records, const char* name,
     ExportSide side(records);
     const std::string csv = BenchFile("plain.csv"), file = BenchFile(name);
     // The best of the runs on each side: the machine is shared, and the best is the least disturbed.
-    double ours = 1e9, plain = 1e9, safe = 1e9;
+    double ours = 1e9, plain = 1e9, safe = 1e9, oursCpu = 1e9, plainCpu = 1e9;
+    const auto timed = [](double& wall, double& cpu, const std::function<void()>& step) {
+        const double started = ThreadSeconds();
+        wall = std::min(wall, Seconds(step));
+        cpu = std::min(cpu, ThreadSeconds() - started);
+    };
     for (auto _ : state) {
-        plain = std::min(plain, Seconds([&] { side.WriteCsv(csv, ExportSide::Plain); }));
+        timed(plain, plainCpu, [&] { side.WriteCsv(csv, ExportSide::Plain); });
         safe = std::min(safe, Seconds([&] { side.WriteCsv(csv, ExportSide::Safe); }));
-        ours = std::min(ours, Seconds([&] { exportGrid(side.grid, file); }));
+        timed(ours, oursCpu, [&] { exportGrid(side.grid, file); });
     }
     DeleteFile(csv);
     DeleteFile(file);
@@ -136,6 +141,11 @@ void CompareWithCsv(benchmark::State& state, int records, const char* name,
     // The export's rows per second over each loop's; at least 0.5 is the goal.
     state.counters["plain_ratio"] = ours > 0 ? plain / ours : 0;
     state.counters["safe_ratio"] = ours > 0 ? safe / ours : 0;
+    // The same in processor time of the user-interface thread, which other work on the machine
+    // does not stretch.
+    state.counters[std::string(name) + "_cpu_ms"] = oursCpu * 1000;
+    state.counters["plain_csv_cpu_ms"] = plainCpu * 1000;
+    state.counters["plain_cpu_ratio"] = oursCpu > 0 ? plainCpu / oursCpu : 0;
 }
 
 void BM_ExportText(benchmark::State& state) {

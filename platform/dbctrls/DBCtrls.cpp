@@ -6,6 +6,7 @@
 
 #include "platform/db/Fields.h"
 #include "platform/forms/WinApi.h"
+#include "platform/rtl/Restore.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -109,20 +110,8 @@ protected:
     void DataSetScrolled(int) override {}
 
 private:
-    // Reading the rows walks the dataset, which reports a change of its own when done.
-    void Changed() {
-        if (reading_) return;
-        reading_ = true;
-        try {
-            changed_();
-        } catch (...) {
-            reading_ = false;
-            throw;
-        }
-        reading_ = false;
-    }
+    void Changed() { changed_(); }
     std::function<void()> changed_;
-    bool reading_ = false;
 };
 
 } // namespace
@@ -605,7 +594,11 @@ TDataSource* TLookupList::GetListSource() const {
 }
 
 void TLookupList::SetListSource(TDataSource* value) {
-    ChangeSource(control_, *listLink_, value);
+    {
+        // The link reports the new source; the rows are read once, below.
+        TRestore<bool> reading(reading_, true);
+        ChangeSource(control_, *listLink_, value);
+    }
     Refresh();
 }
 
@@ -626,7 +619,9 @@ void TLookupList::SetListFieldIndex(int value) {
 
 void TLookupList::Refresh() {
     TStrings* items = view_.Items();
-    if (!items) return;
+    // Reading the rows walks the dataset, which reports a change of its own when done.
+    if (!items || reading_) return;
+    TRestore<bool> reading(reading_, true);
     rows_.clear();
     TDataSet* dataSet = listLink_->GetDataSet();
     if (dataSet && dataSet->GetActive() && !keyField_.empty() && !listField_.empty()) {

@@ -269,6 +269,7 @@ private:
     int listFieldIndex_ = 0;
     Variant keyValue_;
     bool showing_ = false;
+    bool reading_ = false;
 };
 
 // A combo box (drop-down list) over the rows of ListSource; choosing a row writes its KeyField

@@ -204,13 +204,19 @@ bool CopyFile(const std::string& existingName, const std::string& newName, bool 
     return target.Commit(newName);
 }
 
+namespace {
+std::string WithReason(const std::string& text, int error) {
+    return text + ". " + std::strerror(error);
+}
+} // namespace
+
 void ReplaceFile(const std::string& fileName, std::string_view contents) {
     struct stat info;
     const mode_t mode = StatOf(fileName, info) ? (info.st_mode & 07777) : DefaultFileMode();
     TemporaryBeside target(fileName, mode);
-    if (!target.Ok()) throw EFCreateError("Cannot create file " + fileName);
+    if (!target.Ok()) throw EFCreateError(WithReason("Cannot create file " + fileName, errno));
     if (!WriteAll(target.Fd(), contents.data(), contents.size()) || !target.Commit(fileName))
-        throw EWriteError("Stream write error");
+        throw EWriteError(WithReason("Cannot write file " + fileName, errno));
 }
 
 struct TReplaceFileStream::Impl {
@@ -221,10 +227,6 @@ struct TReplaceFileStream::Impl {
 
 namespace {
 constexpr std::size_t replaceBufferSize = 1 << 16;
-
-std::string WithReason(const std::string& text, int error) {
-    return text + ". " + std::strerror(error);
-}
 } // namespace
 
 TReplaceFileStream::TReplaceFileStream(const std::string& fileName) : fileName_(fileName) {

@@ -36,7 +36,8 @@ bool RenameFile(const std::string& oldName, const std::string& newName);
 // either replaced whole or left as it was. With failIfExists an existing target is kept (false).
 bool CopyFile(const std::string& existingName, const std::string& newName, bool failIfExists);
 // Writes the whole contents the same way: a temporary file beside the target, flushed, then renamed
-// over it. Raises EFCreateError or EWriteError, leaving the old file untouched, on failure.
+// over it. Raises EFCreateError or EWriteError, leaving the old file untouched, on failure, with the
+// file and the system's reason: "Cannot create file <name>. <reason>", "Cannot write file ...".
 void ReplaceFile(const std::string& fileName, std::string_view contents);
 
 // ReplaceFile written piece by piece: the bytes go (buffered) into a temporary file beside the

@@ -100,13 +100,18 @@ void TCustomListBox::Rebuild() {
     {
         QSignalBlocker blocker(list);
         list->clear();
+        // Added at once and only the selected ones selected: item by item, a list of thousands
+        // costs the model's bookkeeping thousands of times.
+        QStringList texts;
+        texts.reserve(items_->GetCount());
         for (int i = 0; i < items_->GetCount(); ++i)
-            list->addItem(ToQ(items_->GetStrings(i)));
+            texts.append(ToQ(items_->GetStrings(i)));
+        list->addItems(texts);
         list->setSelectionMode(!multiSelect_     ? QAbstractItemView::SingleSelection
                                : extendedSelect_ ? QAbstractItemView::ExtendedSelection
                                                  : QAbstractItemView::MultiSelection);
         for (int i = 0; i < items_->GetCount(); ++i)
-            list->item(i)->setSelected(selected_[static_cast<std::size_t>(i)]);
+            if (selected_[static_cast<std::size_t>(i)]) list->item(i)->setSelected(true);
         if (itemIndex_ >= 0) list->setCurrentRow(itemIndex_, QItemSelectionModel::NoUpdate);
     }
     --updating_;

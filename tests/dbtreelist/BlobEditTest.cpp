@@ -7,6 +7,10 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/stdctrls/Menus.h"
+#include "tests/support/TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -37,6 +41,36 @@ protected:
         bitmap->GetCanvas()->GetBrush()->SetColor(clTeal);
         bitmap->GetCanvas()->FillRect(Rect(0, 0, width, height));
         return bitmap->SaveToBytes();
+    }
+
+    // A bitmap's headers claiming 100,000 x 100,000 pixels, followed by a few.
+    static std::string HugeBitmapHeader() {
+        std::string bytes = "BM";
+        const auto put = [&bytes](std::uint32_t value, int size) {
+            for (int i = 0; i < size; ++i)
+                bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        };
+        put(54 + 64, 4);
+        put(0, 4);
+        put(54, 4);
+        put(40, 4);
+        put(100000, 4);
+        put(100000, 4);
+        put(1, 2);
+        put(24, 2);
+        for (int i = 0; i < 6; ++i)
+            put(0, 4);
+        return bytes + std::string(64, '\x7F');
+    }
+    // Chooses the item of the picture popup's menu, answering a file dialog with the file.
+    void ChooseMenuItem(TCustomqmBlobPopup* popup, int item, const std::string& file) {
+        TModalResponderScope responder([&](TModalRequest& request) {
+            if (request.Kind == mkPopupMenu) return item;
+            if (request.Kind != mkFileDialog) return int(mrCancel);
+            request.FileNames = {file};
+            return int(mrOk);
+        });
+        Input::Click(popup, 10, 10, mbRight);
     }
 
     TqmDBGridBlobColumn* column = nullptr;
@@ -76,6 +110,13 @@ TEST_F(BlobEditTest, CellsShowTheStateOfTheirField) {
     column->SetMaxDisplayLength(-1);
     Input::ProcessMessages();
     EXPECT_EQ(grid->GetNodeString(grid->GetAbsoluteNode(0), column->GetIndex()), "Line one\nLine two");
+    // Characters, not bytes.
+    data->Edit();
+    Field("Note")->SetAsString("Zo\xC3\xAB \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC");
+    data->Post();
+    column->SetMaxDisplayLength(5);
+    Input::ProcessMessages();
+    EXPECT_EQ(grid->GetNodeString(grid->GetAbsoluteNode(0), column->GetIndex()), "Zo\xC3\xAB \xE2\x82\xAC");
 }
 
 TEST_F(BlobEditTest, OKWritesTheMemoWithItsOwnLineBreaksOnlyOnceModified) {
@@ -188,8 +229,10 @@ TEST_F(BlobEditTest, APictureOpensScaledOrScrolled) {
     EXPECT_EQ(popup->GetScrollPos().X, 0);
     Input::Key(VK_ESCAPE);
     CloseEditor();
-    // Bytes that are no picture leave the picture empty and the field as it was.
-    for (const std::string& bytes : {std::string("not a picture at all"), PictureBytes(8, 8).substr(0, 40)}) {
+    // Bytes that are no picture (unknown, truncated, or claiming more pixels than may be read) leave
+    // the picture empty and the field as it was.
+    for (const std::string& bytes :
+         {std::string("not a picture at all"), PictureBytes(8, 8).substr(0, 40), HugeBitmapHeader()}) {
         data->Edit();
         Field("Photo")->SetAsString(bytes);
         data->Post();
@@ -217,4 +260,66 @@ TEST_F(BlobEditTest, APastedPictureIsWrittenIntoTheField) {
     stored->LoadFromBytes(Field("Photo")->GetAsString());
     EXPECT_EQ(stored->GetWidth(), 6);
     EXPECT_EQ(stored->GetHeight(), 5);
+}
+
+TEST_F(BlobEditTest, PicturesAreSavedToAndLoadedFromFiles) {
+    enum { cut, copy, paste, remove, save, load };
+    tavrolink::test::TempFolder folder;
+    const auto path = [&](const char* name) { return (folder.Path() / name).string(); };
+    const auto files = [&] {
+        std::string names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            names += entry.path().filename().string() + " ";
+        return names;
+    };
+    data->Edit();
+    Field("Photo")->SetAsString(PictureBytes(6, 5));
+    data->Post();
+    auto* photo = AddColumn<TqmDBGridBlobColumn>("Photo");
+    photo->SetShowPicturePopup(true);
+    photo->SetShowExPopupItems(true);
+
+    // Saved through a file beside the target that is renamed over it: nothing else stays.
+    std::ofstream(path("photo.bmp")) << "older";
+    TCustomqmBlobPopup* popup = OpenPopup(photo);
+    ASSERT_TRUE(Showing(popup));
+    ChooseMenuItem(popup, save, path("photo.bmp"));
+    EXPECT_TRUE(Showing(popup));
+    EXPECT_EQ(files(), "photo.bmp ");
+    std::unique_ptr<TBitmap, TObjectFree> saved(new TBitmap);
+    saved->LoadFromFile(path("photo.bmp"));
+    EXPECT_EQ(saved->GetWidth(), 6);
+    // A folder as the target is refused naming it, and nothing is left behind.
+    std::vector<std::string> errors;
+    Application->OnException = [&](TObject*, Exception* error) { errors.push_back(error->GetMessage()); };
+    std::filesystem::create_directory(folder.Path() / "folder.bmp");
+    ChooseMenuItem(popup, save, path("folder.bmp"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(path("folder.bmp")), std::string::npos) << errors[0];
+    EXPECT_EQ(files().size(), std::string("photo.bmp folder.bmp ").size());
+    Input::Key(VK_ESCAPE);
+    CloseEditor();
+
+    // Loaded from a file: the popup shows it and OK writes it.
+    saved->SetSize(9, 7);
+    saved->SaveToFile(path("other.bmp"));
+    popup = OpenPopup(photo);
+    ChooseMenuItem(popup, load, path("other.bmp"));
+    ASSERT_TRUE(Showing(popup));
+    EXPECT_TRUE(popup->GetModified());
+    Input::Key(VK_RETURN, {ssCtrl});
+    CloseEditor();
+    std::unique_ptr<TBitmap, TObjectFree> stored(new TBitmap);
+    stored->LoadFromBytes(Field("Photo")->GetAsString());
+    EXPECT_EQ(stored->GetWidth(), 9);
+    // A file that is no picture: the error reaches the caller, the popup closes, the field stays.
+    std::ofstream(path("damaged.bmp")) << "BM damaged";
+    const std::string before = Field("Photo")->GetAsString();
+    popup = OpenPopup(photo);
+    ChooseMenuItem(popup, load, path("damaged.bmp"));
+    Application->OnException = nullptr;
+    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_FALSE(Showing(popup));
+    CloseEditor();
+    EXPECT_EQ(Field("Photo")->GetAsString(), before);
 }

@@ -119,6 +119,10 @@ void SetUpKindsGrid(TqmDBGrid* grid, TComponent* owner) {
     Column<TqmDBGridDateColumn>(grid, owner, "Start", 130);
     auto* check = Column<TqmDBGridCheckColumn>(grid, owner, "Active", 50);
     check->SetShowNullFieldStyle(nsGrayedChecked);
+    // The pictures early, so that their tool bar and popup open beside them on a small screen.
+    Column<TqmDBGridGraphicColumn>(grid, owner, "Photo", 50);
+    auto* photoPopup = Column<TqmDBGridBlobColumn>(grid, owner, "Photo", 50);
+    photoPopup->SetCaption("Photo popup");
     auto* image = Column<TqmDBGridImageColumn>(grid, owner, "Status", 80);
     image->SetImages(StatusImages(owner));
     image->GetValues()->SetText("ok\nlate\noff");
@@ -134,9 +138,6 @@ void SetUpKindsGrid(TqmDBGrid* grid, TComponent* owner) {
     Column<TqmDBGridTimeColumn>(grid, owner, "Shift", 60);
     Column<TqmDBGridCurrencyColumn>(grid, owner, "Rate", 60);
     Column<TqmDBGridMemoColumn>(grid, owner, "Comment", 130);
-    Column<TqmDBGridGraphicColumn>(grid, owner, "Photo", 50);
-    auto* photoPopup = Column<TqmDBGridBlobColumn>(grid, owner, "Photo", 50);
-    photoPopup->SetCaption("Photo popup");
     grid->SetKeyField("ID");
     grid->SetDataSource(source);
 }

@@ -3,9 +3,11 @@
 // from the field, restored defaults), the default kind per field type, and the lookup editor's
 // incremental search and list.
 #include "ColumnKindsFixture.h"
+#include "platform/forms/Clipboard.h"
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/stdctrls/Buttons.h"
 #include "treelist/qmGrDate.h"
 
 #include <functional>
@@ -17,6 +19,7 @@ TEST_F(ColumnKindsTest, EachKindEditsItsFieldInACell) {
         std::function<void()> edit;
         std::function<void()> check;
     };
+    int clicks = 0;
     const Case cases[] = {
         {"mask", [this] { return AddColumn<TqmDBGridMaskColumn>("Name"); },
          [] {
@@ -82,6 +85,62 @@ TEST_F(ColumnKindsTest, EachKindEditsItsFieldInACell) {
              Input::Type("b");
          },
          [this] { EXPECT_EQ(Field("Name")->GetAsString(), "Bea"); }},
+        {"button: typed text, and Ctrl+Enter clicks",
+         [this, &clicks] {
+             auto* column = AddColumn<TqmDBGridButtonColumn>("Name");
+             column->OnEditButtonClick = [&clicks](TObject*) { ++clicks; };
+             return column;
+         },
+         [] {
+             Input::Key(VK_END);
+             Input::Type("e");
+             Input::Key(VK_RETURN, {ssCtrl});
+         },
+         [this, &clicks] {
+             EXPECT_EQ(Field("Name")->GetAsString(), "Anne");
+             EXPECT_EQ(clicks, 1);
+         }},
+        {"image: chosen from its list",
+         [this] {
+             auto* column = AddColumn<TqmDBGridImageColumn>("Name");
+             column->GetValues()->SetText("Ann\nBea\nCid");
+             column->GetDescriptions()->SetText("Annie\nBeatrice\nCidney");
+             return column;
+         },
+         [] {
+             Input::Key(VK_F4);
+             Input::Key(VK_DOWN);
+             Input::Key(VK_RETURN);
+         },
+         [this] { EXPECT_EQ(Field("Name")->GetAsString(), "Bea"); }},
+        {"calculator", [this] { return AddColumn<TqmDBGridCalcColumn>("Rate"); },
+         [] {
+             Input::Key(VK_HOME);
+             Input::Type("2");
+         },
+         [this] { EXPECT_DOUBLE_EQ(Field("Rate")->GetAsFloat(), 210.5); }},
+        {"link", [this] { return AddColumn<TqmDBGridHyperLinkColumn>("Name"); },
+         [] {
+             Input::Key(VK_END);
+             Input::Type(".org");
+         },
+         [this] { EXPECT_EQ(Field("Name")->GetAsString(), "Ann.org"); }},
+        {"graphic: pasted from its tool bar", [this] { return AddColumn<TqmDBGridGraphicColumn>("Photo"); },
+         [this] {
+             std::unique_ptr<TBitmap, TObjectFree> bitmap(new TBitmap);
+             bitmap->SetSize(6, 5);
+             Clipboard()->Assign(bitmap.get());
+             auto* editor = dynamic_cast<TqmInplaceGraphicEdit*>(grid->GetInplaceEditor());
+             ASSERT_TRUE(editor);
+             TSpeedButton* paste = editor->GetToolBar()->GetButton(ptbPaste);
+             Input::Click(paste, paste->GetWidth() / 2, paste->GetHeight() / 2);
+         },
+         [this] {
+             std::unique_ptr<TBitmap, TObjectFree> stored(new TBitmap);
+             stored->LoadFromBytes(Field("Photo")->GetAsString());
+             EXPECT_EQ(stored->GetWidth(), 6);
+             EXPECT_EQ(stored->GetHeight(), 5);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // page validated by OpenSP against HTML 4.01 Transitional, the text split by a CSV reader; and the
 // walks over rows, selections and failures, which never leave a partial file.
 #include "DBGridFixture.h"
+#include "dbtreelist/qmGrClms.h"
 #include "dbtreelist/qmGrExpt.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/Files.h"
@@ -240,6 +241,47 @@ TEST_F(GridExportTest, HtmlPageValidatesAndKeepsMarkupAsText) {
     EXPECT_EQ(text.find("</TABLE>\r\n</TD></TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n"), text.size() - 48);
 }
 
+TEST_F(GridExportTest, LongValuesAndControlCharactersReadBack) {
+    data->Close();
+    data->GetFieldDefs()->Add("Note", ftMemo);
+    data->Open();
+    auto* note = static_cast<TqmDBGridMemoColumn*>(
+        grid->CreateColumnEx(TComponentClass::Of<TqmDBGridMemoColumn>(), form));
+    note->SetFieldName("Note");
+    note->SetMaxDisplayLength(-1);
+    std::string long_;
+    while (long_.size() < 1 << 20)
+        long_ += "a line; with \"quotes\",\r\n" + std::to_string(long_.size());
+    const std::string control = "bell\x07, tab\t, escape\x1B, end";
+    Fill({{1, "Ann", "Red", 1, 1}, {2, "Bob", "Red", 2, 2}});
+    for (const std::string& note : {long_, control}) {
+        data->Edit();
+        data->FieldByName("Note")->SetAsString(note);
+        data->Post();
+        data->Next();
+    }
+    data->First();
+    Connect();
+    ShowOnly({"ID", "Note"});
+
+    EXPECT_EQ(SplitCsv(ExportText(), ';'), (Rows{{"ID", "Note"}, {""}, {"1", long_}, {"2", control}}));
+
+    const std::string page = File("long.htm");
+    ExportGridToHTML(grid, page, true);
+    std::string esis;
+    EXPECT_EQ(Validate(page, &esis), "");
+    EXPECT_NE(esis.find("-bell\xEF\xBF\xBD, tab\\011, escape\xEF\xBF\xBD, end"), std::string::npos);
+    EXPECT_NE(ReadAll(page).find(HTMLEscape(long_)), std::string::npos);
+
+    // A worksheet text holds 255 characters.
+    const std::string xls = File("long.xls");
+    ExportGridToExcel(grid, xls, true);
+    const Rows sheet = Sheet(xls);
+    ASSERT_EQ(sheet.size(), 3u);
+    EXPECT_EQ(sheet[1], (std::vector<std::string>{"1", long_.substr(0, 255)}));
+    EXPECT_EQ(sheet[2][0], "2");
+}
+
 TEST_F(GridExportTest, WorksheetRecalculatesToTheGridsValues) {
     Fill(staff);
     Connect();
@@ -359,12 +401,22 @@ TEST_F(GridExportTest, WorksheetRowAndColumnLimitsRefuseBeforeWriting) {
     }
     EXPECT_EQ(ReadAll(xls), before);
 
+    // 256 columns are written: those past the fonts a cell format can name take the grid's font,
+    // and a column wider than the format's widths gets the widest.
     data->Close();
     data->Open();
-    while (grid->GetColumnCount() < 257)
-        grid->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), form);
+    while (grid->GetColumnCount() < 256)
+        grid->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), form)->SetCaption("c");
     for (int i = 0; i < grid->GetColumnCount(); ++i)
         grid->GetColumn(i)->SetVisible(true);
+    grid->GetColumn(0)->SetWidth(3000);
+    ExportGridToExcel(grid, xls, true);
+    const Rows wide = Sheet(xls);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].size(), 256u);
+    EXPECT_EQ(wide[0].back(), "c");
+    const std::string written = ReadAll(xls);
+    grid->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), form);
     try {
         ExportGridToExcel(grid, xls, true);
         ADD_FAILURE() << "not refused";
@@ -372,7 +424,7 @@ TEST_F(GridExportTest, WorksheetRowAndColumnLimitsRefuseBeforeWriting) {
         EXPECT_EQ(error.GetMessage(),
                   "The worksheet format holds at most 256 columns; this export needs 257.");
     }
-    EXPECT_EQ(ReadAll(xls), before);
+    EXPECT_EQ(ReadAll(xls), written);
 }
 
 TEST_F(GridExportTest, PlainModeWritesEveryRecordAndStaysOnTheCurrentOne) {

@@ -390,6 +390,26 @@ TEST_F(DBCtrlsTest, LookupListBoxChoosesAKeyWithoutADataSource) {
     EXPECT_EQ(list->GetItems()->GetStrings(1), "Days");
 }
 
+TEST_F(DBCtrlsTest, ALookupListReadsItsRowsOnceAndFollowsOutsideChanges) {
+    auto* list = new TPopupDataList(form);
+    list->SetKeyField("TeamID");
+    list->SetListField("TeamName");
+    int scrolls = 0;
+    teams->AfterScroll = [&](TDataSet*) { ++scrolls; };
+    // Bound: one walk over the three rows (four moves and back to the current row), not two.
+    list->SetListSource(teamSource);
+    EXPECT_EQ(list->GetItems()->GetCount(), 3);
+    EXPECT_LE(scrolls, 5);
+    // A row changed from outside is read again.
+    ASSERT_TRUE(teams->Locate("TeamID", Variant(20), {}));
+    teams->Edit();
+    teams->FieldByName("TeamName")->SetAsString("Day shift");
+    teams->Post();
+    EXPECT_EQ(list->GetItems()->GetStrings(1), "Day shift");
+    list->SetListSource(nullptr);
+    EXPECT_EQ(list->GetItems()->GetCount(), 0);
+}
+
 TEST_F(DBCtrlsTest, EveryControlAnswersItsLinkAndLetsGoOfAFreedSource) {
     std::vector<std::pair<TControl*, std::function<TDataSource*()>>> controls;
     const auto add = [&](auto* control) {

@@ -126,9 +126,20 @@ TEST_F(RtlFiles, ReplaceFileKeepsTheOldContentsOnFailure) {
     EXPECT_EQ(Read("settings.ini"), "new contents");
     // A target that cannot be replaced: the folder is left as it was, with no temporary file.
     ASSERT_TRUE(ForceDirectories(dir + "folder/inside"));
-    EXPECT_THROW(ReplaceFile(dir + "folder", "text"), EWriteError);
+    try {
+        ReplaceFile(dir + "folder", "text");
+        ADD_FAILURE() << "not refused";
+    } catch (const EWriteError& error) {
+        EXPECT_EQ(error.GetMessage(), "Cannot write file " + dir + "folder. Is a directory");
+    }
     EXPECT_TRUE(DirectoryExists(dir + "folder/inside"));
-    EXPECT_THROW(ReplaceFile(dir + "nowhere/file", "text"), EFCreateError);
+    try {
+        ReplaceFile(dir + "nowhere/file", "text");
+        ADD_FAILURE() << "not refused";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.GetMessage(),
+                  "Cannot create file " + dir + "nowhere/file. No such file or directory");
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
 
     ASSERT_TRUE(ForceDirectories(dir + "readonly"));
