@@ -1016,7 +1016,6 @@ private:
     void ResetNodeReferences();
     void ResetTopNode();
     void DetachBeforeDestroy();
-    int CountDisplayedRowsFrom(TqmTreeListNode* from, int heightLimit, bool full) const;
 
     // Layout helpers.
     void CalcMetrics();
