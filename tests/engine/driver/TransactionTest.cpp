@@ -3,10 +3,8 @@
 // write lock instead of failing on a stale snapshot. A commit that fails keeps its transaction.
 
 #include "tests/engine/driver/OdbcSession.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <thread>
 
 namespace vemra::test {
@@ -123,59 +121,29 @@ TEST_F(TransactionTest, FirstWriteWaitsForTheWriteLock) {
     EXPECT_EQ(Ids(other), (Rows{{"2"}, {"3"}, {"4"}, {"10"}}));
 }
 
-// A commit that fails for want of room (here a file size limit, in a process of its own) leaves the
-// transaction open as it was: the connection still sees its rows and is still in manual-commit mode,
-// another sees none of them, and the same commit made again once there is room writes them.
+// A commit that fails for want of room (here a file size limit) leaves the transaction open as it was:
+// the connection still sees its rows and is still in manual-commit mode, another sees none of them, and
+// the same commit made again once there is room writes them.
 TEST_F(TransactionTest, ACommitThatFailsForWantOfRoomCanBeMadeAgain) {
-    // SQLite's connections do not cross a fork: the child opens its own to a file nobody holds open.
-    connection.Close();
-    other.Close();
-    const std::string outcome = tavrolink::test::ReportFromChild([&]() -> std::string {
-        Environment own;
-        Connection writer(own), reader(own);
-        if (!SQL_SUCCEEDED(writer.Open(ConnectionString(database))) ||
-            !SQL_SUCCEEDED(reader.Open(ConnectionString(database))))
-            return "not connected";
-        SQLSetConnectAttr(writer.Handle(), SQL_ATTR_AUTOCOMMIT,
-                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-        Statement insert(writer);
-        if (!SQL_SUCCEEDED(insert.ExecDirect("INSERT INTO T VALUES (2)"))) return "not inserted";
-        const auto ids = [](const Connection& on) {
-            std::string text;
-            for (const auto& row : Ids(on))
-                text += " " + row[0];
-            return text;
-        };
-        const auto commit = [&] {
-            if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, writer.Handle(), SQL_COMMIT)))
-                return std::string("ok");
-            const auto errors = Diagnostics(SQL_HANDLE_DBC, writer.Handle());
-            return errors.empty()
-                       ? std::string("failed")
-                       : errors[0].state + " " + std::to_string(errors[0].native) + " " + errors[0].message;
-        };
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        const rlim_t room = limit.rlim_cur;
-        limit.rlim_cur = 4096;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        // One step after the other: the operands of + are evaluated in no fixed order.
-        std::string report = commit();
-        SQLULEN autoCommit = SQL_AUTOCOMMIT_ON;
-        SQLGetConnectAttr(writer.Handle(), SQL_ATTR_AUTOCOMMIT, &autoCommit, SQL_IS_UINTEGER, nullptr);
-        report += autoCommit == SQL_AUTOCOMMIT_OFF ? "; manual" : "; auto";
-        report += "; writer sees" + ids(writer);
-        report += "; reader sees" + ids(reader);
-        limit.rlim_cur = room;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        report += "; again " + commit();
-        return report + "; reader sees" + ids(reader);
-    });
-    EXPECT_EQ(outcome,
-              "HY000 -1 [Vemra][ODBC Driver][Engine]I/O error: disk I/O error; manual; writer sees 1 "
-              "2; reader sees 1; again ok; reader sees 1 2");
-    ODBC_OK(SQL_HANDLE_DBC, other.Handle(), other.Open(ConnectionString(database)));
+    SetManual(connection);
+    Run("INSERT INTO T VALUES (2)");
+    {
+        const tavrolink::test::FileSizeLimit full(4096);
+        ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_COMMIT), SQL_ERROR);
+    }
+    const auto errors = Diagnostics(SQL_HANDLE_DBC, connection.Handle());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].state, "HY000");
+    EXPECT_EQ(errors[0].native, -1);
+    EXPECT_EQ(errors[0].message, "[Vemra][ODBC Driver][Engine]I/O error: disk I/O error");
+    SQLULEN autoCommit = SQL_AUTOCOMMIT_ON;
+    ODBC_OK(
+        SQL_HANDLE_DBC, connection.Handle(),
+        SQLGetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT, &autoCommit, SQL_IS_UINTEGER, nullptr));
+    EXPECT_EQ(autoCommit, SQL_AUTOCOMMIT_OFF);
+    EXPECT_EQ(Ids(connection), (Rows{{"1"}, {"2"}}));
+    EXPECT_EQ(Ids(other), (Rows{{"1"}}));
+    EndTransaction(connection, SQL_COMMIT);
     EXPECT_EQ(Ids(other), (Rows{{"1"}, {"2"}}));
 }
 
