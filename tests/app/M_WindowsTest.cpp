@@ -367,6 +367,18 @@ TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) 
         }
         folderRunStatus = TableRows(window)[static_cast<std::size_t>(failing)].Status;
         window.dre->SetText(folder.Path().string());
+
+        // Reset, with a file name still in the editor: the list as at the start.
+        click(failing, window.dbgTableName);
+        Input::Key(VK_RIGHT);
+        Input::Type("other.txt");
+        Input::Key('R', {ssAlt});
+        const std::vector<TTableRow> reset = TableRows(window);
+        EXPECT_EQ(reset.size(), rows.size());
+        for (const TTableRow& row : reset)
+            EXPECT_EQ((row.Selected ? "selected " : "") + row.FileName + "|" + row.Status,
+                      "selected " + row.TableName + ".txt|");
+        EXPECT_FALSE(grid->GetInplaceEditor() && grid->GetInplaceEditor()->GetVisible());
         return static_cast<int>(mrOk);
     });
     EXPECT_EQ(folderShown, folder.Path().string());
