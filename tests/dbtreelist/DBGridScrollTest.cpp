@@ -38,11 +38,10 @@ protected:
     }
     int Limit() const { return grid->GetScrollableWidth() - grid->GetScrollAreaWidth(); }
     // The field of the column shown at the left edge of the scrolling part, read by its colour
-    // in a row that is neither focused nor selected.
+    // near the top of a row that is neither focused nor selected.
     std::string ColumnAtLeft() {
         const TRect row = grid->GetNodeRect(grid->GetItem(2));
-        const TColor color =
-            Input::Pixel(grid, grid->GetScrollAreaRect().Left + 1, (row.Top + row.Bottom) / 2);
+        const TColor color = Input::Pixel(grid, grid->GetScrollAreaRect().Left + 1, row.Top + 3);
         for (const auto& c : columns)
             if (c.Color == color) return c.Field;
         return "colour " + std::to_string(color);
@@ -124,6 +123,24 @@ TEST_F(DBGridScrollTest, ArrowsStepOneColumnEdgeAndStopAtBothEnds) {
             EXPECT_EQ(grid->GetLeftCoord(), step.Left) << "form width " << c.FormWidth;
             EXPECT_EQ(ColumnAtLeft(), step.Shown) << "at " << step.Left;
         }
+    }
+}
+
+TEST_F(DBGridScrollTest, ColumnsOfALowerHeaderRowAreSteppedOver) {
+    Arrange(180, bfLeft, bfNone);
+    grid->SetHeaderPanelRowCount(2);
+    Column("Hours")->SetRowIndex(1); // under Name and Team, starting at its band's edge
+    Input::ProcessMessages();
+    // Band 1 is as wide as its first row: Name and Team.
+    ASSERT_EQ(Limit(), 360);
+    const struct {
+        int Left;
+        const char* Shown;
+    } steps[] = {{120, "Team"}, {220, "Rate"}, {330, "Start"}, {360, "Start"}};
+    for (const auto& step : steps) {
+        Input::ScrollBar(grid, SB_HORZ, SB_LINERIGHT);
+        EXPECT_EQ(grid->GetLeftCoord(), step.Left);
+        EXPECT_EQ(ColumnAtLeft(), step.Shown) << "at " << step.Left;
     }
 }
 
