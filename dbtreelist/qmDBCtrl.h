@@ -418,6 +418,8 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
 protected:
     void DoExit() override;
     void DoStartDrag(TDragObject*& dragObject) override;
+    // The horizontal scroll bar's lines and thumb move by whole columns.
+    void Dispatch(TMessage& message) override;
 
     TqmDBTreeListControlNode* DBNode(TqmTreeListNode* node) const {
         return static_cast<TqmDBTreeListControlNode*>(node);
@@ -458,6 +460,10 @@ protected:
 private:
     friend class TqmDBTreeListControlNode;
     void NodeDestroyed(TqmTreeListNode* node);
+    // False for the scroll codes left to the tree list.
+    bool ScrollByColumns(int code);
+    // Left edges of the columns that scroll, in scroll coordinates, in order.
+    std::vector<int> ScrollColumnEdges() const;
     TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column) const;
     static void LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
 

@@ -310,8 +310,6 @@ void TARoster::actRosterCopyExecute(TObject*) {
         dialog->AssignRoster(DRoster);
         dialog->PrepareNewRoster();
         written = dialog->ShowModal() == mrOk;
-        // Its storage was made at run time and saves the clear options only when asked.
-        dialog->fms->SaveFormState();
     }
     if (written) Refresh();
 }
