@@ -629,6 +629,7 @@ struct Statement::Impl {
     // disk that failed the commit is not written before the next commit. When the changes cannot be
     // made again, nothing is kept and the commit's failure is raised saying so.
     static void Restore(Connection::Impl& c, const Error& failure) {
+        if (c.log.Empty()) return; // nothing was written
         const TransactionLog log = std::move(c.log);
         c.ForgetTransaction();
         c.InvalidateCatalog();
@@ -645,6 +646,15 @@ struct Statement::Impl {
                         failure.Message() +
                             "; the changes since the last save could not be kept and are lost");
         }
+    }
+
+    // SQLite rolls the whole transaction back when a statement fails for want of room or memory or on an
+    // I/O error; every statement is atomic all the same, so the transaction is opened again without it.
+    // (A cancelled write ends its transaction, and its message says so.)
+    static void KeepTransaction(Connection::Impl& c, bool transactionAtStart, const Error& failure) {
+        if (transactionAtStart && !c.InTransaction() && failure.SqlState() != "HY008" &&
+            failure.SqlState() != "HYT00")
+            Restore(c, failure);
     }
 
     // A logged statement again, with its values, its NOW(*) and its files; it must change as many rows
@@ -1013,21 +1023,28 @@ void Statement::Execute() {
     c.RequireOpen();
     c.statementClock.read = false;
     if (!c.InTransaction()) c.ForgetTransaction();
-    const Operation operation(c, d->timeoutSeconds);
+    bool transactionAtStart = false;
     try {
-        d->RunScript();
-    } catch (const sqlite::SqliteFailure& failure) {
-        CloseCursor();
-        throw c.Failure(failure);
-    } catch (const Error&) {
-        CloseCursor();
+        const Operation operation(c, d->timeoutSeconds);
+        transactionAtStart = c.transactionAtStart;
+        try {
+            d->RunScript();
+        } catch (const sqlite::SqliteFailure& failure) {
+            CloseCursor();
+            throw c.Failure(failure);
+        } catch (const Error&) {
+            CloseCursor();
+            throw;
+        } catch (const std::bad_alloc&) {
+            CloseCursor();
+            throw;
+        } catch (const std::exception& e) {
+            CloseCursor();
+            throw Error("HY000", native::General, e.what());
+        }
+    } catch (const Error& error) {
+        Impl::KeepTransaction(c, transactionAtStart, error);
         throw;
-    } catch (const std::bad_alloc&) {
-        CloseCursor();
-        throw;
-    } catch (const std::exception& e) {
-        CloseCursor();
-        throw Error("HY000", native::General, e.what());
     }
     d->Log();
 }
@@ -1043,12 +1060,19 @@ bool Statement::Step() {
         if (!d->cursorOnRow) CloseCursor();
         return d->cursorOnRow;
     }
-    const Operation operation(d->connection, d->timeoutSeconds);
+    bool transactionAtStart = false;
     try {
-        d->cursorOnRow = d->prepared->Step();
-    } catch (const sqlite::SqliteFailure& failure) {
-        CloseCursor();
-        throw d->connection.Failure(failure);
+        const Operation operation(d->connection, d->timeoutSeconds);
+        transactionAtStart = d->connection.transactionAtStart;
+        try {
+            d->cursorOnRow = d->prepared->Step();
+        } catch (const sqlite::SqliteFailure& failure) {
+            CloseCursor();
+            throw d->connection.Failure(failure);
+        }
+    } catch (const Error& error) {
+        Impl::KeepTransaction(d->connection, transactionAtStart, error);
+        throw;
     }
     if (!d->cursorOnRow) CloseCursor();
     return d->cursorOnRow;
