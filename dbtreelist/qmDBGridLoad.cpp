@@ -647,8 +647,10 @@ void TCustomqmDBGrid::SortedColumnChanged(TqmTreeListColumn* column) {
     // The ruling sort enters the sorted-column list before the new one.
     if (IsMultiSort()) GetFirstSortedColumn();
     TCustomqmDBTreeListControl::SortedColumnChanged(column);
-    // Loads and regroups sort as they finish.
-    if (!IsAutoSort() || IsSortingLocked() || internalLoad_ || relayout_ || groupingLock_ > 0) return;
+    // Loads and regroups sort as they finish; a changed group list regroups the rows next.
+    if (!IsAutoSort() || IsSortingLocked() || internalLoad_ || relayout_ || groupingLock_ > 0 ||
+        groupListChanged_)
+        return;
     const int level = dbColumn->GetGroupIndex() >= 0 ? dbColumn->GetGroupIndex() : GetGroupColumnCount();
     BeginUpdate();
     struct TUnlock {
