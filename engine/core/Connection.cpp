@@ -624,11 +624,11 @@ struct Statement::Impl {
         loads.clear();
     }
 
-    // After SQLite rolled back the transaction at a failed commit: opens it again as it was, from its
-    // record. Until it ends it stays in memory (no cache spill, statement journals in memory), so the
-    // disk that failed the commit is not written before the next commit. When the changes cannot be
-    // made again, nothing is kept and the commit's failure is raised saying so.
+    // Opens the transaction SQLite rolled back again, from its log. Until it ends it stays in memory (no
+    // cache spill, statement journals in memory), so the disk that failed is not written before the next
+    // commit. When the changes cannot be made again, nothing is kept and the failure is raised saying so.
     static void Restore(Connection::Impl& c, const Error& failure) {
+        if (c.log.Empty()) return; // nothing was written
         const TransactionLog log = std::move(c.log);
         c.ForgetTransaction();
         c.InvalidateCatalog();
@@ -645,6 +645,16 @@ struct Statement::Impl {
                         failure.Message() +
                             "; the changes since the last save could not be kept and are lost");
         }
+    }
+
+    // SQLite rolls the whole transaction back when its commit fails (but for a busy file), and when a
+    // statement fails for want of room or memory or on an I/O error. The transaction is opened again as
+    // it was, without the failing statement, which is atomic all the same. (A cancelled write ends its
+    // transaction, and its message says so.)
+    static void KeepTransaction(Connection::Impl& c, bool transactionAtStart, const Error& failure) {
+        if (transactionAtStart && !c.InTransaction() && failure.SqlState() != "HY008" &&
+            failure.SqlState() != "HYT00")
+            Restore(c, failure);
     }
 
     // A logged statement again, with its values, its NOW(*) and its files; it must change as many rows
@@ -1013,21 +1023,28 @@ void Statement::Execute() {
     c.RequireOpen();
     c.statementClock.read = false;
     if (!c.InTransaction()) c.ForgetTransaction();
-    const Operation operation(c, d->timeoutSeconds);
+    bool transactionAtStart = false;
     try {
-        d->RunScript();
-    } catch (const sqlite::SqliteFailure& failure) {
-        CloseCursor();
-        throw c.Failure(failure);
-    } catch (const Error&) {
-        CloseCursor();
+        const Operation operation(c, d->timeoutSeconds);
+        transactionAtStart = c.transactionAtStart;
+        try {
+            d->RunScript();
+        } catch (const sqlite::SqliteFailure& failure) {
+            CloseCursor();
+            throw c.Failure(failure);
+        } catch (const Error&) {
+            CloseCursor();
+            throw;
+        } catch (const std::bad_alloc&) {
+            CloseCursor();
+            throw;
+        } catch (const std::exception& e) {
+            CloseCursor();
+            throw Error("HY000", native::General, e.what());
+        }
+    } catch (const Error& error) {
+        Impl::KeepTransaction(c, transactionAtStart, error);
         throw;
-    } catch (const std::bad_alloc&) {
-        CloseCursor();
-        throw;
-    } catch (const std::exception& e) {
-        CloseCursor();
-        throw Error("HY000", native::General, e.what());
     }
     d->Log();
 }
@@ -1043,12 +1060,19 @@ bool Statement::Step() {
         if (!d->cursorOnRow) CloseCursor();
         return d->cursorOnRow;
     }
-    const Operation operation(d->connection, d->timeoutSeconds);
+    bool transactionAtStart = false;
     try {
-        d->cursorOnRow = d->prepared->Step();
-    } catch (const sqlite::SqliteFailure& failure) {
-        CloseCursor();
-        throw d->connection.Failure(failure);
+        const Operation operation(d->connection, d->timeoutSeconds);
+        transactionAtStart = d->connection.transactionAtStart;
+        try {
+            d->cursorOnRow = d->prepared->Step();
+        } catch (const sqlite::SqliteFailure& failure) {
+            CloseCursor();
+            throw d->connection.Failure(failure);
+        }
+    } catch (const Error& error) {
+        Impl::KeepTransaction(d->connection, transactionAtStart, error);
+        throw;
     }
     if (!d->cursorOnRow) CloseCursor();
     return d->cursorOnRow;
@@ -1255,12 +1279,12 @@ bool Connection::InTransaction() const {
 
 void Connection::Commit() {
     if (InTransaction()) {
+        const Operation operation(*d, 0);
         try {
             d->db.Exec("COMMIT");
         } catch (const sqlite::SqliteFailure& failure) {
             const Error error = d->Failure(failure);
-            // SQLite rolls the whole transaction back when its commit fails but for a busy file.
-            if (!InTransaction()) Statement::Impl::Restore(*d, error);
+            Statement::Impl::KeepTransaction(*d, true, error);
             throw error;
         }
     }

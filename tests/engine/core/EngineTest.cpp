@@ -576,6 +576,53 @@ TEST_F(EngineTest, AFailedCommitKeepsTheTransactionAsItWas) {
     EXPECT_EQ(Query(*Connect(file), select), committed);
 }
 
+// A statement that fails for want of room (its changes spill from the page cache to a disk that refuses
+// them) is undone alone, as any failing statement: SQLite rolls back the whole transaction, and the
+// engine opens it again without that statement while the disk still refuses writes. A query that cannot
+// read ends the transaction the same way, but then it cannot be read back either, and the message says
+// that it is lost.
+TEST_F(EngineTest, AStatementThatFailsForWantOfRoomIsUndoneAlone) {
+    Execute(*db, "CREATE TABLE T (a integer, b varchar(2000))");
+    Execute(*db, "CREATE TABLE Other (a integer, b varchar(2000))");
+    const fs::path rows = folder.Path() / "rows.txt";
+    {
+        std::ofstream out(rows);
+        const std::string big(1500, 'x');
+        for (int i = 0; i < 3000; ++i)
+            out << i + 10 << ",'" << big << "'\n";
+    }
+    FaultyDisk disk;
+    db = Connect(file); // through the faulty disk
+    db->SetAutoCommit(false);
+    const std::string count = "SELECT COUNT(*), MAX(a) FROM T";
+    for (const int code : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
+        SCOPED_TRACE(code);
+        Execute(*db, "INSERT INTO T VALUES (1, 'kept')");
+        disk.FailWrites(code);
+        const Failure failure = ExecuteFailure(*db, "LOAD TABLE T FROM '" + rows.string() + "'");
+        EXPECT_EQ(failure.nativeCode, -1) << failure.message;
+        EXPECT_TRUE(db->InTransaction());
+        EXPECT_EQ(Query(*db, count), (Rows{{"1", "1"}}));
+        disk.FailWrites(SQLITE_OK);
+        db->Commit();
+        EXPECT_EQ(Query(*Connect(file), count), (Rows{{"1", "1"}}));
+        Execute(*db, "DELETE FROM T");
+        db->Commit();
+    }
+
+    // Rows another connection wrote, which this one has not read yet.
+    Execute(*Connect(file), "LOAD TABLE Other FROM '" + rows.string() + "'");
+    Execute(*db, "INSERT INTO T VALUES (2, 'lost')");
+    disk.FailReads(SQLITE_IOERR_READ);
+    const Failure failure = ExecuteFailure(*db, "SELECT MAX(b) FROM Other");
+    disk.FailReads(SQLITE_OK);
+    EXPECT_TRUE(failure.message.ends_with("; the changes since the last save could not be kept and are lost"))
+        << failure.message;
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Query(*db, count), (Rows{{"0", "NULL"}}));
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+}
+
 TEST_F(EngineSchemaTest, CatalogAnswers) {
     const auto columns = db->Columns("", "Asset", "%");
     ASSERT_EQ(columns.size(), 5u);
