@@ -328,37 +328,62 @@ void TCustomqmDBTreeListControl::RecalcFieldLayout() {
 
 // --- Loading a node -----------------------------------------------------------------------------
 
-void TCustomqmDBTreeListControl::LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column) {
-    const int index = column->GetIndex();
-    if (index < 0) return;
-    TField* field = column->GetField();
-    const std::string text = column->VariantToText(column->GetDisplayText());
-    if (static_cast<int>(node->Strings.size()) <= index) node->Strings.resize(index + 1);
-    node->Strings[index] = text;
-    if (static_cast<int>(node->Values.size()) <= index) node->Values.resize(index + 1);
-    TqmCellValue* record = &node->Values[index];
-    *record = TqmCellValue();
-    if (!field) return;
+TqmLoadPlan::TCell TCustomqmDBTreeListControl::PlanCell(TqmDBTreeListColumn* column) const {
+    TqmLoadPlan::TCell cell{column, static_cast<size_t>(column->GetIndex()), column->GetField(), false,
+                            nullptr};
+    TField* field = cell.Field;
+    if (!field) return cell;
     const TFieldType type = field->GetDataType();
-    const bool holdsValue = (type >= ftSmallint && type <= ftDateTime) || type == ftAutoInc ||
-                            type == ftLargeint ||
-                            (type == ftString && (field->OnGetText || !field->GetEditMask().empty())) ||
-                            column->NeedsFieldValue();
-    if (holdsValue) {
-        record->FieldValue = field->GetAsVariant();
-        record->Flags |= 1;
-    }
+    cell.HoldsValue = (type >= ftSmallint && type <= ftDateTime) || type == ftAutoInc || type == ftLargeint ||
+                      (type == ftString && (field->OnGetText || !field->GetEditMask().empty())) ||
+                      column->NeedsFieldValue();
     if (field->GetLookup() && !field->GetKeyFields().empty())
-        if (TField* key = GetDataSet()->FindField(field->GetKeyFields())) {
-            record->LookupKey = key->GetAsVariant();
-            record->Flags |= 2;
-        }
+        cell.LookupKey = GetDataSet()->FindField(field->GetKeyFields());
+    return cell;
 }
 
-void TCustomqmDBTreeListControl::LoadNodeValues(TqmDBTreeListControlNode* node) {
-    for (int i = 0; i < GetColumnCount(); ++i)
-        if (TqmDBTreeListColumn* column = GetDBColumn(i); column && column->GetField())
-            LoadNodeValue(node, column);
+TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() const {
+    TqmLoadPlan plan;
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        TqmDBTreeListColumn* column = GetDBColumn(i);
+        if (!column) continue;
+        if (column->GetField() && column->GetIndex() >= 0) {
+            plan.Cells.push_back(PlanCell(column));
+            plan.Width = std::max(plan.Width, plan.Cells.back().Index + 1);
+        }
+        if (column->GetSummaryFooterType() != cstNone) plan.Footers.push_back(column);
+    }
+    return plan;
+}
+
+// Strings and Values reach past the cell's index beforehand.
+void TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell) {
+    node->Strings[cell.Index] = cell.Column->VariantToText(Variant(cell.Column->GetDisplayText()));
+    TqmCellValue& record = node->Values[cell.Index];
+    record = TqmCellValue();
+    if (cell.HoldsValue) {
+        record.FieldValue = cell.Field->GetAsVariant();
+        record.Flags |= 1;
+    }
+    if (cell.LookupKey) {
+        record.LookupKey = cell.LookupKey->GetAsVariant();
+        record.Flags |= 2;
+    }
+}
+
+void TCustomqmDBTreeListControl::LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column) {
+    if (column->GetIndex() < 0) return;
+    const TqmLoadPlan::TCell cell = PlanCell(column);
+    if (node->Strings.size() <= cell.Index) node->Strings.resize(cell.Index + 1);
+    if (node->Values.size() <= cell.Index) node->Values.resize(cell.Index + 1);
+    LoadCell(node, cell);
+}
+
+void TCustomqmDBTreeListControl::LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan) {
+    if (node->Strings.size() < plan.Width) node->Strings.resize(plan.Width);
+    if (node->Values.size() < plan.Width) node->Values.resize(plan.Width);
+    for (const TqmLoadPlan::TCell& cell : plan.Cells)
+        LoadCell(node, cell);
     node->Key = keyField_ ? keyField_->GetAsVariant() : Null;
     if (!previewField_) return;
     try {
@@ -452,11 +477,10 @@ void TCustomqmDBTreeListControl::DoBeforeCalcSummary() {
     if (OnBeforeCalcSummary) OnBeforeCalcSummary(this);
 }
 
-void TCustomqmDBTreeListControl::AccumulateFooters(const std::function<Variant(TField*)>& read) {
+void TCustomqmDBTreeListControl::AccumulateFooters(const TqmLoadPlan& plan,
+                                                   const std::function<Variant(TField*)>& read) {
     TDataSet* dataSet = GetDataSet();
-    for (int i = 0; i < GetColumnCount(); ++i) {
-        TqmDBTreeListColumn* column = GetDBColumn(i);
-        if (!column || column->GetSummaryFooterType() == cstNone) continue;
+    for (TqmDBTreeListColumn* column : plan.Footers) {
         const TqmSummaryType type = column->GetSummaryFooterType();
         Variant value = Variant(0);
         if (column->FooterField && type != cstCount)

@@ -159,6 +159,21 @@ struct TqmCellValue {
     Variant LookupKey = Null;
 };
 
+// What loading a record reads, worked out once for a whole walk of the dataset: each bound
+// column's cell and the columns with a footer summary.
+struct TqmLoadPlan {
+    struct TCell {
+        TqmDBTreeListColumn* Column;
+        size_t Index;
+        TField* Field;
+        bool HoldsValue;
+        TField* LookupKey;
+    };
+    std::vector<TCell> Cells;
+    size_t Width = 0; // one past the highest cell index
+    std::vector<TqmDBTreeListColumn*> Footers;
+};
+
 class TqmDBTreeListControlNode : public TqmTreeListTextNode {
     TL_CLASS(TqmDBTreeListControlNode, TqmTreeListTextNode)
     explicit TqmDBTreeListControlNode(TCustomqmTreeList* owner);
@@ -316,7 +331,10 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     virtual void DoRefreshNodeData(TqmTreeListNode* node);
     virtual void RenameSummaryColumn(const std::string& oldName, const std::string& newName) {}
     virtual void LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column);
-    virtual void LoadNodeValues(TqmDBTreeListControlNode* node);
+    // The plan holds while the columns and their fields stay as they are.
+    TqmLoadPlan MakeLoadPlan() const;
+    void LoadNodeValues(TqmDBTreeListControlNode* node) { LoadNodeValues(node, MakeLoadPlan()); }
+    virtual void LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan);
     virtual void BuildFieldMap();
     virtual void DoChangeNodeEx();
     virtual void RefreshNodes() { LayoutChanged(); }
@@ -324,7 +342,7 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     virtual TComponentClass GetColumnClassForField(TField* field) const;
     // Footer accumulation of one record (read gives a field's value; the current record's when
     // empty) and the totals after the last one.
-    void AccumulateFooters(const std::function<Variant(TField*)>& read = {});
+    void AccumulateFooters(const TqmLoadPlan& plan, const std::function<Variant(TField*)>& read = {});
     void FinishFooters(int recordCount);
 
     // Editing rules (the in-place editor's questions).
@@ -391,6 +409,8 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
 protected:
     void DoExit() override;
     void DoStartDrag(TDragObject*& dragObject) override;
+    // The horizontal scroll bar's lines and thumb move by whole columns.
+    void Dispatch(TMessage& message) override;
 
     TqmDBTreeListControlNode* DBNode(TqmTreeListNode* node) const {
         return static_cast<TqmDBTreeListControlNode*>(node);
@@ -431,6 +451,12 @@ protected:
 private:
     friend class TqmDBTreeListControlNode;
     void NodeDestroyed(TqmTreeListNode* node);
+    // False for the scroll codes left to the tree list.
+    bool ScrollByColumns(int code);
+    // Left edges of the columns that scroll, in scroll coordinates, in order.
+    std::vector<int> ScrollColumnEdges() const;
+    TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column) const;
+    static void LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
 
     std::string keyFieldName_;
     TField* keyField_ = nullptr;

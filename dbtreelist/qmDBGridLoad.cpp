@@ -270,10 +270,11 @@ void TCustomqmDBGrid::LoadNodes() {
         } unlock{this};
         DoClearNodeData();
         const bool collectSelection = IsUseBookmarks() && !selected_.empty();
+        const TqmLoadPlan plan = MakeLoadPlan();
         for (dataSet->First(); !dataSet->GetEof(); dataSet->Next()) {
             TqmDBGridNode* parent = GroupPathForRecord();
             TqmDBGridNode* node = GridNode(parent ? parent->AddChild() : Add());
-            LoadNodeValues(node);
+            LoadNodeValues(node, plan);
             node->RecordPosition = recordCounter_;
             DoRefreshNodeData(node);
             if (collectSelection) {
@@ -281,7 +282,7 @@ void TCustomqmDBGrid::LoadNodes() {
                 if (FindBookmark(dataSet->GetBookmarkStr(), index)) selected_[index].Node = node;
             }
             AccumulateGroupSummaries(node);
-            AccumulateFooters();
+            AccumulateFooters(plan);
             if (!noted && !VarIsNull(focusedKey_) && VarCompare(node->Key, focusedKey_) == 0) noted = node;
             ++recordCounter_;
         }
@@ -434,6 +435,7 @@ void TCustomqmDBGrid::RegroupHeldRecords() {
     PrepareSummaryFooters();
     DoBeforeCalcSummary();
     std::vector<TqmDBGridNode*> made(records.size(), nullptr);
+    const TqmLoadPlan plan = MakeLoadPlan();
     const THeldRecord* current = nullptr;
     const std::function<Variant(TField*)> read = [&](TField* field) { return ReadValue(field, current); };
     for (size_t i = 0; i < records.size(); ++i) {
@@ -442,7 +444,7 @@ void TCustomqmDBGrid::RegroupHeldRecords() {
         TqmDBGridNode* parent = GroupPathForRecord(current);
         TqmDBGridNode* node = GridNode(parent ? parent->AddChild() : Add());
         AccumulateGroupSummaries(node, current);
-        AccumulateFooters(read);
+        AccumulateFooters(plan, read);
         node->Key = std::move(record.Key);
         node->RecordPosition = record.RecordPosition;
         node->Values = std::move(record.Values);

@@ -61,9 +61,10 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
             }
         } goBack{dataSet, bookmark};
         const bool reselect = IsUseBookmarks();
+        const TqmLoadPlan plan = MakeLoadPlan();
         auto fill = [&](TqmTreeListNode* node, int position) {
             TqmDBGridNode* row = GridNode(node);
-            LoadNodeValues(row);
+            LoadNodeValues(row, plan);
             row->RecordPosition = position;
             row->Bookmark = dataSet->GetBookmarkStr();
             DoRefreshNodeData(row);

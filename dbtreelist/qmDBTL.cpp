@@ -43,6 +43,7 @@ struct TCustomqmDBTreeList::TLoad {
     std::map<Variant, TqmTreeListNode*, TVariantLess> pool;
     std::vector<TqmTreeListNode*> unloaded;
     int records = 0;
+    TqmLoadPlan plan;
 
     // The node of the current record, reused by key or made under the node of its parent.
     TqmDBTreeListNode* AddOrReuse(TCustomqmDBTreeList* tree) {
@@ -68,7 +69,7 @@ struct TCustomqmDBTreeList::TLoad {
             node = tree->TreeNode(parent ? parent->AddChild() : tree->Add());
         }
         node->ParentKey = parentKey;
-        tree->LoadNodeValues(node);
+        tree->LoadNodeValues(node, plan);
         byKey.emplace(node->Key, node);
         return node;
     }
@@ -319,8 +320,8 @@ bool TCustomqmDBTreeList::RootForParentField(Variant& root) const {
     return true;
 }
 
-void TCustomqmDBTreeList::LoadNodeValues(TqmDBTreeListControlNode* node) {
-    TCustomqmDBTreeListControl::LoadNodeValues(node);
+void TCustomqmDBTreeList::LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan) {
+    TCustomqmDBTreeListControl::LoadNodeValues(node, plan);
     const int image = imageField_ ? imageField_->GetAsInteger() : -1;
     node->ImageIndex = image;
     node->StateIndex = stateField_ ? stateField_->GetAsInteger() : -1;
@@ -356,6 +357,7 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
     const bool wasBof = dataSet->GetBof(), wasEof = dataSet->GetEof();
     const int activeRecord = dataSet->GetActiveRecord();
     TLoad load;
+    load.plan = MakeLoadPlan();
     {
         dataSet->DisableControls();
         struct TEnable {
@@ -377,7 +379,7 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
         } else if (loadAll) {
             for (dataSet->First(); !dataSet->GetEof(); dataSet->Next()) {
                 load.AddOrReuse(this);
-                AccumulateFooters();
+                AccumulateFooters(load.plan);
                 ++load.records;
             }
             // Parents that came after their children: attach those roots now, last first.

@@ -168,7 +168,8 @@ class TCustomqmDBTreeList : public TCustomqmDBTreeListControl {
     void RefreshNode(TqmTreeListNode*& node) override;
     void RefreshNodes() override;
     void ColumnFieldChanged(TqmDBTreeListColumn* column) override;
-    void LoadNodeValues(TqmDBTreeListControlNode* node) override;
+    using TCustomqmDBTreeListControl::LoadNodeValues;
+    void LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan) override;
 
     // Core questions.
     TqmTreeListNode* CreateNode() override { return new TqmDBTreeListNode(this); }

@@ -418,6 +418,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     TRect GetScrollAreaRect() const;
     int GetScrollAreaWidth() const { return GetScrollAreaRect().Width(); }
     int GetBandOffset(int band) const;
+    // Scrolls with the others: not the fixed left band at the start nor the fixed right one at the end.
+    bool IsBandScrollable(int band) const;
 
     // Sizing commits and limits.
     void GetBandSizingLimits(int band, int& minX, int& maxX);
@@ -1016,7 +1018,6 @@ private:
     void ResetNodeReferences();
     void ResetTopNode();
     void DetachBeforeDestroy();
-    int CountDisplayedRowsFrom(TqmTreeListNode* from, int heightLimit, bool full) const;
 
     // Layout helpers.
     void CalcMetrics();

@@ -211,8 +211,8 @@ int TCustomqmTreeList::GetScrollableWidth() const {
     int width = GetBandsWidth();
     if (IsAutoWidth()) return width;
     const int bands = GetVisibleBandCount();
-    if (GetFixedLeftBandIndex() == 0 && bands > 0) width -= GetBandDisplayWidth(0) + GetGroupIndentWidth();
-    if (GetFixedRightBandIndex() == bands - 1 && bands > 1) width -= GetBandDisplayWidth(bands - 1);
+    if (bands > 0 && !IsBandScrollable(0)) width -= GetBandDisplayWidth(0) + GetGroupIndentWidth();
+    if (bands > 1 && !IsBandScrollable(bands - 1)) width -= GetBandDisplayWidth(bands - 1);
     return width;
 }
 
@@ -221,30 +221,30 @@ TRect TCustomqmTreeList::GetScrollAreaRect() const {
     rect.Left += indicatorWidth_;
     if (IsAutoWidth()) return rect;
     const int bands = GetVisibleBandCount();
-    if (GetFixedLeftBandIndex() == 0 && bands > 0)
-        rect.Left += GetBandDisplayWidth(0) + GetGroupIndentWidth();
-    if (GetFixedRightBandIndex() == bands - 1 && bands > 1) rect.Right -= GetBandDisplayWidth(bands - 1);
+    if (bands > 0 && !IsBandScrollable(0)) rect.Left += GetBandDisplayWidth(0) + GetGroupIndentWidth();
+    if (bands > 1 && !IsBandScrollable(bands - 1)) rect.Right -= GetBandDisplayWidth(bands - 1);
     rect.Right = std::max(rect.Right, rect.Left);
     return rect;
 }
 
-int TCustomqmTreeList::GetBandOffset(int band) const {
+bool TCustomqmTreeList::IsBandScrollable(int band) const {
     const int bands = GetVisibleBandCount();
-    if (bands < 2 || band < 0 || band >= bands || band == GetFixedLeftBandIndex() ||
-        band == GetFixedRightBandIndex())
-        return 0;
+    if (band < 0 || band >= bands) return false;
+    return !(band == 0 && GetFixedLeftBandIndex() == 0) &&
+           !(band == bands - 1 && bands > 1 && GetFixedRightBandIndex() == band);
+}
+
+int TCustomqmTreeList::GetBandOffset(int band) const {
+    if (GetVisibleBandCount() < 2 || !IsBandScrollable(band)) return 0;
     int offset = 0;
-    const int first = GetFixedLeftBandIndex() == 0 ? 1 : 0;
+    const int first = IsBandScrollable(0) ? 0 : 1;
     for (int other = first; other < band; ++other)
         offset += GetBandDisplayWidth(other) + (other == 0 ? GetGroupIndentWidth() : 0);
     return offset;
 }
 
 void TCustomqmTreeList::MakeBandVisible(int band) {
-    const int bands = GetVisibleBandCount();
-    if (bands < 2 || band < 0 || band >= bands || band == GetFixedLeftBandIndex() ||
-        band == GetFixedRightBandIndex())
-        return;
+    if (GetVisibleBandCount() < 2 || !IsBandScrollable(band)) return;
     const int left = GetBandOffset(band);
     const int right = left + GetBandDisplayWidth(band) + (band == 0 ? GetGroupIndentWidth() : 0);
     const int visible = GetScrollAreaWidth();

@@ -4,6 +4,8 @@
 #include "app/ui/A_Roster.h"
 
 #include "app/data/D_Roster.h"
+#include "app/ui/ActionToolBar.h"
+#include "app/ui/AppImages.h"
 #include "app/ui/M_Main.h"
 #include "app/ui/M_RosterCopy.h"
 #include "app/ui/M_RosterEdit.h"
@@ -15,6 +17,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
 #include "platform/graphics/GraphicsObjects.h"
+#include "platform/graphics/ImgList.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Menus.h"
@@ -105,6 +108,7 @@ void TARoster::CreateTree() {
 void TARoster::CreateActions() {
     acl = new TActionList(this);
     acl->SetName("acl");
+    if (MMain) acl->SetImages(MMain->ilsSmall);
     struct Spec {
         TAction*& Action;
         const char* Name;
@@ -117,18 +121,18 @@ void TARoster::CreateActions() {
     };
     const Spec specs[] = {
         {actDataSetInsertRosterType, "actDataSetInsertRosterType", "Insert Roster &Type", "Ins",
-         "Create a new Roster Type", 3, &TARoster::actDataSetInsertRosterTypeExecute,
+         "Create a new Roster Type", aiInsert, &TARoster::actDataSetInsertRosterTypeExecute,
          &TARoster::actDataSetUpdate_Browse},
-        {actDataSetInsertRoster, "actDataSetInsertRoster", "Insert &Roster", "", "Create a new Roster", 42,
-         &TARoster::actDataSetInsertRosterExecute, &TARoster::actDataSetInsertRosterUpdate},
-        {actDataSetEdit, "actDataSetEdit", "&Edit", "F2", "Edit the selected record", 2,
+        {actDataSetInsertRoster, "actDataSetInsertRoster", "Insert &Roster", "", "Create a new Roster",
+         aiInsertRoster, &TARoster::actDataSetInsertRosterExecute, &TARoster::actDataSetInsertRosterUpdate},
+        {actDataSetEdit, "actDataSetEdit", "&Edit", "F2", "Edit the selected record", aiEdit,
          &TARoster::actDataSetEditExecute, &TARoster::actDataSetUpdate_Browse},
-        {actDataSetDelete, "actDataSetDelete", "&Delete", "Ctrl+Del", "Delete the selected record", 1,
+        {actDataSetDelete, "actDataSetDelete", "&Delete", "Ctrl+Del", "Delete the selected record", aiDelete,
          &TARoster::actDataSetDeleteExecute, &TARoster::actDataSetUpdate_Browse},
-        {actDataSetRefresh, "actDataSetRefresh", "&Refresh", "Ctrl+R", "Refresh the data", 41,
+        {actDataSetRefresh, "actDataSetRefresh", "&Refresh", "Ctrl+R", "Refresh the data", aiRefresh,
          &TARoster::actDataSetRefreshExecute, &TARoster::actDataSetUpdate_Browse},
         {actRosterCopy, "actRosterCopy", "&Generate roster using selected roster", "",
-         "Generate roster using selected roster", 33, &TARoster::actRosterCopyExecute,
+         "Generate roster using selected roster", aiRosterCopy, &TARoster::actRosterCopyExecute,
          &TARoster::actRosterCopyUpdate},
     };
     for (const Spec& spec : specs) {
@@ -144,15 +148,16 @@ void TARoster::CreateActions() {
         };
         spec.Action->OnUpdate = [this, update = spec.Update](TObject* sender) { (this->*update)(sender); };
     }
-    tlb = new TToolBar(this);
-    tlb->SetName("tlb");
-    tlb->SetParent(this);
+    tlb = CreateActionToolBar(this, this, "tlb", 0, MMain ? MMain->ilsSmall : nullptr,
+                              {actDataSetInsertRosterType, actDataSetInsertRoster, actDataSetEdit,
+                               actDataSetDelete, actDataSetRefresh, nullptr, actRosterCopy});
     tlb->SetVisible(false);
 }
 
 void TARoster::CreateMenu() {
     pmn = new TPopupMenu(this);
     pmn->SetName("pmn");
+    if (MMain) pmn->SetImages(MMain->ilsSmall);
     auto item = [this](TMenuItem* parent, const std::string& name, TBasicAction* action) {
         auto* made = new TMenuItem(this);
         made->SetName(name);
@@ -305,8 +310,6 @@ void TARoster::actRosterCopyExecute(TObject*) {
         dialog->AssignRoster(DRoster);
         dialog->PrepareNewRoster();
         written = dialog->ShowModal() == mrOk;
-        // Its storage was made at run time and saves the clear options only when asked.
-        dialog->fms->SaveFormState();
     }
     if (written) Refresh();
 }

@@ -165,6 +165,19 @@ void Draw(TAppImage image, TGlyphPen& pen) {
         pen.Line(5, 9, 11, 9);
         pen.Line(5, 12, 9, 12);
         break;
+    case aiInsertRoster:
+        Draw(aiRoster, pen);
+        pen.Colours(clGreen, clLime).Box(9, 9, 16, 16);
+        pen.Colours(clGreen, clGreen).Line(12, 10, 12, 15);
+        pen.Line(10, 12, 15, 12);
+        break;
+    case aiRosterCopy:
+        pen.Colours(clBlack, clWhite).Box(0, 0, 10, 11);
+        pen.Colours(clBlack, clRed).Box(0, 0, 10, 3);
+        pen.Colours(clBlack, clWhite).Box(5, 5, 16, 16);
+        pen.Colours(clBlack, clRed).Box(5, 5, 16, 8);
+        pen.Colours(clNavy, clBlue).Box(7, 10, 13, 12);
+        break;
     }
 }
 
@@ -186,8 +199,8 @@ void Fill(TImageList* list, int size, const std::vector<TAppImage>& images) {
 
 void DrawAppImages(TImageList* small, TImageList* large) {
     std::vector<TAppImage> smallImages;
-    for (int i = aiExit; i <= aiReport; ++i)
-        smallImages.push_back(i <= aiRefresh || i == aiReport ? static_cast<TAppImage>(i) : aiReport);
+    for (int i = aiExit; i <= aiRosterCopy; ++i)
+        smallImages.push_back(i <= aiRefresh || i >= aiReport ? static_cast<TAppImage>(i) : aiReport);
     Fill(small, 16, smallImages);
     Fill(large, 32, {aiRoster, aiWorkgroup, aiResource, aiRoster, aiResource, aiReferenceData});
 }

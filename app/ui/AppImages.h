@@ -25,7 +25,10 @@ enum TAppImage {
     aiEdit,
     aiDelete,
     aiRefresh,
-    aiReport = 20
+    aiReport = 20,
+    // The Roster view's own actions.
+    aiInsertRoster,
+    aiRosterCopy
 };
 
 // Fills the small (16 pixels) list with the images above and the large (32 pixels) list with the

@@ -1,7 +1,7 @@
 // What the edit dialogs of the application share. When one is made, its form storage points at the main
-// window's registry key with the form's name as section, is restored and switched on; then the dialog
-// keeps its designed height and can only be widened. OK posts the row the dialog edits and Cancel
-// cancels it; closing the dialog any other way leaves the row as it was.
+// window's registry key with the form's name as section, is restored and switched on (it saves when the
+// dialog closes or goes); then the dialog keeps its designed height and can only be widened. OK posts the row
+// the dialog edits and Cancel cancels it; closing the dialog any other way leaves the row as it was.
 #pragma once
 
 #include "controls/Placement.h"

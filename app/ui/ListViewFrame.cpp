@@ -2,6 +2,7 @@
 // a main window (a frame shown on its own) the actions have no images and the menu no Export.
 #include "app/ui/ListViewFrame.h"
 
+#include "app/ui/ActionToolBar.h"
 #include "app/ui/AppImages.h"
 #include "app/ui/M_Main.h"
 #include "platform/db/DataSet.h"
@@ -104,24 +105,7 @@ void TListViewFrame::CreateDataSetActions(const TDataSetHints& hints, TWinContro
         if (list->CanFocus()) list->SetFocus();
     };
 
-    tlb = new TToolBar(this);
-    tlb->SetName("tlb");
+    tlb = CreateActionToolBar(this, this, "tlb", 0, MMain ? MMain->ilsSmall : nullptr,
+                              {actDataSetInsert, actDataSetEdit, actDataSetDelete, actDataSetRefresh});
     tlb->SetVisible(false);
-    tlb->SetAlign(alNone);
-    tlb->SetParent(this);
-    if (MMain) tlb->SetImages(MMain->ilsSmall);
-    tlb->SetFlat(true);
-    tlb->SetShowHint(true);
-    int width = 0;
-    int index = 0;
-    for (TAction* action : {actDataSetInsert, actDataSetEdit, actDataSetDelete, actDataSetRefresh}) {
-        auto* button = new TToolButton(this);
-        button->SetName("tlbButton" + std::to_string(index++));
-        button->SetAction(action);
-        button->SetWidth(tlb->GetButtonWidth());
-        width += button->GetWidth();
-        button->SetParent(tlb);
-    }
-    tlb->SetBounds(0, 0, width + 4, 26);
-    tlb->Relayout();
 }

@@ -6,6 +6,7 @@
 
 #include "app/data/D_Main.h"
 #include "app/data/M_CreateDatabase.h"
+#include "app/ui/ActionToolBar.h"
 #include "app/ui/AppImages.h"
 #include "app/ui/HelpTopics.h"
 #include "app/ui/M_About.h"
@@ -334,40 +335,13 @@ void TMMain::CreateToolBars() {
     cbr->SetCaption("");
     cbr->SetBevelOuter(bvNone);
     cbr->SetHeight(26);
-    auto bar = [this](const char* name, int left, const std::vector<TAction*>& actions) {
-        auto* toolBar = Make<TToolBar>(this, name);
-        // Side by side on the bar, each at its own place.
-        toolBar->SetAlign(alNone);
-        toolBar->SetParent(cbr);
-        toolBar->SetImages(ilsSmall);
-        toolBar->SetFlat(true);
-        toolBar->SetShowHint(true);
-        int width = 0;
-        int index = 0;
-        for (TAction* action : actions) {
-            auto* button =
-                Make<TToolButton>(this, (std::string(name) + "Button" + std::to_string(index++)).c_str());
-            if (action) {
-                button->SetAction(action);
-                button->SetWidth(toolBar->GetButtonWidth());
-            } else {
-                button->SetStyle(tbsSeparator);
-                button->SetWidth(8);
-            }
-            width += button->GetWidth();
-            button->SetParent(toolBar);
-        }
-        toolBar->SetBounds(left, 0, width + 4, 26);
-        toolBar->Relayout();
-        return toolBar;
-    };
-    tlbFile = bar("tlbFile", 0,
-                  {actFileExit, nullptr, actFileNew, actFileOpen, actFileClose, actFileSave, nullptr,
-                   actFileImportExport, nullptr, actFileBackup, actFileRestore});
+    tlbFile = CreateActionToolBar(this, cbr, "tlbFile", 0, ilsSmall,
+                                  {actFileExit, nullptr, actFileNew, actFileOpen, actFileClose, actFileSave,
+                                   nullptr, actFileImportExport, nullptr, actFileBackup, actFileRestore});
     std::vector<TAction*> viewActions;
     for (const TViewInfo& view : Views)
         viewActions.push_back(static_cast<TAction*>(FindComponent(view.ActionName)));
-    tlbView = bar("tlbView", tlbFile->GetWidth() + 1, viewActions);
+    tlbView = CreateActionToolBar(this, cbr, "tlbView", tlbFile->GetWidth() + 1, ilsSmall, viewActions);
 }
 
 void TMMain::CreateViews() {

@@ -228,5 +228,4 @@ void ShowRosterResourceEdit(TDRosterResource* dataModule) {
     std::unique_ptr<TMRosterResourceEdit, TObjectFree> dialog(new TMRosterResourceEdit(nullptr));
     dialog->SetDataModule(dataModule);
     dialog->ShowModal();
-    dialog->fms->SaveFormState();
 }

@@ -465,7 +465,9 @@ bool SetWindowPlacement(HWND window, const TWindowPlacement& placement) {
     record->minPosition = placement.ptMinPosition;
     record->maxPosition = placement.ptMaxPosition;
     form->SetNormalBounds(placement.rcNormalPosition);
-    if (placement.showCmd != SW_HIDE || form->GetVisible())
+    // Hiding takes a window on the screen: one being shown (its OnShow runs before it appears, and a
+    // placement restored there reads it as hidden) goes on to the screen.
+    if (placement.showCmd != SW_HIDE || IsWindowVisible(window))
         ShowWindow(window, static_cast<int>(placement.showCmd));
     return true;
 }

@@ -246,6 +246,32 @@ TEST_F(ReferenceViewTest, EditAndDeleteSpareTheTableNodesAndFollowTheDatabaseKey
     EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM ResourceConstraintType"), (Rows{{"1"}}));
 }
 
+TEST_F(ReferenceViewTest, TheDialogOpensWhereTheUserLeftItAtTheWidthTheyGaveIt) {
+    Focus("2:1");
+    TRect first, moved, second;
+    bool shown = false;
+    OnDialog([&](TMReferenceEdit& dialog) {
+        first = dialog.GetBoundsRect();
+        moved = Bounds(first.Left + 37, first.Top + 23, first.Width() + 60, first.Height());
+        Input::UserResize(&dialog, moved);
+        Click(dialog.btnCancel);
+        return static_cast<int>(dialog.GetModalResult());
+    });
+    EXPECT_TRUE(RunFrame(frame->actDataSetEdit));
+    ASSERT_EQ(captions.size(), 1u);
+    OnDialog([&](TMReferenceEdit& dialog) {
+        second = dialog.GetBoundsRect();
+        shown = dialog.IsShowing();
+        Click(dialog.btnCancel);
+        return static_cast<int>(dialog.GetModalResult());
+    });
+    EXPECT_TRUE(RunFrame(frame->actDataSetEdit));
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(second, moved);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(ReferenceViewTest, TheDialogsHelpPageFollowsTheRowsTable) {
     Application->SetHelpFile(TAVROLINK_HELP_FILE);
     const std::pair<const char*, const char*> cases[] = {{"1:1", "DefBusinessUnitType.html"},

@@ -6,17 +6,26 @@
 #include "MainWindowFixture.h"
 #include "RosterFixture.h"
 #include "app/data/D_Roster.h"
+#include "app/ui/M_RosterCopy.h"
+#include "app/ui/M_RosterEdit.h"
 #include "app/ui/M_RosterTypeEdit.h"
 #include "controls/DBDateTimeSpin.h"
 #include "dbtreelist/qmDBTL.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/dbctrls/DBCtrls.h"
 #include "platform/forms/Input.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Locale.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
+
+#include <map>
+#include <memory>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace app_test;
@@ -241,6 +250,77 @@ TEST_F(RosterView, DeletingATypeInUseIsRefusedBeforeAnyQuestionAndARosterGoesAft
     EXPECT_EQ(Query(file, "SELECT idRoster FROM Roster"), (Rows{{"1"}}));
     EXPECT_EQ(Tree(), (std::vector<std::string>{"Weekly|2024-01-01 08:00||Week",
                                                 "  Draft|2024-01-01 08:00|2024-01-08 08:00|"}));
+}
+
+// The frame's tool bar joins the main window's bar with a picture button per action; a click on a button
+// runs its action, and a disabled one runs nothing.
+TEST_F(RosterView, TheToolBarHasAPictureButtonPerActionAndItsButtonsRunThem) {
+    ASSERT_NE(view, nullptr);
+    TToolBar* bar = view->tlb;
+    EXPECT_EQ(bar->GetParent(), window->cbr);
+    EXPECT_TRUE(bar->GetVisible());
+    Focus("Roster:1");
+    const std::vector<TAction*> actions{view->actDataSetInsertRosterType,
+                                        view->actDataSetInsertRoster,
+                                        view->actDataSetEdit,
+                                        view->actDataSetDelete,
+                                        view->actDataSetRefresh,
+                                        nullptr,
+                                        view->actRosterCopy};
+    ASSERT_EQ(bar->GetButtonCount(), static_cast<int>(actions.size()));
+    std::unique_ptr<TBitmap, TObjectFree> shown(new TBitmap);
+    Input::Snapshot(bar, shown.get());
+    std::set<std::vector<TColor>> pictures;
+    std::map<TAction*, TToolButton*> buttons;
+    for (int i = 0; i < bar->GetButtonCount(); ++i) {
+        TToolButton* button = bar->GetButtons(i);
+        TAction* action = actions[static_cast<std::size_t>(i)];
+        EXPECT_EQ(button->GetAction(), action) << i;
+        EXPECT_EQ(button->GetStyle() == tbsSeparator, action == nullptr) << i;
+        if (!action) continue;
+        buttons[action] = button;
+        std::vector<TColor> picture;
+        for (int y = 0; y < button->GetHeight(); ++y)
+            for (int x = 0; x < button->GetWidth(); ++x)
+                picture.push_back(shown->GetCanvas()->GetPixels(button->GetLeft() + x, button->GetTop() + y));
+        pictures.insert(picture);
+    }
+    // Six different pictures: none of the buttons is blank or shows another's picture.
+    EXPECT_EQ(pictures.size(), 6u);
+
+    const auto click = [&](TAction* action) {
+        TToolButton* button = buttons.at(action);
+        Input::Click(button, button->GetWidth() / 2, button->GetHeight() / 2);
+        Input::ProcessMessages();
+    };
+    std::vector<std::string> dialogs;
+    onModal = [&](TModalRequest& request) {
+        dialogs.push_back(request.Subject->ClassName());
+        return static_cast<int>(mrCancel);
+    };
+    for (TAction* action : {view->actDataSetEdit, view->actRosterCopy, view->actDataSetInsertRoster,
+                            view->actDataSetInsertRosterType})
+        click(action);
+    EXPECT_EQ(dialogs,
+              (std::vector<std::string>{"TMRosterEdit", "TMRosterCopy", "TMRosterEdit", "TMRosterTypeEdit"}));
+    EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM Roster"), (Rows{{"2"}}));
+
+    // Refresh reads what another program wrote and stays on the row.
+    RunSql(file, "UPDATE RosterType SET Description = 'Weeks' WHERE idRosterType = 1");
+    click(view->actDataSetRefresh);
+    EXPECT_EQ(Current(), "Roster:1");
+    EXPECT_EQ(Tree().front(), "Weekly|2024-01-01 08:00||Weeks");
+
+    answer = mrYes;
+    click(view->actDataSetDelete);
+    EXPECT_EQ(Query(file, "SELECT idRoster FROM Roster"), (Rows{{"2"}}));
+
+    // On a roster type Generate is disabled: its button runs nothing.
+    Focus("RosterType:1");
+    dialogs.clear();
+    click(view->actRosterCopy);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 } // namespace

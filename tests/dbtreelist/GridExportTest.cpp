@@ -6,15 +6,13 @@
 #include "dbtreelist/qmGrExpt.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/Files.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace {
 
@@ -570,20 +568,16 @@ TEST_F(GridExportTest, BadTargetsAreRefusedNamingTheFile) {
     }
     EXPECT_EQ(ReadAll(File("readonly.txt")), "kept");
 
-    // A full disk, in a child process of its own.
+    // A full disk.
     std::ofstream(File("full.txt")) << "older";
     const std::string target = File("full.txt");
-    const std::string outcome = tavrolink::test::ReportFromChild([&]() -> std::string {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{200, 200};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            ExportGridToHTML(grid, target, true);
-            return "written";
-        } catch (const Exception& error) {
-            return error.GetMessage();
-        }
-    });
+    std::string outcome = "written";
+    try {
+        const tavrolink::test::FileSizeLimit full(200);
+        ExportGridToHTML(grid, target, true);
+    } catch (const Exception& error) {
+        outcome = error.GetMessage();
+    }
     EXPECT_EQ(outcome, "Cannot write file " + target + ". File too large");
     EXPECT_EQ(ReadAll(target), "older");
 

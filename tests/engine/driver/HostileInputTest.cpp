@@ -5,12 +5,20 @@
 
 #include "tests/engine/driver/OdbcSession.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <poll.h>
+#include <pthread.h>
+#include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vemra::test {
 namespace {
@@ -210,6 +218,54 @@ Outcome OutcomeOf(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle) {
     return errors[0].state + " " + std::to_string(errors[0].native);
 }
 
+// Holds the thread that creates it, at the first write to a file after that, until a second has
+// passed since the write: a deadline of a second set before the write is then past, whatever the
+// machine's speed. A watching thread sees the write and signals the held thread.
+class ThreadHold {
+public:
+    explicit ThreadHold(const std::string& file) : thread_(pthread_self()) {
+        watch_ = inotify_init1(IN_CLOEXEC);
+        if (watch_ < 0 || inotify_add_watch(watch_, file.c_str(), IN_MODIFY) < 0 || pipe(stop_) != 0)
+            throw std::runtime_error("cannot watch " + file);
+        struct sigaction hold {};
+        hold.sa_handler = &ThreadHold::Hold;
+        hold.sa_flags = SA_RESTART;
+        sigaction(SIGUSR1, &hold, &previous_);
+        watcher_ = std::thread([this] {
+            pollfd ready[] = {{watch_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            while (poll(ready, 2, -1) < 0 && errno == EINTR) {}
+            if (!(ready[0].revents & POLLIN)) return;
+            timespec until{};
+            clock_gettime(CLOCK_MONOTONIC, &until);
+            until.tv_sec += 1;
+            holdUntil = until;
+            pthread_kill(thread_, SIGUSR1);
+        });
+    }
+    ~ThreadHold() {
+        (void)!write(stop_[1], "", 1);
+        watcher_.join();
+        sigaction(SIGUSR1, &previous_, nullptr);
+        close(stop_[0]);
+        close(stop_[1]);
+        close(watch_);
+    }
+    ThreadHold(const ThreadHold&) = delete;
+    ThreadHold& operator=(const ThreadHold&) = delete;
+
+private:
+    // Only async-signal-safe calls here.
+    static void Hold(int) {
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &holdUntil, nullptr) == EINTR) {}
+    }
+    static inline timespec holdUntil{};
+    pthread_t thread_;
+    int watch_ = -1;
+    int stop_[2] = {-1, -1};
+    struct sigaction previous_ {};
+    std::thread watcher_;
+};
+
 // A join of a billion rows, stopped by the query timeout wherever it runs (the first fetch of a
 // forward-only cursor, the execution of a static one) and by a cancel; the statement runs again.
 TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
@@ -252,18 +308,24 @@ TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
     ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT COUNT(*) FROM Big"));
     EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
 
-    // LOAD stops between rows too, and keeps none of the file.
+    // LOAD stops between rows too, and keeps none of the file. Its deadline passes mid-load whatever
+    // the machine's speed: either before the load first writes rows to the log (a slow machine), or
+    // because its thread is held there until a second after that write.
     const std::string rows = (folder.Path() / "rows.txt").string();
     {
         std::ofstream out(rows, std::ios::binary);
-        // Enough rows that an optimised build still takes well over the second's timeout.
+        // Some twenty times the rows that fill the page cache, which then goes to the log.
         for (int i = 0; i < 5'000'000; ++i)
             out << "5\n";
     }
     ODBC_OK(SQL_HANDLE_STMT, handle,
             SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
-    EXPECT_EQ(OutcomeOf(statement.ExecDirect("LOAD TABLE N FROM '" + rows + "'"), SQL_HANDLE_STMT, handle),
-              "HYT00 -299");
+    {
+        const ThreadHold hold(database.string() + "-wal");
+        EXPECT_EQ(
+            OutcomeOf(statement.ExecDirect("LOAD TABLE N FROM '" + rows + "'"), SQL_HANDLE_STMT, handle),
+            "HYT00 -299");
+    }
     EXPECT_EQ(Query("SELECT COUNT(*) FROM N"), (Rows{{"10"}}));
 
     // SQLite undoes the whole transaction of a write it stops, and the error says so.

@@ -268,6 +268,26 @@ TEST(Forms, PlacementRoundTripsAndMinMaxInfoLimitsSizing) {
     form->SetWindowState(wsNormal);
     EXPECT_EQ(form->GetBoundsRect(), Rect(20, 30, 220, 180));
 
+    // A placement read while the form is being shown says hidden: it moves the form, which still shows.
+    // On a form that shows, the same placement hides it.
+    form->Hide();
+    form->OnShow = [&](TObject*) {
+        TWindowPlacement atShow;
+        GetWindowPlacement(form->GetHandle(), atShow);
+        atShow.showCmd = IsWindowVisible(form->GetHandle()) ? atShow.showCmd : SW_HIDE;
+        atShow.rcNormalPosition = Rect(40, 50, 240, 200);
+        SetWindowPlacement(form->GetHandle(), atShow);
+    };
+    form->Show();
+    form->OnShow = nullptr;
+    EXPECT_TRUE(form->GetVisible());
+    EXPECT_TRUE(IsWindowVisible(form->GetHandle()));
+    EXPECT_EQ(form->GetBoundsRect(), Rect(40, 50, 240, 200));
+    placement.showCmd = SW_HIDE;
+    ASSERT_TRUE(SetWindowPlacement(form->GetHandle(), placement));
+    EXPECT_FALSE(form->GetVisible());
+    form->Show();
+
     // A hook on the window procedure keeps the user's sizing within tracking sizes.
     TWndMethod inherited = form->WindowProc;
     form->WindowProc = [&](TMessage& message) {

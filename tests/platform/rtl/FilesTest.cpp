@@ -2,14 +2,12 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,21 +197,17 @@ TEST_F(RtlFiles, ReplaceFileStreamPutsTheFileInPlaceOnlyOnCommit) {
 TEST_F(RtlFiles, ReplaceFileStreamOnAFullDiskKeepsTheOldFile) {
     Write("out.txt", "old");
     const std::string target = dir + "out.txt";
-    const std::string outcome = tavrolink::test::ReportFromChild([&]() -> std::string {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100000, 100000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            TReplaceFileStream stream(target);
-            const std::string block(4096, 'y');
-            for (int i = 0; i < 100; ++i)
-                stream.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
-            stream.Commit();
-            return "written";
-        } catch (const EWriteError& error) {
-            return error.GetMessage();
-        }
-    });
+    std::string outcome = "written";
+    try {
+        const tavrolink::test::FileSizeLimit full(100000);
+        TReplaceFileStream stream(target);
+        const std::string block(4096, 'y');
+        for (int i = 0; i < 100; ++i)
+            stream.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
+        stream.Commit();
+    } catch (const EWriteError& error) {
+        outcome = error.GetMessage();
+    }
     EXPECT_EQ(outcome, "Cannot write file " + target + ". File too large");
     EXPECT_EQ(Read("out.txt"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);

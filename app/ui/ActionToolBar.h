@@ -1,0 +1,17 @@
+// The application's picture tool bars: one flat button per action, with hints, from the main window's
+// small images.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TAction;
+class TComponent;
+class TCustomImageList;
+class TToolBar;
+class TWinControl;
+
+// A bar named name on parent at left, as wide as its buttons; a null action makes a separator. The
+// buttons are named name + "Button" + their index.
+TToolBar* CreateActionToolBar(TComponent* owner, TWinControl* parent, const std::string& name, int left,
+                              TCustomImageList* images, const std::vector<TAction*>& actions);
