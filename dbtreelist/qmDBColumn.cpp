@@ -23,6 +23,17 @@ TCanvas* MeasureCanvas() {
     return bitmap->GetCanvas();
 }
 
+// Everything of a font that a measured width depends on.
+std::string FontKey(const TFont* font) {
+    std::string key = font->GetName();
+    for (const int number : {font->GetHeight(), font->GetPixelsPerInch(), static_cast<int>(font->GetPitch()),
+                             static_cast<int>(font->GetCharset())})
+        key += '/' + std::to_string(number);
+    for (const TFontStyle style : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
+        key += font->GetStyle().Contains(style) ? '1' : '0';
+    return key;
+}
+
 bool IsDateType(TFieldType type) {
     return type == ftDate || type == ftTime || type == ftDateTime;
 }
@@ -185,21 +196,31 @@ bool TqmDBTreeListColumn::GetDefaultReadOnly() const {
 }
 
 int TqmDBTreeListColumn::GetDefaultWidth() const {
-    int width = 64;
     const TCustomqmDBTreeListControl* control = GetDBControl();
-    if (!control) return width;
-    TCanvas* canvas = MeasureCanvas();
-    const std::string caption = GetCaption();
-    if (!caption.empty()) {
-        canvas->GetFont()->Assign(control->GetHeaderFont());
-        width = canvas->TextWidth(caption) + 6;
-    }
+    if (!control) return 64;
+    TWidthMemo memo;
+    memo.Caption = GetCaption();
+    if (!memo.Caption.empty()) memo.HeaderFont = FontKey(control->GetHeaderFont());
+    TFont* font = nullptr;
     if (field_) {
-        canvas->GetFont()->Assign(GetAssigned().Contains(caFont)
-                                      ? const_cast<TqmDBTreeListColumn*>(this)->GetFont()
-                                      : control->GetFont());
-        width = std::max(width, canvas->TextWidth("0") * field_->GetDisplayWidth() + 4);
+        font = GetAssigned().Contains(caFont) ? const_cast<TqmDBTreeListColumn*>(this)->GetFont()
+                                              : control->GetFont();
+        memo.Font = FontKey(font);
+        memo.DisplayWidth = field_->GetDisplayWidth();
     }
+    if (widthMemo_.Width >= 0 && memo.SameInputs(widthMemo_)) return widthMemo_.Width;
+    int width = 64;
+    TCanvas* canvas = MeasureCanvas();
+    if (!memo.Caption.empty()) {
+        canvas->GetFont()->Assign(control->GetHeaderFont());
+        width = canvas->TextWidth(memo.Caption) + 6;
+    }
+    if (font) {
+        canvas->GetFont()->Assign(font);
+        width = std::max(width, canvas->TextWidth("0") * memo.DisplayWidth + 4);
+    }
+    memo.Width = width;
+    widthMemo_ = std::move(memo);
     return width;
 }
 

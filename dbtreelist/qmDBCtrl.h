@@ -128,6 +128,16 @@ private:
     TqmSummaryType summaryFooterType_ = cstNone;
     std::string summaryFooterField_, summaryFooterFormat_;
     bool renaming_ = false;
+    // The default width with what it was measured from: layout and painting ask for it often.
+    struct TWidthMemo {
+        std::string Caption, HeaderFont, Font;
+        int DisplayWidth = -1, Width = -1;
+        bool SameInputs(const TWidthMemo& other) const {
+            return Caption == other.Caption && HeaderFont == other.HeaderFont && Font == other.Font &&
+                   DisplayWidth == other.DisplayWidth;
+        }
+    };
+    mutable TWidthMemo widthMemo_;
 };
 
 // A data-aware column with an edit mask that falls back to the field's.

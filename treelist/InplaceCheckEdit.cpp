@@ -69,7 +69,8 @@ void TqmInplaceCheckEdit::KeyDown(WORD& key, TShiftState shift) {
 }
 
 void TqmInplaceCheckEdit::KeyUp(WORD& key, TShiftState shift) {
-    if (key == VK_SPACE && pressed_) {
+    // Also a release whose press opened the editor: Space on a cell toggles it at once.
+    if (key == VK_SPACE) {
         SetPressed(false);
         ToggleUnlessReadOnly();
         key = 0;

@@ -106,9 +106,10 @@ bool TqmTreeListNode::GetIsVisible() const {
     return true;
 }
 
+// Not a search for the index: asked for every painted row of a long root list.
 bool TqmTreeListNode::IsLast() const {
-    const int index = GetIndex();
-    return parent_ ? index == parent_->GetCount() - 1 : index == owner_->GetCount() - 1;
+    const int count = parent_ ? parent_->GetCount() : owner_->GetCount();
+    return count == 0 || (parent_ ? parent_->GetItem(count - 1) : owner_->GetItem(count - 1)) == this;
 }
 
 bool TqmTreeListNode::HasAsParent(const TqmTreeListNode* node) const {

@@ -167,9 +167,9 @@ void Draw(TAppImage image, TGlyphPen& pen) {
         break;
     case aiInsertRoster:
         Draw(aiRoster, pen);
-        pen.Colours(clGreen, clLime).Box(9, 9, 16, 16);
-        pen.Colours(clGreen, clGreen).Line(12, 10, 12, 15);
-        pen.Line(10, 12, 15, 12);
+        pen.Colours(clGreen, clLime).Box(11, 8, 14, 16);
+        pen.Box(8, 11, 16, 14);
+        pen.Colours(clLime, clLime).Box(12, 9, 13, 15);
         break;
     case aiRosterCopy:
         pen.Colours(clBlack, clWhite).Box(0, 0, 10, 11);

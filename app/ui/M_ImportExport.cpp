@@ -1,6 +1,6 @@
-// The import and export window. The list box shows a copy of the transfer's table list, read again after
-// every change; edits go to the list by table name. Before a run the window refuses what would fail every
-// table alike (no delimiter, no escape character, a folder that cannot be made) with one message.
+// The import and export window. The grid edits the transfer's table list in place: the check and the file
+// name; the table and its status only show. Before a run the window refuses what would fail every table
+// alike (no delimiter, no escape character, a folder that cannot be made) with one message.
 #include "app/ui/M_ImportExport.h"
 
 #include "app/data/D_Main.h"
@@ -9,10 +9,10 @@
 #include "controls/MemoryData.h"
 #include "controls/Placement.h"
 #include "controls/ToolEdit.h"
+#include "dbtreelist/qmGrClms.h"
 #include "platform/classes/StringList.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
-#include "platform/graphics/Canvas.h"
-#include "platform/graphics/Gdi.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/stdctrls/ActnList.h"
@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int rowHeight = 18;
 constexpr int visibleRows = 12;
 
 template <typename T>
@@ -50,65 +49,64 @@ TMImportExport::TMImportExport(TComponent* owner) : TForm(owner) {
     SetCaption("Import/Export");
     SetPosition(poMainFormCenter);
     SetClientWidth(560);
-    SetClientHeight(420);
     transfer = new TTableTransfer(this);
     transfer->SetName("transfer");
 
-    for (const auto& [left, text] :
-         {std::pair{8 + CheckWidth, "Table"}, {TableRight + 12, "File"}, {FileRight + 12, "Status"}})
-        Place<TLabel>(this, this, (std::string("lblHeader") + text).c_str(), left, 6, 100, 16)
-            ->SetCaption(text);
-    lstTables = Place<TListBox>(this, this, "lstTables", 8, 24, 544, rowHeight * visibleRows + 4);
-    lstTables->SetStyle(lbOwnerDrawFixed);
-    lstTables->SetItemHeight(rowHeight);
-    lstTables->OnDrawItem = [this](TWinControl*, int index, TRect rect, TOwnerDrawState state) {
-        DrawRow(index, rect, state.Contains(odSelected));
+    das = new TDataSource(this);
+    das->SetName("das");
+    das->SetDataSet(transfer->mmd);
+    dbg = Place<TqmDBGrid>(this, this, "dbg", 8, 8, 544, 0);
+    dbg->SetLookAndFeel(lfFlat);
+    dbg->SetOptions(
+        {egoColumnSizing, egoEditing, egoTabThrough, egoCanNavigation, egoImmediateEditor, egoDblClick});
+    auto column = [this](const char* fieldName, TComponentClass columnClass, int width) {
+        TqmDBTreeListColumn* made = dbg->CreateColumnEx(columnClass, this);
+        made->SetName(std::string("dbg") + fieldName);
+        made->SetFieldName(fieldName);
+        made->SetWidth(width);
+        return made;
     };
-    lstTables->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
-        const int row = lstTables->ItemAtPos(Point(x, y), true);
-        if (button == mbLeft && row >= 0 && x < CheckWidth) ToggleRow(row);
+    dbgSelected = static_cast<TqmDBGridCheckColumn*>(
+        column("Selected", TComponentClass::Of<TqmDBGridCheckColumn>(), 60));
+    dbgTableName = column("TableName", TComponentClass::Of<TqmDBGridMaskColumn>(), 170);
+    dbgFileName = column("FileName", TComponentClass::Of<TqmDBGridMaskColumn>(), 200);
+    dbgStatus = column("Status", TComponentClass::Of<TqmDBGridMaskColumn>(), 90);
+    // The table and its status come from the run; only the check and the file are the user's.
+    for (TqmDBTreeListColumn* shown : {dbgTableName, dbgStatus}) {
+        shown->SetReadOnly(true);
+        shown->SetDisableEditor(true);
+    }
+    dbg->SetDataSource(das);
+    dbg->SetHeight(dbg->GetHeaderPanelHeight() + dbg->GetDefaultRowHeight() * visibleRows + 4);
+    dbg->OnDblClick = [this](TObject*) {
+        TqmTreeListHitInfo hit;
+        dbg->CalcHitInfo(dbg->ScreenToClient(Mouse->GetCursorPos()), hit);
+        if (hit.Node && hit.Header == dbgStatus->GetIndex()) ShowRowError();
     };
-    lstTables->OnDblClick = [this](TObject*) {
-        const TPoint point = lstTables->ScreenToClient(Mouse->GetCursorPos());
-        const int row = lstTables->ItemAtPos(point, true);
-        if (row >= 0 && point.X >= FileRight) ShowRowError(row);
-    };
-    lstTables->OnKeyPress = [this](TObject*, char& key) {
-        if (key != ' ' || lstTables->GetItemIndex() < 0) return;
-        ToggleRow(lstTables->GetItemIndex());
-        key = 0;
-    };
-    lstTables->OnClick = [this](TObject*) { RowChosen(); };
 
-    const int optionsTop = 24 + rowHeight * visibleRows + 14;
-    edtFileName = Place<TEdit>(this, this, "edtFileName", 120, optionsTop, 432, 21);
-    Caption(this, "lblFileName", "&File :", 8, optionsTop + 3, edtFileName);
-    edtFileName->OnChange = [this](TObject*) {
-        const int row = lstTables->GetItemIndex();
-        if (row < 0 || edtFileName->GetText() == rows_[static_cast<std::size_t>(row)].FileName) return;
-        SetRowField(row, "FileName", Variant(edtFileName->GetText()));
-    };
-    cmbDelimiter = Place<TComboBox>(this, this, "cmbDelimiter", 120, optionsTop + 28, 100, 21);
+    const int optionsTop = dbg->GetTop() + dbg->GetHeight() + 14;
+    cmbDelimiter = Place<TComboBox>(this, this, "cmbDelimiter", 120, optionsTop, 100, 21);
     cmbDelimiter->GetItems()->SetText("Tab\r\n;\r\n,");
     cmbDelimiter->SetText("Tab");
-    Caption(this, "lblDelimiter", "&Delimiter :", 8, optionsTop + 31, cmbDelimiter);
-    edtEscape = Place<TEdit>(this, this, "edtEscape", 360, optionsTop + 28, 30, 21);
+    Caption(this, "lblDelimiter", "&Delimiter :", 8, optionsTop + 3, cmbDelimiter);
+    edtEscape = Place<TEdit>(this, this, "edtEscape", 360, optionsTop, 30, 21);
     edtEscape->SetMaxLength(1);
     edtEscape->SetText("\\");
-    Caption(this, "lblEscape", "Escape C&haracter :", 240, optionsTop + 31, edtEscape);
-    dre = Place<TDirectoryEdit>(this, this, "dre", 120, optionsTop + 56, 432, 21);
+    Caption(this, "lblEscape", "Escape C&haracter :", 240, optionsTop + 3, edtEscape);
+    dre = Place<TDirectoryEdit>(this, this, "dre", 120, optionsTop + 28, 432, 21);
     dre->SetDialogOptions({sdAllowCreate, sdPerformCreate, sdPrompt});
-    Caption(this, "lblDirectory", "&Directory :", 8, optionsTop + 59, dre);
-    chkQuotes = Place<TCheckBox>(this, this, "chkQuotes", 8, optionsTop + 86, 130, 17);
+    Caption(this, "lblDirectory", "&Directory :", 8, optionsTop + 31, dre);
+    chkQuotes = Place<TCheckBox>(this, this, "chkQuotes", 8, optionsTop + 58, 130, 17);
     chkQuotes->SetCaption("Use &Quotes");
-    chkEscapes = Place<TCheckBox>(this, this, "chkEscapes", 140, optionsTop + 86, 130, 17);
+    chkEscapes = Place<TCheckBox>(this, this, "chkEscapes", 140, optionsTop + 58, 130, 17);
     chkEscapes->SetCaption("Use &Escapes");
-    chkOrder = Place<TCheckBox>(this, this, "chkOrder", 272, optionsTop + 86, 140, 17);
+    chkOrder = Place<TCheckBox>(this, this, "chkOrder", 272, optionsTop + 58, 140, 17);
     chkOrder->SetCaption("&Sort By Primary Key");
-    chkAutoDeselect = Place<TCheckBox>(this, this, "chkAutoDeselect", 414, optionsTop + 86, 140, 17);
+    chkAutoDeselect = Place<TCheckBox>(this, this, "chkAutoDeselect", 414, optionsTop + 58, 140, 17);
     chkAutoDeselect->SetCaption("Deselect &After Success");
     for (TCheckBox* box : {chkQuotes, chkEscapes, chkOrder, chkAutoDeselect})
         box->SetChecked(true);
+    SetClientHeight(optionsTop + 118);
 
     acl = new TActionList(this);
     acl->SetName("acl");
@@ -133,7 +131,7 @@ TMImportExport::TMImportExport(TComponent* owner) : TForm(owner) {
     for (TAction* button : {actReset, actExport, actImport, actClose}) {
         auto* control =
             Place<TButton>(this, this, (std::string("btn") + (button->GetName().c_str() + 3)).c_str(), left,
-                           420 - 33, 75, 25);
+                           GetClientHeight() - 33, 75, 25);
         control->SetAction(button);
         control->SetDefault(button == actExport);
         control->SetCancel(button == actClose);
@@ -160,17 +158,18 @@ TMImportExport::TMImportExport(TComponent* owner) : TForm(owner) {
 }
 
 void TMImportExport::SetConnection(THdbc* value) {
-    if (GetConnection() == value) return;
     transfer->SetConnection(value);
-    ReadRows();
 }
 
 void TMImportExport::FillTableList() {
     transfer->FillTableList();
-    ReadRows();
 }
 
 void TMImportExport::RunTransfer(TTransferDirection direction) {
+    // A file name still in the grid's editor belongs to this run.
+    dbg->HideEditor();
+    TqmMemoryData* list = transfer->mmd;
+    if (list->GetState() == dsEdit || list->GetState() == dsInsert) list->Post();
     TTransferOptions& options = transfer->Options;
     options.Delimiter = cmbDelimiter->GetText();
     options.EscapeCharacter = edtEscape->GetText();
@@ -184,84 +183,16 @@ void TMImportExport::RunTransfer(TTransferDirection direction) {
     if (!ForceDirectories(options.Folder))
         throw Exception(Format("The folder '%s' could not be created.", {options.Folder}));
     const TScreenCursor hourglass;
-    try {
-        transfer->RunTransfer(direction);
-    } catch (...) {
-        ReadRows();
-        throw;
-    }
-    ReadRows();
+    transfer->RunTransfer(direction);
 }
 
-void TMImportExport::ShowRowError(int row) {
-    const TRow& shown = rows_.at(static_cast<std::size_t>(row));
-    MessageDlg(shown.ErrorText.empty() ? shown.Status : shown.ErrorText,
-               shown.Status == "Error" ? mtError : mtInformation, TMsgDlgButtons{mbOK}, 0);
-}
-
-void TMImportExport::ToggleRow(int row) {
-    SetRowField(row, "Selected", Variant(!rows_.at(static_cast<std::size_t>(row)).Selected));
-}
-
-void TMImportExport::SetRowField(int row, const char* field, const Variant& value) {
+void TMImportExport::ShowRowError() {
     TqmMemoryData* list = transfer->mmd;
-    if (!list->Locate("TableName", Variant(rows_.at(static_cast<std::size_t>(row)).TableName), {})) return;
-    list->Edit();
-    list->FieldByName(field)->SetAsVariant(value);
-    list->Post();
-    ReadRows();
-}
-
-void TMImportExport::ReadRows() {
-    TqmMemoryData* list = transfer->mmd;
-    rows_.clear();
-    if (list->GetActive())
-        for (list->First(); !list->GetEof(); list->Next())
-            rows_.push_back(
-                {list->FieldByName("Selected")->GetAsBoolean(), list->FieldByName("TableName")->GetAsString(),
-                 list->FieldByName("FileName")->GetAsString(), list->FieldByName("Status")->GetAsString(),
-                 list->FieldByName("ErrorText")->GetAsString()});
-    const int index = lstTables->GetItemIndex();
-    TStrings* items = lstTables->GetItems();
-    items->BeginUpdate();
-    items->Clear();
-    for (const TRow& row : rows_)
-        items->Add(row.TableName);
-    items->EndUpdate();
-    // The list stands on a row, as a grid does, so the file edit always names one.
-    lstTables->SetItemIndex(index >= 0 && index < static_cast<int>(rows_.size()) ? index
-                            : rows_.empty()                                      ? -1
-                                                                                 : 0);
-    RowChosen();
-    lstTables->Invalidate();
-}
-
-void TMImportExport::RowChosen() {
-    const int row = lstTables->GetItemIndex();
-    edtFileName->SetText(row >= 0 ? rows_[static_cast<std::size_t>(row)].FileName : std::string());
-}
-
-void TMImportExport::DrawRow(int index, TRect rect, bool selected) {
-    if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-    const TRow& row = rows_[static_cast<std::size_t>(index)];
-    TCanvas* canvas = lstTables->GetCanvas();
-    canvas->GetBrush()->SetColor(selected ? clHighlight : clWindow);
-    canvas->FillRect(rect);
-    TRect check = Rect(rect.Left + 4, rect.Top + 2, rect.Left + 4 + 14, rect.Top + 16);
-    DrawFrameControl(canvas->GetHandle(), check, DFC_BUTTON,
-                     DFCS_BUTTONCHECK | (row.Selected ? UINT(DFCS_CHECKED) : UINT(0)));
-    canvas->GetFont()->SetColor(selected ? clHighlightText : clWindowText);
-    canvas->GetBrush()->SetStyle(bsClear);
-    canvas->TextRect(Rect(rect.Left + CheckWidth, rect.Top, TableRight, rect.Bottom), rect.Left + CheckWidth,
-                     rect.Top + 2, row.TableName);
-    canvas->TextRect(Rect(TableRight + 4, rect.Top, FileRight, rect.Bottom), TableRight + 4, rect.Top + 2,
-                     row.FileName);
-    if (row.Status == "Error" && !selected) canvas->GetFont()->SetColor(clRed);
-    const int statusWidth = canvas->TextWidth(row.Status);
-    const int statusLeft = FileRight + (rect.Right - FileRight - statusWidth) / 2;
-    canvas->TextRect(Rect(FileRight + 4, rect.Top, rect.Right, rect.Bottom), statusLeft, rect.Top + 2,
-                     row.Status);
-    canvas->GetBrush()->SetStyle(bsSolid);
+    if (!list->GetActive() || list->IsEmpty()) return;
+    const std::string status = list->FieldByName("Status")->GetAsString();
+    const std::string errorText = list->FieldByName("ErrorText")->GetAsString();
+    MessageDlg(errorText.empty() ? status : errorText, status == "Error" ? mtError : mtInformation,
+               TMsgDlgButtons{mbOK}, 0);
 }
 
 void ShowImportExport(THdbc* connection) {

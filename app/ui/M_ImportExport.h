@@ -4,22 +4,20 @@
 
 #include "app/data/TableTransfer.h"
 #include "platform/forms/Forms.h"
-#include "platform/rtl/Variant.h"
-
-#include <string>
-#include <vector>
 
 class TAction;
 class TActionList;
 class TButton;
 class TCheckBox;
 class TComboBox;
+class TDataSource;
 class TDirectoryEdit;
 class TEdit;
 class TFormStorage;
 class THdbc;
-class TLabel;
-class TListBox;
+class TqmDBGrid;
+class TqmDBGridCheckColumn;
+class TqmDBTreeListColumn;
 
 class TMImportExport : public TForm {
     TL_CLASS(TMImportExport, TForm)
@@ -29,23 +27,18 @@ class TMImportExport : public TForm {
     void SetConnection(THdbc* value);
     // (Re)builds the list; also the Reset action.
     void FillTableList();
-    // Takes the options from the controls and runs the selected tables.
+    // Posts a pending edit of the list, takes the options from the controls and runs the selected tables.
     void RunTransfer(TTransferDirection direction);
-    // Shows the error text of a row (double-click on its status).
-    void ShowRowError(int row);
-    // Toggles a row's Selected (a click on its check box, or Space).
-    void ToggleRow(int row);
-
-    // One row of the list as shown.
-    struct TRow {
-        bool Selected;
-        std::string TableName, FileName, Status, ErrorText;
-    };
-    const std::vector<TRow>& GetRows() const { return rows_; }
+    // Shows the error text of the current row (double-click on its status).
+    void ShowRowError();
 
     TTableTransfer* transfer = nullptr;
-    TListBox* lstTables = nullptr;
-    TEdit* edtFileName = nullptr;
+    TDataSource* das = nullptr;
+    TqmDBGrid* dbg = nullptr;
+    TqmDBGridCheckColumn* dbgSelected = nullptr;
+    TqmDBTreeListColumn* dbgTableName = nullptr;
+    TqmDBTreeListColumn* dbgFileName = nullptr;
+    TqmDBTreeListColumn* dbgStatus = nullptr;
     TComboBox* cmbDelimiter = nullptr;
     TEdit* edtEscape = nullptr;
     TDirectoryEdit* dre = nullptr;
@@ -59,19 +52,6 @@ class TMImportExport : public TForm {
     TAction* actImport = nullptr;
     TAction* actClose = nullptr;
     TFormStorage* fms = nullptr;
-
-    // Column edges of the list (check box, table, file, status).
-    static constexpr int CheckWidth = 22;
-    static constexpr int TableRight = 200;
-    static constexpr int FileRight = 440;
-
-private:
-    void ReadRows();
-    void DrawRow(int index, TRect rect, bool selected);
-    void SetRowField(int row, const char* field, const Variant& value);
-    void RowChosen();
-
-    std::vector<TRow> rows_;
 };
 
 // Creates the window owned by the main window, hands it the connection, shows it modally and frees it.

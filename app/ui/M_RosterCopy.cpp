@@ -1,17 +1,22 @@
 // Roster generation. OK posts the new roster's row first, so that its checks refuse before anything is
 // written, then writes that row and the copied slots in one group apply. Until that succeeds the row stays
-// pending in the tree's cache: OK writes it again, Cancel drops it.
+// pending in the tree's cache: OK writes it again, Cancel drops it. A type, status or source that another
+// program deleted meanwhile is named, and nothing is written.
 #include "app/ui/M_RosterCopy.h"
 
 #include "app/data/D_Roster.h"
+#include "app/data/DataFields.h"
 #include "app/ui/EditDialog.h"
 #include "app/ui/HelpTopics.h"
 #include "controls/ADBLookupComboBox.h"
 #include "controls/DBDateTimeSpin.h"
 #include "odbc/ODBCComponents.h"
+#include "odbc/ODBCErrors.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Locale.h"
 #include "platform/stdctrls/StdCtrls.h"
 
 #include <cmath>
@@ -33,6 +38,27 @@ TDateTime Moment(TDataSet* row, const char* dateField, const char* timeField) {
 // Spans between roster times are whole milliseconds; the sum of floating days is not.
 double WholeMilliseconds(double days) {
     return std::round(days * millisecondsPerDay) / millisecondsPerDay;
+}
+
+// A write refused because a type or status the new roster names was deleted by another program meanwhile:
+// raises naming it as the dialog's list showed it.
+void RaiseIfReferenceGone(const EODBC& error, TDRoster* roster, TDataSet* row) {
+    if (error.GetNativeError() != -194) return;
+    const struct {
+        const char* key;
+        TOdQuery* list;
+        const char* field;
+        const char* message;
+    } references[] = {{"'fkRoster_RosterType'", roster->qryRosterType, "idRosterType",
+                       "The roster type '%s' no longer exists."},
+                      {"'fkRoster_RosterStatus'", roster->qryRosterStatus, "idRosterStatus",
+                       "The roster status '%s' no longer exists."}};
+    for (const auto& reference : references) {
+        if (error.GetErrorMessage().find(reference.key) == std::string::npos) continue;
+        const Variant name = reference.list->Lookup(
+            reference.field, Variant(row->FieldByName(reference.field)->GetAsFloat()), "Name");
+        throw Exception(Format(reference.message, {VarToStr(name)}));
+    }
 }
 
 template <typename T>
@@ -172,9 +198,23 @@ void TMRosterCopy::btnOkClick(TObject*) {
     row->Post();
     const bool keepRostered = !chkClearResourceRostered->GetChecked();
     const bool keepAlternates = !chkClearResourceStandIn->GetChecked();
-    ApplyUpdatesTogether({row}, [&] {
-        roster_->CopySlots(idSourceRoster_, idNewRoster_, keepRostered, keepAlternates, offset);
-    });
+    try {
+        ApplyUpdatesTogether({row}, [&] {
+            // Written, the row holds the database to this transaction: the source found now stays.
+            if (CountOf(roster_->qry, Format("SELECT COUNT(*) FROM Roster WHERE (idRoster = %d)",
+                                             {idSourceRoster_})) == 0) {
+                const std::string format =
+                    FormatSettings.ShortDateFormat + " " + FormatSettings.ShortTimeFormat;
+                throw Exception(
+                    Format("The source roster, from '%s' to '%s', no longer exists.",
+                           {FormatDateTime(format, sourceBegin_), FormatDateTime(format, sourceEnd_)}));
+            }
+            roster_->CopySlots(idSourceRoster_, idNewRoster_, keepRostered, keepAlternates, offset);
+        });
+    } catch (const EODBC& error) {
+        RaiseIfReferenceGone(error, roster_, row);
+        throw;
+    }
     SetModalResult(mrOk);
 }
 

@@ -1,12 +1,15 @@
 // Connections and statements of the engine: one SQLite handle per connection, in WAL mode so that a
 // reader sees committed data while another connection writes. Every statement runs inside a savepoint,
-// so it is applied whole or not at all; SQLite's failures become the engine's native errors here.
+// so it is applied whole or not at all; SQLite's failures become the engine's native errors here. A
+// transaction that SQLite rolls back at a failed commit is run again from its log, and stays open.
 #include "engine/core/Ast.h"
 #include "engine/core/Catalog.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Functions.h"
 #include "engine/core/Lexer.h"
 #include "engine/core/Schema.h"
 #include "engine/core/Sqlite.h"
+#include "engine/core/TransactionLog.h"
 #include "engine/core/Transfer.h"
 #include "engine/core/Translator.h"
 
@@ -15,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <sqlite3.h>
 #include <system_error>
@@ -55,206 +57,6 @@ sqlite::Database OpenReadOnly(const std::string& file) {
         }
     }
     return sqlite::Database(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-}
-
-// ---- functions the translator's SQL calls
-
-void ResultDays(sqlite3_context* context, double days, bool wholeDays) {
-    if (wholeDays)
-        sqlite3_result_int64(context, static_cast<sqlite3_int64>(std::floor(days)));
-    else
-        sqlite3_result_double(context, days);
-}
-
-void ConversionError(sqlite3_context* context, const unsigned char* text, const char* type) {
-    const std::string message = schema::EncodedError(
-        native::Conversion, "22007",
-        "Cannot convert '" + std::string(reinterpret_cast<const char*>(text)) + "' to a " + type);
-    sqlite3_result_error(context, message.c_str(), -1);
-}
-
-// Day numbers of 0001-01-01 and of the day after 9999-12-31: dates outside would read back wrapped.
-const double FirstDay = EncodeDate(1, 1, 1);
-const double EndDay = EncodeDate(9999, 12, 31) + 1;
-
-// False (with the error set) for a date outside the calendar.
-bool DaysInRange(sqlite3_context* context, double days) {
-    if (days >= FirstDay && days < EndDay) return true;
-    const std::string message = schema::EncodedError(
-        native::Conversion, "22008", "Date value out of range: outside 0001-01-01 to 9999-12-31");
-    sqlite3_result_error(context, message.c_str(), -1);
-    return false;
-}
-
-// vemra_days(x): the result of date arithmetic, refused outside the calendar.
-void CheckedDays(sqlite3_context* context, int, sqlite3_value** argv) {
-    const int type = sqlite3_value_type(argv[0]);
-    if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) &&
-        !DaysInRange(context, sqlite3_value_double(argv[0])))
-        return;
-    sqlite3_result_value(context, argv[0]);
-}
-
-// vemra_to_date(x), vemra_to_time(x), vemra_to_timestamp(x): the type's day number.
-template <SqlType type> void ToDateTime(sqlite3_context* context, int, sqlite3_value** argv) {
-    sqlite3_value* value = argv[0];
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_NULL:
-        sqlite3_result_null(context);
-        return;
-    case SQLITE_TEXT: {
-        const unsigned char* text = sqlite3_value_text(value);
-        const auto days = ParseDateTimeText(reinterpret_cast<const char*>(text), type);
-        if (!days) {
-            ConversionError(context, text,
-                            type == SqlType::TypeDate   ? "date"
-                            : type == SqlType::TypeTime ? "time"
-                                                        : "timestamp");
-            return;
-        }
-        ResultDays(context, *days, type == SqlType::TypeDate);
-        return;
-    }
-    default: {
-        const double days = sqlite3_value_double(value);
-        if constexpr (type == SqlType::TypeTime) {
-            const double rounded = std::round(days * 86'400'000.0) / 86'400'000.0;
-            sqlite3_result_double(context, rounded - std::floor(rounded));
-        } else if (DaysInRange(context, days)) {
-            ResultDays(context, days, type == SqlType::TypeDate);
-        }
-    }
-    }
-}
-
-// vemra_to_text(x, category): the text of a value as the engine shows it.
-void ToText(sqlite3_context* context, int, sqlite3_value** argv) {
-    sqlite3_value* value = argv[0];
-    const auto category = static_cast<Category>(sqlite3_value_int(argv[1]));
-    const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    std::string text;
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-        text.assign(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
-    } else if (category == Category::Date) {
-        text = FormatDate(sqlite3_value_double(value));
-    } else if (category == Category::Time) {
-        text = FormatTime(sqlite3_value_double(value));
-    } else if (category == Category::Timestamp) {
-        text = FormatTimestamp(sqlite3_value_double(value));
-    } else if (type == SQLITE_INTEGER) {
-        text = std::to_string(sqlite3_value_int64(value));
-    } else {
-        text = FormatNumber(sqlite3_value_double(value));
-    }
-    sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-// vemra_str(number, length, decimals): the number rounded and right-aligned in `length` characters,
-// all '*' when it does not fit.
-void Str(sqlite3_context* context, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const int length = std::clamp(sqlite3_value_int(argv[1]), 1, 255);
-    const int decimals = std::clamp(sqlite3_value_int(argv[2]), 0, 16);
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, sqlite3_value_double(argv[0]));
-    std::string text = buffer;
-    if (text == "-0") text = "0";
-    if (static_cast<int>(text.size()) > length)
-        text.assign(static_cast<std::size_t>(length), '*');
-    else
-        text.insert(0, static_cast<std::size_t>(length) - text.size(), ' ');
-    sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-double CurrentDateTime() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    const DateTimeParts parts{local.tm_year + 1900,
-                              local.tm_mon + 1,
-                              local.tm_mday,
-                              local.tm_hour,
-                              local.tm_min,
-                              local.tm_sec,
-                              static_cast<std::uint32_t>(now.tv_nsec)};
-    return EncodeDateTime(parts);
-}
-
-// What NOW(*) answers while a statement runs. The clock (and the time zone) is read at its first use
-// in an execution, so statements that never ask pay nothing.
-struct StatementClock {
-    double time = 0;
-    bool read = false;
-    double Time() {
-        if (!read) time = CurrentDateTime();
-        read = true;
-        return time;
-    }
-};
-
-// NOW(*) is one time for the whole execution: every row of one statement sees the same value, so rows
-// that differ only in it stay duplicates for UNION and DISTINCT.
-void Now(sqlite3_context* context, int, sqlite3_value**) {
-    sqlite3_result_double(context, static_cast<StatementClock*>(sqlite3_user_data(context))->Time());
-}
-
-// vemra_units(days, perDay): whole units (minutes, hours, days) since the day numbers' origin.
-void Units(sqlite3_context* context, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    double days = sqlite3_value_double(argv[0]);
-    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-        const auto parsed = ParseDateTimeText(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                              SqlType::TypeTimestamp);
-        if (!parsed) {
-            ConversionError(context, sqlite3_value_text(argv[0]), "timestamp");
-            return;
-        }
-        days = *parsed;
-    }
-    // Whole milliseconds first, so that 08:30 is exactly 510 minutes; doubles hold them exactly.
-    const double millisecondsPerUnit = 86'400'000.0 / static_cast<double>(sqlite3_value_int64(argv[1]));
-    const double units = std::floor(std::round(days * 86'400'000.0) / millisecondsPerUnit);
-    if (!std::isfinite(units) || std::fabs(units) > 9e15) {
-        const std::string message = schema::EncodedError(native::Conversion, "22003", "Value out of range");
-        sqlite3_result_error(context, message.c_str(), -1);
-        return;
-    }
-    sqlite3_result_int64(context, static_cast<sqlite3_int64>(units));
-}
-
-void RegisterFunctions(sqlite3* db, StatementClock* statementClock) {
-    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    struct Definition {
-        const char* name;
-        int arguments;
-        void (*function)(sqlite3_context*, int, sqlite3_value**);
-        int flags;
-        void* data = nullptr;
-    };
-    const Definition definitions[] = {
-        {"vemra_to_date", 1, ToDateTime<SqlType::TypeDate>, pure},
-        {"vemra_to_time", 1, ToDateTime<SqlType::TypeTime>, pure},
-        {"vemra_to_timestamp", 1, ToDateTime<SqlType::TypeTimestamp>, pure},
-        {"vemra_to_text", 2, ToText, pure},
-        {"vemra_str", 3, Str, pure},
-        {"vemra_units", 2, Units, pure},
-        {"vemra_days", 1, CheckedDays, pure},
-        {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS, statementClock},
-    };
-    for (const Definition& d : definitions)
-        sqlite::Check(db, sqlite3_create_function_v2(db, d.name, d.arguments, d.flags, d.data, d.function,
-                                                     nullptr, nullptr, nullptr));
 }
 
 // ---- SQLite failures as the engine's errors
@@ -394,8 +196,20 @@ struct Connection::Impl {
     bool autoCommit = true;
     int isolation = 2;
     StatementClock statementClock; // what NOW(*) answers while the current statement runs
+    TransactionLog log;            // of the open transaction, to run it again after a failed commit
+    bool restored = false;         // the open transaction was run again, and stays in memory
 
     sqlite3* Handle() const { return db.Handle(); }
+    bool InTransaction() const { return db && !sqlite3_get_autocommit(Handle()); }
+
+    // The transaction ended (committed, rolled back, or by SQLite after a failure).
+    void ForgetTransaction() {
+        log.Clear();
+        if (!restored) return;
+        restored = false;
+        // Settings for speed and room only: should they fail, the restored ones do no harm.
+        sqlite3_exec(Handle(), "PRAGMA cache_spill=ON; PRAGMA temp_store=DEFAULT", nullptr, nullptr, nullptr);
+    }
 
     void RequireOpen() const {
         if (!db && !utility) throw Error("08003", native::General, "Not connected to a database");
@@ -764,9 +578,101 @@ struct Statement::Impl {
     bool cursorOnRow = false;
     bool firstStepTaken = false; // Execute stepped to the first row; the first Step hands it out
     std::int64_t rowsAffected = -1;
-    unsigned timeoutSeconds = 0; // bounds each Execute and Step; 0: none
+    unsigned timeoutSeconds = 0;                  // bounds each Execute and Step; 0: none
+    TransactionLog::Text loggedText;              // the text, shared by the log's entries of its executions
+    std::optional<bool> writes;                   // whether it may write, once asked
+    std::vector<TransactionLog::Text> loads;      // the files the running execution's LOADs read
+    const TransactionLog::Entry* again = nullptr; // the log's entry the running execution repeats
 
     Impl(Connection::Impl& connection, std::string_view sql) : connection(connection), text(sql) {}
+
+    void RunScript() {
+        loads.clear();
+        if (script.statements.size() == 1) {
+            Run(script.statements.front(), true);
+            return;
+        }
+        // A batch is applied whole or not at all, within the caller's transaction.
+        StatementSavepoint batch(connection);
+        for (const ast::Statement& statement : script.statements)
+            Run(statement, false);
+        batch.Release();
+    }
+
+    // False for statements that only read the database: queries, unloads and backups.
+    static bool MayWrite(const std::vector<ast::Statement>& statements) {
+        return std::any_of(statements.begin(), statements.end(), [](const ast::Statement& statement) {
+            if (const auto* branches = std::get_if<ast::IfExists>(&statement.body))
+                return MayWrite(branches->thenBranch) || MayWrite(branches->elseBranch);
+            if (const auto* transfer = std::get_if<ast::TableTransfer>(&statement.body))
+                return transfer->load;
+            return !std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body) &&
+                   !std::holds_alternative<ast::BackupDatabase>(statement.body);
+        });
+    }
+
+    // Logs a successful execution inside a transaction, for running the transaction again.
+    void Log() {
+        Connection::Impl& c = connection;
+        if (!writes) writes = MayWrite(script.statements);
+        if (*writes && c.InTransaction()) {
+            if (!loggedText) loggedText = std::make_shared<const std::string>(text);
+            c.log.Append(loggedText, bound,
+                         c.statementClock.read ? std::optional(c.statementClock.time) : std::nullopt,
+                         rowsAffected, loads);
+        }
+        loads.clear();
+    }
+
+    // After SQLite rolled back the transaction at a failed commit: opens it again as it was, from its
+    // record. Until it ends it stays in memory (no cache spill, statement journals in memory), so the
+    // disk that failed the commit is not written before the next commit. When the changes cannot be
+    // made again, nothing is kept and the commit's failure is raised saying so.
+    static void Restore(Connection::Impl& c, const Error& failure) {
+        if (c.log.Empty()) return; // nothing was written
+        const TransactionLog log = std::move(c.log);
+        c.ForgetTransaction();
+        c.InvalidateCatalog();
+        const Operation operation(c, 0);
+        try {
+            c.restored = true;
+            c.db.Exec("PRAGMA cache_spill=OFF; PRAGMA temp_store=MEMORY; BEGIN IMMEDIATE");
+            log.ForEach([&c](const TransactionLog::Entry& entry) { Replay(c, entry); });
+        } catch (...) {
+            if (c.InTransaction()) sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            c.ForgetTransaction();
+            c.InvalidateCatalog();
+            throw Error(failure.SqlState(), failure.NativeCode(),
+                        failure.Message() +
+                            "; the changes since the last save could not be kept and are lost");
+        }
+    }
+
+    // SQLite rolls the whole transaction back when a statement fails for want of room or memory or on an
+    // I/O error; every statement is atomic all the same, so the transaction is opened again without it.
+    // (A cancelled write ends its transaction, and its message says so.)
+    static void KeepTransaction(Connection::Impl& c, bool transactionAtStart, const Error& failure) {
+        if (transactionAtStart && !c.InTransaction() && failure.SqlState() != "HY008" &&
+            failure.SqlState() != "HYT00")
+            Restore(c, failure);
+    }
+
+    // A logged statement again, with its values, its NOW(*) and its files; it must change as many rows
+    // as before.
+    static void Replay(Connection::Impl& c, const TransactionLog::Entry& entry) {
+        Impl statement(c, *entry.text);
+        statement.loggedText = entry.text;
+        statement.script = ast::Parse(statement.text);
+        statement.parameters.resize(static_cast<std::size_t>(statement.script.parameterCount));
+        statement.bound = entry.values;
+        statement.again = &entry;
+        c.statementClock.time = entry.now.value_or(0);
+        c.statementClock.read = entry.now.has_value();
+        statement.RunScript();
+        if (statement.rowsAffected != entry.rowsAffected)
+            throw Error("HY000", native::General, "A statement of the transaction changed other rows");
+        statement.Log();
+    }
 
     bool IsQueryOrChange(const ast::Statement& statement) const {
         return std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body) ||
@@ -962,8 +868,14 @@ struct Statement::Impl {
                         if (c.readOnly)
                             throw Error("HY000", native::ReadOnly,
                                         "Modifications not permitted for read-only database");
-                        AddRows(transfer::Load(db, table, NativePath(body.file), body.options,
-                                               [&c] { c.CheckInterrupt(); }));
+                        // What the file held when the statement first ran, should it run again.
+                        const std::string file = NativePath(body.file);
+                        const auto checkInterrupt = [&c] { c.CheckInterrupt(); };
+                        loads.push_back(again && loads.size() < again->loads.size()
+                                            ? again->loads[loads.size()]
+                                            : std::make_shared<const std::string>(
+                                                  transfer::ReadLoadFile(file, checkInterrupt)));
+                        AddRows(transfer::Load(db, table, file, *loads.back(), body.options, checkInterrupt));
                     } else {
                         AddRows(transfer::Unload(db, c.catalog, table, NativePath(body.file), body.options));
                     }
@@ -1110,31 +1022,31 @@ void Statement::Execute() {
     Connection::Impl& c = d->connection;
     c.RequireOpen();
     c.statementClock.read = false;
-    const bool single = d->script.statements.size() == 1;
-    const Operation operation(c, d->timeoutSeconds);
+    if (!c.InTransaction()) c.ForgetTransaction();
+    bool transactionAtStart = false;
     try {
-        if (single) {
-            d->Run(d->script.statements.front(), true);
-        } else {
-            // A batch is applied whole or not at all, within the caller's transaction.
-            StatementSavepoint batch(c);
-            for (const ast::Statement& statement : d->script.statements)
-                d->Run(statement, false);
-            batch.Release();
+        const Operation operation(c, d->timeoutSeconds);
+        transactionAtStart = c.transactionAtStart;
+        try {
+            d->RunScript();
+        } catch (const sqlite::SqliteFailure& failure) {
+            CloseCursor();
+            throw c.Failure(failure);
+        } catch (const Error&) {
+            CloseCursor();
+            throw;
+        } catch (const std::bad_alloc&) {
+            CloseCursor();
+            throw;
+        } catch (const std::exception& e) {
+            CloseCursor();
+            throw Error("HY000", native::General, e.what());
         }
-    } catch (const sqlite::SqliteFailure& failure) {
-        CloseCursor();
-        throw c.Failure(failure);
-    } catch (const Error&) {
-        CloseCursor();
+    } catch (const Error& error) {
+        Impl::KeepTransaction(c, transactionAtStart, error);
         throw;
-    } catch (const std::bad_alloc&) {
-        CloseCursor();
-        throw;
-    } catch (const std::exception& e) {
-        CloseCursor();
-        throw Error("HY000", native::General, e.what());
     }
+    d->Log();
 }
 
 const std::vector<ColumnInfo>& Statement::Columns() const {
@@ -1148,12 +1060,19 @@ bool Statement::Step() {
         if (!d->cursorOnRow) CloseCursor();
         return d->cursorOnRow;
     }
-    const Operation operation(d->connection, d->timeoutSeconds);
+    bool transactionAtStart = false;
     try {
-        d->cursorOnRow = d->prepared->Step();
-    } catch (const sqlite::SqliteFailure& failure) {
-        CloseCursor();
-        throw d->connection.Failure(failure);
+        const Operation operation(d->connection, d->timeoutSeconds);
+        transactionAtStart = d->connection.transactionAtStart;
+        try {
+            d->cursorOnRow = d->prepared->Step();
+        } catch (const sqlite::SqliteFailure& failure) {
+            CloseCursor();
+            throw d->connection.Failure(failure);
+        }
+    } catch (const Error& error) {
+        Impl::KeepTransaction(d->connection, transactionAtStart, error);
+        throw;
     }
     if (!d->cursorOnRow) CloseCursor();
     return d->cursorOnRow;
@@ -1288,6 +1207,8 @@ void Connection::Open(const ConnectOptions& options) {
 void Connection::Close() {
     if (d->db && !sqlite3_get_autocommit(d->db.Handle()))
         sqlite3_exec(d->db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    d->log.Clear();
+    d->restored = false;
     d->schemaVersion.reset();
     d->dataVersion.reset();
     d->db = sqlite::Database();
@@ -1353,15 +1274,26 @@ bool Connection::GetAutoCommit() const {
 }
 
 bool Connection::InTransaction() const {
-    return d->db && !sqlite3_get_autocommit(d->db.Handle());
+    return d->InTransaction();
 }
 
 void Connection::Commit() {
-    if (InTransaction()) d->Exec("COMMIT");
+    if (InTransaction()) {
+        try {
+            d->db.Exec("COMMIT");
+        } catch (const sqlite::SqliteFailure& failure) {
+            const Error error = d->Failure(failure);
+            // SQLite rolls the whole transaction back when its commit fails but for a busy file.
+            if (!InTransaction()) Statement::Impl::Restore(*d, error);
+            throw error;
+        }
+    }
+    d->ForgetTransaction();
 }
 
 void Connection::Rollback() {
     if (InTransaction()) d->Exec("ROLLBACK");
+    d->ForgetTransaction();
     d->InvalidateCatalog();
 }
 

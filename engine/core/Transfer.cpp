@@ -199,10 +199,12 @@ private:
     }
 };
 
-// The whole of a regular file, in pieces between which a cancel or the timeout is seen. Anything else
-// (a device that never ends, a FIFO that may never be written) is refused before it is read, and so
-// is a line longer than any the engine writes, before the rest of the file is read.
-std::string ReadFile(const std::string& file, const std::function<void()>& checkInterrupt) {
+} // namespace
+
+// Read in pieces between which a cancel or the timeout is seen. Anything but a regular file (a device
+// that never ends, a FIFO that may never be written) is refused before it is read, and so is a line
+// longer than any the engine writes, before the rest of the file is read.
+std::string ReadLoadFile(const std::string& file, const std::function<void()>& checkInterrupt) {
     // Not blocking: opening a FIFO would wait for a writer.
     struct Descriptor {
         int fd;
@@ -238,8 +240,6 @@ std::string ReadFile(const std::string& file, const std::function<void()>& check
                             std::to_string(MaxLineBytes) + " bytes");
     }
 }
-
-} // namespace
 
 std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, const std::string& file,
                     const ast::TransferOptions& options) {
@@ -330,10 +330,9 @@ std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, 
     return rows;
 }
 
-std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file,
+std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file, const std::string& data,
                   const ast::TransferOptions& options, const std::function<void()>& checkInterrupt) {
     CheckOptions(options);
-    const std::string data = ReadFile(file, checkInterrupt);
 
     std::string sql = "INSERT INTO " + sqlite::Quote(table.name) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i)

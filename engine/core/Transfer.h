@@ -20,10 +20,12 @@ std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, 
 // The longest line LOAD reads (a long binary value of 32 MB written in hex).
 inline constexpr std::size_t MaxLineBytes = 64 << 20;
 
-// Inserts every line of a regular file as a row, inside the caller's statement savepoint; a bad line
-// raises an error naming its number and nothing of the file stays loaded. `checkInterrupt` is called
-// while the file is read and between rows, and raises to stop. Returns the rows.
-std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file,
+// The whole of a regular file for Load. `checkInterrupt` is called while it is read, and raises to stop.
+std::string ReadLoadFile(const std::string& file, const std::function<void()>& checkInterrupt);
+// Inserts every line of `data` (the file's contents) as a row, inside the caller's statement savepoint;
+// a bad line raises an error naming its number and the file, and nothing of the file stays loaded.
+// `checkInterrupt` is called between rows. Returns the rows.
+std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file, const std::string& data,
                   const ast::TransferOptions& options, const std::function<void()>& checkInterrupt);
 
 } // namespace vemra::transfer

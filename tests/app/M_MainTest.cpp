@@ -17,14 +17,12 @@
 #include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using namespace app_test;
@@ -246,31 +244,39 @@ TEST_F(MainWindowUse, AnUpgradedFileIsSavedByExitAndAFailedStepLeavesNoConnectio
     EXPECT_FALSE(Enabled("actFileSave"));
 }
 
-TEST_F(MainWindowUse, ACommitThatFailsKeepsTheWindowAndTheDatabaseOpen) {
+TEST_F(MainWindowUse, ACommitThatFailsKeepsTheWindowTheDatabaseAndTheChanges) {
     // An upgraded file runs in manual-commit mode; the disk fills up before Exit or the close button.
     const fs::path older = File("older.db");
     MakeDatabase(older, "1.0");
     Populate(older, "1.0", 2000);
-    const Rows rows = Query(older, "SELECT SUM(Row) FROM RosterSlot");
+    const std::string sum = "SELECT SUM(Row) FROM RosterSlot";
+    const Rows rows = Query(older, sum);
     const auto closeOnAFullDisk = [&](const std::string& name, const std::function<void()>& close) {
         const fs::path file = File(name);
         fs::copy_file(older, file);
-        return tavrolink::test::ReportFromChild([&]() -> std::string {
-            MakeWindow(file.string());
-            if (!Enabled("actFileSave")) return "not in manual-commit mode";
-            Query(dm->Hdbc, "UPDATE RosterSlot SET Row = Row + 1");
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{4096, 4096};
-            setrlimit(RLIMIT_FSIZE, &limit);
+        MakeWindow(file.string());
+        if (!Enabled("actFileSave")) return std::string("not in manual-commit mode");
+        Query(dm->Hdbc, "UPDATE RosterSlot SET Row = Row + 1");
+        const Rows changed = Query(dm->Hdbc, sum);
+        errors.clear();
+        {
+            const tavrolink::test::FileSizeLimit full(4096);
             close();
-            return std::to_string(errors.size()) + " error, " + (window->GetVisible() ? "shown" : "gone") +
-                   ", " + (dm->GetActive() ? "open" : "closed") + ", " +
-                   (window->pnlMain->GetVisible() ? "view" : "bare") +
-                   (errors.empty() ? "" : ": " + errors[0]);
-        });
+        }
+        const std::string outcome =
+            std::to_string(errors.size()) + " error, " + (window->GetVisible() ? "shown" : "gone") + ", " +
+            (dm->GetActive() ? "open" : "closed") + ", " + (window->pnlMain->GetVisible() ? "view" : "bare") +
+            (Enabled("actFileSave") ? ", save" : ", no save") + (errors.empty() ? "" : ": " + errors[0]);
+        // Nothing reached the file and the window still holds the change: with room again, Save writes it.
+        EXPECT_EQ(Query(file, sum), rows) << name;
+        EXPECT_EQ(Query(dm->Hdbc, sum), changed) << name;
+        Run("actFileSave");
+        EXPECT_EQ(Query(file, sum), changed) << name;
+        FreeWindow();
+        return outcome;
     };
     const std::string kept =
-        "1 error, shown, open, view: [Vemra][ODBC Driver][Engine]I/O error: disk I/O error";
+        "1 error, shown, open, view, save: [Vemra][ODBC Driver][Engine]I/O error: disk I/O error";
     EXPECT_EQ(closeOnAFullDisk("exit.db", [&] { Run("actFileExit"); }), kept);
     EXPECT_EQ(closeOnAFullDisk("close.db",
                                [&] {
@@ -278,9 +284,6 @@ TEST_F(MainWindowUse, ACommitThatFailsKeepsTheWindowAndTheDatabaseOpen) {
                                    Application->ProcessMessages();
                                }),
               kept);
-    // Nothing of the failed commits reached the files.
-    for (const char* name : {"exit.db", "close.db"})
-        EXPECT_EQ(Query(File(name), "SELECT SUM(Row) FROM RosterSlot"), rows) << name;
 }
 
 TEST_F(MainWindowUse, ViewsBuildTheirFrameOnceAndAFailingFrameKeepsTheOldOne) {

@@ -415,6 +415,47 @@ TEST_F(RosterCopyTest, ARosterPastTheTypesEndIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(Query(file, "SELECT * FROM Roster WHERE idRoster < 3"), rosters);
 }
 
+// Another program deletes what the generation uses while the dialog shows: OK names what is missing,
+// writes nothing and keeps the dialog open.
+TEST_F(RosterCopyTest, WhatAnotherProgramDeletedMeanwhileIsNamedAndNothingIsWritten) {
+    const struct {
+        const char* what;
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        // The type's delete takes its rosters, the source among them.
+        {"type", "DELETE FROM RosterType WHERE idRosterType = 1",
+         "The roster type 'Weekly' no longer exists."},
+        {"source", "DELETE FROM Roster WHERE idRoster = 1",
+         "The source roster, from '2024-01-01 08:00' to '2024-01-08 08:00', no longer exists."},
+        {"status", "DELETE FROM RosterStatus WHERE idRosterStatus = 1",
+         "The roster status 'Draft' no longer exists."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeWindow();
+        fs::remove(file);
+        MakeRosterFile(file);
+        ShowView();
+        Focus("Roster:1");
+        errors.clear();
+        Rows before;
+        TModalResult result = mrNone;
+        Generate([&](TMRosterCopy& dialog) {
+            view->DRoster->qrySelect->FieldByName("idRosterStatus")->SetAsInteger(1);
+            RunSql(file, c.sql);
+            before = Query(file, "SELECT (SELECT COUNT(*) FROM Roster), (SELECT COUNT(*) FROM RosterSlot)");
+            Click(dialog.btnOk);
+            result = dialog.GetModalResult();
+            Click(dialog.btnCancel);
+        });
+        EXPECT_EQ(errors, std::vector<std::string>{c.message});
+        EXPECT_EQ(result, mrNone);
+        EXPECT_EQ(Query(file, "SELECT (SELECT COUNT(*) FROM Roster), (SELECT COUNT(*) FROM RosterSlot)"),
+                  before);
+    }
+}
+
 TEST_F(RosterCopyTest, AFullDiskMidwayLeavesNothingAndOkTriesAgain) {
     // A source of more slots than the log below has room for.
     std::vector<std::string> rows;

@@ -9,15 +9,24 @@
 #include "app/ui/M_Preferences.h"
 #include "app/ui/M_Restore.h"
 #include "app/ui/M_Splash.h"
+#include "controls/MemoryData.h"
 #include "controls/ToolEdit.h"
+#include "dbtreelist/qmGrClms.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/Dialogs.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "tests/support/Screenshot.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace app_test;
@@ -212,6 +221,29 @@ TEST_F(WindowsTest, RestoreAsksBeforeReplacingAndRefusesTheOpenDatabase) {
                           "Cannot restore to the currently active database. Close the database first."});
 }
 
+namespace {
+
+// The table list as the window's grid shows it, read without moving the grid.
+struct TTableRow {
+    bool Selected;
+    std::string TableName, FileName, Status;
+};
+std::vector<TTableRow> TableRows(TMImportExport& window) {
+    TqmMemoryData* list = window.transfer->mmd;
+    const TBookmarkStr current = list->GetBookmarkStr();
+    list->DisableControls();
+    std::vector<TTableRow> rows;
+    for (list->First(); !list->GetEof(); list->Next())
+        rows.push_back(
+            {list->FieldByName("Selected")->GetAsBoolean(), list->FieldByName("TableName")->GetAsString(),
+             list->FieldByName("FileName")->GetAsString(), list->FieldByName("Status")->GetAsString()});
+    list->SetBookmarkStr(current);
+    list->EnableControls();
+    return rows;
+}
+
+} // namespace
+
 TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) {
     const fs::path file = OpenFile("transfer.db");
     std::vector<std::string> statuses;
@@ -223,27 +255,102 @@ TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) 
         for (TCheckBox* option :
              {window.chkQuotes, window.chkEscapes, window.chkOrder, window.chkAutoDeselect})
             EXPECT_TRUE(option->GetChecked()) << option->GetName();
-        const auto& rows = window.GetRows();
+        const std::vector<TTableRow> rows = TableRows(window);
         const auto position = [&rows](const char* table) {
-            return std::find_if(rows.begin(), rows.end(),
-                                [table](const auto& row) { return row.TableName == table; }) -
-                   rows.begin();
+            return static_cast<int>(
+                std::find_if(rows.begin(), rows.end(),
+                             [table](const auto& row) { return row.TableName == table; }) -
+                rows.begin());
         };
         // Referenced tables first: workgroup types before workgroups before resources.
         EXPECT_LT(position("BusinessUnitType"), position("BusinessUnit"));
         EXPECT_LT(position("BusinessUnit"), position("RosterResource"));
-        // One file in a folder that is a file: only that table fails.
+        TqmDBGrid* grid = window.dbg;
+        EXPECT_GT(rows.size(), 12u);
+        EXPECT_EQ(grid->GetVisibleRowCount(), 12);
+        EXPECT_EQ(window.dbgTableName->GetCaption(), "Table");
+        EXPECT_EQ(window.dbgStatus->GetAlignment(), taCenter);
+        const auto cell = [grid](int row, TqmDBTreeListColumn* column) {
+            return grid->GetCellRect(grid->GetAbsoluteNode(row),
+                                     grid->GetHeaderVisibleIndex(column->GetIndex()));
+        };
+        const auto click = [grid, &cell](int row, TqmDBTreeListColumn* column, bool twice = false) {
+            const TRect rect = cell(row, column);
+            const int x = (rect.Left + rect.Right) / 2, y = (rect.Top + rect.Bottom) / 2;
+            if (twice)
+                Input::DoubleClick(grid, x, y);
+            else
+                Input::Click(grid, x, y);
+        };
+        // The check's look, read from the screen.
+        const auto checkLook = [&](int row) {
+            std::unique_ptr<TBitmap, TObjectFree> shot(new TBitmap);
+            Input::Snapshot(grid, shot.get());
+            const TRect rect = cell(row, window.dbgSelected);
+            std::string pixels;
+            for (int y = rect.Top + 2; y < rect.Bottom - 2; ++y)
+                for (int x = rect.Left + 2; x < rect.Right - 2; ++x)
+                    pixels += std::to_string(shot->GetCanvas()->GetPixels(x, y)) + ",";
+            return pixels;
+        };
+
+        // A click on the check leaves a table out; Space on the check toggles it and back.
+        const int left = position("BusinessUnitType");
+        click(left, window.dbgSelected);
+        Input::Key(VK_DOWN);
+        Input::Key(VK_SPACE);
+        Input::Key(VK_UP);
+        EXPECT_FALSE(TableRows(window)[static_cast<std::size_t>(left)].Selected);
+        EXPECT_FALSE(TableRows(window)[static_cast<std::size_t>(left + 1)].Selected);
+        Input::Key(VK_DOWN);
+        Input::Key(VK_SPACE);
+        // One file in a folder that is a file: only that table fails. The name is typed in place and
+        // still in the editor when the run starts.
         std::ofstream(folder.Path() / "blocker") << "";
-        failing = static_cast<int>(position("Person"));
-        window.lstTables->SetItemIndex(failing);
-        window.lstTables->OnClick(window.lstTables);
-        window.edtFileName->SetText((folder.Path() / "blocker" / "x.txt").string());
+        failing = position("Person");
+        click(failing, window.dbgTableName);
+        Input::Key(VK_RIGHT);
+        Input::Type((folder.Path() / "blocker" / "x.txt").string());
         window.chkOrder->SetChecked(false);
-        window.actExport->Execute();
-        for (const auto& row : window.GetRows())
+        Input::Key('X', {ssAlt});
+        for (const TTableRow& row : TableRows(window))
             statuses.push_back(row.Status + (row.Selected ? " selected" : ""));
-        boxes.clear();
-        window.ShowRowError(failing);
+        EXPECT_EQ(TableRows(window)[static_cast<std::size_t>(failing)].FileName,
+                  (folder.Path() / "blocker" / "x.txt").string());
+        // Back on the first row; the failed table keeps its check, the done and the left-out ones have none.
+        EXPECT_EQ(grid->GetFocusedNodeAbsoluteIndex(), 0);
+        EXPECT_EQ(checkLook(left), checkLook(failing + 1));
+        EXPECT_NE(checkLook(failing), checkLook(failing + 1));
+
+        // A double-click on a status shows its row's error, or the status; elsewhere nothing.
+        struct Case {
+            int row;
+            TqmDBTreeListColumn* column;
+            int dialogType;
+            bool error;
+        };
+        for (const Case& c : {Case{failing, window.dbgStatus, mtError, true},
+                              Case{failing + 1, window.dbgStatus, mtInformation, false},
+                              Case{failing, window.dbgTableName, -1, false}}) {
+            std::vector<std::pair<std::string, int>> shown;
+            TModalResponderScope answer([&shown](TModalRequest& request) {
+                shown.push_back({request.Text, request.DialogType});
+                return static_cast<int>(mrOk);
+            });
+            click(c.row, c.column, true);
+            if (c.dialogType < 0) {
+                EXPECT_TRUE(shown.empty());
+                continue;
+            }
+            EXPECT_EQ(shown.size(), 1u);
+            if (shown.size() != 1u) continue;
+            EXPECT_EQ(shown[0].second, c.dialogType);
+            if (c.error)
+                EXPECT_NE(shown[0].first.find("x.txt"), std::string::npos) << shown[0].first;
+            else
+                EXPECT_EQ(shown[0].first, "Exported");
+        }
+
         window.cmbDelimiter->SetText("");
         try {
             window.actImport->Execute();
@@ -258,28 +365,40 @@ TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) 
         } catch (const Exception& error) {
             folderRefusal = error.GetMessage();
         }
-        folderRunStatus = window.GetRows()[static_cast<std::size_t>(failing)].Status;
+        folderRunStatus = TableRows(window)[static_cast<std::size_t>(failing)].Status;
         window.dre->SetText(folder.Path().string());
+
+        // Reset, with a file name still in the editor: the list as at the start.
+        click(failing, window.dbgTableName);
+        Input::Key(VK_RIGHT);
+        Input::Type("other.txt");
+        Input::Key('R', {ssAlt});
+        const std::vector<TTableRow> reset = TableRows(window);
+        EXPECT_EQ(reset.size(), rows.size());
+        for (const TTableRow& row : reset)
+            EXPECT_EQ((row.Selected ? "selected " : "") + row.FileName + "|" + row.Status,
+                      "selected " + row.TableName + ".txt|");
+        EXPECT_FALSE(grid->GetInplaceEditor() && grid->GetInplaceEditor()->GetVisible());
         return static_cast<int>(mrOk);
     });
     EXPECT_EQ(folderShown, folder.Path().string());
     ASSERT_GT(statuses.size(), 2u);
     EXPECT_EQ(statuses[static_cast<std::size_t>(failing)], "Error selected");
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), ""), 1);
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Exported"),
-              static_cast<long>(statuses.size() - 1));
+              static_cast<long>(statuses.size() - 2));
     EXPECT_TRUE(fs::exists(folder.Path() / "Asset.txt"));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_FALSE(boxes[0].empty());
+    EXPECT_FALSE(fs::exists(folder.Path() / "BusinessUnitType.txt"));
     EXPECT_EQ(refusal, "You must specify a Delimiter");
     EXPECT_EQ(folderRefusal,
               "The folder '" + (folder.Path() / "blocker" / "tables").string() + "' could not be created.");
     EXPECT_EQ(folderRunStatus, "Error");
 
-    // The options come back; Reset forgets the statuses.
+    // The options come back; a new list has no statuses.
     Drive<TMImportExport>("actFileImportExport", [&](TMImportExport& window) {
         EXPECT_FALSE(window.chkOrder->GetChecked());
         EXPECT_EQ(window.cmbDelimiter->GetText(), "|");
-        EXPECT_EQ(window.GetRows()[static_cast<std::size_t>(failing)].Status, "");
+        EXPECT_EQ(TableRows(window)[static_cast<std::size_t>(failing)].Status, "");
         return static_cast<int>(mrOk);
     });
 }

@@ -83,6 +83,10 @@ TEST_F(CheckEditTest, SpaceTogglesOnItsReleaseOnly) {
     EXPECT_EQ(editor->Toggles, 1);
     EXPECT_EQ(editor->GetText(), "Y");
     EXPECT_TRUE(container->KeysDown.empty());
+    // The press went to the cell and opened the editor: the release toggles all the same.
+    Input::KeyUp(VK_SPACE);
+    EXPECT_EQ(editor->Toggles, 2);
+    EXPECT_EQ(editor->GetText(), "N");
 }
 
 TEST_F(CheckEditTest, MouseTogglesOnAReleaseOverTheBox) {

@@ -486,22 +486,27 @@ TEST_F(EngineTest, FullDiskFailsTheTransactionAndKeepsTheFile) {
     EXPECT_EQ(Query(*reopened, "SELECT a, b FROM T"), (Rows{{"1", "committed"}}));
 
     // A full disk and a failing device under a connection that lives on: the commit fails with -1 and
-    // SQLite's word for it, the transaction rolls back, the file keeps its committed rows and passes the
-    // integrity check, and once writes work again the same connection writes.
+    // SQLite's word for it, the file keeps its committed rows and passes the integrity check, and the
+    // transaction stays open as it was, so that once writes work again the same commit writes it. A
+    // device that cannot read either cannot give the transaction back: it is lost, and the error says so.
     FaultyDisk disk;
     auto writer = Connect(file);
     writer->SetAutoCommit(false);
     struct Case {
         const char* name;
-        int code;
+        int write, read;
         const char* message;
+        bool kept;
     };
-    const Case cases[] = {{"full disk", SQLITE_FULL, "disk is full"},
-                          {"I/O error", SQLITE_IOERR_WRITE, "I/O error"}};
+    const Case cases[] = {{"full disk", SQLITE_FULL, SQLITE_OK, "disk is full", true},
+                          {"I/O error", SQLITE_IOERR_WRITE, SQLITE_OK, "I/O error", true},
+                          {"unreadable", SQLITE_IOERR_WRITE, SQLITE_IOERR_READ, "I/O error", false}};
+    const std::string lost = "; the changes since the last save could not be kept and are lost";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Execute(*writer, "INSERT INTO T VALUES (2, 'lost')");
-        disk.FailWrites(c.code);
+        Execute(*writer, "INSERT INTO T VALUES (2, 'pending')");
+        disk.FailWrites(c.write);
+        disk.FailReads(c.read);
         Failure failure;
         try {
             writer->Commit();
@@ -509,17 +514,113 @@ TEST_F(EngineTest, FullDiskFailsTheTransactionAndKeepsTheFile) {
             failure = {error.NativeCode(), error.SqlState(), error.Message()};
         }
         disk.FailWrites(SQLITE_OK);
+        disk.FailReads(SQLITE_OK);
         EXPECT_EQ(failure.nativeCode, -1);
         EXPECT_NE(failure.message.find(c.message), std::string::npos) << failure.message;
-        writer->Rollback();
-        EXPECT_EQ(Query(*writer, "SELECT a, b FROM T"), (Rows{{"1", "committed"}}));
+        EXPECT_EQ(failure.message.ends_with(lost), !c.kept) << failure.message;
+        EXPECT_EQ(writer->InTransaction(), c.kept);
         EXPECT_EQ(IntegrityCheck(file), "ok");
-        Execute(*writer, "INSERT INTO T VALUES (3, 'after')");
+        EXPECT_EQ(Query(*Connect(file), "SELECT a, b FROM T"), (Rows{{"1", "committed"}}));
+        const Rows held = c.kept ? Rows{{"1"}, {"2"}} : Rows{{"1"}};
+        EXPECT_EQ(Query(*writer, "SELECT a FROM T ORDER BY a"), held);
         writer->Commit();
-        EXPECT_EQ(Query(*Connect(file), "SELECT a FROM T ORDER BY a"), (Rows{{"1"}, {"3"}}));
-        Execute(*writer, "DELETE FROM T WHERE a = 3");
+        EXPECT_EQ(Query(*Connect(file), "SELECT a FROM T ORDER BY a"), held);
+        Execute(*writer, "DELETE FROM T WHERE a = 2");
         writer->Commit();
     }
+}
+
+// A transaction is all there again after its commit failed: schema changes, rows written with bound
+// values, with NOW(*), by a batch and by a LOAD whose file is gone since, what a savepoint undid stays
+// undone and a savepoint still open is there again; a statement that failed stays out.
+TEST_F(EngineTest, AFailedCommitKeepsTheTransactionAsItWas) {
+    const fs::path rows = folder.Path() / "rows.txt";
+    std::ofstream(rows) << "10,'loaded',\n11,'also loaded',\n";
+    FaultyDisk disk;
+    db = Connect(file); // through the faulty disk
+    db->SetAutoCommit(false);
+    Execute(*db, "CREATE TABLE T (a integer PRIMARY KEY, b varchar(20), t timestamp)");
+    Execute(*db, "INSERT INTO T VALUES (?, ?, ?)",
+            {Value::FromInteger(1), Value::FromText("bound"), Value::FromTimestamp(45000.123)});
+    Execute(*db, "INSERT INTO T VALUES (2, 'now', NOW(*))");
+    Execute(*db, "INSERT INTO T VALUES (3, 'batch', NULL); UPDATE T SET b = 'batch too' WHERE a = 1");
+    EXPECT_EQ(ExecuteFailure(*db, "INSERT INTO T VALUES (5, 'failed', NULL); INSERT INTO T VALUES (3, "
+                                  "'duplicate', NULL)")
+                  .nativeCode,
+              native::NotUnique);
+    Execute(*db, "LOAD TABLE T FROM '" + rows.string() + "'");
+    fs::remove(rows);
+    Execute(*db, "SAVEPOINT edit");
+    Execute(*db, "DELETE FROM T WHERE a = 10");
+    Execute(*db, "CREATE TABLE Gone (x integer)");
+    Execute(*db, "ROLLBACK TO SAVEPOINT edit");
+    Execute(*db, "UPDATE T SET b = 'after savepoint' WHERE a = 11");
+    Execute(*db, "SAVEPOINT open");
+    Execute(*db, "INSERT INTO T VALUES (4, 'in open savepoint', NULL)");
+    const std::string select = "SELECT a, b, t FROM T ORDER BY a";
+    const Rows before = Query(*db, select);
+    ASSERT_EQ(before.size(), 6u);
+    // The clock moves on before the commit, and NOW(*) gives what it gave the first time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    disk.FailWrites(SQLITE_FULL);
+    EXPECT_THROW(db->Commit(), Error);
+    disk.FailWrites(SQLITE_OK);
+    EXPECT_TRUE(db->InTransaction());
+    EXPECT_EQ(Query(*db, select), before);
+    EXPECT_TRUE(db->Tables("", "Gone").empty());
+    Execute(*db, "ROLLBACK TO SAVEPOINT open");
+    db->Commit();
+    Rows committed = before;
+    committed.erase(committed.begin() + 3);
+    EXPECT_EQ(Query(*Connect(file), select), committed);
+}
+
+// A statement that fails for want of room (its changes spill from the page cache to a disk that refuses
+// them) is undone alone, as any failing statement: SQLite rolls back the whole transaction, and the
+// engine opens it again without that statement while the disk still refuses writes. A query that cannot
+// read ends the transaction the same way, but then it cannot be read back either, and the message says
+// that it is lost.
+TEST_F(EngineTest, AStatementThatFailsForWantOfRoomIsUndoneAlone) {
+    Execute(*db, "CREATE TABLE T (a integer, b varchar(2000))");
+    Execute(*db, "CREATE TABLE Other (a integer, b varchar(2000))");
+    const fs::path rows = folder.Path() / "rows.txt";
+    {
+        std::ofstream out(rows);
+        const std::string big(1500, 'x');
+        for (int i = 0; i < 3000; ++i)
+            out << i + 10 << ",'" << big << "'\n";
+    }
+    FaultyDisk disk;
+    db = Connect(file); // through the faulty disk
+    db->SetAutoCommit(false);
+    const std::string count = "SELECT COUNT(*), MAX(a) FROM T";
+    for (const int code : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
+        SCOPED_TRACE(code);
+        Execute(*db, "INSERT INTO T VALUES (1, 'kept')");
+        disk.FailWrites(code);
+        const Failure failure = ExecuteFailure(*db, "LOAD TABLE T FROM '" + rows.string() + "'");
+        EXPECT_EQ(failure.nativeCode, -1) << failure.message;
+        EXPECT_TRUE(db->InTransaction());
+        EXPECT_EQ(Query(*db, count), (Rows{{"1", "1"}}));
+        disk.FailWrites(SQLITE_OK);
+        db->Commit();
+        EXPECT_EQ(Query(*Connect(file), count), (Rows{{"1", "1"}}));
+        Execute(*db, "DELETE FROM T");
+        db->Commit();
+    }
+
+    // Rows another connection wrote, which this one has not read yet.
+    Execute(*Connect(file), "LOAD TABLE Other FROM '" + rows.string() + "'");
+    Execute(*db, "INSERT INTO T VALUES (2, 'lost')");
+    disk.FailReads(SQLITE_IOERR_READ);
+    const Failure failure = ExecuteFailure(*db, "SELECT MAX(b) FROM Other");
+    disk.FailReads(SQLITE_OK);
+    EXPECT_TRUE(failure.message.ends_with("; the changes since the last save could not be kept and are lost"))
+        << failure.message;
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Query(*db, count), (Rows{{"0", "NULL"}}));
+    EXPECT_EQ(IntegrityCheck(file), "ok");
 }
 
 TEST_F(EngineSchemaTest, CatalogAnswers) {

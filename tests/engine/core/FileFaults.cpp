@@ -26,7 +26,7 @@ std::string IntegrityCheck(const std::filesystem::path& file) {
 
 namespace {
 
-std::atomic<int> failure{SQLITE_OK};
+std::atomic<int> failure{SQLITE_OK}, readFailure{SQLITE_OK};
 sqlite3_vfs* base = nullptr;
 sqlite3_vfs faulty;
 
@@ -47,6 +47,7 @@ int Close(sqlite3_file* file) {
     return RealMethods(file)->xClose(Of(file)->Real());
 }
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+    if (const int code = readFailure.load(); code != SQLITE_OK) return code;
     return RealMethods(file)->xRead(Of(file)->Real(), buffer, amount, offset);
 }
 int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -131,6 +132,7 @@ FaultyDisk::FaultyDisk() {
     faulty.szOsFile = static_cast<int>(sizeof(File)) + base->szOsFile;
     faulty.xOpen = Open;
     failure = SQLITE_OK;
+    readFailure = SQLITE_OK;
     sqlite3_vfs_register(&faulty, 1);
 }
 
@@ -138,10 +140,15 @@ FaultyDisk::~FaultyDisk() {
     sqlite3_vfs_unregister(&faulty);
     sqlite3_vfs_register(base, 1);
     failure = SQLITE_OK;
+    readFailure = SQLITE_OK;
 }
 
 void FaultyDisk::FailWrites(int code) {
     failure = code;
+}
+
+void FaultyDisk::FailReads(int code) {
+    readFailure = code;
 }
 
 } // namespace vemra::test

@@ -1,5 +1,5 @@
 // Faults of the file under the engine, for its crash and I/O tests: SQLite's own integrity check of
-// a database file, and a disk whose writes fail on demand (a VFS of SQLite's default one, made the
+// a database file, and a disk whose writes or reads fail on demand (a VFS of SQLite's default one, made the
 // default while it lives, so every connection the engine opens meanwhile writes through it).
 #pragma once
 
@@ -21,6 +21,8 @@ public:
     // From the next write on, every write fails with this SQLite result code (SQLITE_FULL for a full
     // disk, SQLITE_IOERR_WRITE for a failing device); SQLITE_OK lets them through again.
     void FailWrites(int code);
+    // The same for reads (SQLITE_IOERR_READ for a device that fails to read).
+    void FailReads(int code);
 };
 
 } // namespace vemra::test

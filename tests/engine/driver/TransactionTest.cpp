@@ -1,8 +1,9 @@
 // Two connections on one file, as the application's two programs meet at Save: a manual-commit
 // connection reads what others committed before each statement, and its first write waits for the
-// write lock instead of failing on a stale snapshot.
+// write lock instead of failing on a stale snapshot. A commit that fails keeps its transaction.
 
 #include "tests/engine/driver/OdbcSession.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <thread>
 
@@ -118,6 +119,32 @@ TEST_F(TransactionTest, FirstWriteWaitsForTheWriteLock) {
     Run("UPDATE T SET id = 10 WHERE id = 1");
     EndTransaction(connection, SQL_COMMIT);
     EXPECT_EQ(Ids(other), (Rows{{"2"}, {"3"}, {"4"}, {"10"}}));
+}
+
+// A commit that fails for want of room (here a file size limit) leaves the transaction open as it was:
+// the connection still sees its rows and is still in manual-commit mode, another sees none of them, and
+// the same commit made again once there is room writes them.
+TEST_F(TransactionTest, ACommitThatFailsForWantOfRoomCanBeMadeAgain) {
+    SetManual(connection);
+    Run("INSERT INTO T VALUES (2)");
+    {
+        const tavrolink::test::FileSizeLimit full(4096);
+        ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_COMMIT), SQL_ERROR);
+    }
+    const auto errors = Diagnostics(SQL_HANDLE_DBC, connection.Handle());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].state, "HY000");
+    EXPECT_EQ(errors[0].native, -1);
+    EXPECT_EQ(errors[0].message, "[Vemra][ODBC Driver][Engine]I/O error: disk I/O error");
+    SQLULEN autoCommit = SQL_AUTOCOMMIT_ON;
+    ODBC_OK(
+        SQL_HANDLE_DBC, connection.Handle(),
+        SQLGetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT, &autoCommit, SQL_IS_UINTEGER, nullptr));
+    EXPECT_EQ(autoCommit, SQL_AUTOCOMMIT_OFF);
+    EXPECT_EQ(Ids(connection), (Rows{{"1"}, {"2"}}));
+    EXPECT_EQ(Ids(other), (Rows{{"1"}}));
+    EndTransaction(connection, SQL_COMMIT);
+    EXPECT_EQ(Ids(other), (Rows{{"1"}, {"2"}}));
 }
 
 } // namespace
