@@ -677,9 +677,53 @@ void TCustomqmDBTreeListControl::UnwatchNode(TqmTreeListNode* node) {
 
 void TCustomqmDBTreeListControl::ClearSortedColumns() {
     TCustomqmTreeListControl::ClearSortedColumns();
+    ClearUngroupedSorts();
+}
+
+namespace {
+
+bool IsUngroupedSort(const TqmTreeListColumn* column) {
+    const auto* dbColumn = dynamic_cast<const TqmDBTreeListColumn*>(column);
+    return dbColumn && dbColumn->GetGroupIndex() == -1 && dbColumn->GetSorted() != csNone;
+}
+
+} // namespace
+
+void TCustomqmDBTreeListControl::ClearUngroupedSorts(TqmTreeListColumn* keep) {
+    // One sort pass at the end, not one by each column still sorted meanwhile.
+    BeginSorting();
+    try {
+        for (int i = 0; i < GetColumnCount(); ++i)
+            if (TqmTreeListColumn* column = GetColumn(i); column != keep && IsUngroupedSort(column))
+                column->SetSorted(csNone);
+    } catch (...) {
+        EndSorting();
+        throw;
+    }
+    EndSorting();
+}
+
+void TCustomqmDBTreeListControl::PrepareColumnSort(TqmTreeListColumn* column) {
+    const auto* dbColumn = dynamic_cast<const TqmDBTreeListColumn*>(column);
+    if ((dbColumn && dbColumn->GetGroupIndex() != -1) || IsShiftSortClick() || IsSortingLocked()) return;
+    ClearUngroupedSorts(column);
+}
+
+TqmDBTreeListColumn* TCustomqmDBTreeListControl::GetFirstSortedColumn() {
+    if (IsMultiSort())
+        for (int i = 0; i < GetSortedColumnCount(); ++i)
+            if (IsUngroupedSort(GetSortedColumn(i)))
+                return static_cast<TqmDBTreeListColumn*>(GetSortedColumn(i));
     for (int i = 0; i < GetColumnCount(); ++i)
-        if (TqmDBTreeListColumn* column = GetDBColumn(i); column && column->GetGroupIndex() == -1)
-            column->SetSorted(csNone);
+        if (IsUngroupedSort(GetColumn(i))) {
+            if (IsMultiSort()) TCustomqmTreeListControl::SortedColumnChanged(GetColumn(i));
+            return GetDBColumn(i);
+        }
+    return nullptr;
+}
+
+void TCustomqmDBTreeListControl::EnsureSingleSort() {
+    if (!IsMultiSort()) ClearUngroupedSorts(GetFirstSortedColumn());
 }
 
 // --- Node keys ----------------------------------------------------------------------------------

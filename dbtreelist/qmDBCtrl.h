@@ -373,7 +373,19 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     bool FocusCollapsingNode(TqmTreeListNode* node) override;
     bool TakeFocus() override;
     void SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) override;
+    // Sorting leaves the group columns' sorts alone: they order the group rows.
     void ClearSortedColumns() override;
+    // The columns that are not grouped lose their sort, keep excepted.
+    void ClearUngroupedSorts(TqmTreeListColumn* keep = nullptr);
+    // A new sort replaces the others, except on a Shift click with multi-sorting and while the
+    // sorting lock is held (code and stored layouts setting several sorts at once).
+    void PrepareColumnSort(TqmTreeListColumn* column) override;
+    // The sorted column that orders the records: with multi-sorting the first ungrouped entry of
+    // the sorted-column list (seeded with the first sorted ungrouped column when it has none),
+    // else the first sorted ungrouped column; nil when none.
+    TqmDBTreeListColumn* GetFirstSortedColumn();
+    // Without multi-sorting only the first sorted ungrouped column keeps its sort.
+    void EnsureSingleSort();
     void DeleteNodeColumnValue(TqmTreeListNode* node, int column) override;
     std::string GetPreviewText(TqmTreeListNode* node) override;
     // The columns' own header and summary footer painters run before the control's events.

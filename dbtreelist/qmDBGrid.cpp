@@ -145,6 +145,7 @@ void TCustomqmDBGrid::SetOptions(TqmDBGridOptions value) {
     if (value.Contains(egoLoadAllRecords)) defaultFields_ = false;
     MapOptions();
     if (old.Contains(egoLoadAllRecords) != value.Contains(egoLoadAllRecords) && groupColumns_.empty()) {
+        ClearUngroupedSorts();
         BeginGrouping();
         EndGrouping();
     } else if (old.Contains(egoCanNavigation) != value.Contains(egoCanNavigation)) {
@@ -155,7 +156,13 @@ void TCustomqmDBGrid::SetOptions(TqmDBGridOptions value) {
 void TCustomqmDBGrid::SetOptionsEx(TqmDBGridOptionsEx value) {
     if (optionsEx_ == value) return;
     if (value.Contains(egoInvertSelect)) options_.Exclude(egoRowSelect);
+    const TqmDBGridOptionsEx old = optionsEx_;
     optionsEx_ = value;
+    // Rows not sorted while auto-sort was off, or no longer sorted by several columns, would
+    // contradict the marks.
+    if ((value.Contains(egoAutoSort) && !old.Contains(egoAutoSort)) ||
+        (old.Contains(egoMultiSort) && !value.Contains(egoMultiSort)))
+        ClearSortedColumns();
     MapOptions();
 }
 
@@ -263,6 +270,7 @@ void TCustomqmDBGrid::Loaded() {
     for (TqmDBTreeListColumn* column : grouped)
         InsertGroupColumn(GetGroupColumnCount(), column);
     EndGrouping();
+    EnsureSingleSort();
 }
 
 // --- Following the dataset ----------------------------------------------------------------------

@@ -197,6 +197,9 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     // button dragged elsewhere ungroups its column.
     void DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& accept) override;
     virtual void DoEndDragGroupColumn(TqmDBTreeListColumn* column, int index, bool& allow);
+    // OnHideColumn and OnShowColumn follow the inherited handling.
+    void HideHeader(int header) override;
+    void ShowHeader(int visibleBand, int row, int header, int col) override;
     // The group column whose panel button holds the point (client coordinates); nil when none.
     TqmDBTreeListColumn* GroupButtonAt(TPoint point);
     // The group panel's slide is running.
@@ -264,9 +267,17 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     std::string GetFooterText(TqmTreeListNode* node, int header, int level) override;
     // Sorting (load-all mode with egoAutoSort): group rows by their value or, sorting by summary,
     // their summary; record rows by the held value, text upper-cased with egoCaseInsensitive.
+    // Header clicks sort in load-all mode only: the grid modes show the dataset's own order.
+    bool IsAutoSort() const override { return optionsEx_.Contains(egoAutoSort) && IsLoadAllMode(); }
+    bool IsMultiSort() const override { return optionsEx_.Contains(egoMultiSort) && !IsPlainGridMode(); }
+    // A group level is ordered by its own column alone.
+    bool IsMultiSortEnabled(int header) const override;
     void SortedColumnChanged(TqmTreeListColumn* column) override;
     Variant GetSortValue(TqmTreeListNode* node, int header) override;
     void ApplySort() override;
+    // The bracket also holds the grouping lock, so the rows regroup once at its end.
+    void BeginSortUpdate() override;
+    void EndSortUpdate() override;
     bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const override;
     bool HasLevelFooter(int level) const override;
 
@@ -303,6 +314,8 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     TqmGetGroupRowSuffix OnGetGroupRowSuffix;
     TqmGroupSummaryEvent OnGroupSummary;
     TqmDBGridBackgroundDrawEvent OnBackgroundDrawEvent;
+    TqmTLColumnEvent OnHideColumn;
+    TqmTLColumnEvent OnShowColumn;
     // Every cell, group rows included (with the group column of their level), before the columns'
     // own painting.
     TCustomDrawEvent OnCustomDraw;
@@ -333,6 +346,18 @@ private:
     friend class TqmDBGridExport; // walks the dataset as the grid's own movement
     TqmDBGridNode* GridNode(TqmTreeListNode* node) const { return static_cast<TqmDBGridNode*>(node); }
     void MapOptions();
+    // A change of the group list under the update and grouping locks: the rows regroup at its end.
+    struct TGroupListChange {
+        explicit TGroupListChange(TCustomqmDBGrid* grid) : grid(grid) {
+            grid->BeginUpdate();
+            grid->BeginGrouping();
+        }
+        ~TGroupListChange() {
+            grid->EndGrouping();
+            grid->EndUpdate();
+        }
+        TCustomqmDBGrid* grid;
+    };
     bool HasActiveDataSet() const;
     void BindKeyField();
 
@@ -424,6 +449,9 @@ private:
     std::vector<TqmDBTreeListColumn*> groupColumns_;
     std::vector<std::string> recordedGroupFields_;
     int groupingLock_ = 0;
+    // Per open sort-update bracket: whether it took the sorting lock (the mode, and with it
+    // multi-sorting, may change inside the bracket).
+    std::vector<bool> sortUpdateLocks_;
     bool recordedPlain_ = false;
     bool relayout_ = false;
     // The group columns changed since the last load; the record rows hold every record of a load.

@@ -68,7 +68,7 @@ void TCustomqmDBGrid::RemoveGroupColumn(int index) {
     if (index < 0 || index >= GetGroupColumnCount()) return;
     TqmDBTreeListColumn* column = groupColumns_[index];
     if (groupingLock_ == 0) PostPendingEdit();
-    BeginUpdate();
+    TGroupListChange change(this);
     column->SetVisible(true);
     column->SetSorted(csNone);
     column->groupIndex_ = -1;
@@ -76,35 +76,17 @@ void TCustomqmDBGrid::RemoveGroupColumn(int index) {
     groupListChanged_ = true;
     for (int i = 0; i < GetGroupColumnCount(); ++i)
         groupColumns_[i]->groupIndex_ = i;
-    EndUpdate();
-    if (groupingLock_ == 0) RegroupNodes();
 }
 
 void TCustomqmDBGrid::ClearGroupColumns() {
-    BeginUpdate();
-    BeginGrouping();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() {
-            grid->EndGrouping();
-            grid->EndUpdate();
-        }
-    } end{this};
+    TGroupListChange change(this);
     while (!groupColumns_.empty())
         RemoveGroupColumn(0);
 }
 
 void TCustomqmDBGrid::SetColumnGroupIndex(TqmDBTreeListColumn* column, int groupIndex) {
     if (groupIndex == column->GetGroupIndex()) return;
-    BeginUpdate();
-    BeginGrouping();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() {
-            grid->EndGrouping();
-            grid->EndUpdate();
-        }
-    } end{this};
+    TGroupListChange change(this);
     if (column->GetGroupIndex() != -1) {
         // Moving within the list keeps the column's hidden state and sort.
         std::erase(groupColumns_, column);
@@ -135,7 +117,11 @@ void TCustomqmDBGrid::EndGrouping() {
     bool changed = recordedGroupFields_.size() != groupColumns_.size();
     for (size_t i = 0; !changed && i < groupColumns_.size(); ++i)
         changed = AnsiCompareText(recordedGroupFields_[i], groupColumns_[i]->GetFieldName()) != 0;
+    // Without groups and without egoLoadAllRecords the rows follow the dataset again: their record
+    // sorts no longer hold.
+    const bool ungrouped = !recordedGroupFields_.empty() && groupColumns_.empty();
     recordedGroupFields_.clear();
+    if (ungrouped && !options_.Contains(egoLoadAllRecords)) ClearUngroupedSorts();
     if (changed || recordedPlain_ != IsPlainGridMode())
         RegroupNodes();
     else
@@ -422,11 +408,23 @@ void TCustomqmDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int
     pressPending_ = false;
     if (pressed && clicked && button == mbLeft && GetState() != tsHeaderDragging) {
         // A click on a group button turns its sort over.
-        if (optionsEx_.Contains(egoAutoSort))
-            pressed->SetSorted(pressed->GetSorted() == csUp ? csDown : csUp);
+        if (IsAutoSort()) ChangeColumnSort(pressed);
         return;
     }
     TCustomqmDBTreeListControl::MouseUp(button, shift, x, y);
+}
+
+void TCustomqmDBGrid::HideHeader(int header) {
+    TqmTreeListColumn* column = GetColumn(header);
+    TCustomqmDBTreeListControl::HideHeader(header);
+    if (column && OnHideColumn) OnHideColumn(this, column);
+}
+
+void TCustomqmDBGrid::ShowHeader(int visibleBand, int row, int header, int col) {
+    // Showing moves the column in the list: its index is another column's afterwards.
+    TqmTreeListColumn* column = GetColumn(header);
+    TCustomqmDBTreeListControl::ShowHeader(visibleBand, row, header, col);
+    if (column && OnShowColumn) OnShowColumn(this, column);
 }
 
 void TCustomqmDBGrid::DoEndDragGroupColumn(TqmDBTreeListColumn* column, int index, bool& allow) {

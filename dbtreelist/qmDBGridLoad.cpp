@@ -631,30 +631,62 @@ Variant TCustomqmDBGrid::GetSortValue(TqmTreeListNode* node, int header) {
     return value;
 }
 
+bool TCustomqmDBGrid::IsMultiSortEnabled(int header) const {
+    const TqmDBTreeListColumn* column = GetDBColumn(header);
+    return TCustomqmDBTreeListControl::IsMultiSortEnabled(header) &&
+           (!column || column->GetGroupIndex() == -1);
+}
+
 void TCustomqmDBGrid::SortedColumnChanged(TqmTreeListColumn* column) {
-    TCustomqmDBTreeListControl::SortedColumnChanged(column);
     auto* dbColumn = dynamic_cast<TqmDBTreeListColumn*>(column);
-    if (!dbColumn || dbColumn->GetSorted() == csNone || IsLoading() || IsPlainGridMode() || internalLoad_ ||
-        relayout_ || groupingLock_ > 0 || !optionsEx_.Contains(egoAutoSort))
-        return;
+    if (!dbColumn || dbColumn->GetSorted() == csNone || IsLoading()) return;
+    // A column showing a group column's field sorts nothing: its values are the group's.
     if (dbColumn->GetGroupIndex() == -1)
         for (TqmDBTreeListColumn* grouped : groupColumns_)
             if (AnsiCompareText(grouped->GetFieldName(), dbColumn->GetFieldName()) == 0) return;
+    // The ruling sort enters the sorted-column list before the new one.
+    if (IsMultiSort()) GetFirstSortedColumn();
+    TCustomqmDBTreeListControl::SortedColumnChanged(column);
+    // Loads and regroups sort as they finish; a changed group list regroups the rows next.
+    if (!IsAutoSort() || IsSortingLocked() || internalLoad_ || relayout_ || groupingLock_ > 0 ||
+        groupListChanged_)
+        return;
     const int level = dbColumn->GetGroupIndex() >= 0 ? dbColumn->GetGroupIndex() : GetGroupColumnCount();
     BeginUpdate();
+    struct TUnlock {
+        TCustomqmDBGrid* grid;
+        ~TUnlock() { grid->EndUpdate(); }
+    } unlock{this};
     SortNodes(level, dbColumn->GetIndex(), dbColumn->GetSorted() == csDown);
-    EndUpdate();
 }
 
 void TCustomqmDBGrid::ApplySort() {
-    if (!optionsEx_.Contains(egoAutoSort)) return;
-    for (int i = 0; i < GetColumnCount(); ++i)
-        if (TqmDBTreeListColumn* column = GetDBColumn(i);
-            column && column->GetGroupIndex() == -1 && column->GetSorted() != csNone) {
-            SortNodes(GetGroupColumnCount(), i, column->GetSorted() == csDown);
-            break;
-        }
+    if (!IsAutoSort()) return;
+    if (TqmDBTreeListColumn* column = GetFirstSortedColumn())
+        SortNodes(GetGroupColumnCount(), column->GetIndex(), column->GetSorted() == csDown);
     for (TqmDBTreeListColumn* column : groupColumns_)
         if (column->GetSortBySummary() && column->GetSorted() != csNone)
             SortNodes(column->GetGroupIndex(), column->GetIndex(), column->GetSorted() == csDown);
+}
+
+void TCustomqmDBGrid::BeginSortUpdate() {
+    BeginUpdate();
+    sortUpdateLocks_.push_back(IsMultiSort());
+    if (sortUpdateLocks_.back()) BeginSorting();
+    BeginGrouping();
+}
+
+void TCustomqmDBGrid::EndSortUpdate() {
+    const bool sorting = !sortUpdateLocks_.empty() && sortUpdateLocks_.back();
+    if (!sortUpdateLocks_.empty()) sortUpdateLocks_.pop_back();
+    // A failing regroup still releases the sorting lock and the update.
+    try {
+        EndGrouping();
+    } catch (...) {
+        if (sorting) EndSorting();
+        EndUpdate();
+        throw;
+    }
+    if (sorting) EndSorting();
+    EndUpdate();
 }

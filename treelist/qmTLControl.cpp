@@ -790,7 +790,7 @@ void TCustomqmTreeListControl::DoBandClick(int visibleBand) {
 void TCustomqmTreeListControl::DoHeaderClick(int header) {
     TqmTreeListColumn* column = GetColumn(header);
     if (OnColumnClick) OnColumnClick(this, column);
-    if (column && GetOptions().Contains(tloAutoSort)) ChangeColumnSort(column);
+    if (column && IsAutoSort()) ChangeColumnSort(column);
 }
 
 void TCustomqmTreeListControl::DoBandButtonClick() {

@@ -624,10 +624,9 @@ struct Statement::Impl {
         loads.clear();
     }
 
-    // After SQLite rolled back the transaction at a failed commit: opens it again as it was, from its
-    // record. Until it ends it stays in memory (no cache spill, statement journals in memory), so the
-    // disk that failed the commit is not written before the next commit. When the changes cannot be
-    // made again, nothing is kept and the commit's failure is raised saying so.
+    // Opens the transaction SQLite rolled back again, from its log. Until it ends it stays in memory (no
+    // cache spill, statement journals in memory), so the disk that failed is not written before the next
+    // commit. When the changes cannot be made again, nothing is kept and the failure is raised saying so.
     static void Restore(Connection::Impl& c, const Error& failure) {
         if (c.log.Empty()) return; // nothing was written
         const TransactionLog log = std::move(c.log);
@@ -648,9 +647,10 @@ struct Statement::Impl {
         }
     }
 
-    // SQLite rolls the whole transaction back when a statement fails for want of room or memory or on an
-    // I/O error; every statement is atomic all the same, so the transaction is opened again without it.
-    // (A cancelled write ends its transaction, and its message says so.)
+    // SQLite rolls the whole transaction back when its commit fails (but for a busy file), and when a
+    // statement fails for want of room or memory or on an I/O error. The transaction is opened again as
+    // it was, without the failing statement, which is atomic all the same. (A cancelled write ends its
+    // transaction, and its message says so.)
     static void KeepTransaction(Connection::Impl& c, bool transactionAtStart, const Error& failure) {
         if (transactionAtStart && !c.InTransaction() && failure.SqlState() != "HY008" &&
             failure.SqlState() != "HYT00")
@@ -1279,12 +1279,12 @@ bool Connection::InTransaction() const {
 
 void Connection::Commit() {
     if (InTransaction()) {
+        const Operation operation(*d, 0);
         try {
             d->db.Exec("COMMIT");
         } catch (const sqlite::SqliteFailure& failure) {
             const Error error = d->Failure(failure);
-            // SQLite rolls the whole transaction back when its commit fails but for a busy file.
-            if (!InTransaction()) Statement::Impl::Restore(*d, error);
+            Statement::Impl::KeepTransaction(*d, true, error);
             throw error;
         }
     }

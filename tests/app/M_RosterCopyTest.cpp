@@ -18,12 +18,10 @@
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "tests/engine/core/ApplicationSql.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <sys/resource.h>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -471,39 +469,26 @@ TEST_F(RosterCopyTest, AFullDiskMidwayLeavesNothingAndOkTriesAgain) {
     const Rows rosters = Query(file, "SELECT * FROM Roster");
     std::string outcome;
     Generate([&](TMRosterCopy& dialog) {
-        // The child only clicks: it cannot paint, since Qt's painting threads stayed in the parent.
-        outcome = tavrolink::test::ReportFromChild([&]() -> std::string {
-            // The changes go to the write-ahead log first: it gets no room for the copies.
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            const rlim_t hard = limit.rlim_max;
-            limit.rlim_cur = 64 * 1024;
-            setrlimit(RLIMIT_FSIZE, &limit);
-            std::string report;
-            try {
-                dialog.btnOk->Click();
-                report = "no error";
-            } catch (const Exception& error) {
-                report = error.ClassName();
-            }
-            report +=
-                std::string(dialog.GetModalResult() == mrNone ? ", open" : ", closed") +
-                (view->DRoster->qrySelect->UpdateStatus() == usInserted ? ", row pending" : ", no row") +
-                ", rosters " + Query(file, "SELECT COUNT(*) FROM Roster")[0][0] + ", slots " +
-                Query(file, "SELECT COUNT(*) FROM RosterSlot")[0][0];
-            // Room again: the same OK writes the roster and every copy once.
-            limit.rlim_cur = hard;
-            setrlimit(RLIMIT_FSIZE, &limit);
-            try {
-                dialog.btnOk->Click();
-            } catch (const Exception& error) {
-                return report + "; " + error.GetMessage();
-            }
-            return report + (dialog.GetModalResult() == mrOk ? "; written" : "; not written");
-        });
-        // This process never wrote its row: Cancel drops it.
-        Click(dialog.btnCancel);
+        // The changes go to the write-ahead log first: it gets no room for the copies.
+        try {
+            const tavrolink::test::FileSizeLimit full(64 * 1024);
+            dialog.btnOk->Click();
+            outcome = "no error";
+        } catch (const Exception& error) {
+            outcome = error.ClassName();
+        }
+        outcome += std::string(dialog.GetModalResult() == mrNone ? ", open" : ", closed") +
+                   (view->DRoster->qrySelect->UpdateStatus() == usInserted ? ", row pending" : ", no row") +
+                   ", rosters " + Query(file, "SELECT COUNT(*) FROM Roster")[0][0] + ", slots " +
+                   Query(file, "SELECT COUNT(*) FROM RosterSlot")[0][0];
+        // Room again: the same OK writes the roster and every copy once.
+        try {
+            dialog.btnOk->Click();
+        } catch (const Exception& error) {
+            outcome += "; " + error.GetMessage();
+            return;
+        }
+        outcome += dialog.GetModalResult() == mrOk ? "; written" : "; not written";
     });
     EXPECT_EQ(outcome, "EODBC, open, row pending, rosters 2, slots 3003; written");
     EXPECT_EQ(Query(file, "SELECT * FROM Roster WHERE idRoster < 3"), rosters);

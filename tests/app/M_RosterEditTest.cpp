@@ -25,12 +25,10 @@
 #include "resources/Resources.h"
 #include "roster/RosterChart.h"
 #include "tests/app/RosterFixture.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <sys/resource.h>
 
 namespace app_test {
 namespace {
@@ -368,20 +366,16 @@ TEST_F(RosterEditTest, FullDiskAtSaveWritesNothingAndKeepsTheEdits) {
     }
     const std::vector<std::string> before = FileLines(1);
     const auto size = std::filesystem::file_size(file);
-    const std::string outcome = tavrolink::test::ReportFromChild([&]() -> std::string {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{size, size};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            editor->actFileSaveExecute();
-            return "saved";
-        } catch (const Exception& error) {
-            return std::string(error.ClassName()) + (editor->HasChanges() ? " kept" : " lost");
-        }
-    });
+    std::string outcome = "saved";
+    try {
+        const tavrolink::test::FileSizeLimit full(size);
+        editor->actFileSaveExecute();
+    } catch (const Exception& error) {
+        outcome = std::string(error.ClassName()) + (editor->HasChanges() ? " kept" : " lost");
+    }
     EXPECT_EQ(outcome, "EODBC kept");
     EXPECT_EQ(FileLines(1), before);
-    // Here, with room, the same edits are saved once.
+    // With room again, the same edits are saved once.
     ASSERT_TRUE(Run(editor->actFileSave));
     EXPECT_EQ(FileLines(1).size(), 3003u);
 }

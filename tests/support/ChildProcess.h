@@ -66,7 +66,8 @@ inline bool RunChild(const std::function<std::string()>& body, std::string& outc
 // Runs body in a child process and answers the text it returned ("no pipe" or "no fork" when the child
 // could not be started). The child ends with _exit, so nothing of the parent's is torn down twice.
 // A child forked while one of the parent's worker threads held an allocator lock can hang for good:
-// such a child is killed after a while and the body run again in a new one.
+// such a child is killed after a while and the body run again in a new one. A full disk alone needs no
+// child: see FileSizeLimit.h.
 inline std::string ReportFromChild(const std::function<std::string()>& body) {
     std::string outcome;
     for (int attempt = 0; attempt < 3; ++attempt)

@@ -2,9 +2,11 @@
 // connection reads what others committed before each statement, and its first write waits for the
 // write lock instead of failing on a stale snapshot. A commit that fails keeps its transaction.
 
+#include "tests/engine/core/FileFaults.h"
 #include "tests/engine/driver/OdbcSession.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <sqlite3.h>
 #include <thread>
 
 namespace vemra::test {
@@ -145,6 +147,33 @@ TEST_F(TransactionTest, ACommitThatFailsForWantOfRoomCanBeMadeAgain) {
     EXPECT_EQ(Ids(other), (Rows{{"1"}}));
     EndTransaction(connection, SQL_COMMIT);
     EXPECT_EQ(Ids(other), (Rows{{"1"}, {"2"}}));
+}
+
+// A failing device that cannot read the file back either: the transaction cannot be kept, the commit's
+// error says its changes are lost, and the connection goes on in manual-commit mode with a new
+// transaction.
+TEST_F(TransactionTest, ACommitThatCannotKeepItsTransactionSaysItsChangesAreLost) {
+    FaultyDisk disk;
+    Connection writer(environment); // through the faulty disk
+    ODBC_OK(SQL_HANDLE_DBC, writer.Handle(), writer.Open(ConnectionString(database)));
+    SetManual(writer);
+    Execute(writer, "INSERT INTO T VALUES (2)");
+    disk.FailWrites(SQLITE_IOERR_WRITE);
+    disk.FailReads(SQLITE_IOERR_READ);
+    const SQLRETURN result = SQLEndTran(SQL_HANDLE_DBC, writer.Handle(), SQL_COMMIT);
+    disk.FailWrites(SQLITE_OK);
+    disk.FailReads(SQLITE_OK);
+    ASSERT_EQ(result, SQL_ERROR);
+    const auto errors = Diagnostics(SQL_HANDLE_DBC, writer.Handle());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].native, -1);
+    EXPECT_EQ(errors[0].message,
+              "[Vemra][ODBC Driver][Engine]I/O error: disk I/O error; the changes since the "
+              "last save could not be kept and are lost");
+    EXPECT_EQ(Ids(writer), (Rows{{"1"}}));
+    Execute(writer, "INSERT INTO T VALUES (3)");
+    EndTransaction(writer, SQL_COMMIT);
+    EXPECT_EQ(Ids(other), (Rows{{"1"}, {"3"}}));
 }
 
 } // namespace

@@ -1,0 +1,382 @@
+// Sorting the data-aware grid by header clicks: only load-all mode sorts its rows (the grid modes
+// show the dataset's own order), Shift adds a column with multi-sorting, option changes and the
+// end of grouping drop the sorts that no longer describe the rows; and the column events.
+#include "DBGridFixture.h"
+#include "platform/forms/WinApi.h"
+#include "treelist/qmTLCustomize.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const std::vector<StaffRow> staff = {
+    {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", nullptr, 4, 9.25},
+    {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
+};
+
+const char* const DataSetOrder = "Ann|Bob|Cid|Dee|Eve|Fay";
+
+struct HeaderClick {
+    const char* field;
+    TShiftState shift;
+};
+
+class DBGridSortTest : public DBGridTest {
+protected:
+    void SetUp() override {
+        DBGridTest::SetUp();
+        Fill(staff);
+        Connect();
+    }
+    TRect HeaderRect(const char* field) {
+        TqmTreeListDrawInfo info;
+        grid->CalcDrawInfo(info);
+        const int index = Column(field)->GetIndex();
+        const auto header = std::find_if(info.Headers.begin(), info.Headers.end(),
+                                         [&](const TqmTreeListDrawHeader& h) { return h.Index == index; });
+        EXPECT_NE(header, info.Headers.end()) << field;
+        return header == info.Headers.end() ? TRect() : header->Rect;
+    }
+    void Click(const HeaderClick& click) {
+        const TRect rect = HeaderRect(click.field);
+        Input::Click(grid, rect.Left + 10, rect.Top + 5, mbLeft, click.shift);
+        // The next click is not taken for a double click.
+        clock.Advance(GetDoubleClickTime() + 10);
+    }
+    TRect GroupButton(int index) {
+        TqmTreeListDrawInfo info;
+        grid->CalcDrawInfo(info);
+        TRect button = grid->GetGroupButtonRect(index);
+        OffsetRect(button, info.GroupPanel.Left, info.GroupPanel.Top);
+        return button;
+    }
+    void ShowPanel() {
+        grid->SetShowGroupPanel(true);
+        clock.Advance(400);
+        Input::ProcessMessages();
+    }
+    void DragGroupButtonOut(int index) {
+        const TRect button = GroupButton(index);
+        TqmTreeListDrawInfo info;
+        grid->CalcDrawInfo(info);
+        Input::Press(grid, button.Left + 20, button.Top + 5);
+        Input::Move(grid, button.Left + 30, button.Top + 15, {ssLeft});
+        Input::Move(grid, 150, info.Nodes.Top + 40, {ssLeft});
+        Input::Release(grid, 150, info.Nodes.Top + 40);
+        clock.Advance(GetDoubleClickTime() + 10);
+    }
+    // The sorted columns in column order: field and + for csUp, - for csDown.
+    std::string Marks() const {
+        std::string marks;
+        for (int i = 0; i < grid->GetColumnCount(); ++i)
+            if (const TqmDBTreeListColumn* column = grid->GetDBColumn(i); column->GetSorted() != csNone)
+                marks += (marks.empty() ? "" : " ") + column->GetFieldName() +
+                         (column->GetSorted() == csUp ? "+" : "-");
+        return marks;
+    }
+    // Every node in tree order, collapsed groups included: names, group rows as <value>.
+    std::string Rows() {
+        std::string rows;
+        const int name = Column("Name")->GetIndex();
+        for (TqmTreeListNode* node = grid->GetFirstNode(); node; node = node->GetNext()) {
+            const Variant& group = static_cast<TqmDBGridNode*>(node)->GroupValue;
+            rows += (rows.empty() ? "" : "|") +
+                    (node->GetCount() > 0 ? "<" + (VarIsNull(group) ? std::string() : group.AsString()) + ">"
+                                          : grid->GetNodeString(node, name));
+        }
+        return rows;
+    }
+    void AddOptionsEx(TqmDBGridOptionsEx add, TqmDBGridOptionsEx remove = {}) {
+        grid->SetOptionsEx(grid->GetOptionsEx() + add - remove);
+    }
+    void LoadAll() { grid->SetOptions(grid->GetOptions() + egoLoadAllRecords); }
+};
+
+} // namespace
+
+TEST_F(DBGridSortTest, HeaderClicksSortTheRowsInLoadAllModeOnly) {
+    const auto MultiSortAll = [this] {
+        LoadAll();
+        AddOptionsEx({egoMultiSort});
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        std::vector<HeaderClick> clicks;
+        const char* marks;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"plain grid mode", [] {}, {{"Hours", {}}, {"Team", {ssShift}}}, "", DataSetOrder},
+        {"partial load mode, multi-sort",
+         [this] {
+             AddOptionsEx({egoMultiSort});
+             grid->SetPartialLoad(true);
+         },
+         {{"Hours", {}}, {"Team", {ssShift}}},
+         "",
+         DataSetOrder},
+        {"load all without auto-sort",
+         [this] {
+             LoadAll();
+             AddOptionsEx({}, {egoAutoSort});
+         },
+         {{"Hours", {}}},
+         "",
+         DataSetOrder},
+        // A second click turns the sort over; another column replaces it, keeping ties in order.
+        {"load all",
+         [this] { LoadAll(); },
+         {{"Hours", {}}, {"Hours", {}}, {"Team", {}}},
+         "Team+",
+         "Cid|Ann|Dee|Fay|Bob|Eve"},
+        {"load all, Shift without multi-sort",
+         [this] { LoadAll(); },
+         {{"Team", {}}, {"Hours", {ssShift}}},
+         "Hours+",
+         "Fay|Cid|Eve|Bob|Dee|Ann"},
+        {"multi-sort, team then hours",
+         MultiSortAll,
+         {{"Team", {}}, {"Hours", {ssShift}}},
+         "Team+ Hours+",
+         "Cid|Fay|Dee|Ann|Eve|Bob"},
+        {"multi-sort, hours then team",
+         MultiSortAll,
+         {{"Hours", {}}, {"Team", {ssShift}}},
+         "Team+ Hours+",
+         "Fay|Cid|Eve|Bob|Dee|Ann"},
+        {"multi-sort, Shift turns one over",
+         MultiSortAll,
+         {{"Team", {}}, {"Hours", {ssShift}}, {"Hours", {ssShift}}},
+         "Team+ Hours-",
+         "Cid|Ann|Dee|Fay|Bob|Eve"},
+        {"multi-sort, Ctrl drops one",
+         MultiSortAll,
+         {{"Team", {}}, {"Hours", {ssShift}}, {"Team", {ssCtrl}}},
+         "Hours+",
+         "Fay|Cid|Eve|Bob|Dee|Ann"},
+        {"multi-sort, a plain click starts over",
+         MultiSortAll,
+         {{"Team", {}}, {"Hours", {ssShift}}, {"Rate", {}}},
+         "Rate+",
+         "Eve|Cid|Fay|Ann|Dee|Bob"},
+        // Grouping loads every record: the records inside each group follow the clicks.
+        {"grouped",
+         [this] { grid->AddGroupColumn(Column("Team")); },
+         {{"Hours", {}}, {"Hours", {}}},
+         "Team+ Hours-",
+         "<>|Cid|<Blue>|Ann|Dee|Fay|<Red>|Bob|Eve"},
+        {"grouped, multi-sort",
+         [this] {
+             AddOptionsEx({egoMultiSort});
+             grid->AddGroupColumn(Column("Team"));
+         },
+         {{"Hours", {}}, {"Rate", {ssShift}}},
+         "Team+ Hours+ Rate+",
+         "<>|Cid|<Blue>|Fay|Dee|Ann|<Red>|Eve|Bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.setup();
+        const bool sorts = grid->IsLoadAllMode() && grid->GetOptionsEx().Contains(egoAutoSort);
+        EXPECT_EQ(grid->IsAutoSort(), sorts);
+        for (const HeaderClick& click : c.clicks)
+            Click(click);
+        EXPECT_EQ(Marks(), c.marks);
+        EXPECT_EQ(Rows(), c.rows);
+    }
+}
+
+TEST_F(DBGridSortTest, OptionChangesDropSortsTheRowsNoLongerFollow) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* marks;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"egoMultiSort off", [this] { AddOptionsEx({}, {egoMultiSort}); }, "Team+",
+         "<>|Cid|<Blue>|Fay|Dee|Ann|<Red>|Eve|Bob"},
+        {"egoAutoSort off", [this] { AddOptionsEx({}, {egoAutoSort}); }, "Team+ Hours+ Rate+",
+         "<>|Cid|<Blue>|Fay|Dee|Ann|<Red>|Eve|Bob"},
+        {"egoAutoSort off and on",
+         [this] {
+             AddOptionsEx({}, {egoAutoSort});
+             AddOptionsEx({egoAutoSort});
+         },
+         "Team+", "<>|Cid|<Blue>|Fay|Dee|Ann|<Red>|Eve|Bob"},
+        // Grouped, the grid stays in load-all mode: its sorts hold.
+        {"egoLoadAllRecords off while grouped",
+         [this] { grid->SetOptions(grid->GetOptions() - egoLoadAllRecords); }, "Team+ Hours+ Rate+",
+         "<>|Cid|<Blue>|Fay|Dee|Ann|<Red>|Eve|Bob"},
+        {"egoLoadAllRecords off, then ungrouped",
+         [this] {
+             grid->SetOptions(grid->GetOptions() - egoLoadAllRecords);
+             Column("Team")->SetGroupIndex(-1);
+         },
+         "", DataSetOrder},
+        {"egoLoadAllRecords off when ungrouped",
+         [this] {
+             Column("Team")->SetGroupIndex(-1);
+             grid->SetOptions(grid->GetOptions() - egoLoadAllRecords);
+         },
+         "", DataSetOrder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        LoadAll();
+        AddOptionsEx({egoMultiSort});
+        grid->AddGroupColumn(Column("Team"));
+        Click({"Hours", {}});
+        Click({"Rate", {ssShift}});
+        ASSERT_EQ(Marks(), "Team+ Hours+ Rate+");
+        c.change();
+        EXPECT_EQ(Marks(), c.marks);
+        EXPECT_EQ(Rows(), c.rows);
+    }
+}
+
+TEST_F(DBGridSortTest, UngroupingDropsRecordSortsOnlyWhenTheGridFollowsTheDataSetAgain) {
+    struct Case {
+        const char* what;
+        std::function<void()> ungroup;
+    };
+    const Case ways[] = {
+        {"button dragged out", [this] { DragGroupButtonOut(0); }},
+        {"group index -1", [this] { Column("Team")->SetGroupIndex(-1); }},
+        {"group columns cleared", [this] { grid->ClearGroupColumns(); }},
+    };
+    for (const Case& way : ways)
+        for (const bool loadAll : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (loadAll ? ", load all" : ", plain"));
+            TearDown();
+            SetUp();
+            if (loadAll) LoadAll();
+            ShowPanel();
+            grid->AddGroupColumn(Column("Team"));
+            Click({"Hours", {}});
+            ASSERT_EQ(Marks(), "Team+ Hours+");
+            way.ungroup();
+            ASSERT_EQ(grid->GetGroupColumnCount(), 0);
+            EXPECT_EQ(grid->IsPlainGridMode(), !loadAll);
+            EXPECT_EQ(Marks(), loadAll ? "Hours+" : "");
+            EXPECT_EQ(Rows(), loadAll ? "Fay|Cid|Eve|Bob|Dee|Ann" : DataSetOrder);
+            // Regrouping starts from the column's own order again.
+            grid->AddGroupColumn(Column("Team"));
+            EXPECT_EQ(Rows(), loadAll ? "<>|Cid|<Blue>|Fay|Dee|Ann|<Red>|Eve|Bob"
+                                      : "<>|Cid|<Blue>|Ann|Dee|Fay|<Red>|Bob|Eve");
+        }
+}
+
+TEST_F(DBGridSortTest, GroupButtonClicksTurnTheGroupOrderOverAndKeepTheRecordSort) {
+    ShowPanel();
+    grid->AddGroupColumn(Column("Team"));
+    Click({"Hours", {}});
+    int sorting = 0;
+    grid->OnColumnSorting = [&](TObject*, TqmTreeListColumn* column, bool& allow) {
+        ++sorting;
+        allow = sorting < 2;
+        EXPECT_EQ(column, Column("Team"));
+    };
+    const TRect button = GroupButton(0);
+    Input::Click(grid, button.Left + 20, button.Top + 5);
+    clock.Advance(GetDoubleClickTime() + 10);
+    EXPECT_EQ(Marks(), "Team- Hours+");
+    EXPECT_EQ(Rows(), "<Red>|Eve|Bob|<Blue>|Fay|Dee|Ann|<>|Cid");
+    // Refused by OnColumnSorting: nothing changes.
+    Input::Click(grid, button.Left + 20, button.Top + 5);
+    EXPECT_EQ(sorting, 2);
+    EXPECT_EQ(Marks(), "Team- Hours+");
+}
+
+TEST_F(DBGridSortTest, ALayoutLoadThatUngroupsLeavesNoSortingLockBehind) {
+    LoadAll();
+    AddOptionsEx({egoMultiSort});
+    grid->SetOptions(grid->GetOptions() - egoLoadAllRecords);
+    const std::string path = "\\Software\\Test\\SortGrid";
+    grid->SaveToRegistry(path);
+    // Grouped the grid is in load-all mode and sorts several columns; the stored layout has no
+    // group, so the load ends in plain grid mode.
+    grid->AddGroupColumn(Column("Team"));
+    ASSERT_TRUE(grid->IsMultiSort());
+    int reloads = 0;
+    grid->OnReloadGroupList = [&](TObject*) { ++reloads; };
+    grid->LoadFromRegistry(path);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(grid->IsPlainGridMode());
+    EXPECT_FALSE(grid->IsSortingLocked());
+    LoadAll();
+    Click({"Hours", {}});
+    EXPECT_EQ(Rows(), "Fay|Cid|Eve|Bob|Dee|Ann");
+}
+
+TEST_F(DBGridSortTest, ColumnEventsFireOnceWithTheirColumn) {
+    LoadAll();
+    ShowPanel();
+    grid->SetOptions(grid->GetOptions() + egoExtCustomizing);
+    std::vector<std::string> log;
+    const auto note = [&](const char* event) {
+        return [this, &log, event](TObject* sender, TqmTreeListColumn* column) {
+            EXPECT_EQ(sender, grid);
+            auto* dbColumn = static_cast<TqmDBTreeListColumn*>(column);
+            log.push_back(std::string(event) + " " + dbColumn->GetFieldName() +
+                          (dbColumn->GetVisible() ? " shown" : " hidden") +
+                          (dbColumn->GetSorted() == csNone ? "" : " sorted"));
+        };
+    };
+    grid->OnColumnClick = note("click");
+    grid->OnHideHeader = note("hide header");
+    grid->OnHideColumn = note("hide column");
+    grid->OnShowColumn = note("show column");
+
+    // The click event comes before the sort.
+    Click({"Hours", {}});
+    EXPECT_EQ(Marks(), "Hours+");
+
+    // Dragged off the headers the column hides, and the grid's event follows the control's.
+    const TRect rate = HeaderRect("Rate");
+    TqmTreeListDrawInfo info;
+    grid->CalcDrawInfo(info);
+    Input::Press(grid, rate.Left + 10, rate.Top + 5);
+    Input::Move(grid, rate.Left + 20, rate.Top + 5, {ssLeft});
+    Input::Move(grid, rate.Left + 10, info.Nodes.Top + 60, {ssLeft});
+    Input::Release(grid, rate.Left + 10, info.Nodes.Top + 60);
+    ASSERT_FALSE(Column("Rate")->GetVisible());
+
+    // Back from the customizing list onto the headers it shows again.
+    grid->SetSimpleCustomizeBox(true);
+    grid->ColumnsCustomizing();
+    Input::ProcessMessages();
+    TForm* customizing = grid->GetCustomizingForm();
+    ASSERT_NE(customizing, nullptr);
+    // The simple box is the form's only component; Rate is its only entry.
+    auto* box = dynamic_cast<TqmHeadersListBox*>(customizing->GetComponents(0));
+    ASSERT_TRUE(box && box->GetItems()->GetCount() == 1);
+    box->SetItemIndex(0);
+    const TRect item = box->ItemRect(0);
+    const TPoint entry = Point(item.Left + 10, (item.Top + item.Bottom) / 2);
+    Input::Press(box, entry.X, entry.Y);
+    Input::Move(box, entry.X + 10, entry.Y, {ssLeft});
+    const TRect hours = HeaderRect("Hours");
+    const TPoint header = box->ScreenToClient(grid->ClientToScreen(Point(hours.Left + 5, hours.Top + 5)));
+    Input::Move(box, header.X, header.Y, {ssLeft});
+    Input::Release(box, header.X, header.Y);
+    EXPECT_TRUE(Column("Rate")->GetVisible());
+    customizing->Close();
+    Input::ProcessMessages();
+    clock.Advance(GetDoubleClickTime() + 10);
+
+    // A group button is no header: its click sorts the groups without the click event.
+    grid->AddGroupColumn(Column("Team"));
+    const TRect button = GroupButton(0);
+    Input::Click(grid, button.Left + 20, button.Top + 5);
+    EXPECT_EQ(Marks(), "Team- Hours+");
+
+    EXPECT_EQ(log, (std::vector<std::string>{"click Hours shown", "hide header Rate hidden",
+                                             "hide column Rate hidden", "show column Rate shown"}));
+}
