@@ -184,7 +184,7 @@ TMMain::~TMMain() {
     if (frame_) frame_->Free();
     frame_ = nullptr;
     try {
-        fms->SaveFormState();
+        if (!fms->GetWasSaved()) fms->SaveFormState();
     } catch (const Exception&) {}
     if (MMain == this) MMain = nullptr;
 }
@@ -586,6 +586,13 @@ void TMMain::FormCloseQuery(TObject* sender, bool& canClose) {
     if (!PostFrameEdit()) return;
     DMain->SetActive(false);
     canClose = true;
+    // Stored while the window still shows, its state (maximized) is kept; the destructor saves only
+    // a window freed without closing. A store that cannot be written is reported and closes nothing less.
+    try {
+        fms->SaveFormState();
+    } catch (const Exception&) {
+        Application->HandleException(this);
+    }
 }
 
 void TMMain::ExportFocused(int kind, bool tree) {

@@ -115,7 +115,18 @@ TMRosterEdit::TMRosterEdit(TComponent* owner) : TForm(owner) {
     OnShow = [this](TObject*) { FormShow(); };
     OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
     OnActivate = [this](TObject*) { FormActivate(); };
-    OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
+    OnCloseQuery = [this](TObject*, bool& canClose) {
+        FormCloseQuery(canClose);
+        // Made at run time, the storage is tied to none of the form's events. It saves while the window
+        // still shows, so that a maximized editor opens maximized again; a store that cannot be written
+        // is reported and keeps nothing open.
+        if (!canClose) return;
+        try {
+            fms->SaveFormState();
+        } catch (const Exception&) {
+            Application->HandleException(this);
+        }
+    };
 }
 
 TMRosterEdit::~TMRosterEdit() {

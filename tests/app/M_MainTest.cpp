@@ -169,6 +169,25 @@ TEST_F(MainWindowUse, TheNextStartReopensTheMostRecentFileAndTheCommandLineFileC
     EXPECT_EQ(Caption(), "Roster");
 }
 
+// Exit stores the window as it showed: maximized, it opens maximized next time; restored, at the size
+// the user gave it.
+TEST_F(MainWindowUse, TheNextStartShowsTheWindowAsExitLeftIt) {
+    MakeWindow();
+    Input::UserResize(window, Rect(40, 30, 840, 630));
+    window->SetWindowState(wsMaximized);
+    Run("actFileExit");
+    FreeWindow();
+    MakeWindow();
+    EXPECT_EQ(window->GetWindowState(), wsMaximized);
+    window->SetWindowState(wsNormal);
+    EXPECT_EQ(window->GetBoundsRect(), Rect(40, 30, 840, 630));
+    Run("actFileExit");
+    FreeWindow();
+    MakeWindow();
+    EXPECT_EQ(window->GetWindowState(), wsNormal);
+    EXPECT_EQ(window->GetBoundsRect(), Rect(40, 30, 840, 630));
+}
+
 TEST_F(MainWindowUse, ACommandLineFileThatCannotBeOpenedOpensNothingElse) {
     const fs::path recent = File("recent.db");
     MakeDatabase(recent, "1.3");

@@ -734,6 +734,24 @@ TEST_F(RosterEditTest, RowsDeletedByTheSecondProgramAreReportedAndNothingIsSaved
     }
 }
 
+// What the user set in one editor is where the next one starts: the panel's width, the chart's zoom and
+// snap, and the maximized window, stored while it still showed.
+TEST_F(RosterEditTest, TheNextEditorOpensAsTheUserLeftTheLastOne) {
+    editor->pnlLeft->SetWidth(editor->pnlLeft->GetWidth() + 40);
+    chart->SetZoomFactor(rzfMinute30);
+    chart->SetMinutesSnapTo(10);
+    editor->SetWindowState(wsMaximized);
+    const int panel = editor->pnlLeft->GetWidth();
+    editor->Close();
+    Input::ProcessMessages();
+    EXPECT_EQ(TRegIniFile("\\Software\\Quenmarsh\\TavrolinkLite").ReadString("MRosterEdit", "ShowCmd", ""),
+              "3"); // SW_SHOWMAXIMIZED
+    Open(1);
+    EXPECT_EQ(editor->pnlLeft->GetWidth(), panel);
+    EXPECT_EQ(chart->GetZoomFactor(), rzfMinute30);
+    EXPECT_EQ(chart->GetMinutesSnapTo(), 10);
+}
+
 // Settings in the registry that another program or an older version wrote: the editor works with the
 // defaults instead.
 TEST_F(RosterEditTest, StoredPreferencesTheEditorCannotUseFallBackToTheDefaults) {
