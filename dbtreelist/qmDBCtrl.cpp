@@ -241,6 +241,16 @@ void TCustomqmDBTreeListControl::SetName(const std::string& name) {
     }
 }
 
+bool TCustomqmDBTreeListControl::ExecuteAction(TBasicAction* action) {
+    return TCustomqmTreeListControl::ExecuteAction(action) ||
+           (GetDataLink() && GetDataLink()->ExecuteAction(action));
+}
+
+bool TCustomqmDBTreeListControl::UpdateAction(TBasicAction* action) {
+    return TCustomqmTreeListControl::UpdateAction(action) ||
+           (GetDataLink() && GetDataLink()->UpdateAction(action));
+}
+
 // --- Field map and layout -----------------------------------------------------------------------
 
 void TCustomqmDBTreeListControl::BuildFieldMap() {

@@ -424,6 +424,9 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     TqmGetPreviewTextEvent OnGetPreviewText;
 
     void SetName(const std::string& name) override;
+    // An action the control does not take itself is offered to its data source.
+    bool ExecuteAction(TBasicAction* action) override;
+    bool UpdateAction(TBasicAction* action) override;
 
 protected:
     void DoExit() override;

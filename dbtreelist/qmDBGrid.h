@@ -194,8 +194,9 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     int GetGroupDropIndex(TPoint point) const;
 
     // Ends a header drag: over the group panel the column is grouped at the drop index; a group
-    // button dragged elsewhere ungroups its column.
+    // button dragged elsewhere ungroups its column after the control's own drop handling.
     void DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& accept) override;
+    void EndHeaderDragging(bool drop) override;
     virtual void DoEndDragGroupColumn(TqmDBTreeListColumn* column, int index, bool& allow);
     // OnHideColumn and OnShowColumn follow the inherited handling.
     void HideHeader(int header) override;
@@ -441,6 +442,7 @@ private:
     TqmDBTreeListColumn* pressedGroup_ = nullptr;
     TPoint pressPoint_;
     bool pressPending_ = false;
+    bool buttonDroppedOut_ = false;
     std::unique_ptr<TTimer, TObjectFree> slideTimer_;
     unsigned slideStart_ = 0;
     int slideHeight_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -402,13 +403,15 @@ void TCustomqmDBGrid::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TCustomqmDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-    TqmDBTreeListColumn* pressed = pressedGroup_;
-    const bool clicked = pressPending_;
-    pressedGroup_ = nullptr;
-    pressPending_ = false;
-    if (pressed && clicked && button == mbLeft && GetState() != tsHeaderDragging) {
+    // The drop ending a drag still needs to know which group button was dragged.
+    struct TForget {
+        TCustomqmDBGrid* grid;
+        ~TForget() { grid->pressedGroup_ = nullptr; }
+    } forget{this};
+    const bool clicked = std::exchange(pressPending_, false);
+    if (pressedGroup_ && clicked && button == mbLeft && GetState() != tsHeaderDragging) {
         // A click on a group button turns its sort over.
-        if (IsAutoSort()) ChangeColumnSort(pressed);
+        if (IsAutoSort()) ChangeColumnSort(pressedGroup_);
         return;
     }
     TCustomqmDBTreeListControl::MouseUp(button, shift, x, y);
@@ -437,23 +440,41 @@ void TCustomqmDBGrid::DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& 
     if (!accept || !column) return;
     TqmTreeListDrawInfo draw;
     CalcAreaRects(draw);
-    const TPoint point = ScreenToClient(Mouse->GetCursorPos());
-    if (showGroupPanel_ && PtInRect(draw.GroupPanel, point)) {
+    const TPoint screen = Mouse->GetCursorPos();
+    const TPoint point = ScreenToClient(screen);
+    // The customizing form stays on top: a drop on it never lands on the panel below.
+    if (showGroupPanel_ && PtInRect(draw.GroupPanel, point) && !IsPointInCustomizingForm(screen)) {
         accept = false;
         int index = GetGroupDropIndex(Point(point.X - draw.GroupPanel.Left, point.Y - draw.GroupPanel.Top));
         if (column->GetGroupIndex() != -1 && index >= GetGroupColumnCount())
             index = GetGroupColumnCount() - 1;
-        if (column->GetGroupIndex() == -1 && !CanAddGroupColumn(column)) return;
         bool allow = true;
         DoEndDragGroupColumn(column, index, allow);
         if (allow) SetColumnGroupIndex(column, index);
+        // A column from the customizing list that was not grouped stays there, placed nowhere.
+        if (!column->GetVisible() && column->GetGroupIndex() == -1 && OnShowHeader)
+            OnShowHeader(this, column, -1, -1, -1);
         return;
     }
-    if (column->GetGroupIndex() != -1) {
-        // A group button dragged out of the panel: the column leaves grouping and shows again.
-        accept = false;
-        RemoveGroupColumn(column->GetGroupIndex());
-    }
+    // A group button dropped elsewhere leaves grouping once the control has placed its header.
+    buttonDroppedOut_ = column == pressedGroup_ && column->GetGroupIndex() != -1;
+}
+
+void TCustomqmDBGrid::EndHeaderDragging(bool drop) {
+    TqmDBTreeListColumn* column = pressedGroup_;
+    const bool hiddenBefore = column && !column->GetVisible();
+    buttonDroppedOut_ = false;
+    TCustomqmDBTreeListControl::EndHeaderDragging(drop);
+    if (!std::exchange(buttonDroppedOut_, false)) return;
+    const bool hidden = !column->GetVisible();
+    RemoveGroupColumn(column->GetGroupIndex());
+    // Dropped on the customizing form a column hidden by its grouping stays hidden, now listed.
+    const bool keepHidden = hidden && IsPointInCustomizingForm(Mouse->GetCursorPos()) &&
+                            !column->GetDisableCustomizing() && GetVisibleHeaderCount() > 1;
+    if (keepHidden) column->SetVisible(false);
+    RefreshCustomizingLists();
+    // A header the control hid on the way has told so already.
+    if (keepHidden && hiddenBefore && OnHideHeader) OnHideHeader(this, column);
 }
 
 // --- Layout storage -----------------------------------------------------------------------------

@@ -235,7 +235,8 @@ void TqmDBGridExport::ExportGrid() {
     const TScreenCursor hourglass;
     CollectColumns();
     exportAll_ = SaveAll || Grid->GetSelectedCount() == 0;
-    walkDataSet_ = Grid->IsPlainGridMode();
+    // A partial load holds only a window of the records as nodes: all of them come from the dataset.
+    walkDataSet_ = Grid->IsPlainGridMode() || (Grid->IsPartialLoadMode() && exportAll_);
     if (!walkDataSet_) {
         nodes_ = CollectNodes(exportAll_);
         RunSteps([this] {

@@ -121,7 +121,9 @@ int CompareKeys(const TqmSortRecord* a, const TqmSortRecord* b, bool ansiSort) {
     // Iterative over the key chain: the first differing key decides.
     for (; a && b; a = a->Next, b = b->Next) {
         int result;
-        if (ansiSort && a->Value.VarType() == varString)
+        // Text against text only: a text against a number or Null takes the variant order from
+        // either side, or the sort would see a < b and b < a.
+        if (ansiSort && a->Value.VarType() == varString && b->Value.VarType() == varString)
             result = Sign(AnsiCompareStr(VarToStr(a->Value), VarToStr(b->Value)));
         else if (a->Value == b->Value)
             result = 0;

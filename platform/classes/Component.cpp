@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/classes/BasicAction.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/Properties.h"
 #include "platform/rtl/Strings.h"
@@ -191,6 +192,18 @@ void TComponent::Loaded() {}
 void TComponent::ReadState(TReader* reader) { reader->ReadProperties(this); }
 
 void TComponent::WriteState(TWriter* writer) { writer->WriteProperties(this); }
+
+bool TComponent::ExecuteAction(TBasicAction* action) {
+    if (!action->HandlesTarget(this)) return false;
+    action->ExecuteTarget(this);
+    return true;
+}
+
+bool TComponent::UpdateAction(TBasicAction* action) {
+    if (!action->HandlesTarget(this)) return false;
+    action->UpdateTarget(this);
+    return true;
+}
 
 void TComponent::SetComponentStateFlag(TComponentStateFlag flag, bool on) {
     if (on)

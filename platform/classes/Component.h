@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class TBasicAction;
 class TFiler;
 class TComponent;
 class TReader;
@@ -113,6 +114,12 @@ class TComponent : public TPersistent {
     virtual void WriteState(TWriter* writer);
 
     std::string GetNamePath() const override { return name_; }
+
+    // A targeted action offered to this component (the focused control and the active form are
+    // offered what no handler took): when the action handles this component as its target, it
+    // runs (or updates) on it and the answer is true. Descendants offer it further on.
+    virtual bool ExecuteAction(TBasicAction* action);
+    virtual bool UpdateAction(TBasicAction* action);
 
 protected:
     virtual void Loaded();

@@ -3,6 +3,7 @@
 // DataSetScrolled with the number of rows the window moved.
 #include "platform/db/DataSource.h"
 
+#include "platform/classes/BasicAction.h"
 #include "platform/classes/Properties.h"
 #include "platform/db/DBConsts.h"
 
@@ -240,6 +241,18 @@ void TDataLink::UpdateRecord() {
         throw;
     }
     updating_ = false;
+}
+
+bool TDataLink::ExecuteAction(TBasicAction* action) {
+    if (!dataSource_ || !action->HandlesTarget(dataSource_)) return false;
+    action->ExecuteTarget(dataSource_);
+    return true;
+}
+
+bool TDataLink::UpdateAction(TBasicAction* action) {
+    if (!dataSource_ || !action->HandlesTarget(dataSource_)) return false;
+    action->UpdateTarget(dataSource_);
+    return true;
 }
 
 void TDataLink::DataEvent(TDataEvent event, std::intptr_t info) {

@@ -89,6 +89,10 @@ class TDataLink : public TPersistent {
     bool Edit();
     // Asks the link to write its control's pending value into the field.
     void UpdateRecord();
+    // A targeted action offered by the link's control: when the action handles the data source
+    // as its target, it runs (or updates) on it and the answer is true.
+    virtual bool ExecuteAction(TBasicAction* action);
+    virtual bool UpdateAction(TBasicAction* action);
 
 protected:
     virtual void ActiveChanged() {}

@@ -81,12 +81,16 @@ void TControlCanvas::Release() {
         TWinControlAccess::DetachFromImage(attachedTo_, *this);
     }
     attachedTo_ = nullptr;
+    windowPaint_ = false;
 }
 
 void TControlCanvas::AttachForWindowPaint(TWinControl* window) {
     AttachForPaint(window);
     auto* record = WindowSystem::Find(window->GetHandle());
-    if (record && record->paintDepth > 0) QtSupport::SetCanvasSystemClip(*this, &record->painting);
+    if (record && record->paintDepth > 0) {
+        QtSupport::SetCanvasSystemClip(*this, &record->painting);
+        windowPaint_ = true;
+    }
 }
 
 void TControlCanvas::AttachForPaint(TWinControl* window) {
@@ -112,7 +116,8 @@ void TControlCanvas::CreateHandle() {
 
 void TControlCanvas::Changed() {
     TCanvas::Changed();
-    if (attachedTo_) {
+    // A whole-window update per drawing call would repaint everything for a strip.
+    if (attachedTo_ && !windowPaint_) {
         auto* host = TWinControlAccess::HostOf(attachedTo_);
         if (host && host->widget) host->widget->update();
     }

@@ -101,6 +101,8 @@ protected:
 private:
     TControl* control_;
     TWinControl* attachedTo_ = nullptr;
+    // Attached inside WM_PAINT: EndPaint shows the painted region, so drawing calls need not.
+    bool windowPaint_ = false;
 };
 
 // Access to TWinControl internals for the layer's own modules.

@@ -1,7 +1,8 @@
 // Actions and action lists. A property change of an action reaches every client through its
 // link; execution and updates pass the list's handler and the application's before the action's
-// own, so a list or the program can take over any action. Every live list is known here so that
-// the idle loop can update them all.
+// own, so a list or the program can take over any action; what none of them takes goes to the
+// focused control and the active form as targets. Every live list is known here so that the idle
+// loop can update them all.
 #include "platform/stdctrls/ActnList.h"
 
 #include "platform/graphics/ImgList.h"
@@ -37,32 +38,19 @@ void InstallIdleUpdate() {
     SetActionIdleHandler(DoActionIdle);
 }
 
+// What nobody handled goes to its targets: the control with the focus, then the active form.
+bool OfferToTargets(TBasicAction* action, bool (TComponent::*offer)(TBasicAction*)) {
+    if (!Screen) return false;
+    TWinControl* control = Screen->GetActiveControl();
+    if (control && (control->*offer)(action)) return true;
+    TCustomForm* form = Screen->GetActiveForm();
+    return form && (form->*offer)(action);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Links
-
-TBasicActionLink::~TBasicActionLink() {
-    SetAction(nullptr);
-}
-
-void TBasicActionLink::SetAction(TBasicAction* value) {
-    if (value == action_) return;
-    if (action_) std::erase(action_->clients_, this);
-    action_ = value;
-    if (action_) {
-        action_->clients_.push_back(this);
-        ActionChanged();
-    }
-}
-
-bool TBasicActionLink::Execute() {
-    return action_ && action_->Execute();
-}
-
-bool TBasicActionLink::Update() {
-    return action_ && action_->Update();
-}
 
 void TActionLink::ActionChanged() {
     auto* action = dynamic_cast<TCustomAction*>(GetAction());
@@ -106,36 +94,6 @@ bool TControlActionClient::Execute() {
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-TBasicAction::TBasicAction(TComponent* owner) : TComponent(owner) {}
-
-TBasicAction::~TBasicAction() {
-    for (TBasicActionLink* link : clients_)
-        link->action_ = nullptr;
-    clients_.clear();
-}
-
-bool TBasicAction::Execute() {
-    if (!OnExecute) return false;
-    OnExecute(this);
-    return true;
-}
-
-bool TBasicAction::Update() {
-    if (!OnUpdate) return false;
-    OnUpdate(this);
-    return true;
-}
-
-void TBasicAction::ForEachLink(const std::function<void(TActionLink&)>& fn) {
-    // A client may drop its link while being told.
-    for (TBasicActionLink* link : std::vector<TBasicActionLink*>(clients_))
-        if (auto* actionLink = dynamic_cast<TActionLink*>(link);
-            actionLink && std::find(clients_.begin(), clients_.end(), link) != clients_.end())
-            fn(*actionLink);
-}
-
-void TBasicAction::Change() {}
-
 TContainedAction::TContainedAction(TComponent* owner) : TBasicAction(owner) {}
 
 TContainedAction::~TContainedAction() {
@@ -161,7 +119,7 @@ bool TContainedAction::Execute() {
         Application->OnActionExecute(this, handled);
         if (handled) return true;
     }
-    return TBasicAction::Execute();
+    return TBasicAction::Execute() || OfferToTargets(this, &TComponent::ExecuteAction);
 }
 
 bool TContainedAction::Update() {
@@ -171,10 +129,16 @@ bool TContainedAction::Update() {
         Application->OnActionUpdate(this, handled);
         if (handled) return true;
     }
-    return TBasicAction::Update();
+    return TBasicAction::Update() || OfferToTargets(this, &TComponent::UpdateAction);
 }
 
 TCustomAction::TCustomAction(TComponent* owner) : TContainedAction(owner) {}
+
+void TCustomAction::ForEachLink(const std::function<void(TActionLink&)>& fn) {
+    ForEachClient([&](TBasicActionLink& link) {
+        if (auto* actionLink = dynamic_cast<TActionLink*>(&link)) fn(*actionLink);
+    });
+}
 
 void TCustomAction::SetCaption(const std::string& value) {
     if (value == caption_) return;

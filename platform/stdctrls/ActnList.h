@@ -4,7 +4,7 @@
 // the list, first match wins.
 #pragma once
 
-#include "platform/classes/Component.h"
+#include "platform/classes/BasicAction.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Forms.h"
 
@@ -13,34 +13,11 @@
 #include <string>
 #include <vector>
 
-class TBasicAction;
 class TCustomActionList;
 class TCustomImageList;
 
-// The tie between one client (menu item, control) and its action. The action calls the Set...
-// hooks when a property changes; a client class overrides the ones it shows.
-class TBasicActionLink : public TObject {
-    TL_CLASS(TBasicActionLink, TObject)
-    TBasicActionLink() = default;
-    ~TBasicActionLink() override;
-    TBasicActionLink(const TBasicActionLink&) = delete;
-    TBasicActionLink& operator=(const TBasicActionLink&) = delete;
-
-    TBasicAction* GetAction() const { return action_; }
-    void SetAction(TBasicAction* value);
-    // Runs the action (false when there is none or it did not run).
-    virtual bool Execute();
-    virtual bool Update();
-
-protected:
-    // The action was assigned (or changed as a whole): take over its properties.
-    virtual void ActionChanged() {}
-
-private:
-    friend class TBasicAction;
-    TBasicAction* action_ = nullptr;
-};
-
+// The link of a menu item or control: the action calls the Set... hooks when a property
+// changes; a client class overrides the ones it shows.
 class TActionLink : public TBasicActionLink {
     TL_CLASS(TActionLink, TBasicActionLink)
     TActionLink() = default;
@@ -96,30 +73,6 @@ private:
     std::unique_ptr<TControlActionLink> link_;
 };
 
-class TBasicAction : public TComponent {
-    TL_CLASS(TBasicAction, TComponent)
-    explicit TBasicAction(TComponent* owner);
-    ~TBasicAction() override;
-
-    // Runs OnExecute; true when it ran.
-    virtual bool Execute();
-    // Runs OnUpdate; true when a handler was there.
-    virtual bool Update();
-    int GetClientCount() const { return static_cast<int>(clients_.size()); }
-
-    TNotifyEvent OnExecute;
-    TNotifyEvent OnUpdate;
-
-protected:
-    // Tells every link that a property changed, through fn.
-    void ForEachLink(const std::function<void(TActionLink&)>& fn);
-    virtual void Change();
-
-private:
-    friend class TBasicActionLink;
-    std::vector<TBasicActionLink*> clients_;
-};
-
 // An action that belongs to an action list, with a category.
 class TContainedAction : public TBasicAction {
     TL_CLASS(TContainedAction, TBasicAction)
@@ -132,9 +85,10 @@ class TContainedAction : public TBasicAction {
     void SetCategory(const std::string& value) { category_ = value; }
     int GetIndex() const;
 
-    // The list's OnExecute, then Application->OnActionExecute, then OnExecute.
+    // The list's OnExecute, then Application->OnActionExecute, then OnExecute, then the targets:
+    // the control with the focus and then the active form, each through its ExecuteAction.
     bool Execute() override;
-    // The list's OnUpdate, then Application->OnActionUpdate, then OnUpdate.
+    // The same road for updates: OnUpdate handlers, then the targets' UpdateAction.
     bool Update() override;
 
 private:
@@ -175,6 +129,9 @@ class TCustomAction : public TContainedAction {
     bool Update() override;
 
 private:
+    // Tells every link that a property changed, through fn.
+    void ForEachLink(const std::function<void(TActionLink&)>& fn);
+
     std::string caption_;
     bool checked_ = false;
     bool enabled_ = true;
@@ -203,8 +160,8 @@ class TCustomActionList : public TComponent {
     void SetImages(TCustomImageList* value);
 
     // OnExecute / OnUpdate of the list; true when the handler handled the action.
-    virtual bool ExecuteAction(TBasicAction* action);
-    virtual bool UpdateAction(TBasicAction* action);
+    bool ExecuteAction(TBasicAction* action) override;
+    bool UpdateAction(TBasicAction* action) override;
     // The first action with this shortcut runs when enabled; true when one ran.
     virtual bool IsShortCut(TShortCut shortCut);
     // Runs every action's update (what the idle loop does).

@@ -1,6 +1,7 @@
 // Sorting the data-aware grid by header clicks: only load-all mode sorts its rows (the grid modes
 // show the dataset's own order), Shift adds a column with multi-sorting, option changes and the
-// end of grouping drop the sorts that no longer describe the rows; and the column events.
+// end of grouping drop the sorts that no longer describe the rows; the column events, also of
+// group buttons dropped out of the panel and of hidden columns dropped onto it.
 #include "DBGridFixture.h"
 #include "platform/forms/WinApi.h"
 #include "treelist/qmTLCustomize.h"
@@ -56,15 +57,66 @@ protected:
         clock.Advance(400);
         Input::ProcessMessages();
     }
-    void DragGroupButtonOut(int index) {
+    // Drags a group button to a point in the grid's client coordinates.
+    void DragGroupButton(int index, TPoint to) {
         const TRect button = GroupButton(index);
-        TqmTreeListDrawInfo info;
-        grid->CalcDrawInfo(info);
         Input::Press(grid, button.Left + 20, button.Top + 5);
         Input::Move(grid, button.Left + 30, button.Top + 15, {ssLeft});
-        Input::Move(grid, 150, info.Nodes.Top + 40, {ssLeft});
-        Input::Release(grid, 150, info.Nodes.Top + 40);
+        Input::Move(grid, to.X, to.Y, {ssLeft});
+        Input::Release(grid, to.X, to.Y);
         clock.Advance(GetDoubleClickTime() + 10);
+    }
+    void DragGroupButtonOut(int index) {
+        TqmTreeListDrawInfo info;
+        grid->CalcDrawInfo(info);
+        DragGroupButton(index, Point(150, info.Nodes.Top + 40));
+    }
+    // Opens the simple customizing box: the form's only component.
+    TqmHeadersListBox* OpenCustomizingBox() {
+        grid->SetSimpleCustomizeBox(true);
+        grid->ColumnsCustomizing();
+        Input::ProcessMessages();
+        TForm* customizing = grid->GetCustomizingForm();
+        return customizing ? dynamic_cast<TqmHeadersListBox*>(customizing->GetComponents(0)) : nullptr;
+    }
+    // The middle of the open customizing form in the grid's client coordinates.
+    TPoint CustomizingFormMiddle() {
+        TForm* customizing = grid->GetCustomizingForm();
+        const TRect client = customizing->GetClientRect();
+        return grid->ScreenToClient(customizing->ClientToScreen(
+            Point((client.Left + client.Right) / 2, (client.Top + client.Bottom) / 2)));
+    }
+    // Drags entry item of the customizing box to a point in the grid's client coordinates.
+    void DragCustomizingEntry(TqmHeadersListBox* box, int item, TPoint to) {
+        box->SetItemIndex(item);
+        const TRect rect = box->ItemRect(item);
+        const TPoint entry = Point(rect.Left + 10, (rect.Top + rect.Bottom) / 2);
+        Input::Press(box, entry.X, entry.Y);
+        Input::Move(box, entry.X + 10, entry.Y, {ssLeft});
+        const TPoint target = box->ScreenToClient(grid->ClientToScreen(to));
+        Input::Move(box, target.X, target.Y, {ssLeft});
+        Input::Release(box, target.X, target.Y);
+    }
+    // Notes the grid's header and column events as "<event> <field> shown|hidden" in log.
+    void LogColumnEvents(std::vector<std::string>& log) {
+        const auto note = [this, &log](const char* event) {
+            return [this, &log, event](TObject* sender, TqmTreeListColumn* column) {
+                EXPECT_EQ(sender, grid);
+                log.push_back(std::string(event) + " " +
+                              static_cast<TqmDBTreeListColumn*>(column)->GetFieldName() +
+                              (column->GetVisible() ? " shown" : " hidden"));
+            };
+        };
+        grid->OnHideHeader = note("hide header");
+        grid->OnHideColumn = note("hide column");
+        grid->OnShowColumn = note("show column");
+        grid->OnShowHeader = [this, &log](TObject* sender, TqmTreeListColumn* column, int band, int row,
+                                          int col) {
+            EXPECT_EQ(sender, grid);
+            log.push_back("show header " + static_cast<TqmDBTreeListColumn*>(column)->GetFieldName() +
+                          (column->GetVisible() ? " shown " : " hidden ") + std::to_string(band) + " " +
+                          std::to_string(row) + " " + std::to_string(col));
+        };
     }
     // The sorted columns in column order: field and + for csUp, - for csDown.
     std::string Marks() const {
@@ -349,25 +401,13 @@ TEST_F(DBGridSortTest, ColumnEventsFireOnceWithTheirColumn) {
     ASSERT_FALSE(Column("Rate")->GetVisible());
 
     // Back from the customizing list onto the headers it shows again.
-    grid->SetSimpleCustomizeBox(true);
-    grid->ColumnsCustomizing();
-    Input::ProcessMessages();
-    TForm* customizing = grid->GetCustomizingForm();
-    ASSERT_NE(customizing, nullptr);
-    // The simple box is the form's only component; Rate is its only entry.
-    auto* box = dynamic_cast<TqmHeadersListBox*>(customizing->GetComponents(0));
+    TqmHeadersListBox* box = OpenCustomizingBox();
+    // Rate is the only entry.
     ASSERT_TRUE(box && box->GetItems()->GetCount() == 1);
-    box->SetItemIndex(0);
-    const TRect item = box->ItemRect(0);
-    const TPoint entry = Point(item.Left + 10, (item.Top + item.Bottom) / 2);
-    Input::Press(box, entry.X, entry.Y);
-    Input::Move(box, entry.X + 10, entry.Y, {ssLeft});
     const TRect hours = HeaderRect("Hours");
-    const TPoint header = box->ScreenToClient(grid->ClientToScreen(Point(hours.Left + 5, hours.Top + 5)));
-    Input::Move(box, header.X, header.Y, {ssLeft});
-    Input::Release(box, header.X, header.Y);
+    DragCustomizingEntry(box, 0, Point(hours.Left + 5, hours.Top + 5));
     EXPECT_TRUE(Column("Rate")->GetVisible());
-    customizing->Close();
+    grid->GetCustomizingForm()->Close();
     Input::ProcessMessages();
     clock.Advance(GetDoubleClickTime() + 10);
 
@@ -379,4 +419,112 @@ TEST_F(DBGridSortTest, ColumnEventsFireOnceWithTheirColumn) {
 
     EXPECT_EQ(log, (std::vector<std::string>{"click Hours shown", "hide header Rate hidden",
                                              "hide column Rate hidden", "show column Rate shown"}));
+}
+
+namespace {
+
+struct ButtonDrop {
+    const char* what;
+    std::function<void(TqmDBGrid*)> setup;
+    bool onForm; // else onto the rows
+    bool visible;
+    std::vector<std::string> log;
+};
+
+void PrintTo(const ButtonDrop& drop, std::ostream* os) {
+    *os << drop.what;
+}
+
+class GroupButtonDropTest : public DBGridSortTest, public ::testing::WithParamInterface<ButtonDrop> {};
+
+const ButtonDrop buttonDrops[] = {
+    {"ontoTheCustomizingForm", {}, true, false, {"hide header Team hidden"}},
+    {"ontoTheRows", {}, false, true, {}},
+    {"ontoTheFormWithDisableCustomizing",
+     [](TqmDBGrid* grid) { grid->ColumnByFieldName("Team")->SetDisableCustomizing(true); },
+     true,
+     true,
+     {}},
+    // Shown while grouped, the control's own drop hides it; the events come once.
+    {"ontoTheFormWhenShownWhileGrouped",
+     [](TqmDBGrid* grid) { grid->ColumnByFieldName("Team")->SetVisible(true); },
+     true,
+     false,
+     {"hide header Team hidden", "hide column Team hidden"}},
+    {"ontoTheFormAsTheLastHeader",
+     [](TqmDBGrid* grid) {
+         for (const char* field : {"ID", "Name", "Hours", "Rate", "Start"})
+             grid->ColumnByFieldName(field)->SetVisible(false);
+     },
+     true,
+     true,
+     {}},
+};
+
+} // namespace
+
+TEST_P(GroupButtonDropTest, UngroupsAndKeepsTheColumnHiddenOnlyOnTheCustomizingForm) {
+    const ButtonDrop& drop = GetParam();
+    ShowPanel();
+    grid->AddGroupColumn(Column("Team"));
+    if (drop.setup) drop.setup(grid);
+    TqmHeadersListBox* box = OpenCustomizingBox();
+    ASSERT_NE(box, nullptr);
+    std::vector<std::string> log;
+    LogColumnEvents(log);
+    TqmTreeListDrawInfo info;
+    grid->CalcDrawInfo(info);
+    DragGroupButton(0, drop.onForm ? CustomizingFormMiddle() : Point(150, info.Nodes.Top + 40));
+    EXPECT_EQ(grid->GetGroupColumnCount(), 0);
+    EXPECT_EQ(Column("Team")->GetGroupIndex(), -1);
+    EXPECT_EQ(Column("Team")->GetVisible(), drop.visible);
+    EXPECT_EQ(log, drop.log);
+    // The list holds the column exactly when it ended hidden.
+    EXPECT_EQ(box->GetItems()->IndexOf(Column("Team")->GetCaption()) >= 0,
+              !drop.visible && !Column("Team")->GetDisableCustomizing());
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupButton, GroupButtonDropTest, ::testing::ValuesIn(buttonDrops),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(DBGridSortTest, AHiddenColumnDroppedOnThePanelIsGroupedOrStaysInTheList) {
+    ShowPanel();
+    grid->AddGroupColumn(Column("Team"));
+    Column("Rate")->SetVisible(false);
+    TqmHeadersListBox* box = OpenCustomizingBox();
+    ASSERT_NE(box, nullptr);
+    std::vector<std::string> log;
+    LogColumnEvents(log);
+    bool allow = false;
+    grid->OnEndDragGroupColumn = [&](TObject* sender, TqmDBTreeListColumn* column, int index, bool& allowed) {
+        EXPECT_EQ(sender, grid);
+        log.push_back("end drag " + column->GetFieldName() + " " + std::to_string(index));
+        allowed = allow;
+    };
+    grid->OnAddGroupColumn = [&](TObject*, TqmDBTreeListColumn* column, bool&) {
+        log.push_back("add " + column->GetFieldName());
+    };
+    TqmTreeListDrawInfo info;
+    grid->CalcDrawInfo(info);
+    // Right of the only button: the drop index is the end of the list.
+    const TPoint panelEnd = Point(info.GroupPanel.Right - 20, info.GroupPanel.Top + 10);
+    const auto rateEntry = [&] { return box->GetItems()->IndexOf(Column("Rate")->GetCaption()); };
+
+    // Refused, the column stays hidden in the list and the show event says it was placed nowhere.
+    ASSERT_GE(rateEntry(), 0);
+    DragCustomizingEntry(box, rateEntry(), panelEnd);
+    EXPECT_EQ(grid->GetGroupColumnCount(), 1);
+    EXPECT_FALSE(Column("Rate")->GetVisible());
+    EXPECT_GE(rateEntry(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"end drag Rate 1", "show header Rate hidden -1 -1 -1"}));
+
+    // Allowed, it is offered to grouping once, groups after Team and stays hidden without a show
+    // event.
+    log.clear();
+    allow = true;
+    DragCustomizingEntry(box, rateEntry(), panelEnd);
+    ASSERT_EQ(grid->GetGroupColumnCount(), 2);
+    EXPECT_EQ(grid->GetGroupColumn(1), Column("Rate"));
+    EXPECT_FALSE(Column("Rate")->GetVisible());
+    EXPECT_EQ(log, (std::vector<std::string>{"end drag Rate 1", "add Rate"}));
 }

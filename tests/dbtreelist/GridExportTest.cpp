@@ -446,6 +446,40 @@ TEST_F(GridExportTest, PlainModeWritesEveryRecordAndStaysOnTheCurrentOne) {
     EXPECT_EQ(grid->GetTopIndex(), top);
 }
 
+TEST_F(GridExportTest, PartialLoadWritesEveryRecordNotOnlyItsWindow) {
+    data->DisableControls();
+    for (int id = 1; id <= 400; ++id)
+        AddRow(id, "n" + std::to_string(id), "t", id, 1);
+    data->First();
+    data->EnableControls();
+    grid->SetPartialLoad(true);
+    grid->SetOptions(grid->GetOptions() + egoMultiSelect);
+    Connect();
+    ASSERT_TRUE(grid->IsPartialLoadMode());
+    ShowOnly({"ID"});
+    data->MoveBy(199);
+    Input::ProcessMessages();
+    ASSERT_LT(grid->GetCount(), 400) << "the nodes hold a window of the records";
+    const int top = grid->GetTopIndex();
+    std::string every = "ID\r\n\r\n";
+    for (int id = 1; id <= 400; ++id)
+        every += std::to_string(id) + "\r\n";
+    EXPECT_EQ(ExportText(), every);
+    EXPECT_EQ(Current("ID"), "200");
+    EXPECT_EQ(grid->GetTopIndex(), top);
+
+    // Selected rows go out from the nodes, in row order; save-all still writes every record.
+    for (int id : {203, 198}) {
+        ASSERT_TRUE(data->Locate("ID", id, {}));
+        Input::ProcessMessages();
+        grid->SetNodeSelected(grid->GetFocusedNode(), true);
+    }
+    ASSERT_EQ(grid->GetSelectedCount(), 2);
+    EXPECT_EQ(ExportText(false), "ID\r\n\r\n198\r\n203\r\n");
+    EXPECT_EQ(ExportText(true), every);
+    EXPECT_EQ(Current("ID"), "198");
+}
+
 TEST_F(GridExportTest, SelectedRowsGoOutWithTheirGroupRowsOnce) {
     Fill(staff);
     Connect();

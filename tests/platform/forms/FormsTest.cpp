@@ -274,7 +274,7 @@ TEST(Forms, PlacementRoundTripsAndMinMaxInfoLimitsSizing) {
     form->OnShow = [&](TObject*) {
         TWindowPlacement atShow;
         GetWindowPlacement(form->GetHandle(), atShow);
-        atShow.showCmd = IsWindowVisible(form->GetHandle()) ? atShow.showCmd : SW_HIDE;
+        if (!IsWindowVisible(form->GetHandle())) atShow.showCmd = SW_HIDE;
         atShow.rcNormalPosition = Rect(40, 50, 240, 200);
         SetWindowPlacement(form->GetHandle(), atShow);
     };

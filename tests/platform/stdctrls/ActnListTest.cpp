@@ -9,6 +9,7 @@
 #include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -36,6 +37,23 @@ protected:
     TActionList* list = nullptr;
     TAction* action = nullptr;
     std::vector<std::string> log;
+};
+
+// An action that works on one kind of target: it runs on the first component it is offered that
+// the test says it handles, and its update enables it from that target.
+class TTargetedAction : public TAction {
+    TL_CLASS(TTargetedAction, TAction)
+    using TAction::TAction;
+    std::function<bool(TObject*)> Handles;
+    std::vector<std::string>* Log = nullptr;
+    bool HandlesTarget(TObject* target) override { return Handles && Handles(target); }
+    void ExecuteTarget(TObject* target) override {
+        Log->push_back("execute on " + static_cast<TComponent*>(target)->GetName());
+    }
+    void UpdateTarget(TObject* target) override {
+        Log->push_back("update on " + static_cast<TComponent*>(target)->GetName());
+        SetEnabled(static_cast<TComponent*>(target)->GetTag() == 0);
+    }
 };
 
 } // namespace
@@ -67,6 +85,65 @@ TEST_F(ActionTest, ExecutePassesTheListAndTheApplicationFirst) {
         EXPECT_EQ(log, c.expected);
     }
     Application->OnActionExecute = nullptr;
+}
+
+TEST_F(ActionTest, UnhandledActionsGoToTheFocusedControlThenTheActiveForm) {
+    form->SetName("Form");
+    auto* edit = new TEdit(form);
+    edit->SetName("Edit");
+    edit->SetParent(form);
+    auto* other = new TEdit(form);
+    other->SetName("Other");
+    other->SetBounds(0, 40, 100, 25);
+    other->SetParent(form);
+    form->Show();
+    Input::ProcessMessages();
+    edit->SetFocus();
+    ASSERT_EQ(Screen->GetActiveControl(), edit);
+    auto* targeted = new TTargetedAction(form);
+    targeted->SetActionList(list);
+    targeted->Log = &log;
+    struct Case {
+        const char* name;
+        std::vector<TObject*> handled;
+        bool ownHandler;
+        bool ran;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the focused control", {edit, form}, false, true, {"execute on Edit"}},
+        {"then the form", {form}, false, true, {"execute on Form"}},
+        {"no further than those", {other}, false, false, {}},
+        {"an own handler first", {edit}, true, true, {"own"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        targeted->SetEnabled(true);
+        targeted->SetDisableIfNoHandler(false);
+        targeted->Handles = [&](TObject* target) { return std::ranges::count(c.handled, target) > 0; };
+        targeted->OnExecute = c.ownHandler ? TNotifyEvent([&](TObject*) { log.push_back("own"); }) : nullptr;
+        EXPECT_EQ(targeted->Execute(), c.ran);
+        std::erase_if(log, [](const std::string& entry) { return entry.starts_with("update"); });
+        EXPECT_EQ(log, c.expected);
+    }
+
+    // Updates take the same road: the target decides, and an action a target handles is not
+    // disabled for want of a handler of its own.
+    targeted->OnExecute = nullptr;
+    targeted->SetDisableIfNoHandler(true);
+    targeted->Handles = [&](TObject* target) { return target == edit; };
+    log.clear();
+    EXPECT_TRUE(targeted->Update());
+    EXPECT_EQ(log, (std::vector<std::string>{"update on Edit"}));
+    EXPECT_TRUE(targeted->GetEnabled());
+    edit->SetTag(1);
+    targeted->Update();
+    EXPECT_FALSE(targeted->GetEnabled());
+    edit->SetTag(0);
+    other->SetFocus();
+    EXPECT_FALSE(targeted->Update()) << "the focus moved to a control the action does not handle";
+    EXPECT_FALSE(targeted->GetEnabled());
 }
 
 TEST_F(ActionTest, ADisabledActionDoesNotRun) {
