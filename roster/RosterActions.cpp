@@ -156,7 +156,7 @@ void TRoster::CreateActions() {
         action->SetActionList(actionList_);
         action->SetCaption(actionTexts[i].Caption);
         action->SetHint(actionTexts[i].Hint);
-        action->OnExecute = [this, kind](TObject*) { ExecuteAction(kind); };
+        action->OnExecute = [this, kind](TObject*) { RunSlotAction(kind); };
         action->OnUpdate = [this, kind](TObject*) { UpdateActionStates(kind); };
         actions_[i] = action;
     }
@@ -227,7 +227,7 @@ void TRoster::UpdateActionStates(TRosterSlotAction action) {
     actions_[action]->SetEnabled(enabled);
 }
 
-void TRoster::ExecuteAction(TRosterSlotAction action) {
+void TRoster::RunSlotAction(TRosterSlotAction action) {
     switch (action) {
     case rsaProperties:
         if (OnEditSelectedSlots) DoEditSelectedSlots(nullptr);

@@ -310,7 +310,7 @@ private:
     void AutoScrollTick();
     void ForEachSelectedShape(const std::function<void(TRosterShape*)>& apply);
     void UpdateActionStates(TRosterSlotAction action);
-    void ExecuteAction(TRosterSlotAction action);
+    void RunSlotAction(TRosterSlotAction action);
 
     TPanel* leftPanel_ = nullptr;
     TPanel* fixedFrame_ = nullptr;

@@ -322,13 +322,13 @@ void TMRosterEdit::CreateActions() {
     actViewGraph->SetChecked(true);
     acl->OnUpdate = [this](TBasicAction* action, bool& handled) {
         if (auto* own = dynamic_cast<TAction*>(action); own && own->GetActionList() == acl) {
-            UpdateAction(own);
+            UpdateOwnAction(own);
             handled = true;
         }
     };
 }
 
-void TMRosterEdit::UpdateAction(TAction* action) {
+void TMRosterEdit::UpdateOwnAction(TAction* action) {
     const bool chart = rst->GetVisible();
     const bool grid = dbg->GetVisible();
     TDataSet* slots = dRoster_ ? dRoster_->qryRosterSlot : nullptr;

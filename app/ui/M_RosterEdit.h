@@ -150,7 +150,7 @@ private:
     void CreateSlotGrid();
     void CreateSlotGridColumns();
     void CreateStorage();
-    void UpdateAction(TAction* action);
+    void UpdateOwnAction(TAction* action);
 
     void CreateReportItems();
     void FormShow();
