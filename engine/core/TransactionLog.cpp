@@ -8,7 +8,7 @@ namespace vemra {
 
 namespace {
 
-// Writes at a place sized beforehand: one resize an entry, no growth check per field.
+// Writes at a place made room for beforehand.
 template <typename T> char* Put(char* at, T value) {
     std::memcpy(at, &value, sizeof value);
     return at + sizeof value;
@@ -23,26 +23,29 @@ template <typename T> T Take(const char* bytes, std::size_t& at) {
 
 enum Flags : unsigned char { HasNow = 1, HasLoads = 2 };
 
-bool HasBytes(Value::Kind kind) {
-    return kind == Value::Text || kind == Value::Blob;
-}
-
 } // namespace
+
+// Inline, as it runs once or twice an entry; a new block is rare.
+inline char* TransactionLog::Room(char*& entry, char* at, std::size_t size) {
+    if (size <= static_cast<std::size_t>(end_ - at)) return at;
+    char* moved = NewBlock(entry, at, size);
+    entry = moved - (at - entry);
+    return moved;
+}
 
 // An entry: the index of its text, flags, [now], rows, [number of loads], number of values, and each
 // value as its kind and then its number or its length and bytes.
 void TransactionLog::Append(const Text& text, const std::vector<Value>& values, std::optional<double> now,
                             std::int64_t rowsAffected, const std::vector<Text>& loads) {
+    // The most an entry takes but for the bytes of its texts, which get room as they come: one pass
+    // over the values, and no room check per field.
+    constexpr std::size_t valueRoom = 1 + sizeof(double);
+    constexpr std::size_t headRoom = sizeof(std::uint32_t) + 1 + sizeof(double) + sizeof(std::int64_t) +
+                                     sizeof(std::uint32_t) + sizeof(std::uint32_t);
+    static_assert(sizeof(double) == sizeof(std::int64_t) && sizeof(std::uint32_t) < sizeof(double));
     if (texts_.empty() || texts_.back() != text) texts_.push_back(text);
-    std::size_t size = sizeof(std::uint32_t) + 1 + (now ? sizeof(double) : 0) + sizeof(std::int64_t) +
-                       (loads.empty() ? 0 : sizeof(std::uint32_t)) + sizeof(std::uint32_t);
-    for (const Value& value : values) {
-        const Datum datum = Datum::Of(value);
-        size += 1 + (datum.kind == Value::Null ? 0
-                     : HasBytes(datum.kind)    ? sizeof(std::uint32_t) + datum.bytes.size()
-                                               : sizeof(double));
-    }
-    char* at = Grow(size);
+    char* entry = at_;
+    char* at = Room(entry, at_, headRoom + values.size() * valueRoom);
     at = Put(at, static_cast<std::uint32_t>(texts_.size() - 1));
     at = Put(at, static_cast<unsigned char>((now ? HasNow : 0) | (loads.empty() ? 0 : HasLoads)));
     if (now) at = Put(at, *now);
@@ -52,93 +55,110 @@ void TransactionLog::Append(const Text& text, const std::vector<Value>& values, 
         loads_.insert(loads_.end(), loads.begin(), loads.end());
     }
     at = Put(at, static_cast<std::uint32_t>(values.size()));
-    for (const Value& value : values) {
-        const Datum datum = Datum::Of(value);
-        at = Put(at, static_cast<unsigned char>(datum.kind));
-        if (datum.kind == Value::Null) continue;
-        if (datum.kind == Value::Integer) {
+    for (auto value = values.begin(); value != values.end(); ++value) {
+        const Datum datum = Datum::Of(*value);
+        at = Put(at, datum.kind);
+        switch (datum.kind) {
+        case Value::Null:
+            break;
+        case Value::Integer:
             at = Put(at, datum.integer);
-        } else if (HasBytes(datum.kind)) {
+            break;
+        case Value::Text:
+        case Value::Blob:
             at = Put(at, static_cast<std::uint32_t>(datum.bytes.size()));
+            at = Room(entry, at,
+                      datum.bytes.size() + static_cast<std::size_t>(values.end() - value) * valueRoom);
             std::memcpy(at, datum.bytes.data(), datum.bytes.size());
             at += datum.bytes.size();
-        } else { // the numbers: doubles and day numbers
+            break;
+        default: // the numbers: doubles and day numbers
             at = Put(at, datum.number);
         }
     }
+    at_ = at;
 }
 
-char* TransactionLog::Grow(std::size_t size) {
-    if (size_ + size > capacity_) {
-        const std::size_t capacity = std::max(2 * capacity_, size_ + size + 4096);
-        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-        if (size_) std::memcpy(bytes.get(), bytes_.get(), size_);
-        bytes_ = std::move(bytes);
-        capacity_ = capacity;
-    }
-    char* at = bytes_.get() + size_;
-    size_ += size;
-    return at;
+// Blocks double in size, so that a long transaction takes few; what is written stays where it is.
+char* TransactionLog::NewBlock(const char* entry, const char* at, std::size_t size) {
+    const auto written = static_cast<std::size_t>(at - entry);
+    if (!blocks_.empty()) blocks_.back().size = static_cast<std::size_t>(entry - blocks_.back().bytes.get());
+    const std::size_t capacity = std::max(2 * capacity_, written + size + 4096);
+    blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0});
+    capacity_ = capacity;
+    char* bytes = blocks_.back().bytes.get();
+    if (written) std::memcpy(bytes, entry, written);
+    at_ = bytes; // the entry is not in until it is whole
+    end_ = bytes + capacity;
+    return bytes + written;
 }
 
 TransactionLog::TransactionLog(TransactionLog&& other) noexcept
-    : texts_(std::move(other.texts_)), loads_(std::move(other.loads_)), bytes_(std::move(other.bytes_)),
-      size_(std::exchange(other.size_, 0)), capacity_(std::exchange(other.capacity_, 0)) {}
+    : texts_(std::move(other.texts_)), loads_(std::move(other.loads_)), blocks_(std::move(other.blocks_)),
+      capacity_(std::exchange(other.capacity_, 0)), at_(std::exchange(other.at_, nullptr)),
+      end_(std::exchange(other.end_, nullptr)) {
+    other.blocks_.clear();
+}
 
 void TransactionLog::Clear() {
     texts_.clear();
     loads_.clear();
-    bytes_.reset();
-    size_ = capacity_ = 0;
+    blocks_.clear();
+    capacity_ = 0;
+    at_ = end_ = nullptr;
 }
 
 void TransactionLog::ForEach(const std::function<void(const Entry&)>& visit) const {
-    std::size_t at = 0, load = 0;
+    std::size_t load = 0;
     Entry entry;
-    const char* packed = bytes_.get();
-    while (at < size_) {
-        entry.text = texts_[Take<std::uint32_t>(packed, at)];
-        const auto flags = Take<unsigned char>(packed, at);
-        entry.now = flags & HasNow ? std::optional(Take<double>(packed, at)) : std::nullopt;
-        entry.rowsAffected = Take<std::int64_t>(packed, at);
-        entry.loads.clear();
-        if (flags & HasLoads)
-            for (auto count = Take<std::uint32_t>(packed, at); count > 0; --count)
-                entry.loads.push_back(loads_[load++]);
-        entry.values.resize(Take<std::uint32_t>(packed, at));
-        for (Value& value : entry.values) {
-            const auto kind = static_cast<Value::Kind>(Take<unsigned char>(packed, at));
-            switch (kind) {
-            case Value::Null:
-                value = Value();
-                break;
-            case Value::Integer:
-                value = Value::FromInteger(Take<std::int64_t>(packed, at));
-                break;
-            case Value::Text:
-            case Value::Blob: {
-                const auto size = Take<std::uint32_t>(packed, at);
-                std::string bytes(packed + at, size);
-                at += size;
-                value = kind == Value::Text ? Value::FromText(std::move(bytes))
-                                            : Value::FromBlob(std::move(bytes));
-                break;
+    for (const Block& block : blocks_) {
+        const char* packed = block.bytes.get();
+        const std::size_t written =
+            &block == &blocks_.back() ? static_cast<std::size_t>(at_ - packed) : block.size;
+        for (std::size_t at = 0; at < written;) {
+            entry.text = texts_[Take<std::uint32_t>(packed, at)];
+            const auto flags = Take<unsigned char>(packed, at);
+            entry.now = flags & HasNow ? std::optional(Take<double>(packed, at)) : std::nullopt;
+            entry.rowsAffected = Take<std::int64_t>(packed, at);
+            entry.loads.clear();
+            if (flags & HasLoads)
+                for (auto count = Take<std::uint32_t>(packed, at); count > 0; --count)
+                    entry.loads.push_back(loads_[load++]);
+            entry.values.resize(Take<std::uint32_t>(packed, at));
+            for (Value& value : entry.values) {
+                const auto kind = static_cast<Value::Kind>(Take<unsigned char>(packed, at));
+                switch (kind) {
+                case Value::Null:
+                    value = Value();
+                    break;
+                case Value::Integer:
+                    value = Value::FromInteger(Take<std::int64_t>(packed, at));
+                    break;
+                case Value::Text:
+                case Value::Blob: {
+                    const auto size = Take<std::uint32_t>(packed, at);
+                    std::string bytes(packed + at, size);
+                    at += size;
+                    value = kind == Value::Text ? Value::FromText(std::move(bytes))
+                                                : Value::FromBlob(std::move(bytes));
+                    break;
+                }
+                case Value::Double:
+                    value = Value::FromDouble(Take<double>(packed, at));
+                    break;
+                case Value::Date:
+                    value = Value::FromDate(Take<double>(packed, at));
+                    break;
+                case Value::Time:
+                    value = Value::FromTime(Take<double>(packed, at));
+                    break;
+                case Value::Timestamp:
+                    value = Value::FromTimestamp(Take<double>(packed, at));
+                    break;
+                }
             }
-            case Value::Double:
-                value = Value::FromDouble(Take<double>(packed, at));
-                break;
-            case Value::Date:
-                value = Value::FromDate(Take<double>(packed, at));
-                break;
-            case Value::Time:
-                value = Value::FromTime(Take<double>(packed, at));
-                break;
-            case Value::Timestamp:
-                value = Value::FromTimestamp(Take<double>(packed, at));
-                break;
-            }
+            visit(entry);
         }
-        visit(entry);
     }
 }
 

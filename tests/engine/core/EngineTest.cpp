@@ -576,6 +576,29 @@ TEST_F(EngineTest, AFailedCommitKeepsTheTransactionAsItWas) {
     EXPECT_EQ(Query(*Connect(file), select), committed);
 }
 
+// A transaction whose log outgrows its first blocks, with texts of every length up to longer than a
+// block, comes back whole after a failed commit.
+TEST_F(EngineTest, AFailedCommitKeepsALongTransaction) {
+    FaultyDisk disk;
+    db = Connect(file); // through the faulty disk
+    db->SetAutoCommit(false);
+    Execute(*db, "CREATE TABLE T (a integer PRIMARY KEY, b varchar(9000), c double)");
+    for (int a = 0; a < 600; ++a)
+        Execute(*db, "INSERT INTO T VALUES (?, ?, ?)",
+                {Value::FromInteger(a), Value::FromText(std::string(a * a % 9000, 'a' + a % 26)),
+                 a % 3 ? Value::FromDouble(a / 4.0) : Value()});
+    const std::string select = "SELECT a, b, c FROM T ORDER BY a";
+    const Rows before = Query(*db, select);
+    ASSERT_EQ(before.size(), 600u);
+
+    disk.FailWrites(SQLITE_FULL);
+    EXPECT_THROW(db->Commit(), Error);
+    disk.FailWrites(SQLITE_OK);
+    EXPECT_EQ(Query(*db, select), before);
+    db->Commit();
+    EXPECT_EQ(Query(*Connect(file), select), before);
+}
+
 // A statement that fails for want of room (its changes spill from the page cache to a disk that refuses
 // them) is undone alone, as any failing statement: SQLite rolls back the whole transaction, and the
 // engine opens it again without that statement while the disk still refuses writes. A query that cannot
