@@ -10,6 +10,7 @@
 #include "treelist/qmTLStorage.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,12 +198,21 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     // button dragged elsewhere ungroups its column after the control's own drop handling.
     void DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& accept) override;
     void EndHeaderDragging(bool drop) override;
+    // Over the group panel the arrows point at the drop index and the cursor says whether the
+    // column may be grouped; elsewhere the control's own.
+    void GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged, bool isBand) override;
+    void GetHeaderDragCursor(TPoint point, TCursor& cursor) override;
     virtual void DoEndDragGroupColumn(TqmDBTreeListColumn* column, int index, bool& allow);
     // OnHideColumn and OnShowColumn follow the inherited handling.
     void HideHeader(int header) override;
     void ShowHeader(int visibleBand, int row, int header, int col) override;
     // The group column whose panel button holds the point (client coordinates); nil when none.
     TqmDBTreeListColumn* GroupButtonAt(TPoint point);
+    // A drag's screen point on the shown group panel, not on the customizing form above it: the
+    // point in the panel's coordinates.
+    std::optional<TPoint> GroupPanelPoint(TPoint screenPoint);
+    // The dragged header is an ungrouped column that may not be grouped.
+    bool RefusesGrouping(int header);
     // The group panel's slide is running.
     bool IsPanelSliding() const { return slideStart_ != 0; }
 

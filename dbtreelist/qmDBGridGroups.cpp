@@ -10,6 +10,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -22,6 +23,8 @@ bool IsDateType(TFieldType type) {
 TFieldType SummaryDateType(const TField* field, TqmSummaryType type) {
     return field && type != cstCount && IsDateType(field->GetDataType()) ? field->GetDataType() : ftUnknown;
 }
+
+constexpr TCursor crQmtlDelete = -1124;
 
 const char* const GroupPanelHint = "Drag a column header here to group by that column";
 
@@ -378,6 +381,49 @@ TqmDBTreeListColumn* TCustomqmDBGrid::GroupButtonAt(TPoint point) {
     return nullptr;
 }
 
+std::optional<TPoint> TCustomqmDBGrid::GroupPanelPoint(TPoint screenPoint) {
+    // The customizing form stays on top: a point on it never lies on the panel below.
+    if (!showGroupPanel_ || IsPointInCustomizingForm(screenPoint)) return std::nullopt;
+    TqmTreeListDrawInfo draw;
+    CalcAreaRects(draw);
+    const TPoint point = ScreenToClient(screenPoint);
+    if (!PtInRect(draw.GroupPanel, point)) return std::nullopt;
+    return Point(point.X - draw.GroupPanel.Left, point.Y - draw.GroupPanel.Top);
+}
+
+bool TCustomqmDBGrid::RefusesGrouping(int header) {
+    TqmDBTreeListColumn* column = GetDBColumn(header);
+    return column && column->GetGroupIndex() == -1 && !CanAddGroupColumn(column);
+}
+
+void TCustomqmDBGrid::GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged,
+                                            bool isBand) {
+    const std::optional<TPoint> point = isBand ? std::nullopt : GroupPanelPoint(screenPoint);
+    if (!point) {
+        TCustomqmDBTreeListControl::GetHeaderDropPosition(screenPoint, info, dragged, isBand);
+        return;
+    }
+    // The panel's drop is the grid's own: the control places nothing there.
+    info = TqmHeaderPosInfo();
+    // The arrows matter only while the drag runs; the drop asks about grouping itself.
+    if (GetState() != tsHeaderDragging || RefusesGrouping(dragged)) {
+        SetDropArrowsPlace(Point(-100, -100));
+        return;
+    }
+    // The arrows stand around the button at the index, past the last one at the end.
+    const TPoint client = ScreenToClient(screenPoint);
+    const TRect button = GetGroupButtonRect(GetGroupDropIndex(*point));
+    SetDropArrowsPlace(Point(client.X - point->X + button.Left - 5, client.Y - point->Y + button.Top - 9));
+}
+
+void TCustomqmDBGrid::GetHeaderDragCursor(TPoint point, TCursor& cursor) {
+    if (!GroupPanelPoint(point)) {
+        TCustomqmDBTreeListControl::GetHeaderDragCursor(point, cursor);
+        return;
+    }
+    cursor = !pressedGroup_ && RefusesGrouping(GetDraggedHeader()) ? crQmtlDelete : GetCursor();
+}
+
 void TCustomqmDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TqmDBTreeListColumn* column = GroupButtonAt(Point(x, y));
     if (!column || !CanHeaderDragging(column->GetIndex())) {
@@ -438,14 +484,9 @@ void TCustomqmDBGrid::DoDragEndHeader(int header, TqmHeaderPosInfo& info, bool& 
     TCustomqmDBTreeListControl::DoDragEndHeader(header, info, accept);
     TqmDBTreeListColumn* column = GetDBColumn(header);
     if (!accept || !column) return;
-    TqmTreeListDrawInfo draw;
-    CalcAreaRects(draw);
-    const TPoint screen = Mouse->GetCursorPos();
-    const TPoint point = ScreenToClient(screen);
-    // The customizing form stays on top: a drop on it never lands on the panel below.
-    if (showGroupPanel_ && PtInRect(draw.GroupPanel, point) && !IsPointInCustomizingForm(screen)) {
+    if (const std::optional<TPoint> point = GroupPanelPoint(Mouse->GetCursorPos())) {
         accept = false;
-        int index = GetGroupDropIndex(Point(point.X - draw.GroupPanel.Left, point.Y - draw.GroupPanel.Top));
+        int index = GetGroupDropIndex(*point);
         if (column->GetGroupIndex() != -1 && index >= GetGroupColumnCount())
             index = GetGroupColumnCount() - 1;
         bool allow = true;

@@ -761,6 +761,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     // The drop place of the dragged header or band (absolute index) at a screen point; a band's
     // place is info.Code. Also works out where the drop arrows stand for it.
     virtual void GetHeaderDropPosition(TPoint screenPoint, TqmHeaderPosInfo& info, int dragged, bool isBand);
+    // Where a descendant's drop position puts the arrows (client coordinates; -100, -100 hides).
+    void SetDropArrowsPlace(TPoint point) { dropArrows_ = point; }
     virtual void StartHeaderDragging(int header);
     virtual void StartBandDragging(int visibleBand);
     virtual void EndHeaderDragging(bool drop);

@@ -1,9 +1,11 @@
 // Sorting the data-aware grid by header clicks: only load-all mode sorts its rows (the grid modes
 // show the dataset's own order), Shift adds a column with multi-sorting, option changes and the
 // end of grouping drop the sorts that no longer describe the rows; the column events, also of
-// group buttons dropped out of the panel and of hidden columns dropped onto it.
+// group buttons dropped out of the panel and of hidden columns dropped onto it; the arrows and
+// cursor of a header dragged over the panel.
 #include "DBGridFixture.h"
 #include "platform/forms/WinApi.h"
+#include "platform/graphics/ImgList.h"
 #include "treelist/qmTLCustomize.h"
 
 #include <algorithm>
@@ -511,20 +513,81 @@ TEST_F(DBGridSortTest, AHiddenColumnDroppedOnThePanelIsGroupedOrStaysInTheList) 
     const auto rateEntry = [&] { return box->GetItems()->IndexOf(Column("Rate")->GetCaption()); };
 
     // Refused, the column stays hidden in the list and the show event says it was placed nowhere.
+    // The step over the panel asks about grouping for the arrows and for the cursor.
     ASSERT_GE(rateEntry(), 0);
     DragCustomizingEntry(box, rateEntry(), panelEnd);
     EXPECT_EQ(grid->GetGroupColumnCount(), 1);
     EXPECT_FALSE(Column("Rate")->GetVisible());
     EXPECT_GE(rateEntry(), 0);
-    EXPECT_EQ(log, (std::vector<std::string>{"end drag Rate 1", "show header Rate hidden -1 -1 -1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"add Rate", "add Rate", "end drag Rate 1",
+                                             "show header Rate hidden -1 -1 -1"}));
 
-    // Allowed, it is offered to grouping once, groups after Team and stays hidden without a show
-    // event.
+    // Allowed, the drop offers it to grouping once, it groups after Team and stays hidden
+    // without a show event.
     log.clear();
     allow = true;
     DragCustomizingEntry(box, rateEntry(), panelEnd);
     ASSERT_EQ(grid->GetGroupColumnCount(), 2);
     EXPECT_EQ(grid->GetGroupColumn(1), Column("Rate"));
     EXPECT_FALSE(Column("Rate")->GetVisible());
-    EXPECT_EQ(log, (std::vector<std::string>{"end drag Rate 1", "add Rate"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"add Rate", "add Rate", "end drag Rate 1", "add Rate"}));
+}
+
+TEST_F(DBGridSortTest, ArrowsOverThePanelPointAtTheDropIndexOfAColumnThatMayBeGrouped) {
+    ShowPanel();
+    grid->AddGroupColumn(Column("Team"));
+    grid->AddGroupColumn(Column("Hours"));
+    grid->SetCursor(crHSplit);
+    bool refuse = false;
+    grid->OnAddGroupColumn = [&](TObject*, TqmDBTreeListColumn*, bool& allow) { allow = !refuse; };
+    TqmTreeListDrawInfo info;
+    grid->CalcDrawInfo(info);
+    const int y = info.GroupPanel.Top + 4; // above the buttons: only the horizontal place counts
+    const auto arrowsAt = [this](int index) {
+        const TRect button = GroupButton(index);
+        return grid->ClientToScreen(Point(button.Left - 5, button.Top - 9));
+    };
+    const TRect rate = HeaderRect("Rate");
+    Input::Press(grid, rate.Left + 10, rate.Top + 5);
+    Input::Move(grid, rate.Left + 20, rate.Top + 5, {ssLeft});
+    ASSERT_EQ(grid->GetState(), tsHeaderDragging);
+
+    struct Place {
+        int x; // from the panel's left
+        int index;
+    };
+    // Buttons 0 and 1 have their middles at 58 and 162.
+    for (const Place place : {Place{30, 0}, Place{100, 1}, Place{170, 2}, Place{300, 2}}) {
+        SCOPED_TRACE(place.x);
+        ASSERT_LT(info.GroupPanel.Left + place.x, info.GroupPanel.Right);
+        Input::Move(grid, info.GroupPanel.Left + place.x, y, {ssLeft});
+        ASSERT_TRUE(grid->GetDropArrowsVisible());
+        EXPECT_EQ(grid->GetDropArrows()->GetDragPosition(), arrowsAt(place.index));
+        EXPECT_EQ(GetCursor(), Screen->GetCursors(crHSplit));
+    }
+
+    // Refused, the arrows go and the delete cursor says the drop does nothing.
+    refuse = true;
+    Input::Move(grid, info.GroupPanel.Left + 30, y, {ssLeft});
+    EXPECT_FALSE(grid->GetDropArrowsVisible());
+    EXPECT_EQ(grid->GetDropArrowsPos(), Point(-100, -100));
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(-1124));
+    // Back on the headers the control's own places hold again.
+    Input::Move(grid, HeaderRect("Name").Left + 5, rate.Top + 5, {ssLeft});
+    EXPECT_TRUE(grid->GetDropArrowsVisible());
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(crHSplit));
+    Input::Release(grid, rate.Left + 10, rate.Top + 5);
+    clock.Advance(GetDoubleClickTime() + 10);
+
+    // A group button is grouped already: it is not refused while it is dragged.
+    const TRect team = GroupButton(0);
+    Input::Press(grid, team.Left + 20, team.Top + 5);
+    Input::Move(grid, team.Left + 30, team.Top + 15, {ssLeft});
+    Input::Move(grid, info.GroupPanel.Left + 300, y, {ssLeft});
+    EXPECT_EQ(grid->GetDropArrows()->GetDragPosition(), arrowsAt(2));
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(crHSplit));
+    // Regrouping offers the column again.
+    refuse = false;
+    Input::Release(grid, info.GroupPanel.Left + 300, y);
+    EXPECT_EQ(grid->GetGroupColumn(1), Column("Team")) << "dropped at the end it groups last";
 }
