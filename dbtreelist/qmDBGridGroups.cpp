@@ -24,8 +24,6 @@ TFieldType SummaryDateType(const TField* field, TqmSummaryType type) {
     return field && type != cstCount && IsDateType(field->GetDataType()) ? field->GetDataType() : ftUnknown;
 }
 
-constexpr TCursor crQmtlDelete = -1124;
-
 const char* const GroupPanelHint = "Drag a column header here to group by that column";
 
 } // namespace

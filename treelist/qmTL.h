@@ -26,6 +26,20 @@ class TForm;
 class TStrings;
 class TqmInplaceEdit;
 
+// Cursor ids of the tree list's own cursors (loaded once by the first control).
+enum : TCursor {
+    crQmtlDelete = -1124,
+    crQmtlFullScroll = -1131,
+    crQmtlHorScroll = -1132,
+    crQmtlVerScroll = -1133,
+    crQmtlUpScroll = -1134,
+    crQmtlRightScroll = -1135,
+    crQmtlDownScroll = -1136,
+    crQmtlLeftScroll = -1137,
+    crQmtlDragCopy = -1138,
+    crQmtlMultiDragCopy = -1139
+};
+
 // One row of the tree list. Cell data lives in the owner (asked through its virtual
 // operations); nodes are made only by the owner's CreateNode and released with Free().
 class TqmTreeListNode : public TObject {

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr TCursor crQmtlDelete = -1124;
 constexpr int ArrowsWidth = 11;
 constexpr int ArrowsAbove = 9;
 constexpr int ArrowsLeft = 5;

@@ -16,8 +16,6 @@ constexpr UINT_PTR DragExpandTimerId = 101;
 constexpr UINT DragScrollInterval = 100;
 constexpr int DragScrollEdge = 12;
 constexpr int DragScrollStep = 32;
-constexpr TCursor crQmtlDragCopy = -1138;
-constexpr TCursor crQmtlMultiDragCopy = -1139;
 
 // The drag object of a node drag: its cursor follows the selection and the Ctrl key.
 class TqmNodeDragObject : public TDragControlObject {

@@ -16,20 +16,6 @@ namespace {
 constexpr UINT_PTR PanTimerId = 3;
 constexpr UINT PanInterval = 20;
 
-// Cursor ids of the module (loaded once by the first control).
-enum : TCursor {
-    crQmtlDelete = -1124,
-    crQmtlFullScroll = -1131,
-    crQmtlHorScroll = -1132,
-    crQmtlVerScroll = -1133,
-    crQmtlUpScroll = -1134,
-    crQmtlRightScroll = -1135,
-    crQmtlDownScroll = -1136,
-    crQmtlLeftScroll = -1137,
-    crQmtlDragCopy = -1138,
-    crQmtlMultiDragCopy = -1139
-};
-
 int cursorUsers = 0;
 const std::pair<TCursor, const char*> ModuleCursors[] = {
     {crQmtlDelete, "QMTLDELETECURSOR"},          {crQmtlFullScroll, "QMTL_FULLSCROLLCURSOR"},
