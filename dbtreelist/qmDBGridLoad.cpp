@@ -652,11 +652,7 @@ void TCustomqmDBGrid::SortedColumnChanged(TqmTreeListColumn* column) {
         groupListChanged_)
         return;
     const int level = dbColumn->GetGroupIndex() >= 0 ? dbColumn->GetGroupIndex() : GetGroupColumnCount();
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBGrid* grid;
-        ~TUnlock() { grid->EndUpdate(); }
-    } unlock{this};
+    TqmTreeListUpdate update(this);
     SortNodes(level, dbColumn->GetIndex(), dbColumn->GetSorted() == csDown);
 }
 

@@ -40,11 +40,7 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
         TRestore<bool> load(internalLoad_, true);
         BindKeyField();
         link_->SetBufferCount(1);
-        BeginUpdate();
-        struct TUnlock {
-            TCustomqmDBGrid* grid;
-            ~TUnlock() { grid->EndUpdate(); }
-        } unlock{this};
+        TqmTreeListUpdate update(this);
         const std::string bookmark = dataSet->GetBookmarkStr();
         dataSet->DisableControls();
         struct TGoBack {
