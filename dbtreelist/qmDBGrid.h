@@ -461,9 +461,6 @@ private:
     std::vector<TqmDBTreeListColumn*> groupColumns_;
     std::vector<std::string> recordedGroupFields_;
     int groupingLock_ = 0;
-    // Per open sort-update bracket: whether it took the sorting lock (the mode, and with it
-    // multi-sorting, may change inside the bracket).
-    std::vector<bool> sortUpdateLocks_;
     bool recordedPlain_ = false;
     bool relayout_ = false;
     // The group columns changed since the last load; the record rows hold every record of a load.

@@ -666,23 +666,17 @@ void TCustomqmDBGrid::ApplySort() {
 }
 
 void TCustomqmDBGrid::BeginSortUpdate() {
-    BeginUpdate();
-    sortUpdateLocks_.push_back(IsMultiSort());
-    if (sortUpdateLocks_.back()) BeginSorting();
+    TCustomqmDBTreeListControl::BeginSortUpdate();
     BeginGrouping();
 }
 
 void TCustomqmDBGrid::EndSortUpdate() {
-    const bool sorting = !sortUpdateLocks_.empty() && sortUpdateLocks_.back();
-    if (!sortUpdateLocks_.empty()) sortUpdateLocks_.pop_back();
     // A failing regroup still releases the sorting lock and the update.
     try {
         EndGrouping();
     } catch (...) {
-        if (sorting) EndSorting();
-        EndUpdate();
+        TCustomqmDBTreeListControl::EndSortUpdate();
         throw;
     }
-    if (sorting) EndSorting();
-    EndUpdate();
+    TCustomqmDBTreeListControl::EndSortUpdate();
 }

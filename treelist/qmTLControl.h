@@ -396,6 +396,9 @@ private:
     int headerPanelRowCount_ = 1;
     std::string iniFileName_, iniSectionName_;
     int sortingLock_ = 0;
+    // Per open sort-update bracket: whether it took the sorting lock (multi-sorting may be turned
+    // on or off inside the bracket).
+    std::vector<bool> sortUpdateLocks_;
     std::string parentFormName_;
     std::string registryPath_;
     bool adjusting_ = false;

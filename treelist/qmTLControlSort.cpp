@@ -15,11 +15,14 @@ void TCustomqmTreeListControl::EndSorting() {
 
 void TCustomqmTreeListControl::BeginSortUpdate() {
     BeginUpdate();
-    if (IsMultiSort()) BeginSorting();
+    sortUpdateLocks_.push_back(IsMultiSort());
+    if (sortUpdateLocks_.back()) BeginSorting();
 }
 
 void TCustomqmTreeListControl::EndSortUpdate() {
-    if (IsMultiSort()) EndSorting();
+    const bool sorting = !sortUpdateLocks_.empty() && sortUpdateLocks_.back();
+    if (!sortUpdateLocks_.empty()) sortUpdateLocks_.pop_back();
+    if (sorting) EndSorting();
     EndUpdate();
 }
 
