@@ -667,7 +667,7 @@ void TDRoster::ApplyUpdates() {
         ApplyUpdatesTogether(dataSets);
     } catch (const EODBC& error) {
         // A row refers to one that a second program deleted meanwhile; nothing was written.
-        if (error.GetNativeError() != -194) throw;
+        if (error.GetNativeError() != foreignKeyOrphan) throw;
         const std::string& message = error.GetErrorMessage();
         if (message.find("'fkRosterSlot_Roster'") != std::string::npos ||
             message.find("'fkRoster_RosterType'") != std::string::npos)

@@ -47,3 +47,6 @@ int CountOf(TOdQuery* query, const std::string& sql);
 
 // The row a modify must change was changed or deleted by another program.
 [[noreturn]] void ChangedByAnotherProgram();
+
+// Native code of a write refused because a row it refers to is gone (another program deleted it).
+constexpr int foreignKeyOrphan = -194;

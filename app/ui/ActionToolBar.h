@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-class TAction;
+class TBasicAction;
 class TComponent;
 class TCustomImageList;
 class TToolBar;
 class TWinControl;
 
 // A bar named name on parent at left, as wide as its buttons; a null action makes a separator. The
-// buttons are named name + "Button" + their index.
+// buttons are named name + "Button" + their index. With captions the buttons show their actions'
+// captions and are each as wide as theirs.
 TToolBar* CreateActionToolBar(TComponent* owner, TWinControl* parent, const std::string& name, int left,
-                              TCustomImageList* images, const std::vector<TAction*>& actions);
+                              TCustomImageList* images, const std::vector<TBasicAction*>& actions,
+                              bool captions = false);

@@ -338,9 +338,9 @@ void TMMain::CreateToolBars() {
     tlbFile = CreateActionToolBar(this, cbr, "tlbFile", 0, ilsSmall,
                                   {actFileExit, nullptr, actFileNew, actFileOpen, actFileClose, actFileSave,
                                    nullptr, actFileImportExport, nullptr, actFileBackup, actFileRestore});
-    std::vector<TAction*> viewActions;
+    std::vector<TBasicAction*> viewActions;
     for (const TViewInfo& view : Views)
-        viewActions.push_back(static_cast<TAction*>(FindComponent(view.ActionName)));
+        viewActions.push_back(static_cast<TBasicAction*>(FindComponent(view.ActionName)));
     tlbView = CreateActionToolBar(this, cbr, "tlbView", tlbFile->GetWidth() + 1, ilsSmall, viewActions);
 }
 

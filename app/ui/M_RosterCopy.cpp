@@ -43,7 +43,7 @@ double WholeMilliseconds(double days) {
 // A write refused because a type or status the new roster names was deleted by another program meanwhile:
 // raises naming it as the dialog's list showed it.
 void RaiseIfReferenceGone(const EODBC& error, TDRoster* roster, TDataSet* row) {
-    if (error.GetNativeError() != -194) return;
+    if (error.GetNativeError() != foreignKeyOrphan) return;
     const struct {
         const char* key;
         TOdQuery* list;

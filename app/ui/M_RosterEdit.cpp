@@ -7,6 +7,7 @@
 #include "app/data/D_Main.h"
 #include "app/data/D_Roster.h"
 #include "app/data/D_RosterResource.h"
+#include "app/ui/ActionToolBar.h"
 #include "app/ui/AppImages.h"
 #include "app/ui/M_Main.h"
 #include "app/ui/M_RosterEditPreferences.h"
@@ -486,35 +487,10 @@ void TMRosterEdit::CreateToolBars() {
     cbr->SetBevelOuter(bvNone);
     cbr->SetHeight(26);
     int left = 0;
+    // Captions only: the image list has no pictures for these.
     auto bar = [this, &left](const char* name, const std::vector<TBasicAction*>& actions) {
-        auto* toolBar = Make<TToolBar>(this, name);
-        // Side by side in the bar's panel, not stacked.
-        toolBar->SetAlign(alNone);
-        toolBar->SetParent(cbr);
-        if (MMain) toolBar->SetImages(MMain->ilsSmall);
-        toolBar->SetFlat(true);
-        toolBar->SetShowHint(true);
-        toolBar->SetShowCaptions(true);
-        int index = 0;
-        for (TBasicAction* action : actions) {
-            auto* button =
-                Make<TToolButton>(this, (std::string(name) + "Button" + std::to_string(index++)).c_str());
-            if (action) {
-                button->SetAction(action);
-                // Captions only, as wide as each caption: the image list has no pictures for these.
-                button->SetAutoSize(true);
-            } else {
-                button->SetStyle(tbsSeparator);
-                button->SetWidth(8);
-            }
-            button->SetParent(toolBar);
-        }
-        toolBar->Relayout();
-        int width = 0;
-        for (int i = 0; i < toolBar->GetButtonCount(); ++i)
-            width += toolBar->GetButtons(i)->GetWidth();
-        toolBar->SetBounds(left, 0, width + 4, 26);
-        toolBar->Relayout();
+        TToolBar* toolBar =
+            CreateActionToolBar(this, cbr, name, left, MMain ? MMain->ilsSmall : nullptr, actions, true);
         left += toolBar->GetWidth() + 1;
         return toolBar;
     };

@@ -336,7 +336,7 @@ public:
     Operation(Connection::Impl& connection, unsigned timeoutSeconds) : connection_(connection) {
         connection_.cancelled.store(false, std::memory_order_relaxed);
         connection_.timedOut = false;
-        connection_.transactionAtStart = connection_.db && !sqlite3_get_autocommit(connection_.Handle());
+        connection_.transactionAtStart = connection_.InTransaction();
         connection_.timeoutSeconds = connection_.db ? timeoutSeconds : 0;
         if (connection_.timeoutSeconds == 0) return;
         connection_.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -651,8 +651,8 @@ struct Statement::Impl {
     // statement fails for want of room or memory or on an I/O error. The transaction is opened again as
     // it was, without the failing statement, which is atomic all the same. (A cancelled write ends its
     // transaction, and its message says so.)
-    static void KeepTransaction(Connection::Impl& c, bool transactionAtStart, const Error& failure) {
-        if (transactionAtStart && !c.InTransaction() && failure.SqlState() != "HY008" &&
+    static void KeepTransaction(Connection::Impl& c, const Error& failure) {
+        if (c.transactionAtStart && !c.InTransaction() && failure.SqlState() != "HY008" &&
             failure.SqlState() != "HYT00")
             Restore(c, failure);
     }
@@ -1023,10 +1023,8 @@ void Statement::Execute() {
     c.RequireOpen();
     c.statementClock.read = false;
     if (!c.InTransaction()) c.ForgetTransaction();
-    bool transactionAtStart = false;
     try {
         const Operation operation(c, d->timeoutSeconds);
-        transactionAtStart = c.transactionAtStart;
         try {
             d->RunScript();
         } catch (const sqlite::SqliteFailure& failure) {
@@ -1043,7 +1041,7 @@ void Statement::Execute() {
             throw Error("HY000", native::General, e.what());
         }
     } catch (const Error& error) {
-        Impl::KeepTransaction(c, transactionAtStart, error);
+        Impl::KeepTransaction(c, error);
         throw;
     }
     d->Log();
@@ -1060,10 +1058,8 @@ bool Statement::Step() {
         if (!d->cursorOnRow) CloseCursor();
         return d->cursorOnRow;
     }
-    bool transactionAtStart = false;
     try {
         const Operation operation(d->connection, d->timeoutSeconds);
-        transactionAtStart = d->connection.transactionAtStart;
         try {
             d->cursorOnRow = d->prepared->Step();
         } catch (const sqlite::SqliteFailure& failure) {
@@ -1071,7 +1067,7 @@ bool Statement::Step() {
             throw d->connection.Failure(failure);
         }
     } catch (const Error& error) {
-        Impl::KeepTransaction(d->connection, transactionAtStart, error);
+        Impl::KeepTransaction(d->connection, error);
         throw;
     }
     if (!d->cursorOnRow) CloseCursor();
@@ -1205,8 +1201,7 @@ void Connection::Open(const ConnectOptions& options) {
 }
 
 void Connection::Close() {
-    if (d->db && !sqlite3_get_autocommit(d->db.Handle()))
-        sqlite3_exec(d->db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (d->InTransaction()) sqlite3_exec(d->db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     d->log.Clear();
     d->restored = false;
     d->schemaVersion.reset();
@@ -1284,7 +1279,7 @@ void Connection::Commit() {
             d->db.Exec("COMMIT");
         } catch (const sqlite::SqliteFailure& failure) {
             const Error error = d->Failure(failure);
-            Statement::Impl::KeepTransaction(*d, true, error);
+            Statement::Impl::KeepTransaction(*d, error);
             throw error;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace vemra {
@@ -126,36 +127,26 @@ void TransactionLog::ForEach(const std::function<void(const Entry&)>& visit) con
                     entry.loads.push_back(loads_[load++]);
             entry.values.resize(Take<std::uint32_t>(packed, at));
             for (Value& value : entry.values) {
-                const auto kind = static_cast<Value::Kind>(Take<unsigned char>(packed, at));
-                switch (kind) {
+                // Read back as Append wrote it; Assign keeps the room of the value's text.
+                Datum datum;
+                datum.kind = static_cast<Value::Kind>(Take<unsigned char>(packed, at));
+                switch (datum.kind) {
                 case Value::Null:
-                    value = Value();
                     break;
                 case Value::Integer:
-                    value = Value::FromInteger(Take<std::int64_t>(packed, at));
+                    datum.integer = Take<std::int64_t>(packed, at);
                     break;
                 case Value::Text:
                 case Value::Blob: {
                     const auto size = Take<std::uint32_t>(packed, at);
-                    std::string bytes(packed + at, size);
+                    datum.bytes = std::string_view(packed + at, size);
                     at += size;
-                    value = kind == Value::Text ? Value::FromText(std::move(bytes))
-                                                : Value::FromBlob(std::move(bytes));
                     break;
                 }
-                case Value::Double:
-                    value = Value::FromDouble(Take<double>(packed, at));
-                    break;
-                case Value::Date:
-                    value = Value::FromDate(Take<double>(packed, at));
-                    break;
-                case Value::Time:
-                    value = Value::FromTime(Take<double>(packed, at));
-                    break;
-                case Value::Timestamp:
-                    value = Value::FromTimestamp(Take<double>(packed, at));
-                    break;
+                default: // the numbers: doubles and day numbers
+                    datum.number = Take<double>(packed, at);
                 }
+                value.Assign(datum);
             }
             visit(entry);
         }
