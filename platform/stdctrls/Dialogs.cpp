@@ -6,6 +6,7 @@
 
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/MessageLog.h"
 #include "platform/graphics/QtSupport.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -56,6 +57,7 @@ int EscapeResult(const TMsgDlgButtons& buttons) {
 int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlgType type,
                      TMsgDlgButtons buttons, int helpContext, const TPoint* at) {
     if (buttons.Empty()) buttons = TMsgDlgButtons{mbOK};
+    LogShownMessage(caption, msg);
     if (HasModalResponder()) {
         TModalRequest request;
         request.Kind = mkMessageDialog;
