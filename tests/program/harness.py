@@ -145,8 +145,8 @@ class Session:
 
     def _popen(self, args, log_name, report=True, **kwargs):
         """Starts a process of the session, its output in the work folder's log_name (printed on a failure if report)."""
-        log = open(os.path.join(self.work, log_name), "wb")
-        if report:
+        log = open(os.path.join(self.work, log_name), "ab")
+        if report and log.name not in self._outputs:
             self._outputs.append(log.name)
         env = kwargs.pop("env", self._env())
         return subprocess.Popen(
@@ -329,9 +329,10 @@ class Session:
 
     def geometry(self, window):
         """(x, y, width, height) of the window's client area on the screen."""
-        out = self._xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=") for line in out.split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        out = subprocess.run(["xwininfo", "-id", str(window)], env=self._env(), capture_output=True, text=True,
+                             timeout=DEADLINE).stdout
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out)[1])
+        return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
 
     # --- input ---------------------------------------------------------------------------
 

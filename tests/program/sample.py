@@ -133,24 +133,25 @@ def fill(run, upto="rosters"):
         run("INSERT INTO TableId VALUES (?, ?)", table, len([k for k in ids if k[0] == table]) + 1)
 
 
-def make(build, database):
-    """Makes database as File > New does in the real program, then fills it with the sample."""
+def make(session, database, upto="rosters"):
+    """Makes database in a session as File > New does in the real program, and fills it with the sample
+    through the driver; the program ends meanwhile."""
+    import harness
+
+    session.start()
+    session.new_database(database)
+    session.quit()
+    with harness.connect(database) as db:
+        fill(db.execute, upto)
+
+
+if __name__ == "__main__":
     import os
     import sys
 
-    os.environ["TAVROLINK_BUILD_DIR"] = build
+    os.environ["TAVROLINK_BUILD_DIR"] = sys.argv[1]
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import harness
 
     with harness.Session("sample") as session:
-        session.start()
-        session.new_database(database)
-        session.quit()
-    with harness.connect(database) as db:
-        fill(db.execute)
-
-
-if __name__ == "__main__":
-    import sys
-
-    make(sys.argv[1], sys.argv[2])
+        make(session, os.path.abspath(sys.argv[2]))
