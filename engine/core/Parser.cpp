@@ -760,6 +760,27 @@ private:
         RaiseSyntaxError(token.text);
     }
 
+    // A column, or an expression of the table's columns (a duration, say, which a query then finds by
+    // its value). The catalog keeps an index's keys as one comma-separated list, so a key's text holds
+    // no comma.
+    void ParseIndexKey(CreateIndex& index) {
+        const Token& after = Peek(1);
+        if (Peek().IsName() && !IsReserved(Peek()) &&
+            (after.IsSymbol(",") || after.IsSymbol(")") || after.Is("asc") || after.Is("desc"))) {
+            index.columns.push_back(ExpectName());
+            index.expressions.push_back(nullptr);
+            return;
+        }
+        const std::size_t begin = Peek().offset;
+        const int markers = parameterCount_;
+        ExprPtr key = ParseAdditive();
+        if (parameterCount_ != markers) RaiseSyntaxError("?");
+        const std::string text(sql_.substr(begin, PreviousEnd() - begin));
+        if (text.find(',') != std::string::npos) RaiseSyntaxError(",");
+        index.columns.push_back(text);
+        index.expressions.push_back(std::move(key));
+    }
+
     std::variant<CreateTable, CreateIndex, CreateView, CreateDatabase> ParseCreateBody() {
         if (Accept("table")) return ParseCreateTable();
         bool unique = Accept("unique");
@@ -771,7 +792,7 @@ private:
             index.table = ParseTableName();
             ExpectSymbol("(");
             do {
-                index.columns.push_back(ExpectName());
+                ParseIndexKey(index);
                 index.descending.push_back(Accept("desc"));
                 if (!index.descending.back()) Accept("asc");
             } while (AcceptSymbol(","));

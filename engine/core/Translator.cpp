@@ -110,6 +110,7 @@ std::string Chain(const std::vector<std::string>& terms, std::string_view op) {
 struct SourceTable {
     std::string alias; // the correlation name, or the table's name
     const TableDef* table = nullptr;
+    bool unqualified = false; // an index key's table: SQLite takes no qualified names there
 };
 
 struct Scope {
@@ -207,6 +208,12 @@ public:
         if (del.where) sql += " WHERE " + Condition(*del.where, scope);
         result_.sql = std::move(sql);
         return std::move(result_);
+    }
+
+    std::string IndexKey(const ast::Expr& key, const TableDef& table) {
+        Scope scope;
+        scope.tables.push_back({table.name, &table, true});
+        return Translate(key, scope, nullptr).sql;
     }
 
 private:
@@ -508,7 +515,7 @@ private:
 
     Typed ColumnValue(const SourceTable& source, const ColumnDef& column) const {
         Typed typed;
-        typed.sql = Quote(source.alias) + "." + Quote(column.name);
+        typed.sql = (source.unqualified ? "" : Quote(source.alias) + ".") + Quote(column.name);
         typed.info = column.info;
         typed.category = CategoryOf(column.info);
         typed.isColumn = true;
@@ -1169,6 +1176,11 @@ Translation TranslateStatement(const ast::Statement& statement, std::string_view
     if (const auto* update = std::get_if<ast::Update>(&statement.body)) return translator.Update(*update);
     if (const auto* del = std::get_if<ast::Delete>(&statement.body)) return translator.Delete(*del);
     throw Error("HY000", native::General, "Not a query or data change");
+}
+
+std::string TranslateIndexKey(const ast::Expr& key, const TableDef& table, const Catalog& catalog,
+                              const Principal& principal) {
+    return Translator({}, catalog, principal, 0).IndexKey(key, table);
 }
 
 void RaiseTableNotFound(std::string_view name) {
