@@ -34,6 +34,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -377,6 +378,21 @@ class Session:
         with open(raw, "wb") as f:
             f.write(dump or self._screen())
         self._converting.append(self._popen(["convert", f"xwd:{raw}", path], "convert.txt", report=False))
+
+    def pixels(self, window, x, y, width, height):
+        """The pixels of a rectangle of the window's client area, as the screen shows it once drawn: rows of
+        bytes, for comparing. The pointer goes to the screen's corner first, out of the picture."""
+        self._xdotool("mousemove", 1279, 899)
+        dump = self.settle()
+        # The frame buffer is an xwd file: a header of big-endian words, a colour map, the rows of pixels.
+        header_size = struct.unpack(">I", dump[:4])[0]
+        bits_per_pixel, bytes_per_line = struct.unpack(">2I", dump[44:52])
+        colours = struct.unpack(">I", dump[76:80])[0]
+        start = header_size + 12 * colours
+        left, top, _, _ = self.geometry(window)
+        step = bits_per_pixel // 8
+        return [dump[start + (top + row) * bytes_per_line + (left + x) * step:][: width * step]
+                for row in range(y, y + height)]
 
     def settle(self):
         """Waits until the screen stays the same for a moment, the program having drawn what it shows; returns it."""
