@@ -57,11 +57,13 @@ def _preload_sanitizer_runtime():
         return
     driver = os.path.join(_build, "engine", "driver", "libvemra.so")
     out = subprocess.run(["ldd", driver], capture_output=True, text=True).stdout
-    runtime = next((line.split()[2] for line in out.splitlines() if "libasan" in line), None)
+    # The sanitizer's run-time first, then the C++ library, whose exceptions it intercepts.
+    libraries = {line.split()[0]: line.split()[2] for line in out.splitlines() if "=>" in line}
+    runtime = next((path for name, path in libraries.items() if name.startswith("libasan")), None)
     saved = repr({key: os.environ.get(key) for key in ("LD_PRELOAD", "ASAN_OPTIONS")})
     env = dict(os.environ, TAVROLINK_HARNESS_CHILD_ENV=saved)
     if runtime:
-        env["LD_PRELOAD"] = runtime
+        env["LD_PRELOAD"] = " ".join([runtime] + [p for n, p in libraries.items() if n.startswith("libstdc++")])
         env["ASAN_OPTIONS"] = "detect_leaks=0"  # Python's own allocations are no concern here
         os.execve(sys.executable, [sys.executable] + sys.argv, env)
     os.environ["TAVROLINK_HARNESS_CHILD_ENV"] = saved
