@@ -6,13 +6,10 @@ import os
 
 import harness
 import sample
+from places import contents
 from harness import check
 
 TABLES = ["BusinessUnit", "Person", "Asset", "RosterResource", "ResourceConstraint", "Roster", "RosterSlot"]
-
-
-def contents(s, database):
-    return {table: s.query(database, f"SELECT * FROM {table} ORDER BY 1") for table in TABLES}
 
 
 def journey(s):
@@ -62,7 +59,7 @@ def journey(s):
     s.shot("restored-open")
     s.no_new_message()
     s.quit()
-    check(contents(s, restored) == contents(s, database), "the restored database holds what the original does")
+    check(contents(s, restored, TABLES) == contents(s, database, TABLES), "the restored database holds what the original does")
 
 
 harness.main(journey)

@@ -11,6 +11,7 @@ import subprocess
 
 import harness
 import sample
+from places import contents
 from harness import check
 
 FIRST_ROW = (145, 118)  # the Resource view's first row, in the main window
@@ -29,10 +30,6 @@ def export_grid(s, main, key, path):
     s.keys("Return")
     s.wait_until(lambda: os.path.exists(path) and not s.windows("^Save As$"), f"{path} is written")
     return path
-
-
-def contents(s, database):
-    return {table: s.query(database, f"SELECT * FROM {table} ORDER BY 1, 2") for table in TABLES}
 
 
 def journey(s):
@@ -79,7 +76,7 @@ def journey(s):
     s.keys("Escape")
     s.wait_no_window("^Import/Export$")
     s.quit()
-    expected, imported = contents(s, database), contents(s, fresh)
+    expected, imported = contents(s, database, TABLES), contents(s, fresh, TABLES)
     for table in TABLES:
         check(imported[table] == expected[table], f"{table} imported: {imported[table]}, exported: {expected[table]}")
 

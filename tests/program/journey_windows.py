@@ -5,8 +5,8 @@ database, About, Preferences, the help viewer, the File menu with Recent, Import
 an "Error" row, and in the roster editor Replace, its preferences and the slot grid."""
 import harness
 import sample
+from places import open_roster_editor
 
-DRAFT_ROW = (150, 110)  # the Roster view's first roster, in the main window
 EDITOR_VIEW_MENU = (81, 9)  # the roster editor's "View" menu
 
 
@@ -59,10 +59,7 @@ def journey(s):
     s.keys("Escape")
     s.wait_no_window("^Import/Export$")
 
-    s.focus(main)
-    s.click(main, *DRAFT_ROW)
-    s.keys("F2")
-    editor = s.wait_window("^Roster$", focus=True)
+    editor = open_roster_editor(s)
     opened(s, ["alt+e", "r"], "^Replace$", "roster-replace")
     opened(s, ["alt+f", "p"], "^Roster Edit Preferences$", "roster-editor-preferences")
     s.focus(editor)
