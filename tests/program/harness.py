@@ -2,31 +2,43 @@
 
 Each test is a script that ctest starts (tests/program/CMakeLists.txt) with the build folder in
 $TAVROLINK_BUILD_DIR; started by hand it takes the build folder as its first argument
-(tests/program/program_new.py build/dev). A test opens one Session:
+(/usr/bin/python3 tests/program/program_new.py build/dev). A test is a function of a Session, which
+harness.main runs (and ends the program by File > Exit when the test leaves it running, failing on a
+bad exit status):
 
-    with harness.Session("new") as s:
-        s.start()                       # or s.start(database=path) to open a file at start
-        s.wait_window("^TavrolinkLite")
-        s.keys("alt+f", "n")
-        s.wait_window("^New Database", focus=True)
-        s.type(s.path("roster.db"))
+    import harness
+    from harness import check
+
+    def journey(s):
+        s.start()                                   # or s.start(path) to open a database at start
+        database = s.path("roster.db")
+        s.new_database(database)                    # File > New, waits until the window has it open
+        s.keys("alt+v", "w", "Insert")              # the Workgroup view's dialog
+        s.wait_window("^Workgroup$", focus=True)
+        s.type("Operations")
         s.keys("Return")
-        s.wait_until(lambda: s.tables(s.path("roster.db")), "the new database has its tables")
-        s.shot("roster-view")
+        s.wait_no_window("^Workgroup$")
+        check(s.rows(database, "BusinessUnit", "Name") == [("Operations",)], "the workgroup is stored")
+        s.shot("workgroup-view")
+        s.no_new_message()
+
+    harness.main(journey)
 
 The session has its own Xvfb display with openbox as window manager, its own configuration folder
 ($XDG_CONFIG_HOME and $HOME, with a Documents folder) and a temporary work folder (s.path(...)) for
 databases and exports; all of it goes, and every process it started is ended, when the session
-ends, on every path. Screenshots stay in <build>/screenshots/program/<test>/ for people to look at;
-a failure adds "failure.png" there and prints the program's output and its messages.
+ends, on every path (also when the test is killed). Screenshots stay in
+<build>/screenshots/program/<test>/ for people to look at; a failure adds "failure.png" there and
+prints the windows, the messages and the output of the processes.
 
-Waits poll a condition up to a generous deadline (wait_until, wait_window, wait_message): timing
-never decides a result. Input goes through xdotool as a hand gives it: keys and typing to the
-focused window, clicks and drags at points of a window (client coordinates). The database is read
-through the build's driver (query, rows, tables); each call connects anew, so the program's own
-connection is never held up. Every message box the program shows is appended by the platform to the
-file named by $TAVROLINK_MESSAGE_LOG (platform/forms/MessageLog.h): messages() reads them as
-(caption, text) pairs, wait_message waits for the next one.
+Waits poll a condition up to a generous deadline (wait_until, wait_window, wait_no_window,
+wait_message, settle): timing never decides a result. Input goes through xdotool as a hand gives it:
+keys and typing to the focused window, clicks and drags (press, moves, release) at points of a
+window's client area. pixels() reads a rectangle of a window from Xvfb's frame buffer. The database
+is read through the build's driver (query, rows, tables, connect); each call connects anew, so the
+program's own connection is never held up. Every message the program shows is appended by the
+platform to the file named by $TAVROLINK_MESSAGE_LOG (platform/forms/MessageLog.h): messages() reads
+them as (caption, text) pairs, wait_message waits for the next one and checks its text.
 """
 
 import ctypes
