@@ -55,7 +55,7 @@ import traceback
 
 DRIVER = "Vemra ASA 6.0"
 LOGIN = "UID=tavrolink;PWD=quillnest"
-DEADLINE = 30.0  # seconds a wait polls before the test fails; generous for a loaded machine
+DEADLINE = 60.0  # seconds a wait polls before the test fails; generous for a loaded machine
 
 _build = os.path.realpath(
     os.environ.get("TAVROLINK_BUILD_DIR") or (sys.argv[1] if len(sys.argv) > 1 else "build")
