@@ -212,5 +212,10 @@ bool TCustomqmTreeList::PanMessage(TMessage& message) {
 void TCustomqmTreeList::WndProc(TMessage& message) {
     if (pan_ && PanMessage(message)) return;
     if (message.Msg == WM_KEYDOWN && DragKey(static_cast<WORD>(message.WParam))) return;
+    // A band or header drag takes the moves for itself: they reach no mouse-move handler.
+    if (message.Msg == WM_MOUSEMOVE && (state_ == tsHeaderDragging || state_ == tsBandDragging)) {
+        DragMove(state_ == tsBandDragging);
+        return;
+    }
     TCustomqmContainer::WndProc(message);
 }
