@@ -6,6 +6,7 @@
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/FormsPrivate.h"
+#include "platform/forms/MessageLog.h"
 #include "platform/forms/WindowSystem.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
@@ -319,6 +320,7 @@ void TApplication::HandleException(TObject* sender) {
 void TApplication::ShowException(Exception* e) {
     std::string text = e->GetMessage();
     if (!text.empty() && text.back() > '.') text += '.';
+    LogShownMessage(title_, text);
     if (HasModalResponder()) {
         TModalRequest request;
         request.Kind = mkMessageDialog;

@@ -4,6 +4,7 @@
 // here in both cases, so tests see the same rules as the user.
 #include "platform/stdctrls/Dialogs.h"
 
+#include "platform/forms/MessageLog.h"
 #include "platform/graphics/QtSupport.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -53,6 +54,7 @@ int EscapeResult(const TMsgDlgButtons& buttons) {
 int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlgType type,
                      TMsgDlgButtons buttons, int helpContext, const TPoint* at) {
     if (buttons.Empty()) buttons = TMsgDlgButtons{mbOK};
+    LogShownMessage(caption, msg);
     if (HasModalResponder()) {
         TModalRequest request;
         request.Kind = mkMessageDialog;
