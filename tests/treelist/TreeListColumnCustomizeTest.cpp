@@ -175,6 +175,34 @@ TEST_F(ColumnCustomizeTest, FlatListsHaveAFlatBorderAndInvertTheSelection) {
     }
 }
 
+TEST_F(ColumnCustomizeTest, AColumnComesBackFromTheListOfAGridOnAModalForm) {
+    // The grid's form shown modally, as the roster editor is: its customizing form is no window
+    // that the modality holds.
+    Build({0, 0});
+    list->GetColumn(1)->SetVisible(false);
+    list->SetSimpleCustomizeBox(true);
+    form->Hide();
+    bool dragged = false;
+    TModalResponderScope scope([&](TModalRequest&) {
+        list->ColumnsCustomizing();
+        Input::ProcessMessages();
+        if (auto* headers = Box<TqmHeadersListBox>()) {
+            PressAndPull(headers, 0);
+            dragged = list->GetState() == tsHeaderDragging;
+            const TRect first = Draw().Headers[0].Rect;
+            const TPoint target = Over(headers, Point(first.Right - 5, first.Top + 3));
+            Input::Move(headers, target.X, target.Y);
+            Input::Release(headers, target.X, target.Y);
+        }
+        list->GetCustomizingForm()->Close();
+        Input::ProcessMessages();
+        return static_cast<int>(mrOk);
+    });
+    form->ShowModal();
+    EXPECT_TRUE(dragged);
+    EXPECT_TRUE(list->GetColumn(1)->GetVisible());
+}
+
 TEST_F(ColumnCustomizeTest, OpenListsTakeANewLookAndMarkTheSelectionWhileTheFormIsActive) {
     Build({0, 0, 0});
     list->GetColumn(1)->SetVisible(false);
