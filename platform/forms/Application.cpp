@@ -332,7 +332,10 @@ void TApplication::ShowException(Exception* e) {
         return;
     }
     QtSupport::EnsureApplication();
-    QMessageBox::critical(nullptr, QString::fromStdString(title_), QString::fromStdString(text));
+    // The message belongs to the active form, so the window manager keeps it above that form.
+    TCustomForm* active = Screen->GetActiveForm();
+    QMessageBox::critical(active && active->IsShowing() ? TWinControlAccess::HostOf(active)->widget : nullptr,
+                          QString::fromStdString(title_), QString::fromStdString(text));
 }
 
 void TApplication::SetHint(const std::string& value) {

@@ -117,6 +117,7 @@ class Session:
         self._xvfb = None
         self._wm = None
         self._shot_count = 0
+        self._converting = []
         self._messages_seen = 0
         self._outputs = []
 
@@ -142,9 +143,11 @@ class Session:
         self._clean_up()
         return False
 
-    def _popen(self, args, log_name, **kwargs):
-        log = open(os.path.join(self.work, log_name), "wb")
-        self._outputs.append(log.name)
+    def _popen(self, args, log_name, report=True, **kwargs):
+        """Starts a process of the session, its output in the work folder's log_name (printed on a failure if report)."""
+        log = open(os.path.join(self.work, log_name), "ab")
+        if report and log.name not in self._outputs:
+            self._outputs.append(log.name)
         env = kwargs.pop("env", self._env())
         return subprocess.Popen(
             args, stdout=log, stderr=subprocess.STDOUT, env=env, preexec_fn=_die_with_parent, **kwargs
@@ -169,7 +172,7 @@ class Session:
         # Xvfb picks a free display itself and writes its number to the pipe: parallel tests never meet.
         read, write = os.pipe()
         self._xvfb = self._popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-fbdir", self.work, "-nolisten", "tcp"],
             "xvfb.txt",
             pass_fds=(write,),
         )
@@ -202,6 +205,11 @@ class Session:
             process.wait()
 
     def _clean_up(self):
+        for process in self._converting:
+            try:
+                process.wait(DEADLINE)
+            except subprocess.TimeoutExpired:
+                self._stop(process)
         for process in (self.app, self._wm, self._xvfb):
             self._stop(process)
         self.app = self._wm = self._xvfb = None
@@ -321,16 +329,16 @@ class Session:
 
     def geometry(self, window):
         """(x, y, width, height) of the window's client area on the screen."""
-        out = self._xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=") for line in out.split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        out = subprocess.run(["xwininfo", "-id", str(window)], env=self._env(), capture_output=True, text=True,
+                             timeout=DEADLINE).stdout
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out)[1])
+        return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
 
     # --- input ---------------------------------------------------------------------------
 
     def keys(self, *keys):
         """Presses the keys (xdotool names: "ctrl+s", "Return", "alt+f") one after the other."""
-        for key in keys:
-            self._xdotool("key", "--clearmodifiers", key)
+        self._xdotool("key", "--clearmodifiers", "--delay", "40", *keys)
 
     def type(self, text):
         self._xdotool("type", "--delay", "15", text)
@@ -357,32 +365,38 @@ class Session:
 
     # --- screenshots ---------------------------------------------------------------------
 
-    def _capture(self, path, window="root"):
-        subprocess.run(
-            ["import", "-window", str(window), path], env=self._env(), check=True, capture_output=True,
-            timeout=DEADLINE,
-        )
+    def _screen(self):
+        """The screen as Xvfb keeps it in its frame-buffer file (xwd format): read at once, for comparing."""
+        with open(os.path.join(self.work, "Xvfb_screen0"), "rb") as f:
+            return f.read()
 
-    def settle(self, window="root"):
-        """Waits until two captures in a row are the same: the program has drawn what it shows."""
+    def _capture(self, path, dump=None):
+        """Writes the screen to path as PNG; the conversion runs on while the test goes on."""
+        self._shot_count += 1
+        raw = os.path.join(self.work, f"shot{self._shot_count}.xwd")
+        with open(raw, "wb") as f:
+            f.write(dump or self._screen())
+        self._converting.append(self._popen(["convert", f"xwd:{raw}", path], "convert.txt", report=False))
+
+    def settle(self):
+        """Waits until the screen stays the same for a moment, the program having drawn what it shows; returns it."""
         previous = [None]
 
         def still():
-            data = subprocess.run(
-                ["import", "-window", str(window), "rgb:-"], env=self._env(), capture_output=True, timeout=DEADLINE
-            ).stdout
-            same = data == previous[0]
-            previous[0] = data
-            return same
+            dump = self._screen()
+            same = dump == previous[0]
+            previous[0] = dump
+            if not same:
+                time.sleep(0.2)
+            return dump if same else None
 
-        self.wait_until(still, "the screen stops changing")
+        return self.wait_until(still, "the screen stops changing")
 
-    def shot(self, name, window="root"):
-        """Saves the screen (or one window) as <build>/screenshots/program/<test>/NN-name.png, once drawn."""
-        self.settle(window)
-        self._shot_count += 1
-        path = os.path.join(self.shots, f"{self._shot_count:02d}-{name}.png")
-        self._capture(path, window)
+    def shot(self, name):
+        """Saves the screen as <build>/screenshots/program/<test>/NN-name.png, once drawn."""
+        dump = self.settle()
+        path = os.path.join(self.shots, f"{self._shot_count + 1:02d}-{name}.png")
+        self._capture(path, dump)
         return path
 
     # --- messages ------------------------------------------------------------------------
