@@ -130,11 +130,10 @@ void TCustomqmDBGrid::MapOptions() {
     for (const auto& [option, flag] : second)
         if (optionsEx_.Contains(option)) baseEx.Include(flag);
     if (options_.Contains(egoShowHourGlass)) baseEx.Include(tlxShowHourGlass);
-    BeginUpdate();
+    TqmTreeListUpdate update(this);
     TCustomqmTreeList::SetOptions(base);
     TCustomqmTreeList::SetOptionsEx(baseEx);
     SetShowIndicator(options_.Contains(egoIndicator));
-    EndUpdate();
 }
 
 void TCustomqmDBGrid::SetOptions(TqmDBGridOptions value) {
@@ -168,11 +167,7 @@ void TCustomqmDBGrid::SetOptionsEx(TqmDBGridOptionsEx value) {
 
 void TCustomqmDBGrid::SetDefaultFields(bool value) {
     if (defaultFields_ == value) return;
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() { grid->EndUpdate(); }
-    } end{this};
+    TqmTreeListUpdate update(this);
     options_.Exclude(egoLoadAllRecords);
     ClearGroupColumns();
     columnRebuild_ = true;
@@ -253,11 +248,7 @@ void TCustomqmDBGrid::BindKeyField() {
 }
 
 void TCustomqmDBGrid::Loaded() {
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() { grid->EndUpdate(); }
-    } end{this};
+    TqmTreeListUpdate update(this);
     TCustomqmDBTreeListControl::Loaded();
     std::vector<TqmDBTreeListColumn*> grouped;
     for (int i = 0; i < GetColumnCount(); ++i)
@@ -435,11 +426,7 @@ void TCustomqmDBGrid::SyncPlainNodes() {
     if (GetCount() != wanted) {
         if (GetState() == tsEditing && link_->GetActiveRecord() != GetFocusedNodeAbsoluteIndex())
             HideEditor();
-        BeginUpdate();
-        struct TUnlock {
-            TCustomqmDBGrid* grid;
-            ~TUnlock() { grid->EndUpdate(); }
-        } unlock{this};
+        TqmTreeListUpdate update(this);
         while (GetCount() > wanted)
             GetItem(GetCount() - 1)->Free();
         while (GetCount() < wanted)
@@ -814,11 +801,7 @@ void TCustomqmDBGrid::DeleteSelection() {
     std::string firstError;
     std::vector<TSelectedEntry> kept;
     {
-        dataSet->DisableControls();
-        struct TEnable {
-            TDataSet* dataSet;
-            ~TEnable() { dataSet->EnableControls(); }
-        } enable{dataSet};
+        TDataSetControlsDisabled disabled(dataSet);
         TInternalLoad load(internalLoad_);
         for (int i = GetSelectedCount() - 1; i >= 0; --i) {
             const TSelectedEntry entry = selected_[i];

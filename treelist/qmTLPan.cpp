@@ -219,5 +219,10 @@ void TCustomqmTreeList::WndProc(TMessage& message) {
         if (!IsControlMouseMsg(message)) Dispatch(message);
         return;
     }
+    // A band or header drag takes the moves for itself: they reach no mouse-move handler.
+    if (message.Msg == WM_MOUSEMOVE && (state_ == tsHeaderDragging || state_ == tsBandDragging)) {
+        DragMove(state_ == tsBandDragging);
+        return;
+    }
     TCustomqmContainer::WndProc(message);
 }
