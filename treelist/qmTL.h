@@ -968,6 +968,8 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void PaintNonClientFrame(TCanvas& canvas, const TRect& rect) override;
+    // A single border without the 3-D look is a plain line.
+    bool IsPlainBorder() const;
     void Paint() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;
