@@ -390,6 +390,7 @@ class TCustomqmTreeList : public TCustomqmContainer {
     bool IsLastNode(const TqmTreeListNode* node) const;
     void BeginSelectionUpdate();
     void EndSelectionUpdate();
+    bool IsSelectionUpdating() const { return selectionLock_ > 0; }
     void SetNewItemRowActive(bool active);
     bool GetNewItemRowActive() const { return newItemRowActive_; }
 
@@ -468,6 +469,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void ResetSearch();
     void EndSearch();
     bool IsSearching() const { return searching_; }
+    // The incremental search itself is moving the focus to the node it found.
+    bool IsSearchFocusing() const { return searchNesting_ > 0; }
     const std::string& GetSearchText() const { return searchText_; }
     int GetSearchColumn() const { return searchColumn_; }
     void ShowEditor();
