@@ -25,6 +25,9 @@ constexpr int maxTableId = 2147483647;
 constexpr int idAttempts = 100;
 // Native code of a duplicate key.
 constexpr int duplicateKey = -196;
+constexpr int itemExists = -110;
+constexpr int readOnly = -757;
+constexpr int locked = -210;
 // Names and values of the settings table are varchar(255).
 constexpr std::size_t registryRoom = 255;
 
@@ -153,7 +156,22 @@ void TDMain::HdbcAfterConnect(TObject* sender) {
         Hdbc->Disconnect();
         return;
     }
+    AddQueryIndexes();
     DoAfterConnect();
+}
+
+void TDMain::AddQueryIndexes() {
+    for (const std::string& index : QueryIndexes()) {
+        try {
+            SetText(qry, index);
+            qry->ExecSQL();
+        } catch (EODBC& error) {
+            // One the file has already, a file that cannot be written, or another program writing now:
+            // the queries run without it, only slower.
+            const int native = error.GetNativeError();
+            if (native != itemExists && native != readOnly && native != locked) throw;
+        }
+    }
 }
 
 void TDMain::HdbcAfterDisconnect(TObject* sender) {

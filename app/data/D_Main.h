@@ -43,6 +43,7 @@ class TDMain : public TDataModule {
 
     std::string GetSchemaVersion();
     void UpgradeSchema();
+    void AddQueryIndexes();
 
     std::string GetRegistryValue(const std::string& name, const std::string& defaultValue);
     void SetRegistryValue(const std::string& name, const std::string& value);
