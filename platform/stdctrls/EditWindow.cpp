@@ -269,6 +269,10 @@ void TEditWindow::ApplyColor() {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Base, QtSupport::ToQColor(control_->GetColor()));
         palette.setColor(QPalette::Text, QtSupport::ToQColor(control_->GetFont()->GetColor()));
+        // Disabled, the text is grey, unless grey is the background it would vanish into.
+        const bool greyBackground = ColorToRGB(control_->GetColor()) == ColorToRGB(clGrayText);
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         QtSupport::ToQColor(greyBackground ? control_->GetFont()->GetColor() : clGrayText));
         widget->setPalette(palette);
     }
 }
