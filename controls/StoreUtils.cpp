@@ -182,7 +182,10 @@ void ReadFormPlacementValues(TCustomForm* form, TObject* store, const std::strin
             (form->GetFormStyle() == fsMDIForm ||
              (form->GetFormStyle() == fsNormal && form->GetPosition() == poDefault)))
             state = wsMaximized;
-        switch (StoreReadNumber(store, section, "ShowCmd", SW_HIDE)) {
+        // A placement never stored keeps the form's own state: a form made maximised opens so.
+        const int showCommand = StoreReadNumber(store, section, "ShowCmd", -1);
+        if (showCommand < 0 && state == wsNormal) state = form->GetWindowState();
+        switch (showCommand) {
         case SW_SHOWNORMAL:
         case SW_SHOW:
         case SW_RESTORE:

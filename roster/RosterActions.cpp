@@ -280,17 +280,36 @@ void TRoster::CopySelectedSlots(bool cut) {
     if (cut) DeleteSelectedSlots(true);
 }
 
+namespace {
+
+// The clipboard's text when it holds slots, else "".
+std::string ClipboardSlotText() {
+    if (!Clipboard()->HasFormat(CF_TEXT)) return std::string();
+    std::string text = Clipboard()->GetAsText();
+    const bool slots =
+        text.size() > clipboardHeader.size() && text.compare(0, clipboardHeader.size(), clipboardHeader) == 0;
+    return slots ? text : std::string();
+}
+
+} // namespace
+
 bool TRoster::CanPaste() const {
-    if (!Clipboard()->HasFormat(CF_TEXT)) return false;
-    const std::string text = Clipboard()->GetAsText();
-    return text.size() > clipboardHeader.size() &&
-           text.compare(0, clipboardHeader.size(), clipboardHeader) == 0;
+    // Asked on every idle turn: another program's text is read again only after the clipboard
+    // changed, not on every turn. The answer depends on the clipboard alone.
+    static DWORD sequence = 0;
+    static bool canPaste = false;
+    if (const DWORD now = GetClipboardSequenceNumber(); now != sequence) {
+        canPaste = !ClipboardSlotText().empty();
+        sequence = now;
+    }
+    return canPaste;
 }
 
 void TRoster::PasteSlots() {
-    if (!CanPaste()) return;
+    const std::string text = ClipboardSlotText();
+    if (text.empty()) return;
     std::unique_ptr<TStringList, TObjectFree> lines(new TStringList);
-    lines->SetText(Clipboard()->GetAsText());
+    lines->SetText(text);
     // Every slot is read before any is added: text that does not read raises and adds nothing.
     std::vector<SlotText> texts;
     for (int position = 1; position < lines->GetCount();)

@@ -8,6 +8,7 @@
 #include "odbc/ODBCCore.h"
 #include "odbc/ODBCErrors.h"
 #include "platform/forms/ExtCtrls.h"
+#include "platform/forms/MessageLog.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Format.h"
 #include "platform/stdctrls/ExtControls.h"
@@ -122,6 +123,7 @@ void TMExceptionHandler::HandleException(TObject* sender, Exception* e) {
         detailsPanel_ = pnlODBC;
     }
     ArrangePanels();
+    LogShownMessage(GetCaption(), memSimple->GetText());
     ShowModal();
 }
 

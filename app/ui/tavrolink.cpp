@@ -14,6 +14,12 @@
 
 #include <cstdlib>
 
+#ifdef TAVROLINK_LSAN_SUPPRESSIONS
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" TAVROLINK_LSAN_SUPPRESSIONS;
+}
+#endif
+
 int main(int argc, char** argv) {
     if (!std::getenv("ODBCSYSINI")) {
         setenv("ODBCSYSINI", TAVROLINK_ODBC_DIR, 1);

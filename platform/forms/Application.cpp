@@ -6,6 +6,7 @@
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/FormsPrivate.h"
+#include "platform/forms/MessageLog.h"
 #include "platform/forms/WindowSystem.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
@@ -319,6 +320,7 @@ void TApplication::HandleException(TObject* sender) {
 void TApplication::ShowException(Exception* e) {
     std::string text = e->GetMessage();
     if (!text.empty() && text.back() > '.') text += '.';
+    LogShownMessage(title_, text);
     if (HasModalResponder()) {
         TModalRequest request;
         request.Kind = mkMessageDialog;
@@ -330,7 +332,10 @@ void TApplication::ShowException(Exception* e) {
         return;
     }
     QtSupport::EnsureApplication();
-    QMessageBox::critical(nullptr, QString::fromStdString(title_), QString::fromStdString(text));
+    // The message belongs to the active form, so the window manager keeps it above that form.
+    TCustomForm* active = Screen->GetActiveForm();
+    QMessageBox::critical(active && active->IsShowing() ? TWinControlAccess::HostOf(active)->widget : nullptr,
+                          QString::fromStdString(title_), QString::fromStdString(text));
 }
 
 void TApplication::SetHint(const std::string& value) {

@@ -15,6 +15,7 @@
 namespace {
 
 HWND chainHead = nullptr;
+DWORD sequence = 1;
 
 QClipboard* SystemClipboard() {
     QtSupport::EnsureApplication();
@@ -23,6 +24,7 @@ QClipboard* SystemClipboard() {
     if (!connected) {
         connected = true;
         QObject::connect(clipboard, &QClipboard::dataChanged, [] {
+            ++sequence;
             if (chainHead && IsWindow(chainHead)) SendMessage(chainHead, WM_DRAWCLIPBOARD, 0, 0);
         });
     }
@@ -56,6 +58,7 @@ std::string TClipboard::GetAsText() const {
 
 void TClipboard::SetAsText(const std::string& text) {
     SystemClipboard()->setText(QString::fromStdString(text));
+    ++sequence;
 }
 
 bool TClipboard::HasFormat(UINT format) const {
@@ -75,6 +78,7 @@ bool TClipboard::HasFormat(UINT format) const {
 
 void TClipboard::Clear() {
     SystemClipboard()->clear();
+    ++sequence;
 }
 
 void TClipboard::Assign(TPersistent* source) {
@@ -87,6 +91,7 @@ void TClipboard::Assign(TPersistent* source) {
     const QImage image = ImageOf(graphic);
     if (image.isNull()) throw EInvalidGraphic("Unsupported clipboard format");
     SystemClipboard()->setImage(image);
+    ++sequence;
 }
 
 void TClipboard::AssignTo(TPersistent* destination) {
@@ -103,6 +108,11 @@ void TClipboard::AssignTo(TPersistent* destination) {
         return;
     }
     TPersistent::AssignTo(destination);
+}
+
+DWORD GetClipboardSequenceNumber() {
+    SystemClipboard();
+    return sequence;
 }
 
 HWND SetClipboardViewer(HWND window) {

@@ -29,6 +29,10 @@ protected:
 
 TClipboard* Clipboard();
 
+// Changes with every change of the clipboard, ours or another program's: a reader may keep
+// what it concluded from the clipboard until the number changes.
+DWORD GetClipboardSequenceNumber();
+
 // Joins window at the head of the viewer chain; answers the next viewer, to which the window
 // passes WM_DRAWCLIPBOARD and WM_CHANGECBCHAIN on.
 HWND SetClipboardViewer(HWND window);

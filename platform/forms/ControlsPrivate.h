@@ -25,6 +25,10 @@ public:
     // Watches the native widget and its descendants (not popup windows of its own), so their
     // input becomes messages first, wherever Qt delivers it.
     void WatchNative(QWidget* native);
+    // A pop-up window belongs to the window that opens it: shown, it becomes a window of its
+    // owner (or of the active form), so the owner's modality never blocks it and the window
+    // manager keeps it above the owner.
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -69,6 +73,9 @@ struct TWinControl::Host {
     QPointer<QWidget> currentReceiver;
     QPointer<QWidget> mouseGrab; // the native part that took the press, until the release
     bool deliveringNative = false;
+    // A pop-up (a calendar, a drop-down, a hint): no frame, no task entry, not placed by the
+    // window manager, and owned by the window that shows it.
+    bool popup = false;
 };
 
 // A control's canvas: attaches itself to the window's image (or the parent's, for a windowless
@@ -165,6 +172,9 @@ void ApplyCursor(TCursor cursor);
 // The cursor a control shows: its own, or its parent's when it has none.
 TCursor EffectiveCursor(const TControl* control);
 } // namespace ControlTracking
+
+// Raises a window above the others (the offscreen platform has no stacking to change).
+void RaiseWindow(QWidget* window);
 
 // The Qt cursor behind a cursor handle (the arrow for nullptr).
 class QCursor;

@@ -187,7 +187,8 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
     TWinControl::CreateWindowHandle(params);
     QWidget* widget = GetHostWidget();
     Qt::WindowFlags flags = widget->windowFlags();
-    if (popup_) flags |= Qt::Tool | Qt::FramelessWindowHint;
+    if (popup_) flags |= Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
+    TWinControlAccess::HostOf(this)->popup = popup_;
     if (!(params.Style & WS_SYSMENU)) flags &= ~Qt::WindowSystemMenuHint;
     if (!(params.Style & WS_MINIMIZEBOX)) flags &= ~Qt::WindowMinimizeButtonHint;
     if (!(params.Style & WS_MAXIMIZEBOX)) flags &= ~Qt::WindowMaximizeButtonHint;
@@ -291,8 +292,12 @@ void TCustomForm::Show() {
     QWidget* widget = GetHostWidget();
     if (windowState_ == wsMinimized)
         widget->showMinimized();
-    else
+    else {
         widget->show();
+        // Shown again, a window would keep its old place in the stack (a dialog shown a second
+        // time under the one that raised it) where no window manager raises it.
+        RaiseWindow(widget);
+    }
     ApplyWindowGeometry();
     if (!activeControl_) {
         if (TWinControl* first = FindNextControl(nullptr, true, true, false)) activeControl_ = first;

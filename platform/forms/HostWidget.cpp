@@ -377,6 +377,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->spontaneous() && (IsInput(event->type()) || event->type() == QEvent::Close))
+            ++WindowSystem::InputCount();
         switch (event->type()) {
         case QEvent::ApplicationStateChange:
             if (watched == QCoreApplication::instance() && Application) {
@@ -421,6 +423,38 @@ THostWidget::THostWidget(TWinControl* control, QWidget* parent, Qt::WindowFlags 
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
+}
+
+namespace {
+
+// The window a pop-up belongs to: the one it was made for, else the active form, else the main
+// form; none where that would make the pop-up its own owner.
+QWidget* OwnerWindow(THostWidget* popup) {
+    auto* record = WindowSystem::Find(popup->Control()->GetHandle());
+    TWinControl* owner = record ? FindControl(record->owner) : nullptr;
+    if (!owner && Screen) owner = Screen->GetActiveForm();
+    if (!owner && Application) owner = Application->GetMainForm();
+    auto* ownerHost = owner ? TWinControlAccess::HostOf(owner) : nullptr;
+    QWidget* widget = ownerHost ? ownerHost->widget.data() : nullptr;
+    for (QWidget* up = widget; up; up = up->parentWidget())
+        if (up == popup) return nullptr;
+    return widget ? widget->window() : nullptr;
+}
+
+} // namespace
+
+void THostWidget::setVisible(bool visible) {
+    auto* host = control_ ? TWinControlAccess::HostOf(control_) : nullptr;
+    const bool popup = host && host->popup && isWindow();
+    if (visible && popup)
+        if (QWidget* owner = OwnerWindow(this); owner != parentWidget()) setParent(owner, windowFlags());
+    QWidget::setVisible(visible);
+    // Shown again, a window keeps its old place in the stack, under whatever came since.
+    if (visible && popup) RaiseWindow(this);
+}
+
+void RaiseWindow(QWidget* window) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) window->raise();
 }
 
 bool THostWidget::event(QEvent* event) {

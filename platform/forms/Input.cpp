@@ -52,6 +52,17 @@ Qt::MouseButtons HeldButtons() {
     return buttons;
 }
 
+// Qt's application modality, as the event loop applies it to the window system's input: while a
+// modal window shows, a window that is neither it nor one it owns gets no input.
+bool BlockedByModal(QWidget* widget) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    for (QWidget* window = widget->window(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        if (window == modal) return false;
+    return true;
+}
+
 // The windowed control whose widget gets an event at a screen point: the capture holder,
 // else the window under the point, else the control's own window.
 TWinControl* ReceiverAt(TControl* control, const TPoint& screen) {
@@ -94,6 +105,10 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
     if (QWidget* popup = QApplication::activePopupWidget()) {
         target = popup;
         at = popup->mapFromGlobal(QPoint(screen.X, screen.Y));
+    }
+    if (!QApplication::activePopupWidget() && BlockedByModal(target)) {
+        ProcessMessages();
+        return;
     }
     QMouseEvent event(type, QPointF(at), QPointF(screen.X, screen.Y), button, buttons, Modifiers(shift));
     QCoreApplication::sendEvent(target, &event);
@@ -165,11 +180,15 @@ QString KeyText(WORD key, TShiftState shift) {
 QWidget* KeyReceiver() {
     // An open popup menu takes every key, as it holds the keyboard grab.
     if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+    // Keys go to the active window, which is the modal one while a modal window (a message box)
+    // shows over the focused control's.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modalFocus = modal && modal->focusWidget() ? modal->focusWidget() : modal;
     TWinControl* focused = FindControl(GetFocus());
-    if (!focused) return nullptr;
-    auto* host = TWinControlAccess::HostOf(focused);
-    if (!host) return nullptr;
-    return host->native ? host->native.data() : host->widget.data();
+    auto* host = focused ? TWinControlAccess::HostOf(focused) : nullptr;
+    QWidget* receiver = host ? (host->native ? host->native.data() : host->widget.data()) : nullptr;
+    if (modal && (!receiver || BlockedByModal(receiver))) return modalFocus;
+    return receiver;
 }
 
 void SendKey(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
@@ -181,16 +200,17 @@ void SendKey(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, cons
     ProcessMessages();
 }
 
-// Waits for the next popup window to show, then queues its action, which so runs inside the
-// popup's own loop.
+// Waits for the next window of a kind to show, then queues its action, which so runs inside the
+// window's own loop.
 class TPopupWatcher : public QObject {
 public:
-    explicit TPopupWatcher(std::function<void()> action) : action_(std::move(action)) {}
+    TPopupWatcher(std::function<bool(QWidget*)> kind, std::function<void()> action)
+        : kind_(std::move(kind)), action_(std::move(action)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->windowType() == Qt::Popup) {
+            kind_(static_cast<QWidget*>(watched))) {
             QCoreApplication::instance()->removeEventFilter(this);
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action_), Qt::QueuedConnection);
             deleteLater();
@@ -199,6 +219,7 @@ protected:
     }
 
 private:
+    std::function<bool(QWidget*)> kind_;
     std::function<void()> action_;
 };
 
@@ -359,7 +380,25 @@ void ActivateWindow(TCustomForm* form) {
 
 void WhenPopupShows(std::function<void()> action) {
     QtSupport::EnsureApplication();
-    QCoreApplication::instance()->installEventFilter(new TPopupWatcher(std::move(action)));
+    QCoreApplication::instance()->installEventFilter(new TPopupWatcher(
+        [](QWidget* widget) { return widget->windowType() == Qt::Popup; }, std::move(action)));
+}
+
+void WhenDialogShows(std::function<void()> action) {
+    QtSupport::EnsureApplication();
+    QCoreApplication::instance()->installEventFilter(new TPopupWatcher(
+        [](QWidget* widget) {
+            return widget->isWindow() && widget->isModal() && !dynamic_cast<THostWidget*>(widget);
+        },
+        std::move(action)));
+}
+
+void CloseActiveWindow() {
+    QtSupport::EnsureApplication();
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window) window = QApplication::activeWindow();
+    if (window) window->close();
+    ProcessMessages();
 }
 
 void SetKeyState(int virtualKey, bool down) {

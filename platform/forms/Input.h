@@ -60,6 +60,12 @@ void ActivateWindow(TCustomForm* form);
 // keys while it shows) once it shows; the action looks around and closes the menu, with keys.
 void WhenPopupShows(std::function<void()> action);
 
+// Runs action from inside the loop of the next modal dialog of the window system's own (a
+// message box) once it shows; keys then go to that dialog, as to the active window.
+void WhenDialogShows(std::function<void()> action);
+// The user closes the active window (a modal one first) with the close button of its frame.
+void CloseActiveWindow();
+
 // Sets a key of the key state table (GetKeyState/GetAsyncKeyState) directly.
 void SetKeyState(int virtualKey, bool down);
 

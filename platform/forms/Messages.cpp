@@ -209,6 +209,11 @@ TPoint& CursorPos() {
     return state().cursor;
 }
 
+unsigned& InputCount() {
+    static unsigned count = 0;
+    return count;
+}
+
 int& BeepCount() {
     static int count = 0;
     return count;
@@ -372,7 +377,18 @@ void WaitMessage() {
         const std::uint64_t now = GetTickCount64();
         wake.start(static_cast<int>(std::min<std::uint64_t>(due > now ? due - now : 0, 1u << 30)));
     }
-    if (state().queue.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Only what the loop acts on ends the wait: a message, a paint, a due timer, or input that a
+    // window of Qt's own (a drop-down list, a message box) took. Qt's own traffic (the
+    // clipboard's conversation with its owner) does not, so idle work that causes such traffic
+    // runs once, not again and again.
+    const unsigned input = WindowSystem::InputCount();
+    auto waiting = [input] {
+        TMsg paint;
+        return state().queue.empty() && !PendingPaint(nullptr, 0, 0, paint) && !DueTimer(nullptr, 0, 0) &&
+               WindowSystem::InputCount() == input;
+    };
+    while (waiting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 DWORD GetMessageTime() {

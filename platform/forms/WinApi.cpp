@@ -171,7 +171,11 @@ HWND SetFocus(HWND window) {
     if (control) {
         auto* host = TWinControlAccess::HostOf(control);
         QWidget* target = host ? (host->native ? host->native.data() : host->widget.data()) : nullptr;
-        if (target) target->setFocus(Qt::OtherFocusReason);
+        if (target) {
+            target->setFocus(Qt::OtherFocusReason);
+            // Focus marks (a check box's, a button's) show whichever way the focus came.
+            target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        }
     }
     if (window && ui().focus == window) SendMessage(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;

@@ -174,15 +174,23 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     QWidget* parentWidget = parent_ && parent_->host_ ? parent_->host_->widget.data() : nullptr;
     Qt::WindowFlags flags = parentWidget ? Qt::Widget : Qt::Window;
     if (!parentWidget) {
-        if ((params.Style & WS_CAPTION) == 0) flags |= Qt::FramelessWindowHint;
-        if (params.ExStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+        record->owner = params.WndParent;
+        // WS_CAPTION holds WS_BORDER: a bordered pop-up has no caption.
+        const bool caption = (params.Style & WS_CAPTION) == WS_CAPTION;
+        // A parentless pop-up that is no form (a drop-down, a hint) is no window for the window
+        // manager to frame, list or place.
+        host_->popup = (params.Style & WS_POPUP) && !caption && !dynamic_cast<TCustomForm*>(this);
+        if (!caption) flags |= Qt::FramelessWindowHint;
+        if (params.ExStyle & WS_EX_TOOLWINDOW || host_->popup) flags |= Qt::Tool;
+        if (host_->popup) flags |= Qt::BypassWindowManagerHint;
         if (params.ExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     }
     auto* widget = new THostWidget(this, parentWidget, flags);
     host_->widget = widget;
     if (!parentWidget) {
         widget->setWindowTitle(QString::fromStdString(params.Caption));
-        if (params.ExStyle & WS_EX_NOACTIVATE) widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        if (params.ExStyle & WS_EX_NOACTIVATE || host_->popup)
+            widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     for (int bar = SB_HORZ; bar <= SB_VERT; ++bar) {
         auto* scrollBar = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, widget);
@@ -212,6 +220,12 @@ void TWinControl::DestroyWnd() {
     if (GetCapture() == handle_) ReleaseCapture();
     TWinControlAccess::DetachAll(this);
     if (host_->widget) {
+        // Pop-ups the window owns outlive it: Qt would delete them with it.
+        for (QObject* child : host_->widget->children())
+            if (auto* owned = dynamic_cast<THostWidget*>(child); owned && owned->isWindow()) {
+                owned->hide();
+                owned->setParent(nullptr, owned->windowFlags());
+            }
         host_->widget->Detach();
         delete host_->widget.data();
     }

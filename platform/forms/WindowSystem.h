@@ -20,6 +20,7 @@ struct WindowRecord {
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
     TWinControl* control = nullptr;
+    HWND owner = nullptr; // of a parentless window: the window it was created for
     QRegion update; // invalid client area still waiting for WM_PAINT
     bool erase = false;
     TPoint minPosition; // of the window placement
@@ -55,6 +56,8 @@ TMsg MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostInput(const TMsg& msg);
 // The cursor position in screen coordinates, as the last input left it.
 TPoint& CursorPos();
+// Counts the user's input that the window system delivered to any window, Qt's own included.
+unsigned& InputCount();
 // The number of message beeps so far (tests read it through the input facade).
 int& BeepCount();
 

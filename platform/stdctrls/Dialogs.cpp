@@ -4,6 +4,9 @@
 // here in both cases, so tests see the same rules as the user.
 #include "platform/stdctrls/Dialogs.h"
 
+#include "platform/forms/ControlsPrivate.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/MessageLog.h"
 #include "platform/graphics/QtSupport.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -14,6 +17,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 const TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
@@ -53,6 +57,7 @@ int EscapeResult(const TMsgDlgButtons& buttons) {
 int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlgType type,
                      TMsgDlgButtons buttons, int helpContext, const TPoint* at) {
     if (buttons.Empty()) buttons = TMsgDlgButtons{mbOK};
+    LogShownMessage(caption, msg);
     if (HasModalResponder()) {
         TModalRequest request;
         request.Kind = mkMessageDialog;
@@ -65,7 +70,10 @@ int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlg
         return AskModalResponder(request);
     }
     QtSupport::EnsureApplication();
-    QMessageBox box;
+    // The message belongs to the active form: the window manager keeps it above that form.
+    TCustomForm* active = Screen ? Screen->GetActiveForm() : nullptr;
+    QWidget* owner = active && active->IsShowing() ? TWinControlAccess::HostOf(active)->widget : nullptr;
+    QMessageBox box(owner);
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(msg));
     box.setIcon(type == mtWarning        ? QMessageBox::Warning
@@ -79,6 +87,14 @@ int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlg
         QPushButton* button = box.addButton(QString::fromStdString(info.caption), QMessageBox::ActionRole);
         results.emplace_back(button, info.result);
         if (results.size() == 1) box.setDefaultButton(button);
+    }
+    // Escape and the frame's close button answer Cancel, else No, else OK, where there is one.
+    for (const int escape : {int(mrCancel), int(mrNo), int(mrOk)}) {
+        const auto found = std::find_if(results.begin(), results.end(),
+                                        [escape](const auto& entry) { return entry.second == escape; });
+        if (found == results.end()) continue;
+        box.setEscapeButton(found->first);
+        break;
     }
     if (at) box.move(at->X, at->Y);
     box.exec();

@@ -80,7 +80,15 @@ void TButtonControl::Dispatch(TMessage& message) {
         const char hotkey = GetHotkey(GetCaption());
         const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(message.WParam)));
         if (hotkey && hotkey == key && CanFocus()) {
-            Click();
+            // A check box or radio button takes the focus and is clicked as by the mouse (it
+            // toggles, or checks); a push button clicks.
+            auto* native = qobject_cast<QAbstractButton*>(GetNativeWidget());
+            if (dynamic_cast<TButton*>(this) || !native)
+                Click();
+            else {
+                SetFocus();
+                if (Focused()) native->click();
+            }
             message.Result = 1;
             return;
         }

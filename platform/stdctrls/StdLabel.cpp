@@ -144,10 +144,43 @@ void TCustomLabel::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component == focusControl_) focusControl_ = nullptr;
 }
 
+namespace {
+
+bool TakesAccelerator(const TCustomLabel* label, char key) {
+    TWinControl* control = label->GetFocusControl();
+    if (!label->GetShowAccelChar() || !control || !control->CanFocus()) return false;
+    const char hotkey = GetHotkey(label->GetCaption());
+    return hotkey && hotkey == std::toupper(static_cast<unsigned char>(key));
+}
+
+// The labels under parent in the order the form offers them a character.
+void CollectLabels(TWinControl* parent, std::vector<TCustomLabel*>& labels) {
+    for (int i = 0; i < parent->GetControlCount(); ++i) {
+        TControl* child = parent->GetControls(i);
+        if (auto* label = dynamic_cast<TCustomLabel*>(child)) labels.push_back(label);
+        if (auto* window = dynamic_cast<TWinControl*>(child)) CollectLabels(window, labels);
+    }
+}
+
+} // namespace
+
 bool TCustomLabel::Accelerate(char key) {
-    if (!showAccelChar_ || !focusControl_ || !focusControl_->CanFocus()) return false;
-    const char hotkey = GetHotkey(GetCaption());
-    if (!hotkey || hotkey != std::toupper(static_cast<unsigned char>(key))) return false;
+    if (!TakesAccelerator(this, key)) return false;
+    // Labels of one form sharing a key take turns: the key goes to the one after the label whose
+    // control has the focus.
+    TWinControl* root = GetParent();
+    while (root && root->GetParent())
+        root = root->GetParent();
+    std::vector<TCustomLabel*> labels;
+    if (root) CollectLabels(root, labels);
+    std::erase_if(
+        labels, [key](TCustomLabel* label) { return !label->GetEnabled() || !TakesAccelerator(label, key); });
+    const auto focused = std::find_if(labels.begin(), labels.end(), [](TCustomLabel* label) {
+        return label->GetFocusControl()->Focused();
+    });
+    auto next = focused == labels.end() ? labels.begin() : focused + 1;
+    if (next == labels.end()) next = labels.begin();
+    if (*next != this) return false;
     focusControl_->SetFocus();
     return true;
 }

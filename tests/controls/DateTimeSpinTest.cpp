@@ -333,6 +333,28 @@ TEST_F(DateTimeSpinTest, TheCalendarPicksADayAndKeepsTheTime) {
     EXPECT_EQ(spin->GetPopup(), nullptr);
 }
 
+TEST_F(DateTimeSpinTest, TheCalendarOfAModalDialogTakesTheMouse) {
+    // The calendar belongs to the dialog that opens it, so the dialog's modality, which keeps the
+    // mouse from every other window, lets it through.
+    form->Hide();
+    spin->SetDateTime(EncodeDate(2024, 4, 10) + EncodeTime(9, 15, 0, 0));
+    std::vector<bool> shownAfter;
+    TModalResponderScope responder([&](TModalRequest&) {
+        Input::Click(spin->GetCalendarButton(), 5, 5);
+        TCalendar3D* calendar = spin->GetCalendar();
+        const TRect grid = calendar->GetGridRect();
+        Input::Click(calendar, grid.Left + grid.Width() / 7 * 3 + 3, grid.Top + 3);
+        shownAfter.push_back(spin->GetPopup()->GetVisible());
+        Input::Click(spin->GetCalendarButton(), 5, 5);
+        Input::Click(calendar->GetButton(cbCancel), 5, 5);
+        shownAfter.push_back(spin->GetPopup()->GetVisible());
+        return int(mrOk);
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(spin->GetDateTime(), EncodeDate(2024, 4, 4) + EncodeTime(9, 15, 0, 0));
+    EXPECT_EQ(shownAfter, (std::vector<bool>{false, false}));
+}
+
 TEST_F(DateTimeSpinTest, LeavingFromInsideTheCalendarsOwnHandlerIsSafe) {
     spin->SetDateTime(EncodeDate(2024, 4, 10));
     spin->OnChange = [this](TObject*) { other->SetFocus(); };

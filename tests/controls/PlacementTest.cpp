@@ -179,6 +179,28 @@ TEST_F(PlacementTest, AFixedBorderKeepsItsSize) {
     EXPECT_EQ(form->GetBoundsRect(), Rect(10, 20, 310, 220));
 }
 
+TEST_F(PlacementTest, AStateNeverSavedKeepsTheFormsOwnState) {
+    // A form made maximised (the roster editor) opens maximised until a normal state is saved.
+    struct Case {
+        const char* showCommand; // nullptr: nothing saved yet
+        TWindowState own, after;
+    };
+    const Case cases[] = {
+        {nullptr, wsMaximized, wsMaximized}, {nullptr, wsNormal, wsNormal}, {"1", wsMaximized, wsNormal},
+        {"0", wsMaximized, wsNormal},        {"3", wsNormal, wsMaximized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showCommand ? c.showCommand : "nothing saved");
+        TRegIniFile(storeKey).EraseSection("P");
+        if (c.showCommand) Store("P", "ShowCmd", c.showCommand);
+        TestForm form(new TMTest(nullptr));
+        form->SetWindowState(c.own);
+        TRegIniFile registry(storeKey);
+        ReadFormPlacementValues(form.get(), &registry, "P", true, true);
+        EXPECT_EQ(form->GetWindowState(), c.after);
+    }
+}
+
 TEST_F(PlacementTest, AHiddenMainFormWithDefaultPositionOpensMaximised) {
     Store("P", "ShowCmd", "0");
     TestForm form(new TMTest(nullptr));

@@ -481,3 +481,88 @@ TEST(Forms, RestoringAMinimisedFormBringsBackItsStateBefore) {
     EXPECT_EQ(form->GetBoundsRect(), normal);
     Application->SetMainForm(nullptr);
 }
+
+namespace {
+
+// A parentless pop-up that is no form, as the grids' drop-down lists are.
+class TDropDown : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TCustomControl::CreateParams(params);
+        params.Style = (params.Style & ~static_cast<DWORD>(WS_CHILD)) | WS_POPUP | WS_BORDER;
+        params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    }
+};
+
+} // namespace
+
+TEST(Forms, PopupsOfAModalFormTakeTheMouseAndOtherFormsDoNot) {
+    // Input reaches only the modal form and the windows it owns, as the window system's input
+    // does; the pop-ups it opens (a calendar, a drop-down) belong to it.
+    FormPtr other = MakeForm();
+    other->SetBounds(400, 0, 200, 100);
+    other->Show();
+    FormPtr dialog = MakeForm();
+    FormPtr calendar = MakeForm();
+    calendar->SetBounds(0, 0, 120, 80);
+    auto* day = new TPanel(calendar.get());
+    day->SetParent(calendar.get());
+    auto* drop = new TDropDown(dialog.get());
+    drop->SetBounds(0, 0, 100, 60);
+    std::vector<std::string> presses;
+    auto press = [&presses](const char* name) {
+        return [&presses, name](TObject*, TMouseButton, TShiftState, int, int) { presses.push_back(name); };
+    };
+    other->OnMouseDown = press("other");
+    day->OnMouseDown = press("calendar");
+    drop->OnMouseDown = press("drop-down");
+    TModalResponderScope responder([&](TModalRequest&) {
+        Input::Click(other.get(), 10, 10);
+        calendar->ShowPopup(20, 250);
+        Input::Click(day, 10, 10);
+        calendar->Hide();
+        drop->SetBounds(150, 250, 100, 60);
+        drop->HandleNeeded();
+        ShowWindow(drop->GetHandle(), SW_SHOWNA);
+        Input::Click(drop, 10, 10);
+        ShowWindow(drop->GetHandle(), SW_HIDE);
+        return int(mrOk);
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrOk);
+    EXPECT_EQ(presses, (std::vector<std::string>{"calendar", "drop-down"}));
+    // Without the modal form, the other form takes the mouse again.
+    Input::Click(other.get(), 10, 10);
+    EXPECT_EQ(presses.back(), "other");
+}
+
+TEST(Forms, IdleWorkRunsOnceAndTheLoopThenWaitsForAMessage) {
+    // Work of the window system that posts no message (a window of Qt's own showing, as the
+    // clipboard's traffic with another program) does not run the idle work again.
+    const auto folder = std::filesystem::temp_directory_path() / "tavrolink-idle-help";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "page.html") << "<html><body>Page</body></html>";
+    Application->SetHelpFile((folder.string()) + ".chm");
+    int idles = 0;
+    Application->OnIdle = [&](TObject*, bool& done) {
+        if (++idles == 1) Application->HelpJump("page");
+        done = true;
+    };
+    bool fired = false;
+    const HWND window = AllocateHWnd([&](TMessage& message) {
+        if (message.Msg == WM_TIMER) fired = true;
+    });
+    Input::ProcessMessages();
+    SetTimer(window, 1, 200);
+    while (!fired)
+        Application->HandleMessage();
+    KillTimer(window, 1);
+    DeallocateHWnd(window);
+    Application->OnIdle = nullptr;
+    Application->CloseHelpViewer();
+    Application->SetHelpFile("");
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(idles, 1);
+}

@@ -34,6 +34,12 @@ TEST(Clipboard, TextRoundTripAndTheViewerChainHearsOfChanges) {
     EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
     EXPECT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), static_cast<UINT>(WM_DRAWCLIPBOARD));
+    // The sequence number moves with every change and only then.
+    const DWORD sequence = GetClipboardSequenceNumber();
+    EXPECT_EQ(Clipboard()->GetAsText(), "RosterSlots\r\n1");
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
+    Clipboard()->Clear();
+    EXPECT_NE(GetClipboardSequenceNumber(), sequence);
     ChangeClipboardChain(viewer, next);
     heard.clear();
     Clipboard()->SetAsText("after");

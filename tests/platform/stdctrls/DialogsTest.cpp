@@ -69,6 +69,37 @@ TEST(MessageDialogs, TheResponderSeesTheDialogAndAnswers) {
     }
 }
 
+TEST(MessageDialogs, EscapeAndTheCloseButtonAnswerCancelElseNoElseOk) {
+    // The platform's own message box, without a responder: Escape and the frame's close button
+    // answer as the Cancel button would.
+    struct Case {
+        const char* name;
+        TMsgDlgButtons buttons;
+        bool closeButton;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Escape on Yes, No, Cancel", mbYesNoCancel, false, mrCancel},
+        {"Escape on Yes, No", {mbYes, mbNo}, false, mrNo},
+        {"Escape on OK, Cancel", mbOKCancel, false, mrCancel},
+        {"Escape on OK", {mbOK}, false, mrOk},
+        {"the close button on Yes, No, Cancel", mbYesNoCancel, true, mrCancel},
+        {"the close button on Yes, No", {mbYes, mbNo}, true, mrNo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input::WhenDialogShows([&c] {
+            if (c.closeButton)
+                Input::CloseActiveWindow();
+            else
+                Input::Key(VK_ESCAPE);
+            // Where that did nothing, Enter ends the dialog with its first button.
+            Input::Key(VK_RETURN);
+        });
+        EXPECT_EQ(MessageDlg("Do you want to save changes ?", mtConfirmation, c.buttons, 0), c.answer);
+    }
+}
+
 TEST(MessageDialogs, MessageBoxTranslatesItsFlags) {
     TModalRequest seen;
     TModalResponderScope responder([&](TModalRequest& request) {

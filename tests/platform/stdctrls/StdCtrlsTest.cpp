@@ -5,6 +5,7 @@
 
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/Restore.h"
 
@@ -163,6 +164,71 @@ TEST_F(StdCtrlsTest, CaptionAcceleratorsTakeDialogChars) {
         EXPECT_EQ(saves, c.savesAfter);
         EXPECT_EQ(first->GetText(), c.firstText);
     }
+}
+
+TEST_F(StdCtrlsTest, AcceleratorsOfCheckBoxesAndSharedLabelKeys) {
+    // Alt+letter focuses a check box and toggles it, a radio button and checks it, as a click
+    // would; labels sharing a letter take turns.
+    auto* edit = Make<TEdit>(100, 10, 150, 25);
+    auto* delimiter = Make<TEdit>(100, 50, 150, 25);
+    auto* directory = Make<TEdit>(100, 90, 150, 25);
+    auto* delimiterLabel = Make<TLabel>(10, 50, 80, 20);
+    delimiterLabel->SetCaption("&Delimiter");
+    delimiterLabel->SetFocusControl(delimiter);
+    auto* directoryLabel = Make<TLabel>(10, 90, 80, 20);
+    directoryLabel->SetCaption("&Directory");
+    directoryLabel->SetFocusControl(directory);
+    auto* box = Make<TCheckBox>(10, 130, 150, 20);
+    box->SetCaption("&Resource");
+    auto* radio = Make<TRadioButton>(10, 160, 150, 20);
+    radio->SetCaption("Type &B");
+    int clicks = 0;
+    box->OnClick = [&](TObject*) { ++clicks; };
+    struct Case {
+        const char* name;
+        WORD key;
+        TWinControl* focusedAfter;
+        bool checkedAfter;
+    };
+    const Case cases[] = {
+        {"Alt+R focuses and checks the box", 'R', box, true},
+        {"again unchecks it", 'R', box, false},
+        {"Alt+D goes to the first label's control", 'D', delimiter, false},
+        {"again to the other label's", 'D', directory, false},
+        {"and back", 'D', delimiter, false},
+        {"Alt+B focuses and checks the radio button", 'B', radio, false},
+    };
+    Focus(edit);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input::Key(c.key, {ssAlt});
+        EXPECT_EQ(FindControl(GetFocus()), c.focusedAfter);
+        EXPECT_EQ(box->GetChecked(), c.checkedAfter);
+    }
+    EXPECT_TRUE(radio->GetChecked());
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(edit->GetText(), "");
+}
+
+TEST_F(StdCtrlsTest, AFocusedCheckBoxShowsAFocusMark) {
+    auto* edit = Make<TEdit>(10, 10, 150, 25);
+    auto* box = Make<TCheckBox>(10, 50, 150, 20);
+    box->SetCaption("Resource");
+    auto picture = [box] {
+        TBitmap bitmap;
+        Input::Snapshot(box, &bitmap);
+        std::vector<TColor> pixels;
+        for (int y = 0; y < bitmap.GetHeight(); ++y)
+            for (int x = 0; x < bitmap.GetWidth(); ++x)
+                pixels.push_back(bitmap.GetCanvas()->GetPixels(x, y));
+        return pixels;
+    };
+    Focus(edit);
+    const std::vector<TColor> unfocused = picture();
+    Focus(box);
+    EXPECT_NE(picture(), unfocused);
+    Input::Key(VK_TAB, {ssShift});
+    EXPECT_EQ(picture(), unfocused);
 }
 
 TEST_F(StdCtrlsTest, StaticTextSizesToItsCaptionAndBorder) {

@@ -1,0 +1,484 @@
+"""Drives the real tavrolink as a user does, for the program-level tests.
+
+Each test is a script that ctest starts (tests/program/CMakeLists.txt) with the build folder in
+$TAVROLINK_BUILD_DIR; started by hand it takes the build folder as its first argument
+(tests/program/program_new.py build/dev). A test opens one Session:
+
+    with harness.Session("new") as s:
+        s.start()                       # or s.start(database=path) to open a file at start
+        s.wait_window("^TavrolinkLite")
+        s.keys("alt+f", "n")
+        s.wait_window("^New Database", focus=True)
+        s.type(s.path("roster.db"))
+        s.keys("Return")
+        s.wait_until(lambda: s.tables(s.path("roster.db")), "the new database has its tables")
+        s.shot("roster-view")
+
+The session has its own Xvfb display with openbox as window manager, its own configuration folder
+($XDG_CONFIG_HOME and $HOME, with a Documents folder) and a temporary work folder (s.path(...)) for
+databases and exports; all of it goes, and every process it started is ended, when the session
+ends, on every path. Screenshots stay in <build>/screenshots/program/<test>/ for people to look at;
+a failure adds "failure.png" there and prints the program's output and its messages.
+
+Waits poll a condition up to a generous deadline (wait_until, wait_window, wait_message): timing
+never decides a result. Input goes through xdotool as a hand gives it: keys and typing to the
+focused window, clicks and drags at points of a window (client coordinates). The database is read
+through the build's driver (query, rows, tables); each call connects anew, so the program's own
+connection is never held up. Every message box the program shows is appended by the platform to the
+file named by $TAVROLINK_MESSAGE_LOG (platform/forms/MessageLog.h): messages() reads them as
+(caption, text) pairs, wait_message waits for the next one.
+"""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+DRIVER = "Vemra ASA 6.0"
+LOGIN = "UID=tavrolink;PWD=quillnest"
+DEADLINE = 30.0  # seconds a wait polls before the test fails; generous for a loaded machine
+
+_build = os.path.realpath(
+    os.environ.get("TAVROLINK_BUILD_DIR") or (sys.argv[1] if len(sys.argv) > 1 else "build")
+)
+SOURCE = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+def _preload_sanitizer_runtime():
+    """A sanitized driver needs its run-time loaded first: the script starts itself again with it."""
+    if os.environ.get("TAVROLINK_HARNESS_CHILD_ENV") is not None:
+        return
+    driver = os.path.join(_build, "engine", "driver", "libvemra.so")
+    out = subprocess.run(["ldd", driver], capture_output=True, text=True).stdout
+    runtime = next((line.split()[2] for line in out.splitlines() if "libasan" in line), None)
+    saved = repr({key: os.environ.get(key) for key in ("LD_PRELOAD", "ASAN_OPTIONS")})
+    env = dict(os.environ, TAVROLINK_HARNESS_CHILD_ENV=saved)
+    if runtime:
+        env["LD_PRELOAD"] = runtime
+        env["ASAN_OPTIONS"] = "detect_leaks=0"  # Python's own allocations are no concern here
+        os.execve(sys.executable, [sys.executable] + sys.argv, env)
+    os.environ["TAVROLINK_HARNESS_CHILD_ENV"] = saved
+
+
+_preload_sanitizer_runtime()
+os.environ["ODBCSYSINI"] = os.path.join(_build, "odbc")
+os.environ["ODBCINSTINI"] = "odbcinst.ini"
+import pyodbc  # noqa: E402  (after the driver list is set)
+
+
+def _child_environment():
+    """The environment of the processes a session starts: the one the script was started with."""
+    env = dict(os.environ)
+    env.pop("TAVROLINK_HARNESS_CHILD_ENV", None)
+    for key, value in eval(os.environ["TAVROLINK_HARNESS_CHILD_ENV"]).items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    return env
+
+
+def _die_with_parent():
+    # If the test itself is killed (a ctest timeout), what it started goes with it.
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    os.setsid()
+
+
+class Failure(AssertionError):
+    pass
+
+
+def connection_string(database):
+    return f"DRIVER={{{DRIVER}}};DATABASE={database};{LOGIN}"
+
+
+def connect(database):
+    """A connection to the database file through the build's driver, committing each statement."""
+    return pyodbc.connect(connection_string(database), autocommit=True)
+
+
+class Session:
+    def __init__(self, name):
+        self.name = name
+        self.build = _build
+        self.program = os.path.join(_build, "app", "tavrolink")
+        if not os.access(self.program, os.X_OK):
+            raise Failure(f"build {self.program} first")
+        self.shots = os.path.join(_build, "screenshots", "program", name)
+        self.work = None
+        self.display = None
+        self.app = None
+        self._xvfb = None
+        self._wm = None
+        self._shot_count = 0
+        self._converting = []
+        self._messages_seen = 0
+        self._outputs = []
+
+    # --- set-up and clean-up -------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            shutil.rmtree(self.shots, ignore_errors=True)
+            os.makedirs(self.shots)
+            self.work = tempfile.mkdtemp(prefix=f"tavrolink-{self.name}-")
+            for folder in ("config", "home/Documents", "runtime"):
+                os.makedirs(os.path.join(self.work, folder), mode=0o700)
+            self.message_log = os.path.join(self.work, "messages.log")
+            self._start_display()
+        except BaseException:
+            self._clean_up()
+            raise
+        return self
+
+    def __exit__(self, kind, error, trace):
+        if kind is not None and self.display:
+            self._report_failure(kind, error, trace)
+        self._clean_up()
+        return False
+
+    def _popen(self, args, log_name, report=True, **kwargs):
+        """Starts a process of the session, its output in the work folder's log_name (printed on a failure if report)."""
+        log = open(os.path.join(self.work, log_name), "ab")
+        if report and log.name not in self._outputs:
+            self._outputs.append(log.name)
+        env = kwargs.pop("env", self._env())
+        return subprocess.Popen(
+            args, stdout=log, stderr=subprocess.STDOUT, env=env, preexec_fn=_die_with_parent, **kwargs
+        )
+
+    def _env(self):
+        env = _child_environment()
+        env.update(
+            DISPLAY=self.display or "",
+            HOME=os.path.join(self.work, "home"),
+            XDG_CONFIG_HOME=os.path.join(self.work, "config"),
+            XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"),
+            LC_ALL="C.UTF-8",
+            ODBCSYSINI=os.environ["ODBCSYSINI"],
+            ODBCINSTINI=os.environ["ODBCINSTINI"],
+            TAVROLINK_MESSAGE_LOG=self.message_log,
+            LSAN_OPTIONS=f"suppressions={SOURCE}/tests/lsan.supp",
+        )
+        return env
+
+    def _start_display(self):
+        # Xvfb picks a free display itself and writes its number to the pipe: parallel tests never meet.
+        read, write = os.pipe()
+        self._xvfb = self._popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x900x24", "-fbdir", self.work, "-nolisten", "tcp"],
+            "xvfb.txt",
+            pass_fds=(write,),
+        )
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise Failure("Xvfb did not start: " + self._tail("xvfb.txt"))
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        ready = os.path.join(self.work, "openbox-ready")
+        self._wm = self._popen(["openbox", "--startup", f"touch {ready}"], "openbox.txt")
+        self.wait_until(lambda: os.path.exists(ready), "openbox runs")
+
+    def _stop(self, process, grace=10.0):
+        if process is None or process.poll() is not None:
+            return
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(grace)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.wait()
+
+    def _clean_up(self):
+        for process in self._converting:
+            try:
+                process.wait(DEADLINE)
+            except subprocess.TimeoutExpired:
+                self._stop(process)
+        for process in (self.app, self._wm, self._xvfb):
+            self._stop(process)
+        self.app = self._wm = self._xvfb = None
+        if self.work:
+            shutil.rmtree(self.work, ignore_errors=True)
+            self.work = None
+
+    def _tail(self, log_name, lines=40):
+        try:
+            with open(os.path.join(self.work, log_name), errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except OSError:
+            return ""
+
+    def _report_failure(self, kind, error, trace):
+        try:
+            self._capture(os.path.join(self.shots, "failure.png"))
+            print(f"screenshot: {self.shots}/failure.png")
+        except Exception:
+            pass
+        print("windows shown:", self.window_titles())
+        print("messages shown:", self.messages())
+        for log in self._outputs:
+            print(f"--- {os.path.basename(log)}")
+            print(self._tail(log))
+
+    # --- the program ---------------------------------------------------------------------
+
+    def path(self, *parts):
+        """A path in the session's work folder."""
+        return os.path.join(self.work, *parts)
+
+    @property
+    def documents(self):
+        return os.path.join(self.work, "home", "Documents")
+
+    def start(self, database=None, args=(), window="^TavrolinkLite"):
+        """Starts tavrolink (with a database file as its argument) and waits for the window of that title
+        (none: does not wait), which it focuses and returns."""
+        if self.app is not None and self.app.poll() is None:
+            raise Failure("the program runs already")
+        command = [self.program] + ([database] if database else []) + list(args)
+        self.app = self._popen(command, "tavrolink.txt", cwd=self.work)
+        return self.wait_window(window, focus=True) if window else None
+
+    def quit(self, keys=("alt+f", "x")):
+        """Ends the program as a user does (File > Exit) and waits for it; fails on a bad exit status."""
+        self.focus(self.wait_window("^TavrolinkLite"))
+        self.keys(*keys)
+        self.wait_until(lambda: self.app.poll() is not None, "the program ends")
+        status = self.app.returncode
+        self.app = None
+        if status != 0:
+            raise Failure(f"the program ended with status {status}:\n" + self._tail("tavrolink.txt"))
+
+    def running(self):
+        return self.app is not None and self.app.poll() is None
+
+    # --- waiting -------------------------------------------------------------------------
+
+    def wait_until(self, condition, what, deadline=DEADLINE):
+        """Polls condition until it gives a true value, which it returns; fails naming what after the deadline."""
+        end = time.monotonic() + deadline
+        while True:
+            value = condition()
+            if value:
+                return value
+            if self.app is not None and self.app.poll() is not None:
+                raise Failure(f"the program ended ({self.app.returncode}) while waiting until {what}")
+            if time.monotonic() > end:
+                raise Failure(f"waited in vain until {what}")
+            time.sleep(0.05)
+
+    # --- windows -------------------------------------------------------------------------
+
+    def _xdotool(self, *args, check=True):
+        result = subprocess.run(
+            ["xdotool", *map(str, args)], env=self._env(), capture_output=True, text=True, timeout=DEADLINE
+        )
+        if check and result.returncode != 0:
+            raise Failure(f"xdotool {' '.join(map(str, args))}: {result.stderr.strip()}")
+        return result.stdout
+
+    def windows(self, title):
+        """The visible windows whose title matches the regular expression title, oldest first."""
+        out = self._xdotool("search", "--onlyvisible", "--name", title, check=False)
+        return [int(w) for w in out.split()]
+
+    def title(self, window):
+        return self._xdotool("getwindowname", window, check=False).rstrip("\n")
+
+    def window_titles(self):
+        return [self.title(w) for w in self.windows(".")] if self.display else []
+
+    def wait_window(self, title, focus=False, other_than=()):
+        """Waits until a window of that title shows (the newest, other than the given ones); focuses it if asked."""
+        window = self.wait_until(
+            lambda: next((w for w in reversed(self.windows(title)) if w not in other_than), None),
+            f'a window "{title}" shows',
+        )
+        if focus:
+            self.focus(window)
+        return window
+
+    def wait_no_window(self, title):
+        self.wait_until(lambda: not self.windows(title), f'no window "{title}" shows')
+
+    def focus(self, window):
+        """Activates the window through the window manager and waits until it has the keyboard."""
+
+        def active():
+            self._xdotool("windowactivate", window, check=False)
+            return self._xdotool("getactivewindow", check=False).strip() == str(window)
+
+        self.wait_until(active, f'window "{self.title(window)}" is active')
+        return window
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window's client area on the screen."""
+        out = subprocess.run(["xwininfo", "-id", str(window)], env=self._env(), capture_output=True, text=True,
+                             timeout=DEADLINE).stdout
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out)[1])
+        return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
+
+    # --- input ---------------------------------------------------------------------------
+
+    def keys(self, *keys):
+        """Presses the keys (xdotool names: "ctrl+s", "Return", "alt+f") one after the other."""
+        self._xdotool("key", "--clearmodifiers", "--delay", "40", *keys)
+
+    def type(self, text):
+        self._xdotool("type", "--delay", "15", text)
+
+    def click(self, window, x, y, button=1, repeat=1):
+        """Clicks at a point of the window's client area."""
+        self._xdotool("mousemove", "--window", window, x, y)
+        self._xdotool("click", "--repeat", repeat, "--delay", 80, button)
+
+    def double_click(self, window, x, y):
+        self.click(window, x, y, repeat=2)
+
+    def drag(self, window, start, end, steps=12):
+        """Presses at start, moves in steps to end and releases there, as a hand drags (client coordinates)."""
+        (x0, y0), (x1, y1) = start, end
+        self._xdotool("mousemove", "--window", window, x0, y0)
+        self._xdotool("mousedown", 1)
+        for step in range(1, steps + 1):
+            x = x0 + (x1 - x0) * step // steps
+            y = y0 + (y1 - y0) * step // steps
+            self._xdotool("mousemove", "--window", window, x, y)
+            time.sleep(0.02)  # pacing of the hand; the result is checked by polling
+        self._xdotool("mouseup", 1)
+
+    # --- screenshots ---------------------------------------------------------------------
+
+    def _screen(self):
+        """The screen as Xvfb keeps it in its frame-buffer file (xwd format): read at once, for comparing."""
+        with open(os.path.join(self.work, "Xvfb_screen0"), "rb") as f:
+            return f.read()
+
+    def _capture(self, path, dump=None):
+        """Writes the screen to path as PNG; the conversion runs on while the test goes on."""
+        self._shot_count += 1
+        raw = os.path.join(self.work, f"shot{self._shot_count}.xwd")
+        with open(raw, "wb") as f:
+            f.write(dump or self._screen())
+        self._converting.append(self._popen(["convert", f"xwd:{raw}", path], "convert.txt", report=False))
+
+    def settle(self):
+        """Waits until the screen stays the same for a moment, the program having drawn what it shows; returns it."""
+        previous = [None]
+
+        def still():
+            dump = self._screen()
+            same = dump == previous[0]
+            previous[0] = dump
+            if not same:
+                time.sleep(0.2)
+            return dump if same else None
+
+        return self.wait_until(still, "the screen stops changing")
+
+    def shot(self, name):
+        """Saves the screen as <build>/screenshots/program/<test>/NN-name.png, once drawn."""
+        dump = self.settle()
+        path = os.path.join(self.shots, f"{self._shot_count + 1:02d}-{name}.png")
+        self._capture(path, dump)
+        return path
+
+    # --- messages ------------------------------------------------------------------------
+
+    def messages(self):
+        """Every message the program has shown so far, as (caption, text) pairs."""
+        if not self.work or not os.path.exists(self.message_log):
+            return []
+        result = []
+        with open(self.message_log, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                caption, _, text = line.rstrip("\n").partition("\t")
+                text = re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t"}.get(m[1], m[1]), text)
+                result.append((caption, text))
+        return result
+
+    def wait_message(self, text=".", caption=None):
+        """Waits for the next message not yet waited for; checks that its text (and caption) match the
+        regular expressions, and returns (caption, text)."""
+        shown = self.wait_until(lambda: len(self.messages()) > self._messages_seen, f'a message "{text}" shows')
+        caption_shown, text_shown = self.messages()[self._messages_seen]
+        self._messages_seen += 1
+        if not re.search(text, text_shown) or (caption and not re.search(caption, caption_shown)):
+            raise Failure(f'expected a message "{caption}: {text}", the program showed "{caption_shown}: {text_shown}"')
+        return caption_shown, text_shown
+
+    def no_new_message(self):
+        """Fails if a message showed since the last one waited for."""
+        extra = self.messages()[self._messages_seen :]
+        if extra:
+            raise Failure(f"unexpected messages: {extra}")
+
+    # --- the database --------------------------------------------------------------------
+
+    def new_database(self, database):
+        """File > New: names the file in the save dialog and waits until the main window has it open."""
+        self.focus(self.wait_window("^TavrolinkLite"))
+        self.keys("alt+f", "n")
+        self.wait_window("^New Database", focus=True)
+        self.type(database)
+        self.keys("Return")
+        self.wait_window(r"^TavrolinkLite \[" + re.escape(database) + r"\]$")
+        self.wait_until(lambda: self.tables(database), "the new database can be read")
+
+    def query(self, database, sql, *params):
+        """Runs one statement on the database file through the build's driver; returns its rows (or None)."""
+        with connect(database) as db:
+            cursor = db.execute(sql, *params)
+            return [tuple(row) for row in cursor.fetchall()] if cursor.description else None
+
+    def rows(self, database, table, columns="*", where=""):
+        sql = f"SELECT {columns} FROM {table}" + (f" WHERE {where}" if where else "") + " ORDER BY 1"
+        return self.query(database, sql)
+
+    def tables(self, database):
+        """The names of the database's tables, or an empty list while it cannot be read."""
+        if not os.path.exists(database):
+            return []
+        try:
+            with connect(database) as db:
+                return sorted(row.table_name for row in db.cursor().tables(tableType="TABLE"))
+        except pyodbc.Error:
+            return []
+
+
+def check(condition, what):
+    """Fails the test with what when condition is false."""
+    if not condition:
+        raise Failure(what)
+
+
+def main(journey):
+    """Runs journey(session) in a session named after the script; prints the failure and exits 1 on one."""
+    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    # Ended from outside (a ctest timeout), the session still cleans up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    try:
+        with Session(name) as session:
+            journey(session)
+            if session.running():
+                session.quit()
+    except Exception:
+        traceback.print_exc()
+        sys.exit(1)
+    print(f"{name}: passed; screenshots in {os.path.join(_build, 'screenshots', 'program', name)}")
