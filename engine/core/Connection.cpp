@@ -1175,9 +1175,6 @@ void Connection::Open(const ConnectOptions& options) {
             db.Exec("PRAGMA synchronous=FULL");
         }
         db.Exec("PRAGMA foreign_keys=OFF");
-        // 64 MiB of page cache rather than SQLite's 2 MiB: a table with several indexes (a key's each) keeps
-        // their pages in memory while it grows, instead of reading them back from the file on every row.
-        db.Exec("PRAGMA cache_size=-65536");
         RegisterFunctions(handle, &d->statementClock);
     } catch (const sqlite::SqliteFailure& failure) {
         if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)

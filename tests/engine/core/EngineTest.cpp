@@ -605,14 +605,13 @@ TEST_F(EngineTest, AFailedCommitKeepsALongTransaction) {
 // read ends the transaction the same way, but then it cannot be read back either, and the message says
 // that it is lost.
 TEST_F(EngineTest, AStatementThatFailsForWantOfRoomIsUndoneAlone) {
-    Execute(*db, "CREATE TABLE T (a integer, b long varchar)");
-    Execute(*db, "CREATE TABLE Other (a integer, b long varchar)");
-    // More than the connection's page cache (64 MiB) holds, so the load writes to the file before its end.
+    Execute(*db, "CREATE TABLE T (a integer, b varchar(2000))");
+    Execute(*db, "CREATE TABLE Other (a integer, b varchar(2000))");
     const fs::path rows = folder.Path() / "rows.txt";
     {
         std::ofstream out(rows);
-        const std::string big(30000, 'x');
-        for (int i = 0; i < 2400; ++i)
+        const std::string big(1500, 'x');
+        for (int i = 0; i < 3000; ++i)
             out << i + 10 << ",'" << big << "'\n";
     }
     FaultyDisk disk;
