@@ -366,17 +366,25 @@ class Session:
     def double_click(self, window, x, y):
         self.click(window, x, y, repeat=2)
 
+    def press(self, window, x, y, button=1):
+        """Moves to a point of the window's client area and holds the button down there."""
+        self._xdotool("mousemove", "--window", window, x, y)
+        self._xdotool("mousedown", button)
+
+    def release(self, button=1):
+        """Lets the held button go where the pointer is."""
+        self._xdotool("mouseup", button)
+
     def drag(self, window, start, end, steps=12):
         """Presses at start, moves in steps to end and releases there, as a hand drags (client coordinates)."""
         (x0, y0), (x1, y1) = start, end
-        self._xdotool("mousemove", "--window", window, x0, y0)
-        self._xdotool("mousedown", 1)
+        self.press(window, x0, y0)
         for step in range(1, steps + 1):
             x = x0 + (x1 - x0) * step // steps
             y = y0 + (y1 - y0) * step // steps
             self._xdotool("mousemove", "--window", window, x, y)
             time.sleep(0.02)  # pacing of the hand; the result is checked by polling
-        self._xdotool("mouseup", 1)
+        self.release()
 
     # --- screenshots ---------------------------------------------------------------------
 
