@@ -114,11 +114,34 @@ void TCustomForm::DoCreate() {
 }
 
 void TCustomForm::DoDestroy() {
+    TellMoment(fmDestroy);
     if (OnDestroy) OnDestroy(this);
 }
 
 void TCustomForm::DoShow() {
+    TellMoment(fmShow);
     if (OnShow) OnShow(this);
+}
+
+int TCustomForm::AddMomentHandler(TFormMoment moment, std::function<void()> handler) {
+    const int id = nextMomentHandler_++;
+    momentHandlers_.push_back({id, moment, std::move(handler)});
+    return id;
+}
+
+void TCustomForm::RemoveMomentHandler(int id) {
+    std::erase_if(momentHandlers_, [id](const TMomentHandler& entry) { return entry.Id == id; });
+}
+
+void TCustomForm::TellMoment(TFormMoment moment) {
+    // A handler may remove itself or others: each runs from a copy, if still registered.
+    const std::vector<TMomentHandler> handlers = momentHandlers_;
+    for (const TMomentHandler& entry : handlers) {
+        if (entry.Moment != moment) continue;
+        const bool registered = std::any_of(momentHandlers_.begin(), momentHandlers_.end(),
+                                            [&](const TMomentHandler& held) { return held.Id == entry.Id; });
+        if (registered) entry.Handler();
+    }
 }
 
 void TCustomForm::DoHide() {
@@ -449,6 +472,7 @@ void TCustomForm::Release() {
 bool TCustomForm::CloseQuery() {
     bool canClose = true;
     if (OnCloseQuery) OnCloseQuery(this, canClose);
+    if (canClose) TellMoment(fmClose);
     return canClose;
 }
 

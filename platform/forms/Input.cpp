@@ -497,6 +497,19 @@ void Snapshot(TWinControl* window, TBitmap* picture) {
     QtSupport::BitmapChanged(*picture);
 }
 
+void PopupSnapshot(TBitmap* picture) {
+    QWidget* popup = QApplication::activePopupWidget();
+    const QImage shown = popup ? popup->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    picture->SetSize(shown.width(), shown.height());
+    if (shown.isNull()) return;
+    QtSupport::FlushCanvas(*picture->GetCanvas());
+    QPainter painter(&QtSupport::BitmapImage(*picture));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, shown);
+    painter.end();
+    QtSupport::BitmapChanged(*picture);
+}
+
 TCursorPicture CursorPicture(HCURSOR cursor) {
     QtSupport::EnsureApplication();
     TCursorPicture picture;

@@ -210,6 +210,8 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     if (QWidget* native = CreateNativeWidget(widget)) {
         host_->native = native;
         widget->WatchNative(native);
+        // A control disabled before its window existed shows disabled from the start.
+        native->setEnabled(GetEnabled());
         native->show();
         UpdateNativeRect();
     }
