@@ -40,7 +40,7 @@ def journey(s):
     check(s.query(database, "SELECT idRosterType, idRosterStatus FROM Roster WHERE idRoster = 1") == roster,
           "the keys after the click went to the list, not to the roster's type or status")
     s.focus(editor)
-    s.keys("alt+f", "c")
+    s.menu("alt+f", "c")
     s.wait_no_window("^Roster$")
     s.no_new_message()
 
