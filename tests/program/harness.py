@@ -13,7 +13,8 @@ bad exit status):
         s.start()                                   # or s.start(path) to open a database at start
         database = s.path("roster.db")
         s.new_database(database)                    # File > New, waits until the window has it open
-        s.keys("alt+v", "w", "Insert")              # the Workgroup view's dialog
+        s.menu("alt+v", "w")                        # View > Workgroup
+        s.keys("Insert")                            # its dialog
         s.wait_window("^Workgroup$", focus=True)
         s.type("Operations")
         s.keys("Return")
@@ -273,12 +274,20 @@ class Session:
     def quit(self, keys=("alt+f", "x")):
         """Ends the program as a user does (File > Exit) and waits for it; fails on a bad exit status."""
         self.focus(self.wait_window("^TavrolinkLite"))
-        self.keys(*keys)
+        self.menu(*keys)
         self.wait_until(lambda: self.app.poll() is not None, "the program ends")
         status = self.app.returncode
         self.app = None
         if status != 0:
             raise Failure(f"the program ended with status {status}:\n" + self._tail("tavrolink.txt"))
+
+    def tool(self, *args):
+        """Runs a program of the system (pdftotext, ssconvert) as the session's processes run, without the
+        sanitizer's run-time the harness itself may carry; returns what it printed, failing on an error."""
+        result = subprocess.run(args, env=self._env(), capture_output=True, text=True, timeout=DEADLINE)
+        if result.returncode != 0:
+            raise Failure(f"{' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
 
     def running(self):
         return self.app is not None and self.app.poll() is None
@@ -354,6 +363,34 @@ class Session:
     def keys(self, *keys):
         """Presses the keys (xdotool names: "ctrl+s", "Return", "alt+f") one after the other."""
         self._xdotool("key", "--clearmodifiers", "--delay", "40", *keys)
+
+    def _shown(self):
+        """The program's visible windows, pop-up menus among them."""
+        return set(self._xdotool("search", "--onlyvisible", "--pid", self.app.pid, check=False).split())
+
+    def menu(self, *keys, stay=False):
+        """Goes through a menu by keys ("alt+f", "b", "r"): after each key but the last (and the last too
+        if the menu is to stay open) it waits until the menu that key opens shows, as keys sent sooner
+        would reach the window under it."""
+        for index, key in enumerate(keys):
+            shown = self._shown()
+            self.keys(key)
+            if stay or index < len(keys) - 1:
+                self.wait_until(lambda: self._shown() - shown, f'the menu of "{key}" shows')
+
+    def popup(self, window, x, y, *keys):
+        """Opens the pop-up menu at a point of the window by a right click, then goes on as menu() does."""
+        shown = self._shown()
+        self.click(window, x, y, button=3)
+        self.wait_until(lambda: self._shown() - shown, "the pop-up menu shows")
+        self.menu(*keys)
+
+    def menu_at(self, window, x, y, *keys):
+        """Opens a menu of the menu bar by a click at its caption, then presses the keys (Down, Return)."""
+        shown = self._shown()
+        self.click(window, x, y)
+        self.wait_until(lambda: self._shown() - shown, "the menu shows")
+        self.keys(*keys)
 
     def type(self, text):
         self._xdotool("type", "--delay", "15", text)
@@ -472,7 +509,7 @@ class Session:
     def new_database(self, database):
         """File > New: names the file in the save dialog and waits until the main window has it open."""
         self.focus(self.wait_window("^TavrolinkLite"))
-        self.keys("alt+f", "n")
+        self.menu("alt+f", "n")
         self.wait_window("^New Database", focus=True)
         self.type(database)
         self.keys("Return")

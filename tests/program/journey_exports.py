@@ -7,7 +7,6 @@ import html
 import io
 import os
 import re
-import subprocess
 
 import harness
 import sample
@@ -23,8 +22,7 @@ TABLES = list(sample.REFERENCE) + ["BusinessUnit", "Person", "Asset", "RosterRes
 def export_grid(s, main, key, path):
     s.focus(main)
     s.click(main, *FIRST_ROW)
-    s.click(main, *FIRST_ROW, button=3)
-    s.keys("x", key)
+    s.popup(main, *FIRST_ROW, "x", key)
     s.wait_window("^Save As$", focus=True)
     s.type(path)
     s.keys("Return")
@@ -37,7 +35,7 @@ def journey(s):
     os.makedirs(os.path.dirname(database))
     sample.make(s, database)
     main = s.start(database)
-    s.keys("alt+v", "e")
+    s.menu("alt+v", "e")
     s.shot("resource-view")
 
     with open(export_grid(s, main, "t", s.path("resources.txt")), encoding="utf-8") as f:
@@ -45,8 +43,7 @@ def journey(s):
     check(rows[0][:3] == ["Name", "Identifier", "Workgroup"], f"the text export's header: {rows[0]}")
     check(sorted(row[0] for row in rows[1:]) == sorted(RESOURCES), f"the text export's names: {rows}")
     workbook = export_grid(s, main, "e", s.path("resources.xls"))
-    text = subprocess.run(["ssconvert", "--export-type=Gnumeric_stf:stf_csv", workbook, "fd://1"],
-                         capture_output=True, text=True, check=True).stdout
+    text = s.tool("ssconvert", "--export-type=Gnumeric_stf:stf_csv", workbook, "fd://1")
     names = [row[0] for row in csv.reader(io.StringIO(text))]
     check(names[0] == "Name" and sorted(names[1:]) == sorted(RESOURCES), f"the Excel export's names: {names}")
     with open(export_grid(s, main, "h", s.path("resources.htm")), encoding="utf-8", errors="replace") as f:
@@ -58,7 +55,7 @@ def journey(s):
 
     # Every table exported beside the database, then imported into a new one.
     s.focus(main)
-    s.keys("alt+f", "i")
+    s.menu("alt+f", "i")
     s.wait_window("^Import/Export$", focus=True)
     s.keys("alt+x")
     files = [os.path.join(os.path.dirname(database), f"{table}.txt") for table in TABLES]
@@ -69,7 +66,7 @@ def journey(s):
     fresh = s.path("fresh", "fresh.db")
     os.makedirs(os.path.dirname(fresh))
     s.new_database(fresh)
-    s.keys("alt+f", "i")
+    s.menu("alt+f", "i")
     s.wait_window("^Import/Export$", focus=True)
     s.keys("alt+i")  # from the folder the export used, which the window keeps
     s.shot("imported")

@@ -21,7 +21,7 @@ def journey(s):
     database = s.path("roster.db")
     s.start()
     s.new_database(database)
-    s.keys("alt+v", "r")
+    s.menu("alt+v", "r")
     s.keys("ctrl+Home")
     first = True
     for table, rows in sample.REFERENCE.items():

@@ -28,7 +28,7 @@ def journey(s):
     resource_types = [name for name, _ in sample.REFERENCE["ResourceType"]]
 
     # Workgroups.
-    s.keys("alt+v", "w")
+    s.menu("alt+v", "w")
     for name, kind, description in sample.WORKGROUPS:
         s.focus(s.wait_window("^TavrolinkLite"))
         s.keys("Insert")
@@ -51,7 +51,8 @@ def journey(s):
     resource, constraint, since, until = sample.CONSTRAINTS[0]
     check(resource == f"{family} {first}", "the sample's first constraint is the first person's")
     s.focus(s.wait_window("^TavrolinkLite"))
-    s.keys("alt+v", "e", "Insert")
+    s.menu("alt+v", "e")
+    s.keys("Insert")
     dialog = s.wait_window("^Roster Resource$", focus=True)
     s.keys("alt+w", *pick(groups, group), "alt+i")
     s.type(identifier)
@@ -111,7 +112,8 @@ def journey(s):
     # A roster type with limit hours.
     name, group, description, begin, limits, _ = sample.ROSTER_TYPES[0]
     s.focus(s.wait_window("^TavrolinkLite"))
-    s.keys("alt+v", "o", "Insert")
+    s.menu("alt+v", "o")
+    s.keys("Insert")
     s.wait_window("^Roster Type$", focus=True)
     s.type(name)
     s.keys("alt+d")

@@ -16,7 +16,7 @@ def journey(s):
     database = s.path("sample.db")
     sample.make(s, database)
     main = s.start(database)
-    s.keys("alt+v", "e")
+    s.menu("alt+v", "e")
     default = s.pixels(main, *LAYOUT)
     s.shot("resource-view-default")
     s.drag(main, NAME_BORDER, (NAME_BORDER[0] - 100, NAME_BORDER[1]))
@@ -28,7 +28,7 @@ def journey(s):
 
     main = s.start()
     s.wait_window(r"^TavrolinkLite \[" + harness.re.escape(database) + r"\]$")
-    s.keys("alt+v", "e")
+    s.menu("alt+v", "e")
     s.shot("resource-view-restarted")
     check(s.pixels(main, *LAYOUT) == left, "the side bar and the columns are as they were left")
     s.no_new_message()

@@ -4,7 +4,6 @@ roster, whose printed report (saved as PDF from its preview and read back) names
 then Generate Roster from the Roster view's pop-up menu makes the next roster of the type, with the
 slots of the first moved on by the roster's length."""
 import datetime
-import subprocess
 
 import harness
 import sample
@@ -20,8 +19,7 @@ def journey(s):
     sample.make(s, database)
     s.start(database)
     editor = open_roster_editor(s)
-    s.click(editor, *ROSTER_MENU)
-    s.keys("Down", "Return")
+    s.menu_at(editor, *ROSTER_MENU, "Down", "Return")
     s.wait_window("^Validation$", focus=True)
     s.keys("Return")  # Check, with every check ticked
     s.shot("validation")
@@ -35,7 +33,7 @@ def journey(s):
     s.keys("Return")
     s.wait_until(lambda: s.wait_no_window("^Save as PDF$") is None and harness.os.path.exists(report),
                  "the report is saved")
-    text = subprocess.run(["pdftotext", "-layout", report, "-"], capture_output=True, text=True, check=True).stdout
+    text = s.tool("pdftotext", "-layout", report, "-")
     lines = [" ".join(line.split()) for line in text.splitlines() if line.strip()]
     for finding in [
         "Jones, Bob 1/5/2027 05:00 1/4/2027 08:00",  # before the limit hours: the roster's bounds beside it
@@ -52,7 +50,7 @@ def journey(s):
     s.keys("Escape")
     s.wait_no_window("^Validation$")
     s.focus(editor)
-    s.keys("alt+f", "c")
+    s.menu("alt+f", "c")
     s.wait_no_window("^Roster$")
 
     # Generate Roster from the first roster: the next one begins where it ends.
@@ -60,8 +58,7 @@ def journey(s):
                                "ORDER BY 1, 2, 3")
     main = s.focus(s.wait_window("^TavrolinkLite"))
     s.click(main, *DRAFT_ROW)
-    s.click(main, *DRAFT_ROW, button=3)
-    s.keys("g")
+    s.popup(main, *DRAFT_ROW, "g")
     s.wait_window("^Generate Roster$", focus=True)
     s.shot("generate")
     s.keys("Return")

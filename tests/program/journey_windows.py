@@ -12,7 +12,7 @@ EDITOR_VIEW_MENU = (81, 9)  # the roster editor's "View" menu
 
 def opened(s, keys, title, name, close=("Escape",)):
     """Opens a window by keys from the focused one, keeps its picture and closes it."""
-    s.keys(*keys)
+    s.menu(*keys)
     s.wait_window(title, focus=True)
     s.shot(name)
     s.keys(*close)
@@ -38,19 +38,19 @@ def journey(s):
     opened(s, ["F1"], "^TavrolinkLite Help$", "help-viewer", close=("alt+F4",))
 
     s.focus(main)
-    s.keys("alt+f", "o")
+    s.menu("alt+f", "o")
     s.wait_window("^Open Database$", focus=True)
     s.type(database)
     s.keys("Return")
     s.wait_window(r"^TavrolinkLite \[.*sample\.db\]$", focus=True)
     opened(s, ["alt+f", "p"], "^Preferences$", "preferences")
-    s.keys("alt+f")
+    s.menu("alt+f", stay=True)
     s.shot("file-menu-with-recent")
     s.keys("Escape", "Escape")
 
     # Import/Export: the first table's file, typed in place in the grid, goes to a folder that cannot be made.
     s.focus(main)
-    s.keys("alt+f", "i")
+    s.menu("alt+f", "i")
     s.wait_window("^Import/Export$", focus=True)
     s.keys("Right", "Right")
     s.type("/proc/no/such/folder/x.txt")
@@ -63,10 +63,9 @@ def journey(s):
     opened(s, ["alt+e", "r"], "^Replace$", "roster-replace")
     opened(s, ["alt+f", "p"], "^Roster Edit Preferences$", "roster-editor-preferences")
     s.focus(editor)
-    s.click(editor, *EDITOR_VIEW_MENU)
-    s.keys("Down", "Down", "Return")  # Grid
+    s.menu_at(editor, *EDITOR_VIEW_MENU, "Down", "Down", "Return")  # Grid
     s.shot("roster-editor-grid")
-    s.keys("alt+f", "c")
+    s.menu("alt+f", "c")
     s.wait_no_window("^Roster$")
     s.no_new_message()
 

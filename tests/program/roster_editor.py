@@ -25,5 +25,5 @@ def save(s, editor):
 
 def close(s, editor):
     s.focus(editor)
-    s.keys("alt+f", "c")
+    s.menu("alt+f", "c")
     s.wait_no_window("^Roster$")
