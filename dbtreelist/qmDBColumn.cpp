@@ -38,6 +38,12 @@ bool IsDateType(TFieldType type) {
     return type == ftDate || type == ftTime || type == ftDateTime;
 }
 
+// Stored forms and AssignColumns make columns by class name.
+const bool columnClassesRegistered = [] {
+    RegisterClasses<TqmDBTreeListColumn, TqmDBTreeListMaskColumn>();
+    return true;
+}();
+
 } // namespace
 
 TqmDBTreeListColumn::TqmDBTreeListColumn(TComponent* owner) : TqmTreeListColumn(owner) {}

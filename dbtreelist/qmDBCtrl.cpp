@@ -140,6 +140,8 @@ bool TCustomqmDBTreeListControl::IsDataSetEditing() const {
 }
 
 void TCustomqmDBTreeListControl::EditFieldColumn(TField** field) {
+    // A record being added is edited in the new-item row, when the control shows one.
+    SetNewItemRowActive(true);
     for (int i = 0; i < GetColumnCount(); ++i) {
         TqmDBTreeListColumn* column = GetDBColumn(i);
         if (!column || !column->GetVisible() || column->GetField() != *field) continue;
@@ -510,9 +512,49 @@ void TCustomqmDBTreeListControl::RecordChanged(TField* field) {
     }
 }
 
+bool TCustomqmDBTreeListControl::TChangeState::operator==(const TChangeState& other) const {
+    return VarType(Key) == VarType(other.Key) && VarCompare(Key, other.Key) == 0 &&
+           Bookmark == other.Bookmark && Level == other.Level && Selected == other.Selected;
+}
+
+TCustomqmDBTreeListControl::TChangeState TCustomqmDBTreeListControl::CurrentChangeState() const {
+    TChangeState state;
+    TDataSet* dataSet = GetDataSet();
+    if (GetDataLink()->GetActive() && dataSet && dataSet->GetActive()) {
+        if (keyField_)
+            state.Key = keyField_->GetAsVariant();
+        else if (!dataSet->IsEmpty() && dataSet->GetState() != dsInsert)
+            state.Bookmark = dataSet->GetBookmarkStr();
+    }
+    if (TqmTreeListNode* focused = GetFocusedNode()) {
+        state.Level = focused->GetLevel();
+        state.Selected = IsNodeSelected(focused);
+    }
+    return state;
+}
+
+void TCustomqmDBTreeListControl::CheckChangeNodeEx() {
+    if (IsLocked() || IsDestroying()) return;
+    TChangeState state = CurrentChangeState();
+    if (state == changeState_) return;
+    changeState_ = std::move(state);
+    DoChangeNodeEx();
+}
+
+void TCustomqmDBTreeListControl::DoChangeNode(TqmTreeListNode* oldNode, TqmTreeListNode* node) {
+    TCustomqmTreeListControl::DoChangeNode(oldNode, node);
+    CheckChangeNodeEx();
+}
+
+void TCustomqmDBTreeListControl::DoSelectedCountChange() {
+    TCustomqmTreeListControl::DoSelectedCountChange();
+    // A selection bracket reports once, at its end.
+    if (!IsSelectionUpdating()) CheckChangeNodeEx();
+}
+
 void TCustomqmDBTreeListControl::DoChangeNodeEx() {
     if (IsLocked()) return;
-    if (IsSearching() && !prefixWalk_) EndSearch();
+    if (IsSearching() && !prefixWalk_ && !IsSearchFocusing()) EndSearch();
     if (OnChangeNodeEx && GetDataLink()->GetActive()) OnChangeNodeEx(this);
     RepaintNodeRow(GetFocusedNode());
 }

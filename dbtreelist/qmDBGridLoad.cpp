@@ -536,6 +536,12 @@ bool TCustomqmDBGrid::LocateNode(TqmTreeListNode* node) {
     return true;
 }
 
+TqmTreeListNode* TCustomqmDBGrid::FirstDetailRow(TqmTreeListNode* node) {
+    while (node->GetCount() > 0)
+        node = node->GetFirstChild();
+    return node;
+}
+
 void TCustomqmDBGrid::FocusCurrentRecord() {
     TField* key = GetKeyFieldBinding();
     if (IsPlainGridMode() || !options_.Contains(egoCanNavigation) || !key || internalLoad_ ||
@@ -563,6 +569,8 @@ void TCustomqmDBGrid::FocusCurrentRecord() {
     TqmTreeListNode* shown = found;
     for (TqmTreeListNode* up = found->GetParent(); up; up = up->GetParent())
         if (!up->GetExpanded()) shown = up;
+    // Seeking the detail shows the record's own row, its group opened.
+    if (options_.Contains(egoSeekDetail)) shown = FirstDetailRow(found);
     TRestore<bool> sync(syncingFocus_, true);
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(shown, GetFocusedColumn(), true);
 }

@@ -8,6 +8,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Restore.h"
 #include "platform/rtl/Strings.h"
+#include "treelist/qmTLStorage.h"
 
 #include <algorithm>
 #include <map>
@@ -213,6 +214,10 @@ void TCustomqmDBTreeList::SetOptionsView(TqmDBTreeListOptionsView value) {
     if (reload) RefreshNodes();
 }
 
+void TCustomqmDBTreeList::ClearAutoHeaderPanelHeight() {
+    SetOptionsView(optionsView_ - etoAutoHeaderPanelHeight);
+}
+
 void TCustomqmDBTreeList::SetOptionsDB(TqmDBTreeListOptionsDB value) {
     if (optionsDB_ == value) return;
     const TqmDBTreeListOptionsDB old = optionsDB_;
@@ -294,6 +299,18 @@ void TCustomqmDBTreeList::Loaded() {
     RefreshNodes();
 }
 
+void TCustomqmDBTreeList::SaveSettingsToRegIni(TqmRegIniWrapper& store, const std::string& path) {
+    TCustomqmDBTreeListControl::SaveSettingsToRegIni(store, path);
+    store.WriteBool(path, "ShowNewItemRow", GetShowNewItemRow());
+    store.WriteBool(path, "ShowFooter", GetShowFooter());
+}
+
+void TCustomqmDBTreeList::LoadSettingsFromRegIni(TqmRegIniWrapper& store, const std::string& path) {
+    TCustomqmDBTreeListControl::LoadSettingsFromRegIni(store, path);
+    SetShowNewItemRow(store.ReadBool(path, "ShowNewItemRow", GetShowNewItemRow()));
+    SetShowFooter(store.ReadBool(path, "ShowFooter", GetShowFooter()));
+}
+
 // --- Binding and loading ------------------------------------------------------------------------
 
 void TCustomqmDBTreeList::BindFields() {
@@ -305,6 +322,8 @@ void TCustomqmDBTreeList::BindFields() {
     parentField_ = find(parentFieldName_);
     imageField_ = find(imageFieldName_);
     stateField_ = find(stateFieldName_);
+    for (TField* field : {GetKeyFieldBinding(), parentField_, imageField_, stateField_})
+        if (field) field->FreeNotification(this);
 }
 
 bool TCustomqmDBTreeList::RootForParentField(Variant& root) const {
@@ -539,14 +558,14 @@ void TCustomqmDBTreeList::DataSetChanged() {
         LoadNodes(nullptr);
     }
     FocusRecordNode();
-    DoChangeNodeEx();
+    CheckChangeNodeEx();
 }
 
 void TCustomqmDBTreeList::DataSetScrolled(int) {
     if (locating_ || loadingLock_) return;
     FocusRecordNode();
     if (optionsDB_.Contains(etoSyncSelection)) SyncSelectionWithFocus();
-    DoChangeNodeEx();
+    CheckChangeNodeEx();
 }
 
 void TCustomqmDBTreeList::RecordChanged(TField* field) {

@@ -90,10 +90,11 @@ void TqmDBGridExportHTML::BeginExport() {
     framed_ = Grid->GetBorderStyle() == bsSingle;
     if (framed_)
         page += "<TABLE BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\" BGCOLOR=\"#C0C0C0\"><TR><TD>\r\n";
-    // Grid lines take the 3-D look: the platform's controls have no flat style.
+    // Grid lines: a bordered table with the 3-D look, cells spaced apart on the grey without it.
     page += std::string("<TABLE ") +
-            (Grid->GetShowGrid() ? "BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\""
-                                 : "BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\"") +
+            (!Grid->GetShowGrid() ? "BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\""
+             : Grid->GetCtl3D()   ? "BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\""
+                                  : "BORDER=\"0\" CELLSPACING=\"1\" CELLPADDING=\"2\"") +
             " BGCOLOR=\"#C0C0C0\">\r\n";
     Write(page);
 }

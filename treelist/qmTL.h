@@ -379,6 +379,7 @@ class TCustomqmTreeList : public TCustomqmContainer {
     bool IsLastNode(const TqmTreeListNode* node) const;
     void BeginSelectionUpdate();
     void EndSelectionUpdate();
+    bool IsSelectionUpdating() const { return selectionLock_ > 0; }
     void SetNewItemRowActive(bool active);
     bool GetNewItemRowActive() const { return newItemRowActive_; }
 
@@ -457,6 +458,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void ResetSearch();
     void EndSearch();
     bool IsSearching() const { return searching_; }
+    // The incremental search itself is moving the focus to the node it found.
+    bool IsSearchFocusing() const { return searchNesting_ > 0; }
     const std::string& GetSearchText() const { return searchText_; }
     int GetSearchColumn() const { return searchColumn_; }
     void ShowEditor();
@@ -961,6 +964,8 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void PaintNonClientFrame(TCanvas& canvas, const TRect& rect) override;
+    // A single border without the 3-D look is a plain line.
+    bool IsPlainBorder() const;
     void Paint() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;

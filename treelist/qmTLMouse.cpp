@@ -780,7 +780,7 @@ void TCustomqmTreeList::CreateParams(TCreateParams& params) {
     params.WindowClassStyle |= CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     params.Style |= WS_CLIPCHILDREN | WS_TABSTOP;
     if (borderStyle_ == bsSingle) {
-        if (lookAndFeel_ == lfStandard)
+        if (lookAndFeel_ == lfStandard && GetCtl3D())
             params.ExStyle |= WS_EX_CLIENTEDGE;
         else
             params.Style |= WS_BORDER;
@@ -788,14 +788,24 @@ void TCustomqmTreeList::CreateParams(TCreateParams& params) {
 }
 
 void TCustomqmTreeList::CreateWnd() {
-    // A single border is a sunken client edge, thin with the flat look.
-    SetNonClientFrame(borderStyle_ != bsSingle ? 0 : lookAndFeel_ == lfFlat ? 1 : 2);
+    // A single border is a sunken client edge, thin with the flat look, a plain line without
+    // the 3-D look.
+    SetNonClientFrame(borderStyle_ != bsSingle ? 0 : lookAndFeel_ == lfFlat || IsPlainBorder() ? 1 : 2);
     TCustomqmContainer::CreateWnd();
     UpdateScrollBars();
 }
 
+bool TCustomqmTreeList::IsPlainBorder() const {
+    return lookAndFeel_ == lfStandard && !GetCtl3D();
+}
+
 void TCustomqmTreeList::PaintNonClientFrame(TCanvas& canvas, const TRect& rect) {
     TRect frame = rect;
+    if (IsPlainBorder()) {
+        canvas.GetBrush()->SetColor(clWindowFrame);
+        canvas.FrameRect(frame);
+        return;
+    }
     DrawEdge(canvas.GetHandle(), frame, lookAndFeel_ == lfFlat ? BDR_SUNKENOUTER : EDGE_SUNKEN, BF_RECT);
 }
 

@@ -468,6 +468,8 @@ struct TModalRequest {
     std::string FileName;
     std::string Filter;
     std::string InitialDir;
+    // The names a file dialog offers besides its folder's (a combo box's history).
+    std::vector<std::string> History;
     std::vector<std::string> FileNames;
 };
 // Answers a modal point: the button's modal result, the chosen menu item's index (-1: none),

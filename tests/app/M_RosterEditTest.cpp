@@ -160,10 +160,18 @@ protected:
         return canClose;
     }
     // Drags the resource of that id from the resource list and drops it at x, y of the chart's canvas.
+    // Only the press picks the row: the list's current row is whatever it was before.
     void DropResource(int id, int x, int y) {
-        ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(id), {}));
         TqmDBGrid* resources = editor->dbgRosterResource;
-        const TRect row = resources->GetNodeRect(resources->GetFocusedNode());
+        const std::string name =
+            rm->qryRosterResource->Lookup("idRosterResource", Variant(id), "Display").AsString();
+        const int display = resources->ColumnByFieldName("Display")->GetIndex();
+        TqmTreeListNode* node = nullptr;
+        for (int i = 0; i < resources->GetAbsoluteCount() && !node; ++i)
+            if (resources->GetNodeString(resources->GetAbsoluteNode(i), display) == name)
+                node = resources->GetAbsoluteNode(i);
+        ASSERT_NE(node, nullptr) << name;
+        const TRect row = resources->GetNodeRect(node);
         TRosterCanvas* canvas = chart->GetRosterCanvas();
         clock.Advance(1000);
         Input::Press(resources, row.Left + 20, (row.Top + row.Bottom) / 2);
@@ -230,6 +238,32 @@ TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
         "2 2024-01-02 22:00 2024-01-03 04:00 2 3 0/0/1",
         "4 2024-01-01 20:00 2024-01-02 04:00 2 0 0/0/0",
     });
+}
+
+TEST_F(RosterEditTest, TheResourcePressedInTheListIsTheOneDropped) {
+    TqmDBGrid* resources = editor->dbgRosterResource;
+    // Right after opening, the list's current row is "(none)"; Smith is pressed and dropped.
+    DropResource(1, chart->DateTimeToX(At(1, 1, 20)), 300);
+    // With the Truck current, Jones is pressed and dropped.
+    ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(3), {}));
+    chart->SetDTBeginView(At(1, 4, 8));
+    Input::ProcessMessages();
+    DropResource(2, chart->DateTimeToX(At(1, 4, 10)), 300);
+    EXPECT_EQ(ChartLines(), (std::vector<std::string>{
+                                "0 2024-01-01 20:00 2024-01-02 04:00 1:Smith, Anna 0: 0/0/0",
+                                "0 2024-01-04 10:00 2024-01-04 18:00 2:Jones, Bob 0: 0/0/0",
+                                "1 2024-01-01 08:00 2024-01-01 16:00 1:Smith, Anna 0: 1/1/0",
+                                "2 2024-01-02 22:00 2024-01-03 06:00 2:Jones, Bob 3:Truck 0/0/1",
+                                "3 2024-01-07 16:00 2024-01-08 00:00 0: 0: 0/0/0",
+                            }));
+    // A click makes its row current and gives the list the keys.
+    chart->SetFocus();
+    clock.Advance(1000);
+    const TRect truck = resources->GetNodeRect(resources->GetAbsoluteNode(resources->GetAbsoluteCount() - 1));
+    Input::Click(resources, truck.Left + 20, (truck.Top + truck.Bottom) / 2);
+    EXPECT_TRUE(resources->Focused());
+    EXPECT_EQ(rm->qryRosterResource->FieldByName("Display")->GetAsString(), "Truck");
+    EXPECT_EQ(GetDragObject(), nullptr);
 }
 
 TEST_F(RosterEditTest, GridViewAndBackKeepEveryChartChange) {

@@ -548,4 +548,47 @@ TEST_F(TreeListInputTest, NodeDragsExpandTheHoveredNodeAfterAWhile) {
     EXPECT_EQ(list->GetState(), tsNormal);
 }
 
+TEST_F(TreeListInputTest, WithAutomaticDraggingThePressStillReachesTheList) {
+    Build(6, 0);
+    list->SetDragMode(dmAutomatic);
+    list->SetOptions(list->GetOptions() + tloMultiSelect);
+    auto* other = new TTestTreeList(form);
+    other->SetParent(form);
+    other->SetAlign(alBottom);
+    other->SetHeight(60);
+    other->SetFocus();
+    int clicks = 0, doubleClicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    list->OnDblClick = [&](TObject*) { ++doubleClicks; };
+    std::vector<std::string> begun;
+    list->OnBeginDragNode = [&](TObject*, TqmTreeListNode* node) { begun.push_back(node->GetText(0)); };
+    // A click focuses the row under it and gives the list the keys; no drag starts.
+    Input::Click(list, 150, RowY(3));
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R3");
+    EXPECT_TRUE(list->Focused());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Selected(list), "R3");
+    EXPECT_EQ(GetDragObject(), nullptr);
+    // Shift and Ctrl select by the mouse.
+    Input::Click(list, 150, RowY(5), mbLeft, {ssShift});
+    EXPECT_EQ(Selected(list), "R3 R4 R5");
+    Input::Click(list, 150, RowY(0), mbLeft, {ssCtrl});
+    EXPECT_EQ(Selected(list), "R0 R3 R4 R5");
+    clock.Advance(1000);
+    Input::DoubleClick(list, 150, RowY(1));
+    EXPECT_EQ(doubleClicks, 1);
+    // The list's threshold holds the drag back; past it the pressed row is dragged.
+    clock.Advance(1000);
+    Input::Press(list, 150, RowY(2));
+    Input::Move(list, 153, RowY(2) + 3, {ssLeft});
+    EXPECT_EQ(list->GetState(), tsNodeDown);
+    EXPECT_EQ(GetDragObject(), nullptr);
+    Input::Move(list, 150, RowY(2) + 8, {ssLeft});
+    Input::Move(list, 150, RowY(4), {ssLeft});
+    EXPECT_EQ(list->GetState(), tsNodeDrag);
+    EXPECT_EQ(begun, (std::vector<std::string>{"R2"}));
+    Input::Release(list, 150, RowY(4));
+    EXPECT_EQ(list->GetState(), tsNormal);
+}
+
 } // namespace
