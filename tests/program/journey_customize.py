@@ -2,8 +2,6 @@
 """The Customize list of a grid on the roster editor, a modal form: a hidden column of "Available
 Resources" dragged from the list onto the grid's headers comes back, and the layout the editor stores
 for the grid when it closes shows it."""
-import time
-
 import harness
 import sample
 from harness import check
@@ -37,12 +35,7 @@ def journey(s):
     s.shot("customize")
     # A press on the selected entry and a move drag it out, onto the right half of "Display".
     s.click(customize, *FIRST_ENTRY)
-    s._xdotool("mousemove", "--window", customize, *FIRST_ENTRY)
-    s._xdotool("mousedown", 1)
-    for window, x, y in ((customize, 46, 10), (customize, 60, 12), (editor, 90, HEADER_Y), (editor, 100, HEADER_Y)):
-        s._xdotool("mousemove", "--window", window, x, y)
-        time.sleep(0.1)  # pacing of the hand; the result is checked in the database
-    s._xdotool("mouseup", 1)
+    s.drag(customize, FIRST_ENTRY, (100, HEADER_Y), steps=4, end_window=editor)
     s.shot("dropped")
     s.click(editor, *TOOL_CLOSE)
     s.wait_no_window("^Roster$")
