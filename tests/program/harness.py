@@ -412,10 +412,17 @@ class Session:
         """Lets the held button go where the pointer is."""
         self._xdotool("mouseup", button)
 
-    def drag(self, window, start, end, steps=12):
-        """Presses at start, moves in steps to end and releases there, as a hand drags (client coordinates)."""
+    def drag(self, window, start, end, steps=12, end_window=None):
+        """Presses at start, moves in steps to end and releases there, as a hand drags (client coordinates);
+        with end_window the end is a point of that window, reached once the hand has left the first one."""
         (x0, y0), (x1, y1) = start, end
         self.press(window, x0, y0)
+        if end_window is not None:
+            # Out of the press's window in two small steps first, then across to the other window.
+            for dx in (6, 20):
+                self._xdotool("mousemove", "--window", window, x0 + dx, y0)
+                time.sleep(0.02)
+            window, (x0, y0) = end_window, (x1 - 10, y1)
         for step in range(1, steps + 1):
             x = x0 + (x1 - x0) * step // steps
             y = y0 + (y1 - y0) * step // steps

@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""The Customize list of a grid on the roster editor, a modal form: a hidden column of "Available
+Resources" dragged from the list onto the grid's headers comes back, and the layout the editor stores
+for the grid when it closes shows it."""
+import harness
+import sample
+from harness import check
+
+DRAFT_ROW = (150, 110)  # the Roster view's first roster
+LIST_ROW = (40, 425)  # "Available Resources", third row
+HEADER_Y = 374  # the grid's header row, in the editor's client area at its default size
+FIRST_ENTRY = (40, 9)  # the Customize list's first entry ("Resource Type")
+TOOL_CLOSE = (19, 29)
+
+
+def shown_columns(s, database):
+    """The grid's columns the stored layout shows (the sixth value of each is Visible)."""
+    rows = s.query(database, "SELECT Name, Value FROM Registry WHERE Name LIKE ?",
+                   "MRosterEdit\\1\\dbgRosterResource\\dbgRosterResourceColumn%")
+    return sorted(name.rsplit("\\", 1)[1] for name, value in rows if value.split(",")[5] == "1")
+
+
+def journey(s):
+    database = s.path("sample.db")
+    sample.make(s, database)
+    s.start(database)
+    main = s.focus(s.wait_window("^TavrolinkLite"))
+    s.click(main, *DRAFT_ROW)
+    s.keys("F2")
+    editor = s.wait_window("^Roster$", focus=True)
+    # The grid's pop-up menu: Columns is the last but one item.
+    s.click(editor, *LIST_ROW, button=3)
+    s.keys("Up", "Up", "Return")
+    customize = s.wait_window("^Customize$")
+    s.shot("customize")
+    # A press on the selected entry and a move drag it out, onto the right half of "Display".
+    s.click(customize, *FIRST_ENTRY)
+    s.drag(customize, FIRST_ENTRY, (100, HEADER_Y), steps=4, end_window=editor)
+    s.shot("dropped")
+    s.click(editor, *TOOL_CLOSE)
+    s.wait_no_window("^Roster$")
+    check(shown_columns(s, database) == ["dbgRosterResourceColumn1", "dbgRosterResourceColumn3"],
+          f"the column dragged back from the list is shown: {shown_columns(s, database)}")
+
+
+harness.main(journey)
