@@ -155,6 +155,12 @@ TqmSideBar::TqmSideBar(TComponent* owner)
 }
 
 TqmSideBar::~TqmSideBar() {
+    // The edit goes with the side bar's components, without ending an edit on its way out.
+    if (editControl_) {
+        editControl_->OnExit = nullptr;
+        editControl_->OnKeyDown = nullptr;
+        editControl_ = nullptr;
+    }
     Application->UnhookMainWindow(mainWindowHook_);
     if (storeInRegistry_ && !IsDesigning()) SaveToRegistry(registryPath_);
     if (DragDropObject && DragDropObject->dragObject_ && DragDropObject->dragObject_->GetControl() == this) {
@@ -614,6 +620,8 @@ void TqmSideBar::DrawFrame(TCanvas* canvas) {
 
 void TqmSideBar::DrawGroupHeader(TCanvas* canvas, int shownIndex) {
     TqmSideGroup* group = ShownGroup(shownIndex);
+    // The edit shows the header whose caption it edits.
+    if (IsEditing() && !editedItem_ && group == editedGroup_) return;
     const TRect header = GetGroupRect(shownIndex);
     if (group != activeGroup_) {
         canvas->GetBrush()->SetColor(GetColor());
@@ -760,7 +768,8 @@ void TqmSideBar::DrawItems(TCanvas* canvas, int from) {
     int stoppedAt = activeGroup_->ItemCount();
     for (int i = from; i < activeGroup_->ItemCount(); ++i) {
         const bool imageFits = DrawItemImage(canvas, i);
-        const bool captionFits = imageFits && DrawItemCaption(canvas, i);
+        const bool edited = IsEditing() && ActiveItem(i) == editedItem_;
+        const bool captionFits = imageFits && (edited || DrawItemCaption(canvas, i));
         if (!captionFits) {
             ActiveItem(i)->clipped_ = true;
             stoppedAt = i;

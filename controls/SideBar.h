@@ -9,6 +9,7 @@
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/ImgList.h"
 #include "platform/stdctrls/ActnList.h"
+#include "platform/stdctrls/StdCtrls.h"
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,12 @@ const TEnumInfo& EnumInfoOf(TqmsbPaintStyle);
 using TqmSideBarItemClickEvent = std::function<void(TObject* sender, TqmSideBarItem* item)>;
 using TqmSideBarDeleteItemEvent = std::function<void(TObject* sender, TqmSideBarItem* item)>;
 using TqmSideBarChangeGroupCaptionEvent = std::function<void(TObject* sender, TqmSideGroup* group)>;
+// A caption edit of a group (item nil) or of an item: before it starts (allow false refuses it)
+// and after it ended.
+using TqmSideBarBeforeEditEvent =
+    std::function<void(TObject* sender, TqmSideGroup* group, TqmSideBarItem* item, bool& allow)>;
+using TqmSideBarAfterEditEvent =
+    std::function<void(TObject* sender, TqmSideGroup* group, TqmSideBarItem* item)>;
 using TqmSideBarDragDropItemEvent =
     std::function<void(TObject* sender, TqmSideBarItem* source, TqmSideBarItem* target, bool isCopy)>;
 
@@ -467,6 +474,18 @@ class TqmSideBar : public TCustomPanel {
     bool GetHintShowing() const { return hintShowing_; }
     THintWindow* GetItemHintWindow() const { return hintWindow_; }
 
+    // In-place caption editing: an edit over the shown group's header or the item's caption,
+    // after OnBeforeEdit allows it. Enter or a press elsewhere in the side bar accepts, Escape
+    // cancels; EndEdit(accept) writes a non-empty text into the caption when accepting, fires
+    // OnAfterEdit and frees the edit.
+    bool EditGroupCaption(TqmSideGroup* group);
+    bool EditItemCaption(TqmSideBarItem* item);
+    void EndEdit(bool accept);
+    bool IsEditing() const { return editControl_ != nullptr; }
+    TqmSideGroup* GetEditedGroup() const { return editedGroup_; }
+    TqmSideBarItem* GetEditedItem() const { return editedItem_; }
+    TEdit* GetEditControl() const { return editControl_; }
+
     // Registry layout (with StoreInRegistry and a RegistryPath): groups and items.
     void LoadFromRegistry(const std::string& path);
     void SaveToRegistry(const std::string& path);
@@ -484,6 +503,8 @@ class TqmSideBar : public TCustomPanel {
     TqmSideBarDragDropItemEvent OnDragDropItem;
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
+    TqmSideBarBeforeEditEvent OnBeforeEdit;
+    TqmSideBarAfterEditEvent OnAfterEdit;
 
     void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
     void DoStartDrag(TDragObject*& dragObject) override;
@@ -538,6 +559,8 @@ private:
     TRect DropZone(int index);
     void ComputeMetrics();
 
+    bool BeginEdit(TqmSideGroup* group, TqmSideBarItem* item, const TRect& rect, TFont* font);
+
     // Timers and hints.
     void StartScrollTimer();
     void StopScrollTimer();
@@ -565,6 +588,9 @@ private:
     bool hintShowing_ = false;
     int hintTimer_ = -1;
     TqmSideBarItem* selectedItem_ = nullptr;
+    TqmSideGroup* editedGroup_ = nullptr;
+    TqmSideBarItem* editedItem_ = nullptr;
+    TEdit* editControl_ = nullptr;
     int spaceHeight_ = 7;
     int scrollDelay_ = 300;
     bool upShown_ = false, upPressed_ = false, downShown_ = false, downPressed_ = false;

@@ -48,11 +48,21 @@ const TPublished<TqmSideBarBackGround> backGroundProperties{
 
 const TPublished<TqmStoredSideItem> storedItemProperties{
     {"Action", &TqmStoredSideItem::GetAction, &TqmStoredSideItem::SetAction},
-    {"Caption", &TqmStoredSideItem::GetCaption, &TqmStoredSideItem::SetCaption},
+    {"Caption", &TqmStoredSideItem::GetCaption, &TqmStoredSideItem::SetCaption,
+     [](TqmStoredSideItem& item) {
+         return !item.GetActionLink() || !item.GetActionLink()->IsCaptionLinked();
+     }},
     {"Category", &TqmStoredSideItem::GetCategory, &TqmStoredSideItem::SetCategory},
-    {"Enabled", &TqmStoredSideItem::GetEnabled, &TqmStoredSideItem::SetEnabled},
-    {"Hint", &TqmStoredSideItem::GetHint, &TqmStoredSideItem::SetHint},
-    {"LargeImage", &TqmStoredSideItem::GetLargeImage, &TqmStoredSideItem::SetLargeImage},
+    {"Enabled", &TqmStoredSideItem::GetEnabled, &TqmStoredSideItem::SetEnabled,
+     [](TqmStoredSideItem& item) {
+         return !item.GetActionLink() || !item.GetActionLink()->IsEnabledLinked();
+     }},
+    {"Hint", &TqmStoredSideItem::GetHint, &TqmStoredSideItem::SetHint,
+     [](TqmStoredSideItem& item) { return !item.GetActionLink() || !item.GetActionLink()->IsHintLinked(); }},
+    {"LargeImage", &TqmStoredSideItem::GetLargeImage, &TqmStoredSideItem::SetLargeImage,
+     [](TqmStoredSideItem& item) {
+         return !item.GetActionLink() || !item.GetActionLink()->IsImageIndexLinked();
+     }},
     {"SmallImage", &TqmStoredSideItem::GetSmallImage, &TqmStoredSideItem::SetSmallImage},
     {"PopupMenu", &TqmStoredSideItem::GetPopupMenu, &TqmStoredSideItem::SetPopupMenu},
 };
@@ -110,6 +120,7 @@ TqmSideBarItem::~TqmSideBarItem() {
     TqmSideBar* sideBar = GetSideBar();
     const bool tell = sideBar && !sideBar->IsDestroying();
     if (tell) {
+        sideBar->EndEdit(false);
         if (sideBar->focusedItem_ == this) sideBar->focusedItem_ = nullptr;
         if (sideBar->OnDeleteItem) sideBar->OnDeleteItem(sideBar, this);
         sideBar->ItemFreed(this);
@@ -264,6 +275,7 @@ TqmSideGroup::~TqmSideGroup() {
     const bool runTime =
         sideBar && !sideBar->IsLoading() && !sideBar->IsDestroying() && !sideBar->IsDesigning();
     if (runTime && sideBar->pressedGroup_ == this) sideBar->pressedGroup_ = nullptr;
+    if (runTime) sideBar->EndEdit(false);
     items_.reset();
     const bool wasActive = sideBar && sideBar->activeGroup_ == this;
     SetCollection(nullptr);

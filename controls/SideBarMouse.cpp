@@ -77,6 +77,69 @@ void TqmSideBar::SetPressedGroup(TqmSideGroup* group, bool down) {
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
+// --- Caption editing ------------------------------------------------------------------------
+
+bool TqmSideBar::EditGroupCaption(TqmSideGroup* group) {
+    const int shown = ShownIndexOf(group);
+    if (shown < 0 || !showGroups_) return false;
+    return BeginEdit(group, nullptr, GetGroupRect(shown), groupFont_.get());
+}
+
+bool TqmSideBar::EditItemCaption(TqmSideBarItem* item) {
+    if (!InActiveGroup(item) || !item->inView_) return false;
+    return BeginEdit(activeGroup_, item, GetCaptionRect(item->GetIndex()), itemFont_.get());
+}
+
+bool TqmSideBar::BeginEdit(TqmSideGroup* group, TqmSideBarItem* item, const TRect& rect, TFont* font) {
+    EndEdit(true);
+    bool allow = true;
+    if (OnBeforeEdit) OnBeforeEdit(this, group, item, allow);
+    if (!allow) return false;
+    editedGroup_ = group;
+    editedItem_ = item;
+    editControl_ = new TEdit(this);
+    editControl_->GetFont()->Assign(font);
+    editControl_->GetFont()->SetColor(clWindowText);
+    editControl_->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
+    editControl_->SetParent(this);
+    editControl_->SetText(item ? item->GetCaption() : group->GetCaption());
+    editControl_->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key != VK_RETURN && key != VK_ESCAPE) return;
+        const bool accept = key == VK_RETURN;
+        key = 0;
+        EndEdit(accept);
+    };
+    // Leaving the edit keeps what was typed.
+    editControl_->OnExit = [this](TObject*) { EndEdit(true); };
+    Invalidate();
+    if (editControl_->CanFocus()) editControl_->SetFocus();
+    editControl_->SelectAll();
+    return true;
+}
+
+void TqmSideBar::EndEdit(bool accept) {
+    if (!editControl_) return;
+    TEdit* edit = editControl_;
+    TqmSideGroup* group = editedGroup_;
+    TqmSideBarItem* item = editedItem_;
+    // Cleared first: writing the caption and the handlers may end the edit again.
+    editControl_ = nullptr;
+    editedGroup_ = nullptr;
+    editedItem_ = nullptr;
+    const std::string text = edit->GetText();
+    if (accept && !text.empty()) {
+        if (item)
+            item->SetCaption(text);
+        else if (group)
+            group->SetCaption(text);
+    }
+    if (OnAfterEdit) OnAfterEdit(this, group, item);
+    edit->OnExit = nullptr;
+    edit->OnKeyDown = nullptr;
+    edit->Free();
+    if (!IsDestroying()) Invalidate();
+}
+
 void TqmSideBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     if (IsDesigning()) return TCustomPanel::MouseDown(button, shift, x, y);
     if (button == mbRight) {
@@ -87,6 +150,10 @@ void TqmSideBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     }
     TCustomPanel::MouseDown(button, shift, x, y);
     if (button != mbLeft) return;
+    if (IsEditing()) {
+        EndEdit(true);
+        return;
+    }
     if (const int group = GroupAt(x, y); group >= 0) {
         if (paintStyle_ == sbpsFlat)
             SetPressedGroup(ShownGroup(group), true);
@@ -150,7 +217,7 @@ void TqmSideBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     if (IsDesigning()) return TCustomPanel::MouseUp(button, shift, x, y);
     TCustomPanel::MouseUp(button, shift, x, y);
     if (GetMouseCapture()) SetMouseCapture(false);
-    if (button != mbLeft) return;
+    if (button != mbLeft || (IsEditing() && !editedItem_)) return;
     if (paintStyle_ == sbpsFlat && pressedGroup_) {
         TqmSideGroup* group = pressedGroup_;
         pressedGroupDown_ = false;

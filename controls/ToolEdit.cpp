@@ -58,6 +58,8 @@ const TPublished<TFilenameEdit> filenameEditProperties{
     {"InitialDir", &TFilenameEdit::GetInitialDir, &TFilenameEdit::SetInitialDir},
     {"DialogOptions", &TFilenameEdit::GetDialogOptions, &TFilenameEdit::SetDialogOptions},
     {"DialogTitle", &TFilenameEdit::GetDialogTitle, &TFilenameEdit::SetDialogTitle},
+    {"FileEditStyle", &TFilenameEdit::GetFileEditStyle, &TFilenameEdit::SetFileEditStyle},
+    {"HistoryList", &TFilenameEdit::GetHistoryList, &TFilenameEdit::SetHistoryList},
 };
 const TPublished<TDirectoryEdit> directoryEditProperties{
     {"DialogKind", &TDirectoryEdit::GetDialogKind, &TDirectoryEdit::SetDialogKind},
@@ -473,6 +475,8 @@ void TFilenameEdit::MakeDialog(TFileDialogKind kind) {
         made->SetInitialDir(dialog_->GetInitialDir());
         made->SetOptions(dialog_->GetOptions());
         made->SetTitle(dialog_->GetTitle());
+        made->SetFileEditStyle(dialog_->GetFileEditStyle());
+        made->SetHistoryList(dialog_->GetHistoryList());
         dialog_->Free();
     } else {
         made->SetTitle("Browse");

@@ -169,6 +169,10 @@ class TFilenameEdit : public TFileDirEdit {
     void SetDialogOptions(TOpenOptions value);
     std::string GetDialogTitle() const { return dialog_->GetTitle(); }
     void SetDialogTitle(const std::string& value) { dialog_->SetTitle(value); }
+    TFileEditStyle GetFileEditStyle() const { return dialog_->GetFileEditStyle(); }
+    void SetFileEditStyle(TFileEditStyle value) { dialog_->SetFileEditStyle(value); }
+    TStrings* GetHistoryList() const { return dialog_->GetHistoryList(); }
+    void SetHistoryList(TStrings* value) { dialog_->SetHistoryList(value); }
     // The names chosen in the dialog or dropped, when several may be taken.
     const std::vector<std::string>& GetSelectedFiles() const { return selectedFiles_; }
 

@@ -38,6 +38,12 @@ bool IsDateType(TFieldType type) {
     return type == ftDate || type == ftTime || type == ftDateTime;
 }
 
+// Stored forms and AssignColumns make columns by class name.
+const bool columnClassesRegistered = [] {
+    RegisterClasses<TqmDBTreeListColumn, TqmDBTreeListMaskColumn>();
+    return true;
+}();
+
 } // namespace
 
 TqmDBTreeListColumn::TqmDBTreeListColumn(TComponent* owner) : TqmTreeListColumn(owner) {}
@@ -262,14 +268,7 @@ void TqmDBTreeListColumn::Assign(TPersistent* source) {
         TqmTreeListColumn::Assign(source);
         return;
     }
-    TCustomqmDBTreeListControl* control = GetDBControl();
-    if (control) control->BeginUpdate();
-    struct TEnd {
-        TCustomqmDBTreeListControl* control;
-        ~TEnd() {
-            if (control) control->EndUpdate();
-        }
-    } end{control};
+    TqmTreeListUpdate update(GetDBControl());
     TqmTreeListColumn::Assign(source);
     SetDisableGrouping(other->disableGrouping_);
     SetFieldName(other->fieldName_);

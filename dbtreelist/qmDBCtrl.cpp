@@ -140,6 +140,8 @@ bool TCustomqmDBTreeListControl::IsDataSetEditing() const {
 }
 
 void TCustomqmDBTreeListControl::EditFieldColumn(TField** field) {
+    // A record being added is edited in the new-item row, when the control shows one.
+    SetNewItemRowActive(true);
     for (int i = 0; i < GetColumnCount(); ++i) {
         TqmDBTreeListColumn* column = GetDBColumn(i);
         if (!column || !column->GetVisible() || column->GetField() != *field) continue;
@@ -216,11 +218,7 @@ void TCustomqmDBTreeListControl::CreateColumnsForFields(TDataSet* dataSet, TComp
 
 void TCustomqmDBTreeListControl::DestroyColumns() {
     if (GetDefaultFields() && !columnRebuild_ && !IsDestroying() && !IsLoading()) throw Exception("");
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmDBTreeListControl* control;
-        ~TEnd() { control->EndUpdate(); }
-    } end{this};
+    TqmTreeListUpdate update(this);
     while (GetColumnCount() > 0)
         GetColumn(GetColumnCount() - 1)->Free();
 }
@@ -291,15 +289,8 @@ void TCustomqmDBTreeListControl::RecalcFieldLayout() {
             if (TqmDBTreeListColumn* column = GetDBColumn(i)) column->SetFieldName(column->GetFieldName());
         return;
     }
-    BeginUpdate();
-    columnRebuild_ = true;
-    struct TEnd {
-        TCustomqmDBTreeListControl* control;
-        ~TEnd() {
-            control->columnRebuild_ = false;
-            control->EndUpdate();
-        }
-    } end{this};
+    TqmTreeListUpdate update(this);
+    TRestore<bool> rebuilding(columnRebuild_, true);
     if (!link->GetActive()) {
         DestroyColumns();
         return;
@@ -521,9 +512,49 @@ void TCustomqmDBTreeListControl::RecordChanged(TField* field) {
     }
 }
 
+bool TCustomqmDBTreeListControl::TChangeState::operator==(const TChangeState& other) const {
+    return VarType(Key) == VarType(other.Key) && VarCompare(Key, other.Key) == 0 &&
+           Bookmark == other.Bookmark && Level == other.Level && Selected == other.Selected;
+}
+
+TCustomqmDBTreeListControl::TChangeState TCustomqmDBTreeListControl::CurrentChangeState() const {
+    TChangeState state;
+    TDataSet* dataSet = GetDataSet();
+    if (GetDataLink()->GetActive() && dataSet && dataSet->GetActive()) {
+        if (keyField_)
+            state.Key = keyField_->GetAsVariant();
+        else if (!dataSet->IsEmpty() && dataSet->GetState() != dsInsert)
+            state.Bookmark = dataSet->GetBookmarkStr();
+    }
+    if (TqmTreeListNode* focused = GetFocusedNode()) {
+        state.Level = focused->GetLevel();
+        state.Selected = IsNodeSelected(focused);
+    }
+    return state;
+}
+
+void TCustomqmDBTreeListControl::CheckChangeNodeEx() {
+    if (IsLocked() || IsDestroying()) return;
+    TChangeState state = CurrentChangeState();
+    if (state == changeState_) return;
+    changeState_ = std::move(state);
+    DoChangeNodeEx();
+}
+
+void TCustomqmDBTreeListControl::DoChangeNode(TqmTreeListNode* oldNode, TqmTreeListNode* node) {
+    TCustomqmTreeListControl::DoChangeNode(oldNode, node);
+    CheckChangeNodeEx();
+}
+
+void TCustomqmDBTreeListControl::DoSelectedCountChange() {
+    TCustomqmTreeListControl::DoSelectedCountChange();
+    // A selection bracket reports once, at its end.
+    if (!IsSelectionUpdating()) CheckChangeNodeEx();
+}
+
 void TCustomqmDBTreeListControl::DoChangeNodeEx() {
     if (IsLocked()) return;
-    if (IsSearching() && !prefixWalk_) EndSearch();
+    if (IsSearching() && !prefixWalk_ && !IsSearchFocusing()) EndSearch();
     if (OnChangeNodeEx && GetDataLink()->GetActive()) OnChangeNodeEx(this);
     RepaintNodeRow(GetFocusedNode());
 }

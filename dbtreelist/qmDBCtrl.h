@@ -17,6 +17,10 @@
 #include <vector>
 
 class TCustomqmDBTreeListControl;
+
+// The dataset's controls disabled while the control walks or loads it, enabled again on every
+// path out (which tells the control once).
+using TDataSetControlsDisabled = TBracket<TDataSet, &TDataSet::DisableControls, &TDataSet::EnableControls>;
 class TqmDBTreeListControlNode;
 
 using TColumnGetText = std::function<void(TObject* sender, TqmTreeListNode* node, std::string& text)>;
@@ -347,6 +351,11 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     virtual void LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan);
     virtual void BuildFieldMap();
     virtual void DoChangeNodeEx();
+    // Runs DoChangeNodeEx when the focused record (its key, else its bookmark), the focused row's
+    // level or its selection differs from the last check; nothing while updates are locked.
+    void CheckChangeNodeEx();
+    void DoChangeNode(TqmTreeListNode* oldNode, TqmTreeListNode* node) override;
+    void DoSelectedCountChange() override;
     virtual void RefreshNodes() { LayoutChanged(); }
     virtual TComponentClass GetDefaultColumnClass() const;
     virtual TComponentClass GetColumnClassForField(TField* field) const;
@@ -438,8 +447,8 @@ protected:
         return static_cast<TqmDBTreeListControlNode*>(node);
     }
     bool IsDataSetEditing() const;
-    // Focuses the visible column of *field and opens its editor (the field's FocusControl); clears
-    // *field once the control holds the focus. A field without a visible column changes nothing.
+    // Focuses the visible column of *field in the new-item row when it is shown and opens its
+    // editor (the field's FocusControl); clears *field once the control holds the focus.
     void EditFieldColumn(TField** field);
     // The layout step: field map, preview field, default-fields columns; the grid and the tree
     // list call it before loading.
@@ -490,6 +499,16 @@ private:
     std::string cacheBookmark_;
     int cacheIndex_ = -1;
     bool cacheFound_ = false;
+    // What OnChangeNodeEx last reported.
+    struct TChangeState {
+        Variant Key = Null;
+        std::string Bookmark;
+        int Level = -1;
+        bool Selected = false;
+        bool operator==(const TChangeState& other) const;
+    };
+    TChangeState CurrentChangeState() const;
+    TChangeState changeState_;
 
 protected:
     void SetKeyFieldBinding(TField* field) { keyField_ = field; }

@@ -25,6 +25,12 @@ private:
     bool previous_;
 };
 
+// Stored forms and AssignColumns make columns by class name.
+const bool columnClassesRegistered = [] {
+    RegisterClasses<TqmDBGridColumn, TqmDBGridMaskColumn>();
+    return true;
+}();
+
 } // namespace
 
 TqmDefaultColumnClasses& GridColumnClasses() {
@@ -55,8 +61,7 @@ void TqmGridDataLink::FocusControl(TField** field) {
     if (!field || !*field || !grid->options_.Contains(egoCanNavigation)) return;
     if (!grid->IsPlainGridMode())
         if (TqmTreeListNode* node = grid->GetFocusedNode()) {
-            while (node->GetCount() > 0)
-                node = node->GetFirstChild();
+            node = TCustomqmDBGrid::FirstDetailRow(node);
             node->MakeVisible();
             node->SetFocused(true);
         }
@@ -130,11 +135,10 @@ void TCustomqmDBGrid::MapOptions() {
     for (const auto& [option, flag] : second)
         if (optionsEx_.Contains(option)) baseEx.Include(flag);
     if (options_.Contains(egoShowHourGlass)) baseEx.Include(tlxShowHourGlass);
-    BeginUpdate();
+    TqmTreeListUpdate update(this);
     TCustomqmTreeList::SetOptions(base);
     TCustomqmTreeList::SetOptionsEx(baseEx);
     SetShowIndicator(options_.Contains(egoIndicator));
-    EndUpdate();
 }
 
 void TCustomqmDBGrid::SetOptions(TqmDBGridOptions value) {
@@ -166,13 +170,13 @@ void TCustomqmDBGrid::SetOptionsEx(TqmDBGridOptionsEx value) {
     MapOptions();
 }
 
+void TCustomqmDBGrid::ClearAutoHeaderPanelHeight() {
+    SetOptionsEx(optionsEx_ - egoAutoHeaderPanelHeight);
+}
+
 void TCustomqmDBGrid::SetDefaultFields(bool value) {
     if (defaultFields_ == value) return;
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() { grid->EndUpdate(); }
-    } end{this};
+    TqmTreeListUpdate update(this);
     options_.Exclude(egoLoadAllRecords);
     ClearGroupColumns();
     columnRebuild_ = true;
@@ -222,10 +226,17 @@ void TCustomqmDBGrid::Notification(TComponent* component, TOperation operation) 
         link_->SetDataSource(nullptr);
         return;
     }
-    if (component == GetKeyFieldBinding()) SetKeyFieldBinding(nullptr);
+    const bool keyLost = component == GetKeyFieldBinding();
+    if (keyLost) SetKeyFieldBinding(nullptr);
+    TDataSet* dataSet = GetDataSet();
+    const bool rebind = !dataSet || !dataSet->ControlsDisabled();
     for (int i = 0; i < GetColumnCount(); ++i)
-        if (TqmDBTreeListColumn* column = GetDBColumn(i); column && column->GetField() == component)
-            column->SetFieldName(column->GetFieldName());
+        if (TqmDBTreeListColumn* column = GetDBColumn(i); column && column->GetField() == component) {
+            column->field_ = nullptr;
+            if (rebind) column->SetFieldName(column->GetFieldName());
+        }
+    // Rows found by key need the key field again.
+    if (keyLost && rebind && !IsPlainGridMode() && link_->GetActive()) ActiveChanged(true);
 }
 
 TComponentClass TCustomqmDBGrid::GetDefaultColumnClass() const {
@@ -250,14 +261,11 @@ void TCustomqmDBGrid::BindKeyField() {
     SetKeyFieldBinding(link_->GetActive() && dataSet && !GetKeyField().empty()
                            ? dataSet->FindField(GetKeyField())
                            : nullptr);
+    if (TField* key = GetKeyFieldBinding()) key->FreeNotification(this);
 }
 
 void TCustomqmDBGrid::Loaded() {
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() { grid->EndUpdate(); }
-    } end{this};
+    TqmTreeListUpdate update(this);
     TCustomqmDBTreeListControl::Loaded();
     std::vector<TqmDBTreeListColumn*> grouped;
     for (int i = 0; i < GetColumnCount(); ++i)
@@ -321,7 +329,7 @@ void TCustomqmDBGrid::DataSetChanged() {
                 SetFocusedColumn(0);
             Invalidate();
         }
-        DoChangeNodeEx();
+        CheckChangeNodeEx();
         return;
     }
     if (IsDataSetChangeLocked(dataSet)) {
@@ -334,7 +342,7 @@ void TCustomqmDBGrid::DataSetChanged() {
     if (CanSmartRefresh()) {
         SmartRefreshRecord(edited);
         FocusCurrentRecord();
-        DoChangeNodeEx();
+        CheckChangeNodeEx();
         return;
     }
     if (state == dsInsert) {
@@ -346,7 +354,7 @@ void TCustomqmDBGrid::DataSetChanged() {
     }
     ReloadNodes();
     if (!moveBy_) FocusCurrentRecord();
-    DoChangeNodeEx();
+    CheckChangeNodeEx();
 }
 
 void TCustomqmDBGrid::DataSetScrolled(int distance) {
@@ -354,9 +362,13 @@ void TCustomqmDBGrid::DataSetScrolled(int distance) {
     if (IsPlainGridMode()) {
         if (HandleAllocated()) {
             TqmTreeListNode* old = GetFocusedNode();
-            SyncFocusWithDataSet();
+            // Other records in the window: rows of their own heights fit another count.
+            if (HasVariableRowHeights())
+                SyncPlainNodes();
+            else
+                SyncFocusWithDataSet();
             UpdateScrollBars();
-            if (std::abs(distance) >= GetVisibleRowCount() || distance == 0 || IsAutoHeightRows()) {
+            if (std::abs(distance) >= GetVisibleRowCount() || distance == 0 || HasVariableRowHeights()) {
                 Invalidate();
             } else {
                 RepaintNodeRow(old);
@@ -370,7 +382,7 @@ void TCustomqmDBGrid::DataSetScrolled(int distance) {
         SyncFocusWithDataSet();
     }
     if (optionsEx_.Contains(egoSyncSelection)) SyncSelectionWithFocus();
-    DoChangeNodeEx();
+    CheckChangeNodeEx();
 }
 
 void TCustomqmDBGrid::RecordChanged(TField* field) {
@@ -415,9 +427,42 @@ void TCustomqmDBGrid::RefreshNode(TqmTreeListNode*& node) {
 // --- Plain grid mode ----------------------------------------------------------------------------
 
 int TCustomqmDBGrid::WholeRowCount() {
+    if (IsPlainGridMode() && HasVariableRowHeights() && link_->GetActive())
+        return std::max(link_->GetBufferCount(), 1);
+    return LineRowCapacity();
+}
+
+int TCustomqmDBGrid::LineRowCapacity() {
     TqmTreeListDrawInfo info;
     CalcAreaRects(info);
     return std::max(info.Nodes.Height() / std::max(GetDefaultRowHeight(), 1), 1);
+}
+
+bool TCustomqmDBGrid::HasVariableRowHeights() const {
+    return IsAutoHeightRows() || IsShowPreview();
+}
+
+int TCustomqmDBGrid::MeasuredRowCount() {
+    TqmTreeListDrawInfo info;
+    CalcAreaRects(info);
+    const int area = info.Nodes.Height();
+    int used = 0, whole = 0;
+    for (int row = 0; row < GetCount(); ++row) {
+        used += GetNodeRowHeight(GetItem(row), GetDefaultRowHeight(), true);
+        if (used > area) break;
+        ++whole;
+    }
+    return std::max(whole, 1);
+}
+
+void TCustomqmDBGrid::SetPlainNodeCount(int wanted) {
+    if (GetCount() == wanted) return;
+    if (GetState() == tsEditing && link_->GetActiveRecord() != GetFocusedNodeAbsoluteIndex()) HideEditor();
+    TqmTreeListUpdate update(this);
+    while (GetCount() > wanted)
+        GetItem(GetCount() - 1)->Free();
+    while (GetCount() < wanted)
+        Add();
 }
 
 void TCustomqmDBGrid::SyncPlainNodes() {
@@ -427,24 +472,21 @@ void TCustomqmDBGrid::SyncPlainNodes() {
         bool& flag;
         ~TEnd() { flag = false; }
     } end{syncingNodes_};
-    int wanted = 0;
-    if (link_->GetActive()) {
-        link_->SetBufferCount(WholeRowCount());
-        wanted = std::max(link_->GetRecordCount(), 1);
+    if (!link_->GetActive()) {
+        SetPlainNodeCount(0);
+        SyncFocusWithDataSet();
+        return;
     }
-    if (GetCount() != wanted) {
-        if (GetState() == tsEditing && link_->GetActiveRecord() != GetFocusedNodeAbsoluteIndex())
-            HideEditor();
-        BeginUpdate();
-        struct TUnlock {
-            TCustomqmDBGrid* grid;
-            ~TUnlock() { grid->EndUpdate(); }
-        } unlock{this};
-        while (GetCount() > wanted)
-            GetItem(GetCount() - 1)->Free();
-        while (GetCount() < wanted)
-            Add();
-    }
+    // Rows of one line each bound the count; rows taller than that (their own height, preview
+    // lines) are measured from the top, and only those that fit whole stay.
+    link_->SetBufferCount(LineRowCapacity());
+    SetPlainNodeCount(std::max(link_->GetRecordCount(), 1));
+    // A smaller window may move to keep the current record: its rows are measured again.
+    if (HasVariableRowHeights())
+        for (int whole = MeasuredRowCount(); whole < link_->GetBufferCount(); whole = MeasuredRowCount()) {
+            link_->SetBufferCount(whole);
+            SetPlainNodeCount(std::max(link_->GetRecordCount(), 1));
+        }
     SyncFocusWithDataSet();
 }
 
@@ -700,6 +742,11 @@ void TCustomqmDBGrid::SaveSelectedToStrings(TStrings* list) {
 // --- Focus --------------------------------------------------------------------------------------
 
 void TCustomqmDBGrid::SetFocusedNodeColumn(TqmTreeListNode* node, int column, bool makeVisible) {
+    if (!IsPlainGridMode() && options_.Contains(egoSeekDetail) && !collapsingFocus_ && node &&
+        node->GetCount() > 0) {
+        node = FirstDetailRow(node);
+        makeVisible = true;
+    }
     if (node) WatchNode(node);
     struct TUnwatch {
         TCustomqmDBGrid* grid;
@@ -718,6 +765,12 @@ void TCustomqmDBGrid::SetFocusedNodeColumn(TqmTreeListNode* node, int column, bo
     }
     if (node && !IsNodeWatched(node) && node != GetItem(link_->GetActiveRecord())) return;
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, column, makeVisible);
+}
+
+bool TCustomqmDBGrid::FocusCollapsingNode(TqmTreeListNode* node) {
+    // The group row being closed keeps the focus, egoSeekDetail or not.
+    TRestore<bool> collapsing(collapsingFocus_, true);
+    return TCustomqmDBTreeListControl::FocusCollapsingNode(node);
 }
 
 void TCustomqmDBGrid::DoEditing(TqmTreeListNode* node, bool& allow) {
@@ -814,11 +867,7 @@ void TCustomqmDBGrid::DeleteSelection() {
     std::string firstError;
     std::vector<TSelectedEntry> kept;
     {
-        dataSet->DisableControls();
-        struct TEnable {
-            TDataSet* dataSet;
-            ~TEnable() { dataSet->EnableControls(); }
-        } enable{dataSet};
+        TDataSetControlsDisabled disabled(dataSet);
         TInternalLoad load(internalLoad_);
         for (int i = GetSelectedCount() - 1; i >= 0; --i) {
             const TSelectedEntry entry = selected_[i];

@@ -246,6 +246,10 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void ColumnFieldChanged(TqmDBTreeListColumn* column) override;
     void SetColumnGroupIndex(TqmDBTreeListColumn* column, int groupIndex) override;
     void RenameSummaryColumn(const std::string& oldName, const std::string& newName) override;
+    // Also clears egoAutoHeaderPanelHeight, which would otherwise switch it on again.
+    void ClearAutoHeaderPanelHeight() override;
+    // From another grid the grouping comes along: the columns of the same names, in its order.
+    void AssignColumns(TCustomqmTreeListControl* source) override;
 
     // Core questions.
     TqmTreeListNode* CreateNode() override { return new TqmDBGridNode(this); }
@@ -269,7 +273,9 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void AfterLayoutChanged() override;
     void GetVScrollInfo(int& max, int& page, int& pos) override;
     bool CanCacheRowHeight() const override { return !IsPlainGridMode(); }
+    // With egoSeekDetail a group row passes the focus on to its first record row.
     void SetFocusedNodeColumn(TqmTreeListNode* node, int column, bool makeVisible) override;
+    bool FocusCollapsingNode(TqmTreeListNode* node) override;
     // In partial load mode the window grows when the rows scroll near one of its ends.
     void SetTopVisibleNode(TqmTreeListNode* node) override;
     void DoEditing(TqmTreeListNode* node, bool& allow) override;
@@ -373,7 +379,14 @@ private:
     void BindKeyField();
 
     // Plain grid mode.
+    // The records the window shows: the rows that fit whole.
     int WholeRowCount();
+    // How many rows of one line fit: the most rows of any height can.
+    int LineRowCapacity();
+    bool HasVariableRowHeights() const;
+    // The rows held that fit whole from the top, measured; at least 1.
+    int MeasuredRowCount();
+    void SetPlainNodeCount(int wanted);
     void SyncPlainNodes();
     void SyncFocusWithDataSet();
     void PlainKeyDown(WORD& key, TShiftState shift);
@@ -419,6 +432,8 @@ private:
     void CopyGroupKeys();
     bool LocateNode(TqmTreeListNode* node);
     void FocusCurrentRecord();
+    // The first record row below node (node itself when it is a record row).
+    static TqmTreeListNode* FirstDetailRow(TqmTreeListNode* node);
     void InsertNodeForRecord(bool atEnd);
     TqmDBTreeListColumn* LevelColumn(int level) const;
     TqmDBGridSummaryGroup* ColumnSummaryGroup(TqmDBTreeListColumn* column) const;
@@ -438,6 +453,7 @@ private:
     bool internalLoad_ = false;
     bool locating_ = false;
     bool syncingFocus_ = false;
+    bool collapsingFocus_ = false;
     bool moveBy_ = false;
     int nodeDrawNesting_ = 0;
     int savedActiveRecord_ = 0;

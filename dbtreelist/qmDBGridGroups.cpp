@@ -86,6 +86,19 @@ void TCustomqmDBGrid::ClearGroupColumns() {
         RemoveGroupColumn(0);
 }
 
+void TCustomqmDBGrid::AssignColumns(TCustomqmTreeListControl* source) {
+    auto* grid = dynamic_cast<TCustomqmDBGrid*>(source);
+    if (!grid) {
+        TCustomqmDBTreeListControl::AssignColumns(source);
+        return;
+    }
+    TGroupListChange change(this);
+    ClearGroupColumns();
+    TCustomqmDBTreeListControl::AssignColumns(source);
+    for (const TqmDBTreeListColumn* grouped : grid->groupColumns_)
+        if (TqmDBTreeListColumn* column = ColumnByName(grouped->GetName())) AddGroupColumn(column);
+}
+
 void TCustomqmDBGrid::SetColumnGroupIndex(TqmDBTreeListColumn* column, int groupIndex) {
     if (groupIndex == column->GetGroupIndex()) return;
     TGroupListChange change(this);

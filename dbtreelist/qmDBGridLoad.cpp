@@ -263,11 +263,7 @@ void TCustomqmDBGrid::LoadNodes() {
             }
         } enable{dataSet, bookmark};
         TScreenCursor hourGlass(options_.Contains(egoShowHourGlass));
-        BeginUpdate();
-        struct TUnlock {
-            TCustomqmDBGrid* grid;
-            ~TUnlock() { grid->EndUpdate(); }
-        } unlock{this};
+        TqmTreeListUpdate update(this);
         DoClearNodeData();
         const bool collectSelection = IsUseBookmarks() && !selected_.empty();
         const TqmLoadPlan plan = MakeLoadPlan();
@@ -341,11 +337,7 @@ void TCustomqmDBGrid::ReloadNodes() {
         return;
     }
     const std::vector<std::vector<Variant>> expanded = ExpandedGroupPaths();
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBGrid* grid;
-        ~TUnlock() { grid->EndUpdate(); }
-    } unlock{this};
+    TqmTreeListUpdate update(this);
     // Selected records stay selected: by bookmark (the load finds their new rows), else by key.
     std::vector<TSelectedEntry> selection = IsUseBookmarks() ? selected_ : std::vector<TSelectedEntry>();
     std::vector<Variant> selectedKeys;
@@ -424,11 +416,7 @@ void TCustomqmDBGrid::RegroupHeldRecords() {
     const std::vector<std::vector<Variant>> expanded = ExpandedGroupPaths();
     editedNode_ = nullptr;
 
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBGrid* grid;
-        ~TUnlock() { grid->EndUpdate(); }
-    } unlock{this};
+    TqmTreeListUpdate update(this);
     ClearNodes();
     // Every summary starts from zero, as in a full load.
     PrepareSummaryGroups();
@@ -505,11 +493,7 @@ void TCustomqmDBGrid::SmartRefreshRecord(TqmDBGridNode* edited) {
 void TCustomqmDBGrid::RegroupNodes() {
     if (IsLoading()) return;
     PostPendingEdit();
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBGrid* grid;
-        ~TUnlock() { grid->EndUpdate(); }
-    } unlock{this};
+    TqmTreeListUpdate update(this);
     {
         TRestore<bool> relayout(relayout_, true);
         RecalcFieldLayout();
@@ -552,6 +536,12 @@ bool TCustomqmDBGrid::LocateNode(TqmTreeListNode* node) {
     return true;
 }
 
+TqmTreeListNode* TCustomqmDBGrid::FirstDetailRow(TqmTreeListNode* node) {
+    while (node->GetCount() > 0)
+        node = node->GetFirstChild();
+    return node;
+}
+
 void TCustomqmDBGrid::FocusCurrentRecord() {
     TField* key = GetKeyFieldBinding();
     if (IsPlainGridMode() || !options_.Contains(egoCanNavigation) || !key || internalLoad_ ||
@@ -579,6 +569,8 @@ void TCustomqmDBGrid::FocusCurrentRecord() {
     TqmTreeListNode* shown = found;
     for (TqmTreeListNode* up = found->GetParent(); up; up = up->GetParent())
         if (!up->GetExpanded()) shown = up;
+    // Seeking the detail shows the record's own row, its group opened.
+    if (options_.Contains(egoSeekDetail)) shown = FirstDetailRow(found);
     TRestore<bool> sync(syncingFocus_, true);
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(shown, GetFocusedColumn(), true);
 }

@@ -168,6 +168,8 @@ class TCustomqmDBTreeList : public TCustomqmDBTreeListControl {
     void RefreshNode(TqmTreeListNode*& node) override;
     void RefreshNodes() override;
     void ColumnFieldChanged(TqmDBTreeListColumn* column) override;
+    // Also clears etoAutoHeaderPanelHeight, which would otherwise switch it on again.
+    void ClearAutoHeaderPanelHeight() override;
     using TCustomqmDBTreeListControl::LoadNodeValues;
     void LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan) override;
 
@@ -201,6 +203,9 @@ class TCustomqmDBTreeList : public TCustomqmDBTreeListControl {
     TqmDBTLMoveToEvent OnMoveTo;
 
 protected:
+    // Layout storage adds "ShowNewItemRow" and "ShowFooter".
+    void SaveSettingsToRegIni(TqmRegIniWrapper& store, const std::string& path) override;
+    void LoadSettingsFromRegIni(TqmRegIniWrapper& store, const std::string& path) override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;

@@ -90,10 +90,11 @@ void TqmDBGridExportHTML::BeginExport() {
     framed_ = Grid->GetBorderStyle() == bsSingle;
     if (framed_)
         page += "<TABLE BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\" BGCOLOR=\"#C0C0C0\"><TR><TD>\r\n";
-    // Grid lines take the 3-D look: the platform's controls have no flat style.
+    // Grid lines: a bordered table with the 3-D look, cells spaced apart on the grey without it.
     page += std::string("<TABLE ") +
-            (Grid->GetShowGrid() ? "BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\""
-                                 : "BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\"") +
+            (!Grid->GetShowGrid() ? "BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\""
+             : Grid->GetCtl3D()   ? "BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\""
+                                  : "BORDER=\"0\" CELLSPACING=\"1\" CELLPADDING=\"2\"") +
             " BGCOLOR=\"#C0C0C0\">\r\n";
     Write(page);
 }
@@ -192,7 +193,7 @@ void TqmDBGridExportHTML::WriteGroupFooter(TqmTreeListNode* node, int level) {
         row += "<TD NOWRAP BGCOLOR=\"#" + ColorText(Grid->GetGroupNodeColor()) + "\" WIDTH=\"10\"></TD>";
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         const int header = columns[i];
-        row += "<TD NOWRAP ALIGN=" + Quoted(AlignmentWord(ColumnAt(header)->GetAlignment()));
+        row += "<TD NOWRAP ALIGN=" + Quoted(AlignmentWord(Grid->GetFooterCellAlignment(node, header, level)));
         if (i == 0) row += " COLSPAN=" + Quoted(std::to_string(groups - level));
         const bool exists = Grid->IsExistRowFooterCell(node, header, level);
         row += ">" +

@@ -25,6 +25,9 @@ constexpr int maxTableId = 2147483647;
 constexpr int idAttempts = 100;
 // Native code of a duplicate key.
 constexpr int duplicateKey = -196;
+constexpr int itemExists = -110;
+constexpr int readOnly = -757;
+constexpr int locked = -210;
 // Names and values of the settings table are varchar(255).
 constexpr std::size_t registryRoom = 255;
 
@@ -97,9 +100,24 @@ TDMain::~TDMain() {
     if (DMain == this) DMain = nullptr;
 }
 
+void TDMain::CheckDatabaseFile(const std::string& fileName) {
+    // The engine's own words ("unable to open database file") do not say what is wrong.
+    if (DirectoryExists(fileName))
+        throw Exception(Format("'%s' is a folder, not a database file.", {fileName}));
+    if (!FileExists(fileName)) throw Exception(Format("Database '%s' does not exist.", {fileName}));
+    if (!FileIsReadable(fileName))
+        throw Exception(Format("You have no permission to read the database file '%s'.", {fileName}));
+    // A file the program may write needs its folder writable too, for the journal of every change.
+    const std::string folder = ExtractFileDir(ExpandFileName(fileName));
+    if (FileIsWritable(fileName) && !FileIsWritable(folder))
+        throw Exception(
+            Format("You have no permission to write in the folder '%s' of the database file '%s'.",
+                   {folder, fileName}));
+}
+
 bool TDMain::OpenDatabase(const std::string& fileName) {
     CloseDatabase();
-    if (!FileExists(fileName)) throw Exception(Format("Database '%s' does not exist.", {fileName}));
+    CheckDatabaseFile(fileName);
     databaseName_ = fileName;
     // The ODBC layer braces a path holding ';', '{' or '}', so any absolute path can be handed over.
     Hdbc->GetAttributes()->Clear();
@@ -153,7 +171,22 @@ void TDMain::HdbcAfterConnect(TObject* sender) {
         Hdbc->Disconnect();
         return;
     }
+    AddQueryIndexes();
     DoAfterConnect();
+}
+
+void TDMain::AddQueryIndexes() {
+    for (const std::string& index : QueryIndexes()) {
+        try {
+            SetText(qry, index);
+            qry->ExecSQL();
+        } catch (EODBC& error) {
+            // One the file has already, a file that cannot be written, or another program writing now:
+            // the queries run without it, only slower.
+            const int native = error.GetNativeError();
+            if (native != itemExists && native != readOnly && native != locked) throw;
+        }
+    }
 }
 
 void TDMain::HdbcAfterDisconnect(TObject* sender) {

@@ -21,8 +21,11 @@ class TDMain : public TDataModule {
     explicit TDMain(TComponent* owner);
     ~TDMain() override;
 
+    // Refuses a file it cannot open, naming the cause (CheckDatabaseFile), before connecting.
     bool OpenDatabase(const std::string& fileName);
     bool CloseDatabase();
+    // Raises when fileName is a folder, missing, unreadable, or writable in a folder that is not.
+    static void CheckDatabaseFile(const std::string& fileName);
     // True while DatabaseName is set and the application connection is connected.
     bool GetActive() const;
     void SetActive(bool value);
@@ -43,6 +46,7 @@ class TDMain : public TDataModule {
 
     std::string GetSchemaVersion();
     void UpgradeSchema();
+    void AddQueryIndexes();
 
     std::string GetRegistryValue(const std::string& name, const std::string& defaultValue);
     void SetRegistryValue(const std::string& name, const std::string& value);

@@ -190,6 +190,13 @@ TSubQuery Commitment(const std::string& column, const std::string& otherColumn, 
     query.Where("  AND (T2.idRosterType = R2.idRosterType)");
     query.Where("  AND (S1." + column + " = S2." + otherColumn + ")");
     Overlap(query, "S1", "S2");
+    // What the overlap implies for S2's first day, written with the bare column so that the index on
+    // (resource, DateBegin) finds the few candidates instead of every slot of the resource in the file:
+    // S2 begins before S1 ends, and ends (before its last day is over) after S1's first day begins, so it
+    // began no more days before that than the longest slot lasts (found through the index on that length).
+    query.Where("  AND (S2.DateBegin <= S1.DateEnd + S1.TimeEnd)");
+    query.Where("  AND (S2.DateBegin >= DAYS(S1.DateBegin) - 1 - (SELECT MAX(L.DateEnd - L.DateBegin) FROM "
+                "RosterSlot L))");
     return query;
 }
 

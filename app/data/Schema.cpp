@@ -71,6 +71,14 @@ const std::vector<TSchemaStep>& SchemaUpgradeSteps() {
     return steps;
 }
 
+const std::vector<std::string>& QueryIndexes() {
+    static const std::vector<std::string> indexes = {
+        "create index ixSlotRosteredBegin on RosterSlot (idResource_Rostered, DateBegin)",
+        "create index ixSlotStandInBegin on RosterSlot (idResource_StandIn, DateBegin)",
+        "create index ixSlotDays on RosterSlot (DateEnd - DateBegin)"};
+    return indexes;
+}
+
 std::string SchemaCreationBatch() {
     return Batch({
                "CREATE TABLE SysVar(SchemaVersion CHAR(15))",

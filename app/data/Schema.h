@@ -22,6 +22,11 @@ struct TSchemaStep {
 // "1.0" to "1.1", "1.1" to "1.2", "1.2" to "1.3", in that order.
 const std::vector<TSchemaStep>& SchemaUpgradeSteps();
 
+// Indexes the queries need beyond the keys' own (the roster validation's commitment check: a resource's
+// slots by their first day, and slots by their length in days). They change no data and no version, so
+// every file gets them when it opens, a new one included.
+const std::vector<std::string>& QueryIndexes();
+
 // The whole schema of the current version for a new file, its version row first.
 std::string SchemaCreationBatch();
 

@@ -1,7 +1,9 @@
 // The large roster file. Persons are employed from a year before the first roster (every fiftieth until a
 // month after it), every fifth resource is an asset (every twenty-fifth acquired during the first week),
 // every third has a constraint; rosters of a week, four types, odd rosters with limit hours 06:00 to 18:00;
-// each resource has five eight-hour slots a roster, a tenth of them with an alternate.
+// each resource has five eight-hour slots a roster (of 2,500 slots), a tenth of them with an alternate.
+// The first week's rosters are written row by row; each later week is a copy of them seven days on, made by
+// the engine (INSERT ... SELECT), so that a file of a million slots takes a minute rather than an hour.
 #include "bench/app/LargeRosterFile.h"
 
 #include "platform/rtl/DateTime.h"
@@ -9,6 +11,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/engine/core/ApplicationSql.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,7 +42,7 @@ void SetBenchEnvironment() {
     setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
 }
 
-LargeRosterFile::LargeRosterFile() {
+LargeRosterFile::LargeRosterFile(RosterFileShape shape) {
     app_test::MakeDatabase(path, "1.3");
     const double monday = EncodeDate(2026, 3, 2);
     std::vector<std::string> rows;
@@ -77,12 +80,15 @@ LargeRosterFile::LargeRosterFile() {
     }
     app_test::RunSql(path, vemra::application::Batch(rows));
     int slotId = 0;
-    for (int id = 1; id <= rosterCount; ++id) {
-        const double begin = monday + 7 * ((id - 1) / 4);
+    // A week, or as long as the slots of a larger roster take.
+    const int days = std::max(7, (shape.slotsPerRoster / resourceCount * 14 + 9) / 10);
+    const int firstWeek = std::min(shape.rosters, 4);
+    for (int id = 1; id <= firstWeek; ++id) {
+        const double begin = monday;
         rows = {
             Format("INSERT INTO Roster VALUES (%d, %d, 1, %s, '00:00', %s, '00:00', '%s', '06:00', '18:00')",
-                   {id, (id - 1) % 4 + 1, Day(begin), Day(begin + 7), id % 2 ? "Y" : "N"})};
-        for (int k = 0; k < slotsPerRoster; ++k) {
+                   {id, (id - 1) % 4 + 1, Day(begin), Day(begin + days), id % 2 ? "Y" : "N"})};
+        for (int k = 0; k < shape.slotsPerRoster; ++k) {
             const int rostered = k % resourceCount + 1;
             const double start = begin + (k / resourceCount) * 1.4 + (rostered % 16) / 24.0;
             const double end = start + 1.0 / 3;
@@ -93,7 +99,28 @@ LargeRosterFile::LargeRosterFile() {
                  k % 10 == 0 ? std::to_string((rostered + 7) % resourceCount + 1) : std::string("NULL"),
                  Day(start), Clock(start), Day(end), Clock(end)}));
         }
-        app_test::RunSql(path, vemra::application::Batch(rows));
+        // Batches of 10,000 statements, as a roster of 100,000 slots would make one too large.
+        for (std::size_t first = 0; first < rows.size(); first += 10000) {
+            const auto begin = rows.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto end = rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), first + 10000));
+            app_test::RunSql(path, vemra::application::Batch({begin, end}));
+        }
+    }
+    const int weekSlots = firstWeek * shape.slotsPerRoster;
+    for (int week = 1; week * 4 < shape.rosters; ++week) {
+        const int rosters = std::min(4, shape.rosters - week * 4);
+        app_test::RunSql(
+            path,
+            vemra::application::Batch(
+                {Format("INSERT INTO Roster SELECT idRoster + %d, idRosterType, idRosterStatus, DateBegin + "
+                        "%d, TimeBegin, DateEnd + %d, TimeEnd, LimitHours, LimitHoursBegin, LimitHoursEnd "
+                        "FROM Roster WHERE idRoster <= %d",
+                        {week * 4, week * 7, week * 7, rosters}),
+                 Format("INSERT INTO RosterSlot (idRosterSlot, idRoster, idResource_Rostered, "
+                        "idResource_StandIn, DateBegin, TimeBegin, DateEnd, TimeEnd) SELECT idRosterSlot "
+                        "+ %d, idRoster + %d, idResource_Rostered, idResource_StandIn, DateBegin + %d, "
+                        "TimeBegin, DateEnd + %d, TimeEnd FROM RosterSlot WHERE idRoster <= %d",
+                        {week * weekSlots, week * 4, week * 7, week * 7, rosters})}));
     }
 }
 

@@ -1,7 +1,9 @@
 // What the dialect costs: each application statement prepared by the engine (parse, resolve, type,
 // translate) against SQLite's own prepare of the translated text, and the roster validation query on a
 // full-size file (500 resources, 20 rosters, 50,000 slots).
+#include "engine/core/Collation.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Functions.h"
 #include "tests/engine/core/ApplicationSql.h"
 #include "tests/support/TempFolder.h"
 
@@ -185,29 +187,17 @@ void EnginePrepare(benchmark::State& state, std::size_t index) {
         benchmark::DoNotOptimize(app.Prepare(sql));
 }
 
-// Stand in for the engine's functions and collation, so that SQLite can prepare the translated text on its
-// own.
-void NoFunction(sqlite3_context* context, int, sqlite3_value**) {
-    sqlite3_result_null(context);
-}
-
-int NoCollation(void*, int, const void*, int, const void*) {
-    return 0;
-}
-
 void SqlitePrepare(benchmark::State& state, std::size_t index) {
     World& world = TheSchema();
     const std::string translated = world.app->Prepare(Statements()[index].sql)->TranslatedText();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(world.file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the file");
-    const std::pair<const char*, int> functions[] = {
-        {"vemra_to_date", 1}, {"vemra_to_time", 1}, {"vemra_to_timestamp", 1}, {"vemra_to_text", 2},
-        {"vemra_str", 3},     {"vemra_units", 2},   {"vemra_now", 0}};
-    for (const auto& [name, arguments] : functions)
-        sqlite3_create_function_v2(db, name, arguments, SQLITE_UTF8, nullptr, NoFunction, nullptr, nullptr,
-                                   nullptr);
-    sqlite3_create_collation_v2(db, "vemra_text", SQLITE_UTF8, nullptr, NoCollation, nullptr);
+    // The engine's own functions and collation, as on every connection it opens, so that SQLite prepares
+    // exactly what it prepares there.
+    StatementClock clock;
+    RegisterFunctions(db, &clock);
+    RegisterTextRules(db);
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, translated.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {

@@ -135,7 +135,8 @@ struct CreateIndex {
     bool unique = false;
     std::string name;
     TableName table;
-    std::vector<std::string> columns;
+    std::vector<std::string> columns; // a column's name, or an expression key's text as written
+    std::vector<ExprPtr> expressions; // an expression key's parsed form; empty for a column
     std::vector<bool> descending;
 };
 

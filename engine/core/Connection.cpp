@@ -839,6 +839,9 @@ struct Statement::Impl {
         if (c.readOnly && !std::get_if<ast::TableTransfer>(&statement.body))
             throw Error("HY000", native::ReadOnly, "Modifications not permitted for read-only database");
 
+        // An index the table already has is refused at once, not after waiting for another writer.
+        if (const auto* index = std::get_if<ast::CreateIndex>(&statement.body))
+            schema::CheckNewIndex(c.catalog, principal, *index);
         StatementSavepoint savepoint(c);
         sqlite3* db = c.Handle();
         std::visit(

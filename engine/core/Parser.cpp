@@ -57,7 +57,7 @@ private:
     std::size_t pos_ = 0;
     int parameterCount_ = 0;
     int depth_ = 0;
-    static constexpr int MaxHeight = 256;
+    static constexpr int MaxHeight = 1000; // SQLite's expression depth (SQLITE_MAX_EXPR_DEPTH)
     std::vector<int> selectHeights_; // the deepest expression of each select being parsed
     int lastSelectHeight_ = 0;
 
@@ -337,8 +337,8 @@ private:
         expr->begin = begin;
         return expr;
     }
-    // Records where the expression ends and how deep it is. The translator walks the tree recursively,
-    // so a long chain such as 1+1+...+1 is refused here instead of exhausting the stack there.
+    // Records where the expression ends and how deep it is, as SQLite counts it: an expression SQLite
+    // would refuse as too deep is refused here, with SQLite's error, before anything is translated.
     ExprPtr Finish(ExprPtr expr) {
         expr->end = PreviousEnd();
         int height = expr->select ? lastSelectHeight_ : 0;
@@ -346,7 +346,10 @@ private:
             height = std::max(height, arg->height);
         expr->height = height + 1;
         if (expr->height > MaxHeight)
-            RaiseSyntaxError(sql_.substr(expr->begin, std::min<std::size_t>(20, expr->end - expr->begin)));
+            throw Error(
+                "42000", native::TooComplex,
+                "Statement size or complexity exceeds server limits: an expression nested more than " +
+                    std::to_string(MaxHeight) + " deep");
         if (!selectHeights_.empty()) selectHeights_.back() = std::max(selectHeights_.back(), expr->height);
         return expr;
     }
@@ -757,6 +760,27 @@ private:
         RaiseSyntaxError(token.text);
     }
 
+    // A column, or an expression of the table's columns (a duration, say, which a query then finds by
+    // its value). The catalog keeps an index's keys as one comma-separated list, so a key's text holds
+    // no comma.
+    void ParseIndexKey(CreateIndex& index) {
+        const Token& after = Peek(1);
+        if (Peek().IsName() && !IsReserved(Peek()) &&
+            (after.IsSymbol(",") || after.IsSymbol(")") || after.Is("asc") || after.Is("desc"))) {
+            index.columns.push_back(ExpectName());
+            index.expressions.push_back(nullptr);
+            return;
+        }
+        const std::size_t begin = Peek().offset;
+        const int markers = parameterCount_;
+        ExprPtr key = ParseAdditive();
+        if (parameterCount_ != markers) RaiseSyntaxError("?");
+        const std::string text(sql_.substr(begin, PreviousEnd() - begin));
+        if (text.find(',') != std::string::npos) RaiseSyntaxError(",");
+        index.columns.push_back(text);
+        index.expressions.push_back(std::move(key));
+    }
+
     std::variant<CreateTable, CreateIndex, CreateView, CreateDatabase> ParseCreateBody() {
         if (Accept("table")) return ParseCreateTable();
         bool unique = Accept("unique");
@@ -768,7 +792,7 @@ private:
             index.table = ParseTableName();
             ExpectSymbol("(");
             do {
-                index.columns.push_back(ExpectName());
+                ParseIndexKey(index);
                 index.descending.push_back(Accept("desc"));
                 if (!index.descending.back()) Accept("asc");
             } while (AcceptSymbol(","));

@@ -403,17 +403,32 @@ void AlterTable(sqlite3* db, Catalog& catalog, const Principal& principal, const
     }
 }
 
-void CreateIndex(sqlite3* db, const Catalog& catalog, const Principal& principal,
-                 const ast::CreateIndex& create) {
+const TableDef& CheckNewIndex(const Catalog& catalog, const Principal& principal,
+                              const ast::CreateIndex& create) {
     const TableDef& table = ResolveTable(create.table, catalog, principal);
     if (table.kind != TableKind::Table) RaiseTableNotFound(create.table.name);
     if (catalog.FindIndex(table.name, create.name)) ItemExists(create.name);
-    const auto columns = ResolveColumns(create.columns, nullptr, &table);
+    return table;
+}
+
+void CreateIndex(sqlite3* db, const Catalog& catalog, const Principal& principal,
+                 const ast::CreateIndex& create) {
+    const TableDef& table = CheckNewIndex(catalog, principal, create);
+    std::vector<std::string> columns, keys;
+    for (std::size_t i = 0; i < create.columns.size(); ++i) {
+        if (const auto& expression = create.expressions[i]) {
+            columns.push_back(create.columns[i]);
+            keys.push_back("(" + TranslateIndexKey(*expression, table, catalog, principal) + ")");
+        } else {
+            columns.push_back(ResolveColumns({create.columns[i]}, nullptr, &table).front());
+            keys.push_back(Quote(columns.back()));
+        }
+    }
     std::string sql = std::string("CREATE ") + (create.unique ? "UNIQUE " : "") + "INDEX " +
                       Quote(IndexDef::SqliteName(table.name, create.name)) + " ON " + Quote(table.name) +
                       " (";
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        sql += (i ? ", " : "") + Quote(columns[i]) + (create.descending[i] ? " DESC" : "");
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        sql += (i ? ", " : "") + keys[i] + (create.descending[i] ? " DESC" : "");
     Exec(db, sql + ")");
     InsertIndexRow(db, table.name, create.name, create.unique, false, false, columns);
 }

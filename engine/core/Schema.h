@@ -13,6 +13,9 @@ namespace vemra::schema {
 void CreateTable(sqlite3* db, const Catalog& catalog, const Principal& principal,
                  const ast::CreateTable& create);
 void AlterTable(sqlite3* db, Catalog& catalog, const Principal& principal, const ast::AlterTable& alter);
+// The table of a new index; -141 when it is not a table the principal may use, -110 when the index exists.
+const TableDef& CheckNewIndex(const Catalog& catalog, const Principal& principal,
+                              const ast::CreateIndex& create);
 void CreateIndex(sqlite3* db, const Catalog& catalog, const Principal& principal,
                  const ast::CreateIndex& create);
 // `source` is the whole statement text the view's select was parsed from.

@@ -110,6 +110,7 @@ std::string Chain(const std::vector<std::string>& terms, std::string_view op) {
 struct SourceTable {
     std::string alias; // the correlation name, or the table's name
     const TableDef* table = nullptr;
+    bool unqualified = false; // an index key's table: SQLite takes no qualified names there
 };
 
 struct Scope {
@@ -207,6 +208,12 @@ public:
         if (del.where) sql += " WHERE " + Condition(*del.where, scope);
         result_.sql = std::move(sql);
         return std::move(result_);
+    }
+
+    std::string IndexKey(const ast::Expr& key, const TableDef& table) {
+        Scope scope;
+        scope.tables.push_back({table.name, &table, true});
+        return Translate(key, scope, nullptr).sql;
     }
 
 private:
@@ -508,7 +515,7 @@ private:
 
     Typed ColumnValue(const SourceTable& source, const ColumnDef& column) const {
         Typed typed;
-        typed.sql = Quote(source.alias) + "." + Quote(column.name);
+        typed.sql = (source.unqualified ? "" : Quote(source.alias) + ".") + Quote(column.name);
         typed.info = column.info;
         typed.category = CategoryOf(column.info);
         typed.isColumn = true;
@@ -808,6 +815,17 @@ private:
         return typed;
     }
 
+    static bool IsArithmetic(const Expr& expr) {
+        return expr.kind == ExprKind::Binary && (expr.op == "+" || expr.op == "-" || expr.op == "*" ||
+                                                 expr.op == "/" || expr.op == "%" || expr.op == "||");
+    }
+    // The precedence level of an arithmetic operator that chains without parentheses (0: none).
+    static int ChainLevel(const std::string& op) {
+        if (op == "+" || op == "-") return 1;
+        if (op == "*" || op == "/" || op == "%") return 2;
+        return 0;
+    }
+
     Typed BinaryExpr(const Expr& expr, const Scope& scope) {
         const std::string& op = expr.op;
         if (op == "AND" || op == "OR") {
@@ -819,8 +837,31 @@ private:
         if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=")
             return Boolean(Comparison(op, *expr.args[0], *expr.args[1], scope));
         if (op == "=*" || op == "*=") SyntaxErrorAt(expr); // only among the conditions of WHERE
-        auto [left, right] = Pair(*expr.args[0], *expr.args[1], scope);
+        // A left-deep chain (1 + 2 - 3 ...) is translated in a loop from its first link up, so that
+        // its length costs no stack, and written as flat as it came: SQLite then refuses it only past
+        // its own expression depth, never for the parentheses.
+        std::vector<const Expr*> links{&expr};
+        while (IsArithmetic(*links.back()->args[0]))
+            links.push_back(links.back()->args[0].get());
+        auto [left, right] = Pair(*links.back()->args[0], *links.back()->args[1], scope);
+        int level = 0; // of the result's outermost operator when its text is "(a op b)"
+        Typed result = Arithmetic(*links.back(), std::move(left), right, level);
+        for (auto link = links.rbegin() + 1; link != links.rend(); ++link) {
+            const Typed next = Translate(*(*link)->args[1], scope,
+                                         result.category == Category::Unknown ? nullptr : &result.info);
+            if (level && level == ChainLevel((*link)->op))
+                result.sql = result.sql.substr(1, result.sql.size() - 2);
+            result = Arithmetic(**link, std::move(result), next, level);
+        }
+        return result;
+    }
+
+    // One link of arithmetic or concatenation. `level` receives the precedence level of the result's
+    // outermost operator when its text is "(a op b)", so the next link of that level may continue it.
+    Typed Arithmetic(const Expr& expr, Typed left, const Typed& right, int& level) {
+        const std::string& op = expr.op;
         const Category a = left.category, b = right.category;
+        level = 0;
         // "+" concatenates texts (a NULL or a marker beside a text counts as text); text with a number
         // or a date is a type mismatch, raised below.
         const bool textual = (a == Category::Text && (b == Category::Text || b == Category::Unknown)) ||
@@ -838,6 +879,11 @@ private:
             throw Error("22018", native::Conversion,
                         "Cannot convert between the operand types of '" + op + "'");
         const std::string sql = "(" + left.sql + " " + op + " " + right.sql + ")";
+        // The result written as `sql`, which the next link of its level may continue.
+        const auto bare = [&](Category category) {
+            level = ChainLevel(op);
+            return Make(sql, category);
+        };
         auto isNumber = [](Category c) {
             return c == Category::Integer || c == Category::Double || c == Category::Unknown ||
                    c == Category::Boolean;
@@ -847,18 +893,18 @@ private:
             const std::string days = "vemra_days(" + sql + ")";
             if (op == "+" && ((a == Category::Date && b == Category::Time) ||
                               (a == Category::Time && b == Category::Date)))
-                return Make(sql, Category::Timestamp);
+                return bare(Category::Timestamp);
             if (IsDateTimeCategory(a) && isNumber(b)) {
                 if (a == Category::Date && b != Category::Double) return Make(days, Category::Date);
-                if (a == Category::Time) return Make(sql, Category::Time);
+                if (a == Category::Time) return bare(Category::Time);
                 return Make(days, Category::Timestamp);
             }
             if (op == "+" && isNumber(a) && IsDateTimeCategory(b))
                 return Make(days, b == Category::Date && a != Category::Double ? Category::Date
                                                                                : Category::Timestamp);
             if (op == "-" && IsDateTimeCategory(a) && IsDateTimeCategory(b)) {
-                if (a == Category::Date && b == Category::Date) return Make(sql, Category::Integer);
-                return Make(sql, Category::Double);
+                if (a == Category::Date && b == Category::Date) return bare(Category::Integer);
+                return bare(Category::Double);
             }
             if (IsDateTimeCategory(a) || IsDateTimeCategory(b)) return Make(days, Category::Timestamp);
         }
@@ -875,12 +921,12 @@ private:
                 return value.info.type == SqlType::Numeric ? value.info.size : std::int64_t(10);
             };
             const int scale = std::max(left.info.decimalDigits, right.info.decimalDigits);
-            Typed typed = Make(sql, scale == 0 ? Category::Integer : Category::Double);
+            Typed typed = bare(scale == 0 ? Category::Integer : Category::Double);
             typed.info = DescribeType(
                 {"numeric", std::min<std::int64_t>(30, std::max(digits(left), digits(right)) + 1), scale});
             return typed;
         }
-        return Make(sql, integer ? Category::Integer : Category::Double);
+        return bare(integer ? Category::Integer : Category::Double);
     }
 
     std::vector<Typed> Arguments(const Expr& expr, const Scope& scope, const ColumnInfo* hint = nullptr) {
@@ -1130,6 +1176,11 @@ Translation TranslateStatement(const ast::Statement& statement, std::string_view
     if (const auto* update = std::get_if<ast::Update>(&statement.body)) return translator.Update(*update);
     if (const auto* del = std::get_if<ast::Delete>(&statement.body)) return translator.Delete(*del);
     throw Error("HY000", native::General, "Not a query or data change");
+}
+
+std::string TranslateIndexKey(const ast::Expr& key, const TableDef& table, const Catalog& catalog,
+                              const Principal& principal) {
+    return Translator({}, catalog, principal, 0).IndexKey(key, table);
 }
 
 void RaiseTableNotFound(std::string_view name) {

@@ -32,6 +32,10 @@ Translation TranslateQuery(const ast::Select& select, std::string_view source, c
 Translation TranslateStatement(const ast::Statement& statement, std::string_view source,
                                const Catalog& catalog, const Principal& principal, int parameterCount);
 
+// An expression key of an index on the table, in SQLite's form (column names unqualified).
+std::string TranslateIndexKey(const ast::Expr& key, const TableDef& table, const Catalog& catalog,
+                              const Principal& principal);
+
 // Checks that the principal may read and write the table; raises -121 otherwise.
 void CheckAccess(const TableDef& table, const Principal& principal);
 // Finds a table or view by name (owner, when given, must match); raises -141 when missing.

@@ -135,6 +135,7 @@ void TWriter::WriteProperties(TPersistent* instance) {
 
 void TWriter::WriteObjectProperties(TPersistent* instance, const std::string& prefix) {
     for (const TPropInfo* info : GetPropList(instance->ClassType())) {
+        if (!info->IsStored(instance)) continue;
         const std::string name = prefix + info->Name();
         if (info->Kind() == tkClass) {
             if (info->PropClass()->InheritsFrom(TComponent::StaticClass())) {

@@ -108,6 +108,9 @@ public:
     // The class that declares the property.
     TClass OwnerClass() const { return ownerClass_; }
     bool IsWritable() const { return static_cast<bool>(setter_); }
+    // Whether a stored layout writes the property's value for instance (a property declared with
+    // a stored test may leave out a value that comes from elsewhere).
+    bool IsStored(TObject* instance) const { return !stored_ || stored_(*instance); }
 
     // Typed access. Each raises EPropertyError when the property's kind does not fit, and the
     // setters raise EPropertyError for a read-only property and EPropertyConvertError for a
@@ -149,6 +152,7 @@ private:
     TClass ownerClass_ = nullptr;
     TGetter getter_;
     TSetter setter_;
+    std::function<bool(TObject&)> stored_;
 };
 
 // The published properties of a class, its ancestors' first, in declaration order; a property
@@ -321,12 +325,17 @@ void RegisterProperties(TClass objectClass, std::vector<TPropInfo> properties);
 } // namespace PropertyDetail
 
 // One property declaration of class C: a name, a getter and, unless the property is read-only,
-// a setter. Getter and setter are member functions of C (or of an ancestor), or callables taking
-// C& (and the value).
+// a setter, and optionally the test whether layouts store it. Getter, setter and test are member
+// functions of C (or of an ancestor), or callables taking C& (and the value).
 template <typename C> class TProperty {
 public:
-    template <typename Getter, typename Setter = std::nullptr_t>
-    TProperty(const char* name, Getter getter, Setter setter = nullptr) : info_(name, tkUnknown, {}, {}) {
+    template <typename Getter, typename Setter = std::nullptr_t, typename Stored = std::nullptr_t>
+    TProperty(const char* name, Getter getter, Setter setter = nullptr, Stored stored = nullptr)
+        : info_(name, tkUnknown, {}, {}) {
+        if constexpr (!std::is_null_pointer_v<Stored>)
+            info_.stored_ = [stored](TObject& object) {
+                return static_cast<bool>(std::invoke(stored, static_cast<C&>(object)));
+            };
         using Value = std::remove_cvref_t<std::invoke_result_t<Getter, C&>>;
         using Traits = PropertyDetail::Traits<Value>;
         info_.kind_ = Traits::Kind();

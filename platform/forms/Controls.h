@@ -406,6 +406,13 @@ class TWinControl : public TControl {
     void SetTabOrder(int value);
     bool GetTabStop() const { return tabStop_; }
     void SetTabStop(bool value);
+    // The 3-D look (on by default): a control may draw sunken edges with it and flat lines
+    // without. With ParentCtl3D (the default) the window takes its parent's; setting Ctl3D
+    // clears it. A change sends CM_CTL3DCHANGED and passes on to the children that follow.
+    bool GetCtl3D() const { return ctl3D_; }
+    void SetCtl3D(bool value);
+    bool GetParentCtl3D() const { return parentCtl3D_; }
+    void SetParentCtl3D(bool value);
     virtual bool CanFocus() const;
     virtual void SetFocus();
     bool Focused() const;
@@ -487,6 +494,9 @@ protected:
     virtual void PaintWindow(HDC dc);
     void PaintHandler(TMessage& message);
     void EraseBackground(HDC dc);
+    // Hands a mouse message to the windowless child under the point (or holding the capture);
+    // true when one took it.
+    bool IsControlMouseMsg(TMessage& message);
 
     // The native Qt widget a standard control wraps (nullptr for a custom-drawn window);
     // created once the host widget exists, as its only child.
@@ -515,7 +525,6 @@ private:
     bool DoKeyDown(TMessage& message);
     bool DoKeyPress(TMessage& message);
     bool DoKeyUp(TMessage& message);
-    bool IsControlMouseMsg(TMessage& message);
     void UpdateShowing();
     void AnchorChildren(int oldWidth, int oldHeight);
     void ApplyWindowGeometry();
@@ -529,6 +538,9 @@ private:
     std::vector<TWinControl*> tabList_;
     std::unique_ptr<TBrush> brush_;
     bool tabStop_ = false;
+    bool ctl3D_ = true;
+    bool parentCtl3D_ = true;
+    void ParentCtl3DChanged();
     int alignDisabled_ = 0;
     int nonClientTop_ = 0;
     int frameWidth_ = 0;

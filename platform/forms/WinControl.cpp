@@ -23,6 +23,8 @@ namespace {
 const TPublished<TWinControl> winControlProperties{
     {"TabOrder", &TWinControl::GetTabOrder, &TWinControl::SetTabOrder},
     {"TabStop", &TWinControl::GetTabStop, &TWinControl::SetTabStop},
+    {"Ctl3D", &TWinControl::GetCtl3D, &TWinControl::SetCtl3D},
+    {"ParentCtl3D", &TWinControl::GetParentCtl3D, &TWinControl::SetParentCtl3D},
     {"ClientWidth", &TWinControl::GetClientWidth, &TWinControl::SetClientWidth},
     {"ClientHeight", &TWinControl::GetClientHeight, &TWinControl::SetClientHeight},
 };
@@ -61,6 +63,7 @@ void TWinControl::InsertControl(TControl* control) {
     if (control->parentFont_) control->ParentFontChanged();
     if (control->parentColor_) control->ParentColorChanged();
     if (control->parentShowHint_) control->showHint_ = showHint_;
+    if (auto* window = dynamic_cast<TWinControl*>(control)) window->ParentCtl3DChanged();
     if (auto* window = dynamic_cast<TWinControl*>(control); window && HandleAllocated())
         window->CreateHandle();
     Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 1);
@@ -207,6 +210,8 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     if (QWidget* native = CreateNativeWidget(widget)) {
         host_->native = native;
         widget->WatchNative(native);
+        // A control disabled before its window existed shows disabled from the start.
+        native->setEnabled(GetEnabled());
         native->show();
         UpdateNativeRect();
     }
@@ -237,9 +242,8 @@ void TWinControl::DestroyWnd() {
 void TWinControl::UpdateNativeRect() {
     if (!host_ || !host_->native) return;
     const TRect rect = GetNativeRect();
-    const TPoint offset = GetClientOffset();
-    host_->native->setGeometry(rect.Left + offset.X, rect.Top + offset.Y, std::max(rect.Width(), 0),
-                               std::max(rect.Height(), 0));
+    const TPoint topLeft = TWinControlAccess::ClientToWindow(this, Point(rect.Left, rect.Top));
+    host_->native->setGeometry(topLeft.X, topLeft.Y, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
 }
 
 QWidget* TWinControl::GetNativeWidget() const {
@@ -297,12 +301,21 @@ TPoint TWinControl::GetClientOrigin() const {
         const QPoint frame = host_->widget->geometry().topLeft() - host_->widget->frameGeometry().topLeft();
         origin = Point(origin.X + frame.x(), origin.Y + frame.y());
     }
-    const TPoint offset = GetClientOffset();
-    return Point(origin.X + offset.X, origin.Y + offset.Y);
+    return TWinControlAccess::ClientToWindow(this, origin); // plus the offset
 }
 
 TPoint TWinControl::GetClientOffset() const {
     return Point(frameWidth_, frameWidth_ + nonClientTop_);
+}
+
+TPoint TWinControlAccess::ClientToWindow(const TWinControl* control, const TPoint& point) {
+    const TPoint offset = control->GetClientOffset();
+    return Point(point.X + offset.X, point.Y + offset.Y);
+}
+
+TPoint TWinControlAccess::WindowToClient(const TWinControl* control, const TPoint& point) {
+    const TPoint offset = control->GetClientOffset();
+    return Point(point.X - offset.X, point.Y - offset.Y);
 }
 
 void TWinControl::SetNonClientTop(int value) {
@@ -493,6 +506,27 @@ void TWinControl::SetTabStop(bool value) {
     if (value == tabStop_) return;
     tabStop_ = value;
     Perform(CM_TABSTOPCHANGED);
+}
+
+void TWinControl::SetCtl3D(bool value) {
+    if (value == ctl3D_) return;
+    ctl3D_ = value;
+    parentCtl3D_ = false;
+    Perform(CM_CTL3DCHANGED);
+    for (TControl* child : controls_)
+        if (auto* window = dynamic_cast<TWinControl*>(child)) window->ParentCtl3DChanged();
+}
+
+void TWinControl::SetParentCtl3D(bool value) {
+    if (value == parentCtl3D_) return;
+    parentCtl3D_ = value;
+    if (value) ParentCtl3DChanged();
+}
+
+void TWinControl::ParentCtl3DChanged() {
+    if (!parentCtl3D_ || !GetParent()) return;
+    SetCtl3D(GetParent()->ctl3D_);
+    parentCtl3D_ = true;
 }
 
 bool TWinControl::CanFocus() const {

@@ -260,6 +260,11 @@ const TEnumInfo& EnumInfoOf(TOpenOption) {
     return info;
 }
 
+const TEnumInfo& EnumInfoOf(TFileEditStyle) {
+    static const TEnumInfo info("TFileEditStyle", {"fsEdit", "fsComboBox"});
+    return info;
+}
+
 namespace {
 const TPublished<TOpenDialog> openDialogProperties{
     {"Title", &TOpenDialog::GetTitle, &TOpenDialog::SetTitle},
@@ -269,6 +274,8 @@ const TPublished<TOpenDialog> openDialogProperties{
     {"InitialDir", &TOpenDialog::GetInitialDir, &TOpenDialog::SetInitialDir},
     {"FileName", &TOpenDialog::GetFileName, &TOpenDialog::SetFileName},
     {"Options", &TOpenDialog::GetOptions, &TOpenDialog::SetOptions},
+    {"FileEditStyle", &TOpenDialog::GetFileEditStyle, &TOpenDialog::SetFileEditStyle},
+    {"HistoryList", &TOpenDialog::GetHistoryList, &TOpenDialog::SetHistoryList},
 };
 } // namespace
 
@@ -282,7 +289,19 @@ void TCommonDialog::DoClose() {
     if (OnClose) OnClose(this);
 }
 
-TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner) {}
+TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner), historyList_(new TStringList) {}
+
+void TOpenDialog::SetHistoryList(TStrings* value) {
+    historyList_->Assign(value);
+}
+
+std::vector<std::string> TOpenDialog::OfferedHistory() const {
+    std::vector<std::string> names;
+    if (fileEditStyle_ == fsComboBox)
+        for (int i = 0; i < historyList_->GetCount(); ++i)
+            names.push_back(historyList_->GetStrings(i));
+    return names;
+}
 
 std::vector<std::pair<std::string, std::string>> TOpenDialog::FilterEntries() const {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -337,6 +356,7 @@ bool TOpenDialog::Ask(std::vector<std::string>& names) {
         request.FileName = fileName_;
         request.Filter = filter_;
         request.InitialDir = initialDir_;
+        request.History = OfferedHistory();
         if (AskModalResponder(request) != mrOk || request.FileNames.empty()) return false;
         names = request.FileNames;
         if (!options_.Contains(ofAllowMultiSelect)) names.resize(1);
@@ -365,6 +385,10 @@ bool TOpenDialog::Ask(std::vector<std::string>& names) {
     }
     if (!initialDir_.empty()) dialog.setDirectory(QString::fromStdString(initialDir_));
     if (!fileName_.empty()) dialog.selectFile(QString::fromStdString(fileName_));
+    QStringList history;
+    for (const std::string& name : OfferedHistory())
+        history << QString::fromStdString(name);
+    if (!history.isEmpty()) dialog.setHistory(history);
     if (dialog.exec() != QDialog::Accepted) return false;
     names.clear();
     for (const QString& file : dialog.selectedFiles())

@@ -3,10 +3,12 @@
 // (Forms.h: mkMessageDialog, mkFileDialog, mkShowModal) and shows a modal Qt dialog otherwise.
 #pragma once
 
+#include "platform/classes/StringList.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/WinApi.h" // MessageBeep
 #include "platform/rtl/Sets.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,9 @@ enum TOpenOption {
 };
 using TOpenOptions = TSet<TOpenOption>;
 const TEnumInfo& EnumInfoOf(TOpenOption);
+// How the file dialog takes a name: a plain edit, or a combo box that also offers HistoryList.
+enum TFileEditStyle { fsEdit, fsComboBox };
+const TEnumInfo& EnumInfoOf(TFileEditStyle);
 
 class TCommonDialog : public TComponent {
     TL_CLASS(TCommonDialog, TComponent)
@@ -144,6 +149,13 @@ class TOpenDialog : public TCommonDialog {
     const std::vector<std::string>& GetFiles() const { return files_; }
     TOpenOptions GetOptions() const { return options_; }
     void SetOptions(TOpenOptions value) { options_ = value; }
+    TFileEditStyle GetFileEditStyle() const { return fileEditStyle_; }
+    void SetFileEditStyle(TFileEditStyle value) { fileEditStyle_ = value; }
+    // Names offered for choosing again with fsComboBox (the dialog's history); the setter copies.
+    TStrings* GetHistoryList() const { return historyList_.get(); }
+    void SetHistoryList(TStrings* value);
+    // What the dialog offers from HistoryList: its names with fsComboBox, none with fsEdit.
+    std::vector<std::string> OfferedHistory() const;
 
     // The filter's patterns per entry: {"Database Files (*.db)", "*.db"}, ...
     std::vector<std::pair<std::string, std::string>> FilterEntries() const;
@@ -164,6 +176,8 @@ private:
     std::string fileName_;
     std::vector<std::string> files_;
     TOpenOptions options_{ofHideReadOnly, ofEnableSizing};
+    TFileEditStyle fileEditStyle_ = fsEdit;
+    std::unique_ptr<TStringList, TObjectFree> historyList_;
 };
 
 // The save dialog: with ofOverwritePrompt an existing file is only taken after a Yes to

@@ -106,7 +106,11 @@ void TEditWindow::SetText(const std::string& value) {
     if (!multiLine_ && maxLength_ > 0 && static_cast<int>(text.size()) > maxLength_) text.resize(maxLength_);
     settingText_ = true;
     text_ = text;
-    if (native_->line) native_->line->setText(ToQ(text));
+    if (native_->line) {
+        native_->line->setText(ToQ(text));
+        // As the system's edit control, a new text leaves the caret before its first character.
+        native_->line->setCursorPosition(0);
+    }
     if (native_->plain) native_->plain->setPlainText(FromCrLf(text));
     settingText_ = false;
     modified_ = false;
@@ -265,6 +269,10 @@ void TEditWindow::ApplyColor() {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Base, QtSupport::ToQColor(control_->GetColor()));
         palette.setColor(QPalette::Text, QtSupport::ToQColor(control_->GetFont()->GetColor()));
+        // Disabled, the text is grey, unless grey is the background it would vanish into.
+        const bool greyBackground = ColorToRGB(control_->GetColor()) == ColorToRGB(clGrayText);
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         QtSupport::ToQColor(greyBackground ? control_->GetFont()->GetColor() : clGrayText));
         widget->setPalette(palette);
     }
 }

@@ -46,8 +46,11 @@ Rows KeptRows(const fs::path& file) {
 using MainOpenTest = MainTest;
 
 TEST_F(MainOpenTest, OlderFilesAreUpgradedStepByStepToTheNewSchema) {
+    // A new file as the program has it once opened (with the queries' indexes).
     const fs::path reference = File("new.db");
     MakeDatabase(reference, "1.3");
+    Open(reference);
+    dm->SetActive(false);
     const std::string newCatalog = CatalogOf(reference);
     struct Case {
         const char* version;
@@ -99,6 +102,31 @@ TEST_F(MainOpenTest, CurrentFileOpensWithoutStepsInAutoCommitMode) {
     EXPECT_FALSE(dm->Hdbc->GetInTransaction());
     EXPECT_THROW(dm->SetDatabaseName(old.string()), Exception);
     EXPECT_EQ(dm->GetDatabaseName(), current.string());
+}
+
+// The indexes the queries need come with the first open, change no row and no version, and a second open
+// finds them there.
+TEST_F(MainOpenTest, OpeningGivesAFileTheQueryIndexesOnce) {
+    const fs::path file = File("current.db");
+    MakeDatabase(file, "1.3");
+    Populate(file, "1.3");
+    const Rows kept = KeptRows(file);
+    const std::string before = CatalogOf(file);
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        boxes.clear();
+        Open(file);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(dm->GetSchemaVersion(), "1.3");
+        dm->SetActive(false);
+        const std::string after = CatalogOf(file);
+        EXPECT_EQ(before.find("ixSlotDays"), std::string::npos);
+        for (const char* line : {"|tavrolink|RosterSlot|1|<null>|ixSlotDays|3|1|DateEnd - DateBegin|",
+                                 "|tavrolink|RosterSlot|1|<null>|ixSlotRosteredBegin|3|2|DateBegin|",
+                                 "|tavrolink|RosterSlot|1|<null>|ixSlotStandInBegin|3|1|idResource_StandIn|"})
+            EXPECT_NE(after.find(line), std::string::npos) << line;
+        EXPECT_EQ(KeptRows(file), kept);
+    }
 }
 
 TEST_F(MainOpenTest, UnknownVersionsAreRefusedAndLeftAlone) {

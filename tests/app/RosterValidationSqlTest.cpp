@@ -247,6 +247,45 @@ TEST_F(RosterValidationSqlTest, ConstraintsAndCommitmentsOverlapOnlyWhenTheyShar
     });
 }
 
+// The commitment check looks for the other slot by its first day, no further back than the longest slot in
+// the file lasts: a long slot that began weeks before still counts, to the second.
+TEST_F(RosterValidationSqlTest, CommitmentsFindSlotsThatBeganLongBefore) {
+    const TValidationChecks commitmentsWithAlternates{false, false, false, true, true};
+    Run({
+        {"a month-long slot of another roster",
+         {Slot(10, 1, 1, 0, "2024-01-02 08:00", "2024-01-02 16:00"),
+          Slot(20, 2, 1, 0, "2023-12-01 08:00", "2024-01-02 08:01")},
+         commitments,
+         {"10 3 1"}},
+        {"a month-long slot that ends as the slot begins",
+         {Slot(10, 1, 1, 0, "2024-01-02 08:00", "2024-01-02 16:00"),
+          Slot(20, 2, 1, 0, "2023-12-01 08:00", "2024-01-02 08:00")},
+         commitments,
+         {}},
+        {"a month-long slot that ends the evening before",
+         {Slot(10, 1, 1, 0, "2024-01-02 08:00", "2024-01-02 16:00"),
+          Slot(20, 2, 1, 0, "2023-12-01 08:00", "2024-01-01 23:59")},
+         commitments,
+         {}},
+        {"the longest slot in the own roster, and a short one inside it",
+         {Slot(10, 1, 1, 0, "2023-12-20 08:00", "2024-01-05 08:00"),
+          Slot(11, 1, 1, 0, "2024-01-04 08:00", "2024-01-04 09:00")},
+         commitments,
+         {"10 3 1", "11 3 1"}},
+        {"a slot that begins the second the own one ends, on its last day",
+         {Slot(10, 1, 1, 0, "2024-01-02 22:00", "2024-01-04 06:00"),
+          Slot(20, 2, 1, 0, "2024-01-04 06:00", "2024-01-04 07:00"),
+          Slot(21, 2, 1, 0, "2024-01-04 05:59", "2024-01-04 07:00")},
+         commitments,
+         {"10 3 1"}},
+        {"an alternate's month-long slot",
+         {Slot(10, 1, 1, 0, "2024-01-02 08:00", "2024-01-02 16:00"),
+          Slot(20, 2, 2, 1, "2023-12-01 08:00", "2024-01-10 08:00")},
+         commitmentsWithAlternates,
+         {"10 3 1"}},
+    });
+}
+
 // Times are wall-clock day numbers: the night the clocks go forward changes nothing.
 TEST_F(RosterValidationSqlTest, ADaylightSavingNightIsAnyOtherNight) {
     struct Zone {

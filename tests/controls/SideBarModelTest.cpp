@@ -2,7 +2,9 @@
 // lose items, items linked to stored items, actions reaching stored items, and the side bar's
 // bookkeeping of groups and items as they come and go.
 #include "controls/SideBar.h"
+#include "platform/classes/Filer.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Streams.h"
 #include "platform/stdctrls/ActnList.h"
 #include "resources/Resources.h"
 
@@ -194,6 +196,38 @@ TEST_F(SideBarModelTest, ActionReachesTheStoredItemWhileItShowsTheActionsValue) 
     EXPECT_EQ(runs, 1);
     action->Free();
     EXPECT_EQ(stored->GetAction(), nullptr);
+}
+
+TEST_F(SideBarModelTest, ValuesThatComeFromTheActionAreNotStored) {
+    auto* action = new TAction(owner);
+    action->SetName("actOpen");
+    action->SetCaption("Open");
+    action->SetHint("Open a database");
+    TqmStoredSideItem* stored = AddStored("New Item", 0);
+    stored->SetAction(action);
+    stored->SetHint("Own hint");
+    const auto written = [&] {
+        TMemoryStream stream;
+        TWriter writer(&stream);
+        writer.SetRoot(owner);
+        writer.WriteProperties(stored);
+        std::string text(static_cast<std::size_t>(stream.GetSize()), '\0');
+        stream.SetPosition(0);
+        stream.Read(text.data(), static_cast<std::int64_t>(text.size()));
+        return text;
+    };
+    std::string text = written();
+    // Caption, Enabled and LargeImage follow the action; the hint is the item's own.
+    EXPECT_EQ(text.find("Caption ="), std::string::npos) << text;
+    EXPECT_EQ(text.find("Enabled ="), std::string::npos) << text;
+    EXPECT_EQ(text.find("LargeImage ="), std::string::npos) << text;
+    EXPECT_NE(text.find("Hint = 'Own hint'"), std::string::npos) << text;
+    EXPECT_NE(text.find("Action = actOpen"), std::string::npos) << text;
+    // Without the action every value is the item's own.
+    stored->SetAction(nullptr);
+    text = written();
+    EXPECT_NE(text.find("Caption = 'Open'"), std::string::npos) << text;
+    EXPECT_NE(text.find("Enabled = True"), std::string::npos) << text;
 }
 
 TEST_F(SideBarModelTest, BackgroundIgnoresAStepOfZero) {

@@ -261,3 +261,61 @@ TEST_F(SideBarMouseTest, TheHintShowsOverAnItemAndGoesAfterThreeSecondsOrAKey) {
 }
 
 } // namespace
+
+TEST_F(SideBarMouseTest, CaptionEditsAskFirstAndEndByKeyOrPress) {
+    std::vector<std::string> log;
+    bool allow = true;
+    sideBar->OnBeforeEdit = [&](TObject*, TqmSideGroup* group, TqmSideBarItem* item, bool& allowed) {
+        log.push_back(std::string("before ") + (item ? item->GetCaption() : group->GetCaption()));
+        allowed = allow;
+    };
+    sideBar->OnAfterEdit = [&](TObject*, TqmSideGroup* group, TqmSideBarItem* item) {
+        log.push_back(std::string("after ") + (item ? item->GetCaption() : group->GetCaption()));
+    };
+    const std::string groupCaption = sideBar->GetActiveGroup()->GetCaption();
+    const std::string itemCaption = Item(sideBar, 0)->GetCaption();
+
+    // Enter accepts a group caption; the edit sits on the header it edits.
+    ASSERT_TRUE(sideBar->EditGroupCaption(sideBar->GetActiveGroup()));
+    TEdit* edit = sideBar->GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetText(), groupCaption);
+    EXPECT_EQ(edit->GetBoundsRect(), sideBar->GetGroupRect(sideBar->GetActiveGroupIndex()));
+    edit->SetText("Views");
+    Input::Key(VK_RETURN);
+    EXPECT_FALSE(sideBar->IsEditing());
+    EXPECT_EQ(sideBar->GetActiveGroup()->GetCaption(), "Views");
+
+    // Escape cancels an item's; an empty text is never written.
+    ASSERT_TRUE(sideBar->EditItemCaption(Item(sideBar, 0)));
+    sideBar->GetEditControl()->SetText("Other");
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(Item(sideBar, 0)->GetCaption(), itemCaption);
+    ASSERT_TRUE(sideBar->EditItemCaption(Item(sideBar, 0)));
+    sideBar->GetEditControl()->SetText("");
+    sideBar->EndEdit(true);
+    EXPECT_EQ(Item(sideBar, 0)->GetCaption(), itemCaption);
+
+    // A press in the side bar accepts the edit and does nothing else: no click, no selection.
+    ASSERT_TRUE(sideBar->EditItemCaption(Item(sideBar, 0)));
+    sideBar->GetEditControl()->SetText("Renamed");
+    const TPoint other = ItemPoint(sideBar, 1);
+    Input::Click(sideBar, other.X, other.Y);
+    EXPECT_EQ(Item(sideBar, 0)->GetCaption(), "Renamed");
+    EXPECT_EQ(sideBar->GetSelectedItem(), nullptr);
+
+    // Refused before it starts; freeing the edited item cancels the edit.
+    const std::string second = Item(sideBar, 1)->GetCaption();
+    allow = false;
+    EXPECT_FALSE(sideBar->EditItemCaption(Item(sideBar, 1)));
+    EXPECT_FALSE(sideBar->IsEditing());
+    allow = true;
+    ASSERT_TRUE(sideBar->EditItemCaption(Item(sideBar, 1)));
+    Item(sideBar, 1)->Free();
+    EXPECT_FALSE(sideBar->IsEditing());
+
+    EXPECT_EQ(log, (std::vector<std::string>{"before " + groupCaption, "after Views", "before " + itemCaption,
+                                             "after " + itemCaption, "before " + itemCaption,
+                                             "after " + itemCaption, "before " + itemCaption, "after Renamed",
+                                             "before " + second, "before " + second, "after " + second}));
+}

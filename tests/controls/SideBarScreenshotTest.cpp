@@ -2,17 +2,33 @@
 // flat and standard, with a selected, a hot and a clipped item, scroll buttons, a drop marker
 // during a drag and a gradient background.
 #include "SideBarFixture.h"
+#include "platform/graphics/Colors.h"
 #include "platform/rtl/Files.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
 
+using tavrolink::test::SavedScreenshot;
+
+int Green(TColor color) {
+    return (ColorToRGB(color) >> 8) & 0xFF;
+}
+
 class SideBarScreenshotTest : public SideBarTest {
 protected:
-    void Save(const std::string& name) {
+    SavedScreenshot Save(const std::string& name) {
         Input::ProcessMessages();
         const std::string path = tavrolink::test::SaveScreenshot(form, CONTROLS_SCREENSHOT_DIR, name);
         EXPECT_TRUE(FileExists(path));
+        return SavedScreenshot(path);
+    }
+    // A point of the item area above the first item, and one of a group header beside its caption.
+    TPoint Background(TqmSideBar* bar) const {
+        return Point(bar->GetWorkArea().Left + 4, bar->GetGroupRect(0).Bottom + 3);
+    }
+    TPoint HeaderFace(TqmSideBar* bar) const {
+        const TRect header = bar->GetGroupRect(0);
+        return Point(header.Left + 3, (header.Top + header.Bottom) / 2);
     }
 };
 
@@ -27,7 +43,16 @@ TEST_F(SideBarScreenshotTest, SavesFlatAndStandardSideBars) {
     Input::ProcessMessages();
     const TPoint hot = ItemPoint(sideBar, 2);
     Input::Move(sideBar, hot.X, hot.Y);
-    Save("sidebar-selected-hot-clipped");
+    const SavedScreenshot shown = Save("sidebar-selected-hot-clipped");
+    for (TqmSideBar* bar : {sideBar, standard}) {
+        SCOPED_TRACE(bar == sideBar ? "flat" : "standard");
+        EXPECT_EQ(shown.Pixel(form, bar, Background(bar)), ColorToRGB(bar->GetColor()));
+        EXPECT_EQ(shown.Pixel(form, bar, HeaderFace(bar)), ColorToRGB(clBtnFace));
+    }
+    // The selected item's sunken frame and the hot item's raised one differ from the background.
+    const TRect selected = sideBar->GetItemFrameRect(1);
+    EXPECT_NE(shown.Pixel(form, sideBar, Point(selected.Left, (selected.Top + selected.Bottom) / 2)),
+              ColorToRGB(sideBar->GetColor()));
 
     // Scrolled down by one: both scroll buttons show.
     const TRect down = Rect(sideBar->GetWorkArea().Right - 20, 0, 0, 0);
@@ -54,7 +79,16 @@ TEST_F(SideBarScreenshotTest, SavesFlatAndStandardSideBars) {
         bar->GetBkGround()->SetEndColor(clTeal);
         bar->GetBkGround()->SetFillStyle(bfsHorz);
     }
-    Save("sidebar-small-gradient");
+    const SavedScreenshot gradient = Save("sidebar-small-gradient");
+    // Navy at the top turning teal at the bottom: green grows down the item area.
+    for (TqmSideBar* bar : {sideBar, standard}) {
+        SCOPED_TRACE(bar == sideBar ? "flat" : "standard");
+        const TRect area = bar->GetWorkArea();
+        const int top = bar->GetGroupRect(1).Bottom + 3;
+        const int bottom = bar->GetItemsBottom() - 3;
+        EXPECT_LT(Green(gradient.Pixel(form, bar, Point(area.Left + 4, top))),
+                  Green(gradient.Pixel(form, bar, Point(area.Left + 4, bottom))));
+    }
 }
 
 } // namespace

@@ -2,12 +2,16 @@
 // (answered by a responder), names dropped from a file manager, keys and read-only edits.
 #include "controls/ToolEdit.h"
 
+#include "platform/classes/StringList.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Colors.h"
 #include "platform/rtl/Files.h"
 #include "resources/Resources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -255,6 +259,49 @@ TEST_F(ToolEditTest, GlyphKindsGiveTheirPictureAndWidth) {
     EXPECT_EQ(fileEdit->GetNumGlyphs(), 2);
     fileEdit->SetGlyphKind(gkDefault);
     EXPECT_EQ(fileEdit->GetGlyph()->GetHeight(), 12); // "FEDITBMP"
+}
+
+TEST_F(ToolEditTest, TheHistoryListIsOfferedInTheComboBoxStyleAndKeptAcrossKinds) {
+    TStringList history;
+    history.SetText(Path("a.db") + "\n" + Path("b.db"));
+    fileEdit->SetHistoryList(&history);
+    fileEdit->SetFileEditStyle(fsComboBox);
+    // A dialog of another kind keeps both.
+    fileEdit->SetDialogKind(dkSave);
+    EXPECT_EQ(fileEdit->GetFileEditStyle(), fsComboBox);
+    EXPECT_EQ(fileEdit->GetHistoryList()->GetCount(), 2);
+    TModalResponderScope responder(Answer({}));
+    fileEdit->DoButtonAction();
+    fileEdit->SetFileEditStyle(fsEdit);
+    fileEdit->DoButtonAction();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].History, (std::vector<std::string>{Path("a.db"), Path("b.db")}));
+    EXPECT_TRUE(asked[1].History.empty());
+}
+
+TEST_F(ToolEditTest, ADisabledEditDrawsItsTextGrey) {
+    fileEdit->SetText("MMMMMMMM");
+    const auto darkest = [&] {
+        Input::ProcessMessages();
+        TBitmap shown;
+        Input::Snapshot(fileEdit, &shown);
+        int darkest = 255;
+        const int textRight = fileEdit->GetClientWidth() - fileEdit->GetButtonWidth() - 4;
+        for (int y = 2; y < fileEdit->GetClientHeight() - 2; ++y)
+            for (int x = 2; x < textRight; ++x)
+                darkest = std::min(darkest,
+                                   static_cast<int>(ColorToRGB(shown.GetCanvas()->GetPixels(x, y)) & 0xFF));
+        return darkest;
+    };
+    EXPECT_LT(darkest(), 64); // black text
+    fileEdit->SetEnabled(false);
+    const int grey = ColorToRGB(clGrayText) & 0xFF;
+    const int disabled = darkest();
+    EXPECT_GE(disabled, grey - 16);
+    EXPECT_LT(disabled, 255); // some text shows
+    // On a grey background the text keeps its own colour.
+    fileEdit->SetColor(clGrayText);
+    EXPECT_LT(darkest(), 64);
 }
 
 TEST(ComboEdit, EllipsisBitmapHasThreeDots) {

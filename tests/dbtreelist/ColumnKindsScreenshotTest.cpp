@@ -60,6 +60,31 @@ protected:
 
 TEST_F(ColumnKindsScreenshotTest, CellsOfEveryKind) {
     Save("cells");
+    const tavrolink::test::SavedScreenshot shown(std::string(DBTREELIST_SCREENSHOT_DIR) + "/kinds-cells.png");
+    // The picture cell shows the row's portrait, the image cell the status's square.
+    struct Case {
+        const char* caption;
+        int row;
+        TColor color;
+    };
+    const Case cases[] = {{"Photo", 0, clNavy},
+                          {"Photo", 1, clMaroon},
+                          {"Status", 0, clGreen},
+                          {"Status", 1, TColor(0x0080FF)},
+                          {"Status", 2, clRed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " row " + std::to_string(c.row));
+        TRect cell;
+        for (int i = 0; i < grid->GetColumnCount(); ++i)
+            if (grid->GetColumn(i)->GetCaption() == c.caption)
+                cell = grid->GetCellRect(grid->GetAbsoluteNode(c.row), grid->GetHeaderVisibleIndex(i));
+        ASSERT_FALSE(IsRectEmpty(cell));
+        const TPoint topLeft = grid->ClientToScreen(Point(cell.Left, cell.Top));
+        const TPoint origin = form->ClientToScreen(Point(0, 0));
+        const TRect inPicture =
+            Bounds(topLeft.X - origin.X, topLeft.Y - origin.Y, cell.Width(), cell.Height());
+        EXPECT_GT(shown.Count(inPicture, ColorToRGB(c.color)), 20);
+    }
 }
 
 TEST_F(ColumnKindsScreenshotTest, OpenPopups) {

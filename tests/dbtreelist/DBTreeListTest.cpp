@@ -7,6 +7,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "resources/Resources.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -299,4 +300,64 @@ TEST_F(DBTreeListTest, KeysInsertASiblingAndUpCancelsAnUntouchedAppend) {
     EXPECT_EQ(data->GetState(), dsBrowse);
     EXPECT_EQ(data->GetRecordCount(), 5);
     EXPECT_EQ(Shape(), "A(B(D) C) E");
+}
+
+TEST_F(DBTreeListTest, OnChangeNodeExReportsTheFocusedRecordAndItsSelection) {
+    Make(family);
+    tree->SetOptionsBehavior(tree->GetOptionsBehavior() + etoMultiSelect);
+    Connect();
+    int changes = 0;
+    tree->OnChangeNodeEx = [&](TObject*) { ++changes; };
+    const auto expect = [&](const char* step, int count) {
+        SCOPED_TRACE(step);
+        Input::ProcessMessages();
+        EXPECT_EQ(changes, count);
+    };
+    Node("C")->SetFocused(true);
+    expect("a node focused", 1);
+    data->Locate("ID", 4, {});
+    expect("the dataset moved", 2);
+    data->Edit();
+    data->FieldByName("Name")->SetAsString("D2");
+    data->Post();
+    expect("the same record posted and reloaded", 2);
+    tree->GetFocusedNode()->SetSelected(true);
+    expect("the focused node selected", 3);
+}
+
+TEST_F(DBTreeListTest, TheLayoutKeepsTheNewItemRowAndTheFooter) {
+    Make(family);
+    Connect();
+    tavrolink::test::TempFolder folder;
+    const std::string iniFile = (folder.Path() / "tree.ini").string();
+    tree->SetIniSectionName("Tree");
+    tree->SetShowNewItemRow(true);
+    tree->SetShowFooter(true);
+    tree->SaveToIniFile(iniFile);
+    tree->SetShowNewItemRow(false);
+    tree->SetShowFooter(false);
+    tree->LoadFromIniFile(iniFile);
+    EXPECT_TRUE(tree->GetShowNewItemRow());
+    EXPECT_TRUE(tree->GetShowFooter());
+}
+
+TEST_F(DBTreeListTest, OptionsFollowTheCoreAndFocusControlReachesTheNewItemRow) {
+    Make(family);
+    tree->SetOptionsDB(tree->GetOptionsDB() + etoCanInsert);
+    tree->SetOptionsView(tree->GetOptionsView() - etoRowSelect + etoAutoHeaderPanelHeight);
+    Connect();
+    tree->SetHeaderPanelRowCount(2);
+    EXPECT_FALSE(tree->GetOptionsView().Contains(etoAutoHeaderPanelHeight));
+    tree->SetOptionsView(tree->GetOptionsView() + etoIndicator);
+    EXPECT_FALSE(static_cast<TCustomqmTreeList*>(tree)->GetOptionsEx().Contains(tlxAutoHeaderPanelHeight));
+
+    // The new-item row shows under a header panel of one row.
+    tree->SetHeaderPanelRowCount(1);
+    tree->SetShowNewItemRow(true);
+    Node("B")->SetFocused(true);
+    data->Insert();
+    Input::ProcessMessages();
+    data->FieldByName("Name")->FocusControl();
+    EXPECT_TRUE(tree->GetNewItemRowActive());
+    data->Cancel();
 }

@@ -239,6 +239,30 @@ TEST_F(GridExportTest, HtmlPageValidatesAndKeepsMarkupAsText) {
     EXPECT_EQ(text.find("</TABLE>\r\n</TD></TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n"), text.size() - 48);
 }
 
+TEST_F(GridExportTest, HtmlTableFollowsTheGridLinesAndTheLook) {
+    Fill(staff);
+    Connect();
+    struct Case {
+        bool showGrid, ctl3D;
+        const char* table;
+    };
+    const Case cases[] = {
+        {true, true, "<TABLE BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\" BGCOLOR=\"#C0C0C0\">"},
+        {true, false, "<TABLE BORDER=\"0\" CELLSPACING=\"1\" CELLPADDING=\"2\" BGCOLOR=\"#C0C0C0\">"},
+        {false, true, "<TABLE BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\" BGCOLOR=\"#C0C0C0\">"},
+        {false, false, "<TABLE BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\" BGCOLOR=\"#C0C0C0\">"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        grid->SetShowGrid(c.showGrid);
+        grid->SetCtl3D(c.ctl3D);
+        const std::string page = File("look.htm");
+        ExportGridToHTML(grid, page, true);
+        EXPECT_NE(ReadAll(page).find(c.table), std::string::npos);
+        EXPECT_EQ(Validate(page), "");
+    }
+}
+
 TEST_F(GridExportTest, LongValuesAndControlCharactersReadBack) {
     data->Close();
     data->GetFieldDefs()->Add("Note", ftMemo);

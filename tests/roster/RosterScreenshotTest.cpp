@@ -2,6 +2,7 @@
 // menu) saved into the build folder, for a person to look at: build/<folder>/screenshots/roster/*.png.
 #include "RosterChartFixture.h"
 #include "RosterDemoData.h"
+#include "platform/graphics/Colors.h"
 #include "platform/rtl/Files.h"
 #include "tests/support/Screenshot.h"
 
@@ -39,7 +40,31 @@ TEST_F(RosterScreenshotTest, SavesPlainCollapsedAndZoomedViews) {
         chart->SetDTBeginView(At(1, 6));
         Input::ProcessMessages();
         SaveScreenshot(form, view.Name);
-        EXPECT_TRUE(FileExists(std::string(ROSTER_SCREENSHOT_DIR) + "/" + view.Name + ".png"));
+        const std::string path = std::string(ROSTER_SCREENSHOT_DIR) + "/" + view.Name + ".png";
+        ASSERT_TRUE(FileExists(path));
+        // Every slot in sight shows its colour, the selected one its selection colour.
+        const tavrolink::test::SavedScreenshot shown(path);
+        int slotsSeen = 0;
+        for (int i = 0; i < chart->GetSlots()->GetCount(); ++i) {
+            TRosterSlot* slot = chart->GetSlots()->GetItem(i);
+            TRosterShape* shape = chart->ShapeOf(slot);
+            if (!shape || !shape->GetVisible() || shape->GetWidth() < 4) continue;
+            const TPoint topLeft = shape->ClientToScreen(Point(0, 0));
+            const TPoint origin = form->ClientToScreen(Point(0, 0));
+            TRect inPicture =
+                Bounds(topLeft.X - origin.X, topLeft.Y - origin.Y, shape->GetWidth(), shape->GetHeight());
+            // Only the part the chart's canvas shows.
+            TWinControl* parent = shape->GetParent();
+            const TPoint parentTopLeft = parent->ClientToScreen(Point(0, 0));
+            const TRect parentInPicture = Bounds(parentTopLeft.X - origin.X, parentTopLeft.Y - origin.Y,
+                                                 parent->GetClientWidth(), parent->GetClientHeight());
+            if (!IntersectRect(inPicture, inPicture, parentInPicture) || inPicture.Width() < 4) continue;
+            SCOPED_TRACE(i);
+            const TColor color = slot->GetSelected() ? slot->GetSelectedColor() : slot->GetColor();
+            EXPECT_GT(shown.Count(inPicture, ColorToRGB(color)), inPicture.Width() * inPicture.Height() / 4);
+            ++slotsSeen;
+        }
+        EXPECT_GT(slotsSeen, 0);
     }
     // Two selected slots dragged an hour later: both show their times and durations.
     chart->SetLimitHoursCollapse(false);

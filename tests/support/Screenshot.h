@@ -44,4 +44,32 @@ inline std::string SaveScreenshot(TWinControl* root, const std::string& folder, 
     return path;
 }
 
+// A saved screenshot read back from its file, to assert on what it holds.
+class SavedScreenshot {
+public:
+    explicit SavedScreenshot(const std::string& path) : picture_(new TBitmap) {
+        picture_->LoadFromFile(path);
+    }
+    int Width() const { return picture_->GetWidth(); }
+    int Height() const { return picture_->GetHeight(); }
+    TColor Pixel(int x, int y) const { return picture_->GetCanvas()->GetPixels(x, y); }
+    // The pixel at a point of control's client area (root being the screenshot's window).
+    TColor Pixel(TWinControl* root, TControl* control, TPoint point) const {
+        const TPoint screen = control->ClientToScreen(point);
+        const TPoint origin = root->ClientToScreen(Point(0, 0));
+        return Pixel(screen.X - origin.X, screen.Y - origin.Y);
+    }
+    // How many pixels of the rectangle (in the picture) have the colour.
+    int Count(const TRect& rect, TColor color) const {
+        int count = 0;
+        for (int y = rect.Top; y < rect.Bottom; ++y)
+            for (int x = rect.Left; x < rect.Right; ++x)
+                if (Pixel(x, y) == color) ++count;
+        return count;
+    }
+
+private:
+    std::unique_ptr<TBitmap, TObjectFree> picture_;
+};
+
 } // namespace tavrolink::test

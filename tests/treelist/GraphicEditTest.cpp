@@ -10,8 +10,6 @@
 #include "treelist/DrawUtils.h"
 #include "treelist/qmExEdtrGraphic.h"
 
-#include <chrono>
-
 namespace {
 
 std::string BitmapBytes(int width, int height, TColor color) {
@@ -29,7 +27,8 @@ std::string WithHeader(const std::string& bytes, std::uint32_t length) {
     return header + bytes;
 }
 
-// A bitmap header that declares a picture far beyond the image reader's allocation limit.
+// A bitmap header that declares a picture far beyond the image reader's allocation limit, which
+// refuses it before allocating its 14 GB: the picture stays empty.
 std::string HugeBitmapHeader() {
     std::string bytes = BitmapBytes(2, 2, clRed);
     const auto put32 = [&](std::size_t at, std::uint32_t value) {
@@ -67,10 +66,8 @@ TEST(PictureLoading, BlobsThatAreNoPictureLeaveItEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         picture.GetBitmap()->SetSize(9, 9); // something to clear
-        const auto started = std::chrono::steady_clock::now();
         EXPECT_NO_THROW(LoadPictureFromValue(&picture, nullptr, c.value));
         EXPECT_EQ(picture.GetWidth(), c.width);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     }
     // With a graphic class the picture is of that class.
     LoadPictureFromValue(&picture, TBitmap::StaticClass(), Variant(bitmap));

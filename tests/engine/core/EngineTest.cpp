@@ -681,6 +681,43 @@ TEST_F(EngineSchemaTest, CatalogAnswers) {
     EXPECT_EQ(db->Tables("", "vw%", true, true).size(), 1u);
 }
 
+// An index key may be an expression of the table's columns: a query then finds rows, or the largest
+// value, by it. An index the table has already is refused at once, even while another connection writes.
+TEST_F(EngineTest, IndexesOnExpressions) {
+    Execute(*db, "CREATE TABLE P (id integer, b date, e date, primary key (id))");
+    Execute(*db, "INSERT INTO P VALUES (1, '2024-01-01', '2024-01-03');\r\n"
+                 "INSERT INTO P VALUES (2, '2024-01-05', '2024-02-04');\r\n"
+                 "INSERT INTO P VALUES (3, '2024-03-01', '2024-03-01')");
+    Execute(*db, "CREATE INDEX ixDays ON P (e - b DESC, id)");
+    const auto indexes = db->Indexes("", "P", false);
+    ASSERT_EQ(indexes.size(), 2u);
+    EXPECT_EQ(indexes[1].name, "ixDays");
+    EXPECT_EQ(indexes[1].columns, (std::vector<std::string>{"e - b", "id"}));
+    EXPECT_EQ(Query(*db, "SELECT MAX(X.e - X.b) FROM P X"), (Rows{{"30"}}));
+    EXPECT_EQ(Query(*db, "SELECT id FROM P WHERE e - b < 5 ORDER BY id"), (Rows{{"1"}, {"3"}}));
+    Execute(*db, "INSERT INTO P VALUES (4, '2024-01-01', '2024-12-31')");
+    EXPECT_EQ(Query(*db, "SELECT MAX(e - b) FROM P"), (Rows{{"365"}}));
+
+    struct Case {
+        const char* sql;
+        int nativeCode;
+    };
+    for (const Case& c :
+         {Case{"CREATE INDEX ixBad ON P (e - nothing)", -143},
+          Case{"CREATE INDEX ixBad ON P (COALESCE(e, b))", -131},
+          Case{"CREATE INDEX ixBad ON P (e - ?)", -131}, Case{"CREATE INDEX ixBad ON P (b + 'x')", -157}}) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(ExecuteFailure(*db, c.sql).nativeCode, c.nativeCode);
+    }
+    EXPECT_EQ(db->Indexes("", "P", false).size(), 2u);
+
+    auto writer = Connect(file);
+    writer->SetAutoCommit(false);
+    Execute(*writer, "INSERT INTO P VALUES (5, '2024-01-01', '2024-01-01')");
+    EXPECT_EQ(ExecuteFailure(*db, "CREATE INDEX ixDays ON P (b)").nativeCode, -110);
+    writer->Rollback();
+}
+
 // NOW(*) is read from the clock once an execution, when first asked: one value for every row of it,
 // the time the statement ran.
 TEST_F(EngineTest, NowIsOneTimeForAnExecution) {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -85,6 +86,30 @@ TEST_F(HostileInputTest, EachTextGetsItsClearAnswer) {
     const Case cases[] = {
         {"300 OR terms", "SELECT x FROM Q WHERE " + Joined(300, "x = ", " OR "), {{"1"}}},
         {"300 AND terms", "SELECT x FROM Q WHERE " + Joined(300, "x < 1000 + ", " AND "), {{"1"}}},
+        // A chain of terms is as deep as it is long, and SQLite takes up to 1000 of them.
+        {"100 + terms", "SELECT 1" + Repeat("+1", 99) + " FROM Q", {{"100"}}},
+        {"500 + terms", "SELECT 1" + Repeat("+1", 499) + " FROM Q", {{"500"}}},
+        {"1,000 + terms", "SELECT 1" + Repeat("+1", 999) + " FROM Q", {{"1000"}}},
+        {"1,000 - and + terms", "SELECT 1" + Repeat(" - 1 + 2", 499) + " - 1 FROM Q", {{"499"}}},
+        {"1,000 * terms", "SELECT 1" + Repeat(" * 1", 999) + " FROM Q", {{"1"}}},
+        // A column is qualified on the way, and SQLite counts "Q"."x" as two levels.
+        {"a column and 998 terms", "SELECT x" + Repeat(" + 1", 998) + " FROM Q", {{"999"}}},
+        {"500 products in a sum", "SELECT x" + Repeat(" + x * 2", 499) + " FROM Q", {{"999"}}},
+        {"1,001 + terms",
+         "SELECT 1" + Repeat("+1", 1000) + " FROM Q",
+         {},
+         "42000",
+         -890,
+         "an expression nested more than 1000 deep"},
+        {"100,000 + terms",
+         "SELECT 1" + Repeat("+1", 99'999) + " FROM Q",
+         {},
+         "42000",
+         -890,
+         "an expression nested more than 1000 deep"},
+        {"100 OR terms", "SELECT x FROM Q WHERE " + Joined(100, "x = ", " OR "), {{"1"}}},
+        {"500 OR terms", "SELECT x FROM Q WHERE " + Joined(500, "x = ", " OR "), {{"1"}}},
+        {"1,000 OR terms", "SELECT x FROM Q WHERE " + Joined(1000, "x = ", " OR "), {{"1"}}},
         {"100,000 nested IF", NestedIf(100'000), {}, "42000", -131, "Syntax error near"},
         {"201 nested IF", NestedIf(201), {}, "42000", -131, "Syntax error near"},
         // An owner must be a user: temp.X is neither SQLite's temporary table nor a user's.
@@ -218,37 +243,39 @@ Outcome OutcomeOf(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle) {
     return errors[0].state + " " + std::to_string(errors[0].native);
 }
 
-// Holds the thread that creates it, at the first write to a file after that, until a second has
-// passed since the write: a deadline of a second set before the write is then past, whatever the
-// machine's speed. A watching thread sees the write and signals the held thread.
+// Holds the thread that creates it at its first write to a file after that, runs an action on a
+// watching thread while it is held, then lets it go on: the action then comes at that point of the
+// work, whatever the machine's speed.
 class ThreadHold {
 public:
-    explicit ThreadHold(const std::string& file) : thread_(pthread_self()) {
+    ThreadHold(const std::string& file, std::function<void()> action) : thread_(pthread_self()) {
         watch_ = inotify_init1(IN_CLOEXEC);
-        if (watch_ < 0 || inotify_add_watch(watch_, file.c_str(), IN_MODIFY) < 0 || pipe(stop_) != 0)
+        if (watch_ < 0 || inotify_add_watch(watch_, file.c_str(), IN_MODIFY) < 0 || pipe(stop_) != 0 ||
+            pipe(held_) != 0 || pipe(release_) != 0)
             throw std::runtime_error("cannot watch " + file);
+        heldWrite = held_[1];
+        releaseRead = release_[0];
         struct sigaction hold {};
         hold.sa_handler = &ThreadHold::Hold;
         hold.sa_flags = SA_RESTART;
         sigaction(SIGUSR1, &hold, &previous_);
-        watcher_ = std::thread([this] {
+        watcher_ = std::thread([this, action = std::move(action)] {
             pollfd ready[] = {{watch_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
             while (poll(ready, 2, -1) < 0 && errno == EINTR) {}
             if (!(ready[0].revents & POLLIN)) return;
-            timespec until{};
-            clock_gettime(CLOCK_MONOTONIC, &until);
-            until.tv_sec += 1;
-            holdUntil = until;
             pthread_kill(thread_, SIGUSR1);
+            char byte;
+            while (read(held_[0], &byte, 1) < 0 && errno == EINTR) {}
+            action();
+            (void)!write(release_[1], "", 1);
         });
     }
     ~ThreadHold() {
         (void)!write(stop_[1], "", 1);
         watcher_.join();
         sigaction(SIGUSR1, &previous_, nullptr);
-        close(stop_[0]);
-        close(stop_[1]);
-        close(watch_);
+        for (int fd : {stop_[0], stop_[1], held_[0], held_[1], release_[0], release_[1], watch_})
+            close(fd);
     }
     ThreadHold(const ThreadHold&) = delete;
     ThreadHold& operator=(const ThreadHold&) = delete;
@@ -256,12 +283,14 @@ public:
 private:
     // Only async-signal-safe calls here.
     static void Hold(int) {
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &holdUntil, nullptr) == EINTR) {}
+        (void)!write(heldWrite, "", 1);
+        char byte;
+        while (read(releaseRead, &byte, 1) < 0 && errno == EINTR) {}
     }
-    static inline timespec holdUntil{};
+    static inline int heldWrite = -1, releaseRead = -1;
     pthread_t thread_;
     int watch_ = -1;
-    int stop_[2] = {-1, -1};
+    int stop_[2] = {-1, -1}, held_[2] = {-1, -1}, release_[2] = {-1, -1};
     struct sigaction previous_ {};
     std::thread watcher_;
 };
@@ -294,12 +323,22 @@ TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
     EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
 
     // A cancel from another thread. The driver manager clears the diagnostics of a statement that
-    // is cancelled when idle, so there is one cancel, well after the execution began; a query
-    // timeout far beyond it ends the join should the cancel ever come too early to count.
+    // is cancelled when idle, so there is one cancel, once the executing thread has spent a fifth of
+    // a second of processor time, which only the join takes; a query timeout far beyond it ends the
+    // join should the cancel ever come too early to count.
     ODBC_OK(SQL_HANDLE_STMT, handle,
             SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(60), 0));
+    clockid_t executing{};
+    ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &executing), 0);
+    const auto spent = [executing] {
+        timespec time{};
+        clock_gettime(executing, &time);
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    };
+    const auto before = spent();
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        while (spent() - before < std::chrono::milliseconds(200))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         SQLCancel(handle);
     });
     const SQLRETURN result = statement.ExecDirect(join);
@@ -308,9 +347,8 @@ TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
     ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT COUNT(*) FROM Big"));
     EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
 
-    // LOAD stops between rows too, and keeps none of the file. Its deadline passes mid-load whatever
-    // the machine's speed: either before the load first writes rows to the log (a slow machine), or
-    // because its thread is held there until a second after that write.
+    // LOAD stops between rows too, and keeps none of the file: a cancel made while its thread is held
+    // at its first write to the log, far inside the file, stops it at the next row.
     const std::string rows = (folder.Path() / "rows.txt").string();
     {
         std::ofstream out(rows, std::ios::binary);
@@ -318,13 +356,11 @@ TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
         for (int i = 0; i < 5'000'000; ++i)
             out << "5\n";
     }
-    ODBC_OK(SQL_HANDLE_STMT, handle,
-            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
     {
-        const ThreadHold hold(database.string() + "-wal");
+        const ThreadHold hold(database.string() + "-wal", [handle] { SQLCancel(handle); });
         EXPECT_EQ(
             OutcomeOf(statement.ExecDirect("LOAD TABLE N FROM '" + rows + "'"), SQL_HANDLE_STMT, handle),
-            "HYT00 -299");
+            "HY008 -299");
     }
     EXPECT_EQ(Query("SELECT COUNT(*) FROM N"), (Rows{{"10"}}));
 

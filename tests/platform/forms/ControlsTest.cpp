@@ -751,6 +751,25 @@ TEST_F(ControlsTest, ParentFontAndColorFlowDownUntilAChildSetsItsOwn) {
     EXPECT_EQ(own->GetColor(), clYellow);
 }
 
+TEST_F(ControlsTest, TheThreeDLookFlowsDownUntilAChildSetsItsOwn) {
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    TProbe* follows = Make("follows", 0, 0, 10, 10, panel);
+    TProbe* own = Make("own", 20, 0, 10, 10, panel);
+    own->SetCtl3D(false);
+    own->SetCtl3D(true);
+    EXPECT_FALSE(own->GetParentCtl3D());
+    panel->SetCtl3D(false);
+    EXPECT_FALSE(panel->GetParentCtl3D());
+    EXPECT_FALSE(follows->GetCtl3D());
+    EXPECT_TRUE(follows->GetParentCtl3D());
+    EXPECT_TRUE(own->GetCtl3D());
+    TProbe* later = Make("later", 40, 0, 10, 10, panel);
+    EXPECT_FALSE(later->GetCtl3D());
+    own->SetParentCtl3D(true);
+    EXPECT_FALSE(own->GetCtl3D());
+}
+
 TEST_F(ControlsTest, ScrollByMovesEveryChildAndBackAgain) {
     // Children scrolled out of sight move too, so scrolling back puts everything where it was,
     // with or without the window.
