@@ -176,8 +176,14 @@ void ApplyCursor(TCursor cursor);
 TCursor EffectiveCursor(const TControl* control);
 } // namespace ControlTracking
 
+// The offscreen platform of the tests: no window manager, so no stacking, states or frames of one
+// (its pretended frame margins are none).
+bool OffscreenPlatform();
 // Raises a window above the others (the offscreen platform has no stacking to change).
 void RaiseWindow(QWidget* window);
+// Tells the window manager that a form is maximised, or no longer (the offscreen platform has
+// none, and the layer places maximised forms itself).
+void ShowMaximizedState(QWidget* window, bool maximized);
 
 // The Qt cursor behind a cursor handle (the arrow for nullptr).
 class QCursor;

@@ -270,18 +270,21 @@ void TCustomForm::SetWindowState(TWindowState value) {
     if (windowState_ == wsNormal) normalBounds_ = GetBoundsRect();
     if (value == wsMinimized) restoredState_ = windowState_;
     windowState_ = value;
+    // The window manager hears of the state before the layer places the window, so that what it
+    // restores does not undo the placement.
+    QWidget* widget = GetHostWidget();
+    const bool shown = widget && widget->isVisible();
+    if (shown && value != wsMinimized) {
+        if (widget->isMinimized()) widget->showNormal();
+        ShowMaximizedState(widget, value == wsMaximized);
+    }
     if (value == wsMaximized) {
         const TMinMaxInfo info = MinMaxInfo();
         SetBounds(info.ptMaxPosition.X, info.ptMaxPosition.Y, info.ptMaxSize.X, info.ptMaxSize.Y);
     } else if (value == wsNormal)
         SetBoundsRect(normalBounds_);
-    // The layer places maximised windows itself; only minimising is left to the window system.
-    if (QWidget* widget = GetHostWidget(); widget && widget->isVisible()) {
-        if (value == wsMinimized)
-            widget->showMinimized();
-        else if (widget->isMinimized())
-            widget->showNormal();
-    }
+    // The layer places maximised windows itself; minimising is left to the window system.
+    if (shown && value == wsMinimized) widget->showMinimized();
 }
 
 TRect TCustomForm::GetNormalBounds() const {
@@ -321,6 +324,8 @@ void TCustomForm::Show() {
     if (windowState_ == wsMinimized)
         widget->showMinimized();
     else {
+        // Maximised to the window manager too, which then frames it as such.
+        ShowMaximizedState(widget, windowState_ == wsMaximized);
         widget->show();
         // Shown again, a window would keep its old place in the stack (a dialog shown a second
         // time under the one that raised it) where no window manager raises it.

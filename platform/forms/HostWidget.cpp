@@ -453,8 +453,18 @@ void THostWidget::setVisible(bool visible) {
     if (visible && popup) RaiseWindow(this);
 }
 
+bool OffscreenPlatform() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
 void RaiseWindow(QWidget* window) {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) window->raise();
+    if (!OffscreenPlatform()) window->raise();
+}
+
+void ShowMaximizedState(QWidget* window, bool maximized) {
+    if (OffscreenPlatform() || window->isMaximized() == maximized) return;
+    window->setWindowState(maximized ? window->windowState() | Qt::WindowMaximized
+                                     : window->windowState() & ~Qt::WindowMaximized);
 }
 
 bool THostWidget::event(QEvent* event) {

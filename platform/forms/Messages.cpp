@@ -369,26 +369,27 @@ LRESULT DispatchMessage(const TMsg& msg) {
 
 void WaitMessage() {
     QtSupport::EnsureApplication();
-    // Wake for the next timer as well as for Qt events.
-    std::uint64_t due = 0;
-    QTimer wake;
-    wake.setSingleShot(true);
-    if (WindowSystem::NextTimerDue(due)) {
-        const std::uint64_t now = GetTickCount64();
-        wake.start(static_cast<int>(std::min<std::uint64_t>(due > now ? due - now : 0, 1u << 30)));
-    }
     // Only what the loop acts on ends the wait: a message, a paint, a due timer, or input that a
     // window of Qt's own (a drop-down list, a message box) took. Qt's own traffic (the
     // clipboard's conversation with its owner) does not, so idle work that causes such traffic
     // runs once, not again and again.
     const unsigned input = WindowSystem::InputCount();
-    auto waiting = [input] {
+    while (true) {
         TMsg paint;
-        return state().queue.empty() && !PendingPaint(nullptr, 0, 0, paint) && !DueTimer(nullptr, 0, 0) &&
-               WindowSystem::InputCount() == input;
-    };
-    while (waiting())
+        if (!state().queue.empty() || PendingPaint(nullptr, 0, 0, paint) || DueTimer(nullptr, 0, 0) ||
+            WindowSystem::InputCount() != input)
+            return;
+        // Wake for the next timer as well; a wake a little early waits again for the rest.
+        std::uint64_t due = 0;
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
+        if (WindowSystem::NextTimerDue(due)) {
+            const std::uint64_t now = GetTickCount64();
+            wake.start(static_cast<int>(std::min<std::uint64_t>(due > now ? due - now + 1 : 1, 1u << 30)));
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 DWORD GetMessageTime() {

@@ -294,7 +294,14 @@ TRect TWinControl::GetClientRect() const {
 }
 
 TPoint TWinControl::GetClientOrigin() const {
-    return TWinControlAccess::ClientToWindow(this, TControl::GetClientOrigin()); // plus the offset
+    TPoint origin = TControl::GetClientOrigin();
+    // A window's Left and Top are its frame's: the window manager's title bar and border come before
+    // the client area (pop-ups placed below a field would otherwise cover it).
+    if (!GetParent() && host_ && host_->widget && host_->widget->isWindow() && !OffscreenPlatform()) {
+        const QPoint frame = host_->widget->geometry().topLeft() - host_->widget->frameGeometry().topLeft();
+        origin = Point(origin.X + frame.x(), origin.Y + frame.y());
+    }
+    return TWinControlAccess::ClientToWindow(this, origin); // plus the offset
 }
 
 TPoint TWinControl::GetClientOffset() const {

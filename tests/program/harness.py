@@ -25,7 +25,8 @@ bad exit status):
 
     harness.main(journey)
 
-The session has its own Xvfb display with openbox as window manager, its own configuration folder
+The session has its own Xvfb display with openbox as window manager (or none, for what a program must do
+itself where no window manager does it: harness.main(journey, window_manager=False)), its own configuration folder
 ($XDG_CONFIG_HOME and $HOME, with a Documents folder) and a temporary work folder (s.path(...)) for
 databases and exports; all of it goes, and every process it started is ended, when the session
 ends, on every path (also when the test is killed). Screenshots stay in
@@ -120,8 +121,9 @@ def connect(database):
 
 
 class Session:
-    def __init__(self, name):
+    def __init__(self, name, window_manager=True):
         self.name = name
+        self.window_manager = window_manager
         self.build = _build
         self.program = os.path.join(_build, "app", "tavrolink")
         if not os.access(self.program, os.X_OK):
@@ -201,6 +203,8 @@ class Session:
                     raise Failure("Xvfb did not start: " + self._tail("xvfb.txt"))
                 number += chunk
         self.display = ":" + number.decode().strip()
+        if not self.window_manager:
+            return
         ready = os.path.join(self.work, "openbox-ready")
         self._wm = self._popen(["openbox", "--startup", f"touch {ready}"], "openbox.txt")
         self.wait_until(lambda: os.path.exists(ready), "openbox runs")
@@ -345,8 +349,10 @@ class Session:
         """Activates the window through the window manager and waits until it has the keyboard."""
 
         def active():
-            self._xdotool("windowactivate", window, check=False)
-            return self._xdotool("getactivewindow", check=False).strip() == str(window)
+            # Without a window manager the window takes the keyboard directly.
+            self._xdotool("windowactivate" if self.window_manager else "windowfocus", window, check=False)
+            query = "getactivewindow" if self.window_manager else "getwindowfocus"
+            return self._xdotool(query, check=False).strip() == str(window)
 
         self.wait_until(active, f'window "{self.title(window)}" is active')
         return window
@@ -550,13 +556,14 @@ def check(condition, what):
         raise Failure(what)
 
 
-def main(journey):
-    """Runs journey(session) in a session named after the script; prints the failure and exits 1 on one."""
+def main(journey, window_manager=True):
+    """Runs journey(session) in a session named after the script (with openbox, or without a window
+    manager); prints the failure and exits 1 on one."""
     name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
     # Ended from outside (a ctest timeout), the session still cleans up.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     try:
-        with Session(name) as session:
+        with Session(name, window_manager) as session:
             journey(session)
             if session.running():
                 session.quit()

@@ -1,0 +1,29 @@
+#!/usr/bin/python3
+"""The roster editor opens maximised, as the window manager shows maximised windows, on a profile that
+has stored nothing yet; closed so, it opens maximised again."""
+import harness
+import one_roster
+import windows
+from harness import check
+
+
+def maximised(s, editor):
+    state = windows.x(s, "xprop", "-id", str(editor), "_NET_WM_STATE")
+    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+
+
+def journey(s):
+    database = s.path("roster.db")
+    one_roster.make(s, database)
+    for opening in ("first", "second"):
+        editor = one_roster.open_editor(s, database)
+        s.wait_until(lambda: maximised(s, editor), f"the editor opens maximised the {opening} time")
+        _, _, width, _ = s.geometry(editor)
+        check(width == 1280, f"the maximised editor is as wide as the screen, not {width}")
+        s.shot(f"editor-opened-{opening}")
+        s.keys("alt+f", "c")
+        s.wait_no_window("^Roster$")
+        s.quit()
+
+
+harness.main(journey)
