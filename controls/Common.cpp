@@ -5,6 +5,8 @@
 #include "platform/classes/StringList.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/Math.h"
 
 #include <algorithm>
@@ -100,4 +102,17 @@ void LoadStringsFromDataSet(TStrings* list, TDataSet* dataSet, const std::string
         list->AddObject(textField->GetAsString(), IdToObject(idField->GetAsInteger()));
         dataSet->Next();
     }
+}
+
+int TextWidthIn(TFont* font, const std::string& text, int* height) {
+    // One surface for every measure, made on first use.
+    static TBitmap* surface = [] {
+        auto* bitmap = new TBitmap;
+        bitmap->SetSize(1, 1);
+        return bitmap;
+    }();
+    TCanvas* canvas = surface->GetCanvas();
+    canvas->SetFont(font);
+    if (height) *height = canvas->TextHeight("M");
+    return canvas->TextWidth(text);
 }

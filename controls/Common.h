@@ -1,7 +1,7 @@
 // Application-wide routines shared by the roster chart and the application: text between markers,
 // captions from field names, date and time taken to the nearest second, seconds dropped,
-// rectangle routines, the duration text and display lists (fitting reports to the printer is in
-// ReportFit.h, beside the report framework).
+// rectangle routines, text measured in a font, the duration text and display lists (fitting reports to the
+// printer is in ReportFit.h, beside the report framework).
 #pragma once
 
 #include "platform/rtl/DateTime.h"
@@ -11,6 +11,7 @@
 #include <string_view>
 
 class TDataSet;
+class TFont;
 class TObject;
 class TStrings;
 
@@ -49,3 +50,6 @@ inline int ObjectToId(const TObject* object) {
 // the dataset's field-not-found error.
 void LoadStringsFromDataSet(TStrings* list, TDataSet* dataSet, const std::string& idFieldName,
                             const std::string& textFieldName);
+
+// The width of text in font, measured without a window; height receives the height of a line.
+int TextWidthIn(TFont* font, const std::string& text, int* height = nullptr);

@@ -3,6 +3,7 @@
 // show pink and leave DateTime at the last valid value until they do again.
 #include "controls/DateTimeSpin.h"
 
+#include "controls/Common.h"
 #include "controls/QMCtrls.h"
 #include "platform/classes/Properties.h"
 #include "platform/forms/Resources.h"
@@ -72,19 +73,6 @@ std::string WidenYear(const std::string& format) {
         i = run;
     }
     return result;
-}
-
-// A text measure with the control's font, without a window.
-int TextWidthIn(TFont* font, const std::string& text, int* height = nullptr) {
-    static TBitmap* surface = [] {
-        auto* bitmap = new TBitmap;
-        bitmap->SetSize(1, 1);
-        return bitmap;
-    }();
-    TCanvas* canvas = surface->GetCanvas();
-    canvas->SetFont(font);
-    if (height) *height = canvas->TextHeight("M");
-    return canvas->TextWidth(text);
 }
 
 } // namespace

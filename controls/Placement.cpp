@@ -226,6 +226,7 @@ TFormPlacement::TFormPlacement(TComponent* owner)
     windowHook_->AfterMessage = [this](TObject* sender, TMessage& msg, bool& handled) {
         HookedMessage(sender, msg, handled);
     };
+    FollowForm();
 }
 
 TFormPlacement::~TFormPlacement() {
@@ -236,10 +237,11 @@ TFormPlacement::~TFormPlacement() {
     }
     while (!links_.empty())
         links_.back()->SetPlacement(nullptr);
-    if (!IsDesigning(this)) {
-        windowHook_->SetActive(false);
-        UnchainFormEvents();
-    }
+    if (!IsDesigning(this)) windowHook_->SetActive(false);
+    // A form in its destruction has let go of its handlers already.
+    if (TCustomForm* form = GetForm(); form && !IsDestroying(form))
+        for (int id : momentHandlers_)
+            form->RemoveMomentHandler(id);
 }
 
 TCustomForm* TFormPlacement::GetForm() const {
@@ -513,51 +515,38 @@ void TFormPlacement::HookedMessage(TObject*, TMessage& msg, bool&) {
 void TFormPlacement::Loaded() {
     TComponent::Loaded();
     if (IsDesigning(this)) return;
-    ChainFormEvents();
     CheckMinMaxHook();
 }
 
-void TFormPlacement::ChainFormEvents() {
-    TCustomForm* form = GetForm();
-    if (!form || eventsChained_) return;
-    formOnShow_ = form->OnShow;
-    formOnCloseQuery_ = form->OnCloseQuery;
-    formOnDestroy_ = form->OnDestroy;
-    form->OnShow = [this](TObject* sender) { FormShow(sender); };
-    form->OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
-    form->OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
-    eventsChained_ = true;
+void TFormPlacement::FollowForm() {
+    // Made in a form's code or loaded with it, the storage follows the form the same way, whatever
+    // the form's own events are set to later.
+    auto* form = dynamic_cast<TCustomForm*>(GetOwner());
+    if (!form) return;
+    momentHandlers_ = {
+        form->AddMomentHandler(TCustomForm::fmShow, [this] { FormShow(); }),
+        form->AddMomentHandler(TCustomForm::fmClose, [this] { FormClose(); }),
+        form->AddMomentHandler(TCustomForm::fmDestroy, [this] { FormDestroy(); }),
+    };
 }
 
-void TFormPlacement::UnchainFormEvents() {
-    TCustomForm* form = GetForm();
-    // A form in its destruction has already let go of its events.
-    if (!form || !eventsChained_ || IsDestroying(form)) return;
-    form->OnShow = formOnShow_;
-    form->OnCloseQuery = formOnCloseQuery_;
-    form->OnDestroy = formOnDestroy_;
-    eventsChained_ = false;
+void TFormPlacement::FormShow() {
+    if (active_ && !IsDesigning(this)) GuardedByApplication(this, [this] { RestoreFormState(); });
 }
 
-void TFormPlacement::FormShow(TObject* sender) {
-    if (active_) GuardedByApplication(this, [this] { RestoreFormState(); });
-    if (formOnShow_) formOnShow_(sender);
-}
-
-void TFormPlacement::FormCloseQuery(TObject* sender, bool& canClose) {
-    if (formOnCloseQuery_) formOnCloseQuery_(sender, canClose);
+void TFormPlacement::FormClose() {
+    // Saved while the window still shows, its state (maximized) is kept.
     TCustomForm* form = GetForm();
-    if (canClose && active_ && form && form->HandleAllocated())
+    if (active_ && !IsDesigning(this) && form && form->HandleAllocated())
         GuardedByApplication(this, [this] { SaveFormState(); });
 }
 
-void TFormPlacement::FormDestroy(TObject* sender) {
-    if (active_ && !wasSaved_) {
-        savingOnDestroy_ = true;
-        GuardedByApplication(this, [this] { SaveFormState(); });
-        savingOnDestroy_ = false;
-    }
-    if (formOnDestroy_) formOnDestroy_(sender);
+void TFormPlacement::FormDestroy() {
+    // A form freed without closing (or closed by an answer that skipped CloseQuery) saves here.
+    if (!active_ || wasSaved_ || IsDesigning(this)) return;
+    savingOnDestroy_ = true;
+    GuardedByApplication(this, [this] { SaveFormState(); });
+    savingOnDestroy_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

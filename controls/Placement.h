@@ -1,9 +1,9 @@
 // Form placement storage: TFormPlacement saves a form's window placement under a section of a
-// registry key or INI file and restores it, when the form is shown and closed or when the form's
-// code asks; it also keeps the form within tracking sizes (TWinMinMaxInfo) and can stop resizing.
-// Other objects save and load their own data at the same moments through a TIniLink.
-// TFormStorage adds chosen properties of the form's components (StoredProps) and named values
-// (StoredValues), stored in the same section.
+// registry key or INI file and restores it, when its form (its owner) is shown, closed and
+// destroyed, whether made in the form's code or loaded with it, or when the form's code asks; it also keeps
+// the form within tracking sizes (TWinMinMaxInfo) and can stop resizing. Other objects save and load their
+// own data at the same moments through a TIniLink. TFormStorage adds chosen properties of the form's
+// components (StoredProps) and named values (StoredValues), stored in the same section.
 #pragma once
 
 #include "platform/classes/Collection.h"
@@ -162,11 +162,11 @@ private:
     void AdjustMaximizedPosition();
     void ApplyResizeIcons();
     void HookedMessage(TObject* sender, TMessage& msg, bool& handled);
-    void ChainFormEvents();
-    void UnchainFormEvents();
-    void FormShow(TObject* sender);
-    void FormCloseQuery(TObject* sender, bool& canClose);
-    void FormDestroy(TObject* sender);
+    // Restores when the form shows, saves when it closes or, unsaved, when it goes.
+    void FollowForm();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
 
     bool active_ = true;
     std::string iniFileName_;
@@ -186,10 +186,7 @@ private:
     bool hadMaximizeIcon_ = false;
     bool constraintsApplied_ = false;
     std::unique_ptr<TqmWindowHook, TObjectFree> windowHook_;
-    bool eventsChained_ = false;
-    TNotifyEvent formOnShow_;
-    TNotifyEvent formOnDestroy_;
-    TCloseQueryEvent formOnCloseQuery_;
+    std::vector<int> momentHandlers_;
 };
 
 class TStoredValue;

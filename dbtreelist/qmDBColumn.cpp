@@ -268,14 +268,7 @@ void TqmDBTreeListColumn::Assign(TPersistent* source) {
         TqmTreeListColumn::Assign(source);
         return;
     }
-    TCustomqmDBTreeListControl* control = GetDBControl();
-    if (control) control->BeginUpdate();
-    struct TEnd {
-        TCustomqmDBTreeListControl* control;
-        ~TEnd() {
-            if (control) control->EndUpdate();
-        }
-    } end{control};
+    TqmTreeListUpdate update(GetDBControl());
     TqmTreeListColumn::Assign(source);
     SetDisableGrouping(other->disableGrouping_);
     SetFieldName(other->fieldName_);

@@ -218,11 +218,7 @@ void TCustomqmDBTreeListControl::CreateColumnsForFields(TDataSet* dataSet, TComp
 
 void TCustomqmDBTreeListControl::DestroyColumns() {
     if (GetDefaultFields() && !columnRebuild_ && !IsDestroying() && !IsLoading()) throw Exception("");
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmDBTreeListControl* control;
-        ~TEnd() { control->EndUpdate(); }
-    } end{this};
+    TqmTreeListUpdate update(this);
     while (GetColumnCount() > 0)
         GetColumn(GetColumnCount() - 1)->Free();
 }
@@ -293,15 +289,8 @@ void TCustomqmDBTreeListControl::RecalcFieldLayout() {
             if (TqmDBTreeListColumn* column = GetDBColumn(i)) column->SetFieldName(column->GetFieldName());
         return;
     }
-    BeginUpdate();
-    columnRebuild_ = true;
-    struct TEnd {
-        TCustomqmDBTreeListControl* control;
-        ~TEnd() {
-            control->columnRebuild_ = false;
-            control->EndUpdate();
-        }
-    } end{this};
+    TqmTreeListUpdate update(this);
+    TRestore<bool> rebuilding(columnRebuild_, true);
     if (!link->GetActive()) {
         DestroyColumns();
         return;

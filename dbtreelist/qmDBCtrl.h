@@ -17,6 +17,10 @@
 #include <vector>
 
 class TCustomqmDBTreeListControl;
+
+// The dataset's controls disabled while the control walks or loads it, enabled again on every
+// path out (which tells the control once).
+using TDataSetControlsDisabled = TBracket<TDataSet, &TDataSet::DisableControls, &TDataSet::EnableControls>;
 class TqmDBTreeListControlNode;
 
 using TColumnGetText = std::function<void(TObject* sender, TqmTreeListNode* node, std::string& text)>;

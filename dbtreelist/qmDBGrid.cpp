@@ -135,11 +135,10 @@ void TCustomqmDBGrid::MapOptions() {
     for (const auto& [option, flag] : second)
         if (optionsEx_.Contains(option)) baseEx.Include(flag);
     if (options_.Contains(egoShowHourGlass)) baseEx.Include(tlxShowHourGlass);
-    BeginUpdate();
+    TqmTreeListUpdate update(this);
     TCustomqmTreeList::SetOptions(base);
     TCustomqmTreeList::SetOptionsEx(baseEx);
     SetShowIndicator(options_.Contains(egoIndicator));
-    EndUpdate();
 }
 
 void TCustomqmDBGrid::SetOptions(TqmDBGridOptions value) {
@@ -177,11 +176,7 @@ void TCustomqmDBGrid::ClearAutoHeaderPanelHeight() {
 
 void TCustomqmDBGrid::SetDefaultFields(bool value) {
     if (defaultFields_ == value) return;
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() { grid->EndUpdate(); }
-    } end{this};
+    TqmTreeListUpdate update(this);
     options_.Exclude(egoLoadAllRecords);
     ClearGroupColumns();
     columnRebuild_ = true;
@@ -270,11 +265,7 @@ void TCustomqmDBGrid::BindKeyField() {
 }
 
 void TCustomqmDBGrid::Loaded() {
-    BeginUpdate();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() { grid->EndUpdate(); }
-    } end{this};
+    TqmTreeListUpdate update(this);
     TCustomqmDBTreeListControl::Loaded();
     std::vector<TqmDBTreeListColumn*> grouped;
     for (int i = 0; i < GetColumnCount(); ++i)
@@ -467,11 +458,7 @@ int TCustomqmDBGrid::MeasuredRowCount() {
 void TCustomqmDBGrid::SetPlainNodeCount(int wanted) {
     if (GetCount() == wanted) return;
     if (GetState() == tsEditing && link_->GetActiveRecord() != GetFocusedNodeAbsoluteIndex()) HideEditor();
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBGrid* grid;
-        ~TUnlock() { grid->EndUpdate(); }
-    } unlock{this};
+    TqmTreeListUpdate update(this);
     while (GetCount() > wanted)
         GetItem(GetCount() - 1)->Free();
     while (GetCount() < wanted)
@@ -880,11 +867,7 @@ void TCustomqmDBGrid::DeleteSelection() {
     std::string firstError;
     std::vector<TSelectedEntry> kept;
     {
-        dataSet->DisableControls();
-        struct TEnable {
-            TDataSet* dataSet;
-            ~TEnable() { dataSet->EnableControls(); }
-        } enable{dataSet};
+        TDataSetControlsDisabled disabled(dataSet);
         TInternalLoad load(internalLoad_);
         for (int i = GetSelectedCount() - 1; i >= 0; --i) {
             const TSelectedEntry entry = selected_[i];

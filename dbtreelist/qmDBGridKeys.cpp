@@ -19,11 +19,7 @@ void TCustomqmDBGrid::KeyDown(WORD& key, TShiftState shift) {
     // OnKeyDown runs once, first; the core is told it ran.
     if (OnKeyDown) OnKeyDown(this, key, shift);
     TRestore<bool> fired(keyDownEventFired_, true);
-    BeginSelectionUpdate();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() { grid->EndSelectionUpdate(); }
-    } end{this};
+    TqmTreeListSelectionUpdate batch(this);
     if (key == 0) return;
     const bool ctrl = shift.Contains(ssCtrl);
     TDataSet* dataSet = GetDataSet();
@@ -165,21 +161,15 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
 // Shift with the page and end keys selects over the dataset from the anchor record.
 void TCustomqmDBGrid::SelectDataSetRange(int distance, bool forward) {
     TDataSet* dataSet = GetDataSet();
-    BeginSelectionUpdate();
-    struct TEnd {
+    // The rows repaint once the batch is over, failures included.
+    struct TRepaint {
         TCustomqmDBGrid* grid;
-        ~TEnd() {
-            grid->EndSelectionUpdate();
-            grid->Invalidate();
-        }
-    } end{this};
+        ~TRepaint() { grid->Invalidate(); }
+    } repaint{this};
+    TqmTreeListSelectionUpdate batch(this);
     std::vector<std::string> collected;
     {
-        dataSet->DisableControls();
-        struct TEnable {
-            TDataSet* dataSet;
-            ~TEnable() { dataSet->EnableControls(); }
-        } enable{dataSet};
+        TDataSetControlsDisabled disabled(dataSet);
         const std::string current = dataSet->GetBookmarkStr();
         if (anchorBookmark_.empty() || !dataSet->BookmarkValid(anchorBookmark_.c_str()))
             anchorBookmark_ = current;

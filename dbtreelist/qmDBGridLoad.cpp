@@ -263,11 +263,7 @@ void TCustomqmDBGrid::LoadNodes() {
             }
         } enable{dataSet, bookmark};
         TScreenCursor hourGlass(options_.Contains(egoShowHourGlass));
-        BeginUpdate();
-        struct TUnlock {
-            TCustomqmDBGrid* grid;
-            ~TUnlock() { grid->EndUpdate(); }
-        } unlock{this};
+        TqmTreeListUpdate update(this);
         DoClearNodeData();
         const bool collectSelection = IsUseBookmarks() && !selected_.empty();
         const TqmLoadPlan plan = MakeLoadPlan();
@@ -341,11 +337,7 @@ void TCustomqmDBGrid::ReloadNodes() {
         return;
     }
     const std::vector<std::vector<Variant>> expanded = ExpandedGroupPaths();
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBGrid* grid;
-        ~TUnlock() { grid->EndUpdate(); }
-    } unlock{this};
+    TqmTreeListUpdate update(this);
     // Selected records stay selected: by bookmark (the load finds their new rows), else by key.
     std::vector<TSelectedEntry> selection = IsUseBookmarks() ? selected_ : std::vector<TSelectedEntry>();
     std::vector<Variant> selectedKeys;
@@ -424,11 +416,7 @@ void TCustomqmDBGrid::RegroupHeldRecords() {
     const std::vector<std::vector<Variant>> expanded = ExpandedGroupPaths();
     editedNode_ = nullptr;
 
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBGrid* grid;
-        ~TUnlock() { grid->EndUpdate(); }
-    } unlock{this};
+    TqmTreeListUpdate update(this);
     ClearNodes();
     // Every summary starts from zero, as in a full load.
     PrepareSummaryGroups();
@@ -505,11 +493,7 @@ void TCustomqmDBGrid::SmartRefreshRecord(TqmDBGridNode* edited) {
 void TCustomqmDBGrid::RegroupNodes() {
     if (IsLoading()) return;
     PostPendingEdit();
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBGrid* grid;
-        ~TUnlock() { grid->EndUpdate(); }
-    } unlock{this};
+    TqmTreeListUpdate update(this);
     {
         TRestore<bool> relayout(relayout_, true);
         RecalcFieldLayout();

@@ -122,11 +122,7 @@ void TCustomqmDBTreeListControl::WalkDataSet(const std::function<void()>& walk) 
 
 void TCustomqmDBTreeListControl::SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) {
     if (IsDataSetEditing() || !IsMultiSelect() || !from || !to) return;
-    BeginSelectionUpdate();
-    struct TEnd {
-        TCustomqmDBTreeListControl* control;
-        ~TEnd() { control->EndSelectionUpdate(); }
-    } end{this};
+    TqmTreeListSelectionUpdate batch(this);
     if (IsPlainGridMode()) {
         TCustomqmTreeListControl::SelectRange(from, to);
         return;
@@ -174,11 +170,7 @@ void TCustomqmDBTreeListControl::SyncSelectionWithFocus() {
     if (!IsMultiSelect() || Focused() || !focused) return;
     if (GetInplaceEditor() && GetInplaceEditor()->IsFocused()) return;
     if (GetSelectedCount() == 1 && GetSelectedNode(0) == focused) return;
-    BeginSelectionUpdate();
-    struct TEnd {
-        TCustomqmDBTreeListControl* control;
-        ~TEnd() { control->EndSelectionUpdate(); }
-    } end{this};
+    TqmTreeListSelectionUpdate batch(this);
     ClearSelection();
     SetNodeSelected(focused, true);
 }

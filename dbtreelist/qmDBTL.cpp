@@ -185,11 +185,10 @@ void TCustomqmDBTreeList::MapOptions() {
     // Nodes of different parents may always be selected together.
     base.Include(tloExtMultiSelect);
     if (optionsView_.Contains(etoRowSelect)) baseEx.Exclude(tlxInvertSelect);
-    BeginUpdate();
+    TqmTreeListUpdate update(this);
     TCustomqmTreeList::SetOptions(base);
     TCustomqmTreeList::SetOptionsEx(baseEx);
     SetShowIndicator(optionsView_.Contains(etoIndicator));
-    EndUpdate();
 }
 
 void TCustomqmDBTreeList::SetOptionsBehavior(TqmDBTreeListOptionsBehavior value) {
@@ -292,13 +291,12 @@ void TCustomqmDBTreeList::Notification(TComponent* component, TOperation operati
 }
 
 void TCustomqmDBTreeList::Loaded() {
-    BeginUpdate();
+    TqmTreeListUpdate update(this);
     {
         TRestore<bool> loading(loadingLock_, true);
         TCustomqmDBTreeListControl::Loaded();
     }
     RefreshNodes();
-    EndUpdate();
 }
 
 void TCustomqmDBTreeList::SaveSettingsToRegIni(TqmRegIniWrapper& store, const std::string& path) {
@@ -378,17 +376,9 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
     TLoad load;
     load.plan = MakeLoadPlan();
     {
-        dataSet->DisableControls();
-        struct TEnable {
-            TDataSet* dataSet;
-            ~TEnable() { dataSet->EnableControls(); }
-        } enable{dataSet};
+        TDataSetControlsDisabled disabled(dataSet);
         TScreenCursor hourGlass(optionsBehavior_.Contains(etoShowHourGlass));
-        BeginUpdate();
-        struct TUnlock {
-            TCustomqmDBTreeList* tree;
-            ~TUnlock() { tree->EndUpdate(); }
-        } unlock{this};
+        TqmTreeListUpdate update(this);
         for (TqmTreeListNode* each : AllNodes()) {
             load.byKey.emplace(NodeKey(each), each);
             if (!node) load.pool.emplace(NodeKey(each), each);
@@ -510,11 +500,7 @@ void TCustomqmDBTreeList::ActiveChanged(bool active) {
 
 void TCustomqmDBTreeList::RefreshNodes() {
     if (loadLockCount_ > 0) return;
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBTreeList* tree;
-        ~TUnlock() { tree->EndUpdate(); }
-    } unlock{this};
+    TqmTreeListUpdate update(this);
     if (GetState() == tsEditing) HideEditor();
     newRecordNode_ = nullptr;
     ClearNodes();
@@ -567,11 +553,7 @@ void TCustomqmDBTreeList::DataSetChanged() {
         return;
     }
     {
-        BeginUpdate();
-        struct TUnlock {
-            TCustomqmDBTreeList* tree;
-            ~TUnlock() { tree->EndUpdate(); }
-        } unlock{this};
+        TqmTreeListUpdate update(this);
         TRestore<bool> rebuilding(rebuilding_, true);
         LoadNodes(nullptr);
     }
@@ -751,9 +733,8 @@ void TCustomqmDBTreeList::ApplySort() {
     if (!optionsBehavior_.Contains(etoAutoSort)) return;
     for (int i = 0; i < GetColumnCount(); ++i)
         if (TqmTreeListColumn* column = GetColumn(i); column->GetSorted() != csNone) {
-            BeginUpdate();
+            TqmTreeListUpdate update(this);
             SortNodes(-1, i, column->GetSorted() == csDown);
-            EndUpdate();
             return;
         }
 }
@@ -792,11 +773,7 @@ bool TCustomqmDBTreeList::ConfirmDelete() {
 void TCustomqmDBTreeList::KeyDown(WORD& key, TShiftState shift) {
     if (OnKeyDown) OnKeyDown(this, key, shift);
     TRestore<bool> fired(keyDownEventFired_, true);
-    BeginSelectionUpdate();
-    struct TEnd {
-        TCustomqmDBTreeList* tree;
-        ~TEnd() { tree->EndSelectionUpdate(); }
-    } end{this};
+    TqmTreeListSelectionUpdate batch(this);
     if (key == 0) return;
     TDataSet* dataSet = GetDataSet();
     const bool ctrl = shift.Contains(ssCtrl);

@@ -18,18 +18,6 @@ bool IsNumericVarType(TVarType type) {
            type == varCurrency || type == varByte || type == varInt64;
 }
 
-// Re-enables the dataset's controls on every path (which reloads the tree).
-class TControlsDisabled {
-public:
-    explicit TControlsDisabled(TDataSet* dataSet) : dataSet_(dataSet) { dataSet_->DisableControls(); }
-    ~TControlsDisabled() { dataSet_->EnableControls(); }
-    TControlsDisabled(const TControlsDisabled&) = delete;
-    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
-private:
-    TDataSet* dataSet_;
-};
-
 // A record and, recursively, its child records, as copied.
 struct TRecordSnapshot {
     Variant Key;
@@ -77,7 +65,7 @@ void TqmDBTreeListNode::DeleteNodeRecord() {
     if (!tree->link_->GetActive() || !dataSet || tree->IsKeyFieldMissing()) return;
     std::vector<Variant> keys;
     {
-        TControlsDisabled disabled(dataSet);
+        TDataSetControlsDisabled disabled(dataSet);
         std::set<Variant> seen;
         tree->CollectSubtreeKeys(Key, keys, seen);
         // Leaves first, the node's own record last.
@@ -99,12 +87,8 @@ void TCustomqmDBTreeList::DeleteSelection() {
     std::vector<Variant> keys;
     for (TqmTreeListNode* node : nodes)
         keys.push_back(NodeKey(node));
-    BeginUpdate();
-    struct TUnlock {
-        TCustomqmDBTreeList* tree;
-        ~TUnlock() { tree->EndUpdate(); }
-    } unlock{this};
-    TControlsDisabled disabled(dataSet);
+    TqmTreeListUpdate update(this);
+    TDataSetControlsDisabled disabled(dataSet);
     std::set<Variant> seen;
     for (const Variant& top : keys) {
         std::vector<Variant> subtree;
@@ -224,7 +208,7 @@ void TCustomqmDBTreeList::MoveNodes(TqmTreeListNode* target, int attachMode,
     for (TqmTreeListNode* node : PruneDescendants(nodes))
         keys.push_back(NodeKey(node));
     if (!isCopy) {
-        TControlsDisabled disabled(dataSet);
+        TDataSetControlsDisabled disabled(dataSet);
         for (const Variant& key : keys)
             if (dataSet->Locate(GetKeyField(), key, {})) {
                 dataSet->Edit();
@@ -255,7 +239,7 @@ void TCustomqmDBTreeList::MoveNodes(TqmTreeListNode* target, int attachMode,
             throw EDatabaseError("Cannot copy the records: no new key value for field '" + GetKeyField() +
                                  "'");
     }
-    TControlsDisabled disabled(dataSet);
+    TDataSetControlsDisabled disabled(dataSet);
     std::vector<TRecordSnapshot> snapshots;
     std::set<Variant> seen;
     std::function<void(TRecordSnapshot&)> addChildren = [&](TRecordSnapshot& snapshot) {

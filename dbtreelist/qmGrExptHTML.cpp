@@ -193,7 +193,7 @@ void TqmDBGridExportHTML::WriteGroupFooter(TqmTreeListNode* node, int level) {
         row += "<TD NOWRAP BGCOLOR=\"#" + ColorText(Grid->GetGroupNodeColor()) + "\" WIDTH=\"10\"></TD>";
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         const int header = columns[i];
-        row += "<TD NOWRAP ALIGN=" + Quoted(AlignmentWord(ColumnAt(header)->GetAlignment()));
+        row += "<TD NOWRAP ALIGN=" + Quoted(AlignmentWord(Grid->GetFooterCellAlignment(node, header, level)));
         if (i == 0) row += " COLSPAN=" + Quoted(std::to_string(groups - level));
         const bool exists = Grid->IsExistRowFooterCell(node, header, level);
         row += ">" +

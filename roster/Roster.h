@@ -330,6 +330,11 @@ public:
     // A resource with an id and a name is being dragged; only such a resource can be dropped.
     bool IsDraggingResource() const { return DragResourceId > 0 && !DragResourceName.empty(); }
 
+    // Names a resource the chart has no row for, for pasted slots: true, with its name, when the
+    // application knows the id. Pasting refuses ids it does not know; without it, pasted ids the
+    // chart does not know become no resource.
+    std::function<bool(int id, std::string& name)> OnLookupResource;
+
     TRosterSlotEvent BeforeSlotDelete;
     TRosterSlotEvent OnEditSelectedSlots;
     TRosterSlotEvent OnSlotFree;

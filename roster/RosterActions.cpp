@@ -1,6 +1,7 @@
 // The roster chart's slot actions, their popup menu and shortcuts, and the clipboard text in which
 // slots travel ("RosterSlots", then nine lines per slot). Pasting reads the whole text before it
-// adds anything, and takes from it only ids the chart knows, so bad text loses nothing.
+// adds anything, and takes from it only ids the chart or the application knows, so bad text loses
+// nothing.
 #include "controls/Common.h"
 #include "platform/classes/StringList.h"
 #include "platform/forms/Clipboard.h"
@@ -13,6 +14,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -314,7 +316,28 @@ void TRoster::PasteSlots() {
     std::vector<SlotText> texts;
     for (int position = 1; position < lines->GetCount();)
         texts.push_back(ParseSlotText(lines.get(), position));
-    const std::map<int, std::string> resources = KnownResources(*this);
+    std::map<int, std::string> resources = KnownResources(*this);
+    if (OnLookupResource) {
+        // Resources the chart has no row for yet get one, as a drop gives them; ids the application
+        // does not know refuse the whole paste.
+        std::set<int> unknown;
+        for (const SlotText& text : texts)
+            for (const auto& resource : {text.Rostered, text.Alternate}) {
+                if (!resource || resources.count(resource->first)) continue;
+                std::string name;
+                if (OnLookupResource(resource->first, name))
+                    resources[resource->first] = name;
+                else
+                    unknown.insert(resource->first);
+            }
+        if (!unknown.empty()) {
+            std::string ids;
+            for (int id : unknown)
+                ids += (ids.empty() ? "" : ", ") + IntToStr(id);
+            throw Exception("The slots use resources that are not in this database (" + ids +
+                            "): nothing was pasted.");
+        }
+    }
     DeselectAll();
     TScreenCursor hourGlass;
     std::vector<TRosterSlot*> added;

@@ -160,7 +160,8 @@ void TRulerCanvas::DrawUnit(TRosterUnit* unit, TDateTime time) {
     canvas->GetFont()->SetColor(clBlack);
     if (centred) {
         const int half = canvas->TextWidth(text) / 2;
-        if (x - half < extentLeft || x + half > extentRight) return;
+        // A caption that the ruler's edges would cut is left out, as one its unit cannot hold.
+        if (x - half < std::max(extentLeft, 0) || x + half > std::min(extentRight, GetClientWidth())) return;
         DrawTextIn(canvas, text, Rect(x - half, band.Top, x + half, band.Bottom), DT_CENTER | DT_NOCLIP);
     } else {
         DrawTextIn(canvas, text, Rect(extentLeft, band.Top, extentRight, band.Bottom), DT_CENTER);

@@ -1,5 +1,6 @@
-// The check box editor. Without a 3-D border the box is the system check box's size with a flat
-// frame in the button shadow colour, centred in a square of the cell's height.
+// The check box editor. With a 3-D border the box fills a square of the cell's height; without
+// it the box is the system check box's size with a flat frame in the button shadow colour,
+// centred in that square.
 #include "treelist/InplaceCheckEdit.h"
 
 #include "platform/forms/WinApi.h"
@@ -157,11 +158,16 @@ void DrawCheckBox(HDC dc, const TRect& square, int state, TqmShowNullFieldStyle 
     if (pressed) flags |= DFCS_PUSHED;
     if (!border3D) flags |= DFCS_FLAT;
 
+    if (border3D) {
+        TRect whole = square;
+        DrawFrameControl(dc, whole, DFC_BUTTON, flags);
+        return;
+    }
     // The system check box, centred in the square.
     const int width = std::min(GetSystemMetrics(SM_CXMENUCHECK), square.Width());
     const int height = std::min(GetSystemMetrics(SM_CYMENUCHECK), square.Height());
     TRect box = Bounds(square.Left + (square.Width() - width) / 2,
                        square.Top + (square.Height() - height) / 2, width, height);
     DrawFrameControl(dc, box, DFC_BUTTON, flags);
-    if (!border3D) FrameRect(dc, box, GetSysColorBrush(COLOR_BTNSHADOW));
+    FrameRect(dc, box, GetSysColorBrush(COLOR_BTNSHADOW));
 }

@@ -6,6 +6,7 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Messages.h"
+#include "platform/rtl/Restore.h"
 #include "platform/rtl/DateTime.h"
 
 #include <string>
@@ -146,6 +147,10 @@ private:
     DWORD activationTime_ = 0;
     bool wholeAreaIsButton_ = false;
 };
+
+// The editor's placement lock for the life of a scope (nothing for a null editor).
+using TqmEditorPlacementLock =
+    TBracket<TqmInplaceEdit, &TqmInplaceEdit::LockPlacement, &TqmInplaceEdit::UnlockPlacement>;
 
 // The base of the pop-up windows drop-down editors show. In popup mode it is a top-level window
 // that takes no activation from the editor's form.

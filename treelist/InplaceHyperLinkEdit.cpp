@@ -2,10 +2,25 @@
 #include "treelist/InplaceHyperLinkEdit.h"
 
 #include "platform/forms/Forms.h"
+#include "platform/forms/Resources.h"
 #include "platform/forms/UrlLauncher.h"
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/Strings.h"
+
+namespace {
+
+// Registered with the screen on first use, after the program's resources are.
+TCursor HandPointCursor() {
+    static const bool registered = [] {
+        HCURSOR hand = LoadCursor(HInstance, "QM_HANDPOINT");
+        if (hand) Screen->SetCursors(crQmHandPoint, hand);
+        return hand != nullptr;
+    }();
+    return registered ? crQmHandPoint : crHandPoint;
+}
+
+} // namespace
 
 void TqmInplaceHyperLinkEdit::DoStart() {
     if (Trim(GetText()).empty()) return;
@@ -62,7 +77,7 @@ void TqmInplaceHyperLinkEdit::MouseUp(TMouseButton button, TShiftState shift, in
 
 void TqmInplaceHyperLinkEdit::WndProc(TMessage& message) {
     if (message.Msg == WM_SETCURSOR) {
-        ::SetCursor(Screen->GetCursors(crHandPoint));
+        ::SetCursor(Screen->GetCursors(HandPointCursor()));
         message.Result = 1;
         return;
     }

@@ -4,6 +4,9 @@
 
 #include "treelist/InplaceTextEdit.h"
 
+// The screen cursor number of the program's own hand ("QM_HANDPOINT"), shown over the editor.
+constexpr TCursor crQmHandPoint = -1125;
+
 class TqmInplaceHyperLinkEdit : public TqmInplaceTextEdit {
     TL_CLASS(TqmInplaceHyperLinkEdit, TqmInplaceTextEdit)
     using TqmInplaceTextEdit::TqmInplaceTextEdit;

@@ -6,6 +6,7 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Restore.h"
 #include "platform/rtl/Variant.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "treelist/InplaceEdit.h"
@@ -313,18 +314,6 @@ struct TqmTreeCellRects {
 
 // Tree order of two nodes: negative when a comes first (an ancestor comes before its subtree).
 int CompareNodePositions(const TqmTreeListNode* a, const TqmTreeListNode* b);
-
-// Begins an update of the control and ends it on every path out (nothing without a control).
-class TqmTreeListUpdate {
-public:
-    explicit TqmTreeListUpdate(TCustomqmTreeList* control, bool take = true);
-    ~TqmTreeListUpdate();
-    TqmTreeListUpdate(const TqmTreeListUpdate&) = delete;
-    TqmTreeListUpdate& operator=(const TqmTreeListUpdate&) = delete;
-
-private:
-    TCustomqmTreeList* control_;
-};
 
 // a..b and c..d overlap.
 bool RangesOverlap(int a, int b, int c, int d);
@@ -730,6 +719,10 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const { return false; }
     virtual bool HasLevelFooter(int level) const { return false; }
     virtual std::string GetFooterText(TqmTreeListNode* node, int header, int level) { return ""; }
+    // The summary footer (nil node) and the group footers below node follow the cells' alignment.
+    virtual TAlignment GetFooterCellAlignment(TqmTreeListNode* node, int header, int level) const {
+        return GetCellAlignment(node, header);
+    }
     virtual int GetBandMaxRowCount() const { return 5; }
     virtual int GetBandRowCount() const { return 1; }
     virtual int GetHeaderPanelMaxRowCount() const { return 4; }
@@ -1069,6 +1062,8 @@ private:
                     TColor& textColor) const;
     bool CellTakesSelection(bool rowSelected, bool focusedRow, bool focusedColumn) const;
     bool HasFocusLook() const;
+    // window (a focus message's other window) is the in-place editor's.
+    bool IsEditorWindow(WPARAM window) const;
     void DrawFocusMark(TCanvas* canvas, TRect rect);
     // Solid brushes by colour: made once, released when a paint ends.
     HBRUSH SolidBrush(TColor color);
@@ -1132,6 +1127,8 @@ private:
 
     // Customizing form.
     void CustomizingFormClosed();
+    // The open customizing form's lists take the control's look.
+    void UpdateCustomizingLookAndFeel();
 
     std::vector<TqmTreeListNode*> roots_;
     std::unique_ptr<TDisplayMaps> maps_;
@@ -1244,3 +1241,10 @@ private:
     TqmTreeListNode* expandCandidate_ = nullptr;
     TqmTreeListNode* dropTarget_ = nullptr;
 };
+
+// An update of the control, and a batch of selection changes (one selected-count notification),
+// each ended on every path out; a null control brackets nothing.
+using TqmTreeListUpdate =
+    TBracket<TCustomqmTreeList, &TCustomqmTreeList::BeginUpdate, &TCustomqmTreeList::EndUpdate>;
+using TqmTreeListSelectionUpdate = TBracket<TCustomqmTreeList, &TCustomqmTreeList::BeginSelectionUpdate,
+                                            &TCustomqmTreeList::EndSelectionUpdate>;

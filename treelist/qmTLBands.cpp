@@ -61,23 +61,16 @@ void TqmTreeListBand::Assign(TPersistent* source) {
         TCollectionItem::Assign(source);
         return;
     }
-    TCollection* collection = GetCollection();
-    if (collection) collection->BeginUpdate();
-    try {
-        RestoreDefaults();
-        SetAlignment(other->alignment_);
-        SetCaption(other->caption_);
-        SetFixed(other->fixed_);
-        SetMinWidth(other->minWidth_);
-        SetOnlyOwnColumns(other->onlyOwnColumns_);
-        SetSizing(other->sizing_);
-        SetVisible(other->visible_);
-        SetWidth(other->width_);
-    } catch (...) {
-        if (collection) collection->EndUpdate();
-        throw;
-    }
-    if (collection) collection->EndUpdate();
+    TCollectionUpdate update(GetCollection());
+    RestoreDefaults();
+    SetAlignment(other->alignment_);
+    SetCaption(other->caption_);
+    SetFixed(other->fixed_);
+    SetMinWidth(other->minWidth_);
+    SetOnlyOwnColumns(other->onlyOwnColumns_);
+    SetSizing(other->sizing_);
+    SetVisible(other->visible_);
+    SetWidth(other->width_);
 }
 
 void TqmTreeListBand::RestoreDefaults() {
@@ -225,13 +218,7 @@ void TqmTreeListBands::NormalizeFixedBands() {
     if (!misplaced) return;
     for (int i = 0; i < GetCount(); ++i)
         GetItem(i)->fixed_ = bfNone;
-    BeginUpdate();
-    try {
-        if (left) left->SetFixed(bfLeft);
-        if (right) right->SetFixed(bfRight);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TCollectionUpdate update(this);
+    if (left) left->SetFixed(bfLeft);
+    if (right) right->SetFixed(bfRight);
 }

@@ -6,6 +6,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsObjects.h"
+#include "platform/rtl/Restore.h"
 #include "treelist/InplaceTextEdit.h"
 #include "treelist/qmTLControl.h"
 
@@ -220,13 +221,29 @@ void TqmTreeListColumn::SetMinWidth(int value) {
 TFont* TqmTreeListColumn::GetFont() {
     if (!font_) {
         font_ = std::make_unique<TFont>();
-        if (treeList_) font_->Assign(treeList_->GetFont());
+        font_->OnChange = [this](TObject*) { OwnFontChanged(); };
     }
+    if (!assigned_.Contains(caFont)) TakeControlFont();
     return font_.get();
 }
 
 void TqmTreeListColumn::SetFont(TFont* value) {
-    GetFont()->Assign(value);
+    TFont* font = GetFont();
+    {
+        TRestore<TNotifyEvent> quiet(font->OnChange, nullptr);
+        font->Assign(value);
+    }
+    OwnFontChanged();
+}
+
+void TqmTreeListColumn::TakeControlFont() {
+    if (!treeList_ || !font_) return;
+    TRestore<TNotifyEvent> quiet(font_->OnChange, nullptr);
+    font_->Assign(treeList_->GetFont());
+}
+
+// Its cells draw in it and the rows take its height.
+void TqmTreeListColumn::OwnFontChanged() {
     assigned_ += caFont;
     Changed(true);
 }
@@ -365,7 +382,7 @@ int TqmTreeListColumn::GetTextWidth(TCanvas* canvas, const std::string& text) co
 
 void TqmTreeListColumn::RestoreDefaults() {
     assigned_ = {};
-    if (treeList_) GetFont()->Assign(treeList_->GetFont());
+    TakeControlFont();
     width_ = GetDefaultWidth();
     disableEditor_ = disableCaption_ = disableCustomizing_ = false;
     headerAlignment_ = taLeftJustify;

@@ -64,6 +64,8 @@ class TqmTreeListColumn : public TComponent {
     void SetReadOnly(bool value);
     int GetWidth() const;
     void SetWidth(int value);
+    // Any change of the font, in place or from a stored layout ("Font.Color"), makes it the
+    // column's own; until then it follows the control's font.
     TFont* GetFont();
     void SetFont(TFont* value);
     TqmTreeListColumnAssignedSet GetAssigned() const { return assigned_; }
@@ -161,6 +163,9 @@ private:
     void SetLayoutFlag(bool& field, bool value);
     void SetOwnFlag(bool& field, bool value);
     bool IsLoading() const;
+    // Copies the control's font into the own one without making it the column's own.
+    void TakeControlFont();
+    void OwnFontChanged();
 
     TCustomqmTreeListControl* treeList_ = nullptr;
     TAlignment alignment_ = taLeftJustify;
@@ -253,6 +258,9 @@ private:
     bool onlyOwnColumns_ = false, sizing_ = true, visible_ = true;
     int width_ = 250;
 };
+
+// A collection's update bracket (the bands'), closed on every path out; nothing for none.
+using TCollectionUpdate = TBracket<TCollection, &TCollection::BeginUpdate, &TCollection::EndUpdate>;
 
 class TqmTreeListBands : public TCollection {
     TL_CLASS(TqmTreeListBands, TCollection)

@@ -31,18 +31,6 @@ const TPublished<TCustomqmTreeListControl> controlProperties{
      &TCustomqmTreeListControl::SetHeaderPanelRowCount},
 };
 
-// Sets a flag for the life of the scope.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TFlagScope() { flag_ = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 } // namespace
 
 TCustomqmTreeListControl::TCustomqmTreeListControl(TComponent* owner) : TCustomqmTreeList(owner) {
@@ -183,7 +171,7 @@ void TCustomqmTreeListControl::Loaded() {
 void TCustomqmTreeListControl::FontChanged() {
     TqmTreeListUpdate update(this);
     for (TqmTreeListColumn* column : columns_)
-        if (!column->GetAssigned().Contains(caFont) && column->font_) column->font_->Assign(GetFont());
+        if (!column->GetAssigned().Contains(caFont)) column->TakeControlFont();
     TCustomqmTreeList::FontChanged();
 }
 
@@ -232,7 +220,7 @@ void TCustomqmTreeListControl::AdjustHeaderPanelRowCount() {
     for (const TqmTreeListColumn* column : columns_)
         if (IsShown(column)) highest = std::max(highest, column->GetStoredRowIndex());
     if (highest < 0) return;
-    TFlagScope adjusting(adjusting_);
+    TRestore<bool> adjusting(adjusting_, true);
     SetHeaderPanelRowCount(highest + 1);
 }
 
@@ -246,17 +234,13 @@ void TCustomqmTreeListControl::ApplyDefaultLayout() {
     TqmTreeListUpdate update(this);
     SetShowBands(false);
     SetHeaderPanelRowCount(1);
-    bands_->BeginUpdate();
-    try {
+    {
+        TCollectionUpdate bands(bands_.get());
         while (bands_->GetCount() > 1)
             bands_->Delete(bands_->GetCount() - 1);
         if (bands_->GetCount() == 0) bands_->Add();
         bands_->GetItem(0)->SetVisible(true);
-    } catch (...) {
-        bands_->EndUpdate();
-        throw;
     }
-    bands_->EndUpdate();
     for (TqmTreeListColumn* column : columns_)
         column->SetBandIndex(0);
     defaultLayout_ = true;
@@ -364,7 +348,7 @@ void TCustomqmTreeListControl::ClearRowHeightCache() {
 }
 
 void TCustomqmTreeListControl::CalcHeaderWidths() const {
-    TFlagScope filling(widthsFilling_);
+    TRestore<bool> filling(widthsFilling_, true);
     headerWidthsClient_ = GetClientWidth();
     headerWidths_.assign(columns_.size(), 0);
     for (int header = 0; header < GetColumnCount(); ++header)
@@ -389,7 +373,7 @@ void TCustomqmTreeListControl::RefreshNodeList() {
 void TCustomqmTreeListControl::BuildHeaderLayout() {
     headerWidths_.clear();
     {
-        TFlagScope building(bandMapsBuilding_);
+        TRestore<bool> building(bandMapsBuilding_, true);
         visibleBands_.clear();
         bandVisibleIndexes_.assign(bands_->GetCount(), -1);
         for (int band = 0; band < bands_->GetCount(); ++band) {
@@ -398,7 +382,7 @@ void TCustomqmTreeListControl::BuildHeaderLayout() {
             visibleBands_.push_back(band);
         }
     }
-    TFlagScope building(positionsBuilding_);
+    TRestore<bool> building(positionsBuilding_, true);
     positions_.assign(visibleBands_.size(), {});
     for (int index = 0; index < GetColumnCount(); ++index) {
         const TqmTreeListColumn* column = columns_[index];

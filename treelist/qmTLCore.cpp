@@ -27,15 +27,6 @@ struct TCustomqmTreeList::TDisplayMaps {
     }
 };
 
-TqmTreeListUpdate::TqmTreeListUpdate(TCustomqmTreeList* control, bool take)
-    : control_(take ? control : nullptr) {
-    if (control_) control_->BeginUpdate();
-}
-
-TqmTreeListUpdate::~TqmTreeListUpdate() {
-    if (control_) control_->EndUpdate();
-}
-
 TCustomqmTreeList::TCustomqmTreeList(TComponent* owner)
     : TCustomqmContainer(owner),
       maps_(std::make_unique<TDisplayMaps>()), options_{tloColumnSizing, tloColumnMoving, tloEditing,
@@ -120,11 +111,7 @@ void TCustomqmTreeList::FontsChanged() {
 // The parent's font reaches the band and header fonts, and the preview font keeps its blue.
 void TCustomqmTreeList::FontChanged() {
     if (GetParentFont()) {
-        applyingParentFont_ = true;
-        struct TDone {
-            bool& flag;
-            ~TDone() { flag = false; }
-        } done{applyingParentFont_};
+        TRestore<bool> applying(applyingParentFont_, true);
         TqmTreeListUpdate update(this);
         bandFont_->Assign(GetFont());
         headerFont_->Assign(GetFont());
@@ -158,26 +145,24 @@ void TCustomqmTreeList::ImagesChanged(TObject*) {
 
 void TCustomqmTreeList::SetImages(TCustomImageList* value) {
     if (images_ == value) return;
-    BeginUpdate();
+    TqmTreeListUpdate update(this);
     if (images_) images_->UnRegisterChanges(imagesLink_.get());
     images_ = value;
     if (images_) {
         images_->RegisterChanges(imagesLink_.get());
         images_->FreeNotification(this);
     }
-    EndUpdate();
 }
 
 void TCustomqmTreeList::SetStateImages(TCustomImageList* value) {
     if (stateImages_ == value) return;
-    BeginUpdate();
+    TqmTreeListUpdate update(this);
     if (stateImages_) stateImages_->UnRegisterChanges(stateImagesLink_.get());
     stateImages_ = value;
     if (stateImages_) {
         stateImages_->RegisterChanges(stateImagesLink_.get());
         stateImages_->FreeNotification(this);
     }
-    EndUpdate();
 }
 
 void TCustomqmTreeList::Notification(TComponent* component, TOperation operation) {
@@ -206,6 +191,7 @@ void TCustomqmTreeList::SetLookAndFeel(TqmLookAndFeel value) {
     lookAndFeel_ = value;
     if (HandleAllocated()) RecreateWnd();
     LayoutChanged();
+    UpdateCustomizingLookAndFeel();
 }
 
 void TCustomqmTreeList::SetFixedBandLineWidth(int value) {
@@ -348,23 +334,21 @@ TqmTreeListNode* TCustomqmTreeList::Insert(TqmTreeListNode* before) {
 
 void TCustomqmTreeList::ClearNodes() {
     const bool destroying = GetComponentState().Contains(csDestroying);
-    if (!destroying) BeginUpdate();
-    clearing_ = true;
-    struct TRestore {
+    TqmTreeListUpdate update(destroying ? nullptr : this);
+    TRestore<bool> clearing(clearing_, true);
+    // A root whose freeing fails leaves no list behind to free twice.
+    struct TForgetRoots {
         TCustomqmTreeList* self;
-        bool destroying;
-        ~TRestore() {
-            self->clearing_ = false;
-            self->clearingSelection_ = false;
+        ~TForgetRoots() {
             self->roots_.clear();
             self->InvalidateMaps();
-            if (!destroying) self->EndUpdate();
         }
-    } restore{this, destroying};
+    } forget{this};
     ClearViewInfo();
-    clearingSelection_ = true;
-    ClearSelection();
-    clearingSelection_ = false;
+    {
+        TRestore<bool> clearingSelection(clearingSelection_, true);
+        ClearSelection();
+    }
     ResetNodeReferences();
     // Freed from the back, so the list never shifts.
     while (!roots_.empty()) {
@@ -397,11 +381,7 @@ void TCustomqmTreeList::UnlockUpdate() {
 
 void TCustomqmTreeList::LayoutChanged() {
     if (lockCount_ > 0) return;
-    ++lockCount_;
-    struct TUnlock {
-        int& count;
-        ~TUnlock() { --count; }
-    } unlock{lockCount_};
+    TRestore<int> lock(lockCount_, lockCount_ + 1);
     CalcLayout();
 }
 
@@ -904,11 +884,7 @@ void TCustomqmTreeList::SetNodeSelected(TqmTreeListNode* node, bool selected) {
 }
 
 void TCustomqmTreeList::SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) {
-    BeginSelectionUpdate();
-    struct TEnd {
-        TCustomqmTreeList* self;
-        ~TEnd() { self->EndSelectionUpdate(); }
-    } end{this};
+    TqmTreeListSelectionUpdate batch(this);
     int first = GetAbsoluteIndex(from);
     int last = GetAbsoluteIndex(to);
     if (first < 0 || last < 0) return;
@@ -917,11 +893,7 @@ void TCustomqmTreeList::SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) 
         std::swap(from, to);
     }
     // A failure inside the walk propagates once the batch is closed.
-    rangeReference_ = from;
-    struct TForget {
-        TqmTreeListNode*& reference;
-        ~TForget() { reference = nullptr; }
-    } forget{rangeReference_};
+    TRestore<TqmTreeListNode*> reference(rangeReference_, from);
     TqmTreeListNode* node = from;
     for (int count = last - first + 1; node && count > 0; --count, node = GetNextVisibleNode(node))
         SetNodeSelected(node, true);

@@ -19,6 +19,13 @@ constexpr int SBandsPage = 38809;   // "    Bands    "
 constexpr int SHeadersPage = 38810; // "   Headers   "
 // The lists are 28 "0" widths wide.
 constexpr int CustomizingCharWidths = 28;
+
+void LookOfList(TControl* control, TqmLookAndFeel look) {
+    auto* list = static_cast<TqmCustomizingListBox*>(control);
+    if (!list) return;
+    list->SetLookAndFeel(look);
+    list->SetFlat(look == lfFlat);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -205,7 +212,16 @@ void TCustomqmTreeList::ColumnsCustomizing() {
     const int listHeight = customizingRowCount_ * itemHeight;
     form->SetClientWidth(listWidth);
     form->SetClientHeight(listHeight + 4);
-    form->OnActivate = [this](TObject*) { HideEditor(); };
+    // The lists mark their selection only while the form is active.
+    const auto repaintLists = [this] {
+        for (TControl* list : {bandsListBox_, headersListBox_})
+            if (list) list->Invalidate();
+    };
+    form->OnActivate = [this, repaintLists](TObject*) {
+        HideEditor();
+        repaintLists();
+    };
+    form->OnDeactivate = [repaintLists](TObject*) { repaintLists(); };
     form->OnClose = [this](TObject*, TCloseAction& action) {
         CustomizingFormClosed();
         action = caFree;
@@ -216,8 +232,7 @@ void TCustomqmTreeList::ColumnsCustomizing() {
         list->SetAlign(alClient);
         list->SetItemHeight(itemHeight);
         list->SetColor(form->GetColor());
-        list->SetLookAndFeel(lookAndFeel_);
-        list->SetFlat(lookAndFeel_ == lfFlat);
+        LookOfList(list, lookAndFeel_);
         list->RefreshItems();
         return list;
     };
@@ -264,6 +279,11 @@ void TCustomqmTreeList::ColumnsCustomizing() {
     restore(bandsListBox_, bandsListIndex_);
     restore(headersListBox_, headersListIndex_);
     form->Show();
+}
+
+void TCustomqmTreeList::UpdateCustomizingLookAndFeel() {
+    LookOfList(bandsListBox_, lookAndFeel_);
+    LookOfList(headersListBox_, lookAndFeel_);
 }
 
 bool TCustomqmTreeList::IsPointInCustomizingForm(TPoint screenPoint) const {

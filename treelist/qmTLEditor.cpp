@@ -93,11 +93,7 @@ bool TCustomqmTreeList::StartSearch(int column, const std::string& text) {
 
 void TCustomqmTreeList::DoAutoSearch(std::string& text, int direction, bool clearOnFail) {
     if (searchColumn_ < 0 || roots_.empty()) return;
-    ++searchNesting_;
-    struct TNesting {
-        int& count;
-        ~TNesting() { --count; }
-    } nesting{searchNesting_};
+    TRestore<int> nesting(searchNesting_, searchNesting_ + 1);
     TqmTreeListNode* node = nullptr;
     if (FindNodeByPrefix(searchColumn_, text, node, direction)) {
         if (node) node->SetFocused(true);
@@ -240,14 +236,7 @@ void TCustomqmTreeList::PlaceEditor(bool keepLock) {
         editor_->SetParent(this);
         if (focused_) editor_->InitEditor();
     }
-    if (!keepLock) editor_->LockPlacement();
-    struct TUnlock {
-        TqmInplaceEdit* editor;
-        bool locked;
-        ~TUnlock() {
-            if (locked) editor->UnlockPlacement();
-        }
-    } unlock{editor_, !keepLock};
+    TqmEditorPlacementLock lock(keepLock ? nullptr : editor_);
     editor_->SetEditBounds(GetCellRect(focused_, column));
     if (!IsEditorActive()) {
         editorColumn_ = -1;
@@ -259,11 +248,7 @@ void TCustomqmTreeList::PlaceEditor(bool keepLock) {
 // with its text and its cell remembered.
 void TCustomqmTreeList::HideEditorWindow(bool focusControl) {
     if (!editor_) return;
-    editor_->LockPlacement();
-    struct TUnlock {
-        TqmInplaceEdit* editor;
-        ~TUnlock() { editor->UnlockPlacement(); }
-    } unlock{editor_};
+    TqmEditorPlacementLock lock(editor_);
     if (!GetComponentState().Contains(csDestroying) && editorNode_ && editorColumn_ >= 0)
         DoAfterEdit(editorNode_, GetHeaderAbsoluteIndex(editorColumn_), editor_->GetEditText());
     const bool hadFocus = editor_->IsFocused();

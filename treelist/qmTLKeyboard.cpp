@@ -7,11 +7,7 @@
 #include <algorithm>
 
 void TCustomqmTreeList::KeyDown(WORD& key, TShiftState shift) {
-    BeginSelectionUpdate();
-    struct TEnd {
-        TCustomqmTreeList* self;
-        ~TEnd() { self->EndSelectionUpdate(); }
-    } end{this};
+    TqmTreeListSelectionUpdate batch(this);
     if (!keyDownEventFired_) TCustomqmContainer::KeyDown(key, shift);
     if (!CanKeyDown(key, shift)) key = 0;
     if (key == 0) return;

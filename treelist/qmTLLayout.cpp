@@ -587,7 +587,7 @@ TRect TCustomqmTreeList::GetCellRect(TqmTreeListNode* node, int visibleHeader) {
     }
     if (IsNewItemRowActive()) {
         rect.Top = info.NewItemRow.Top;
-        rect.Bottom = rect.Top + rowHeight_ - (showGrid_ && showPreviewGrid_ ? 1 : 0);
+        rect.Bottom = rect.Top + minRowHeight_ - (showGrid_ && showPreviewGrid_ ? 1 : 0);
     }
     if (IsInvertSelect()) {
         ++rect.Top;

@@ -74,7 +74,7 @@ void TCustomqmTreeList::CalcMetrics() {
     }
     newItemRowSeparator_ = standard ? 6 : 5;
     newItemRowHeight_ = headerPanelRowCount_ == 1 && showNewItemRow_ && GetVisibleBandCount() > 0
-                            ? rowHeight_ + newItemRowSeparator_
+                            ? minRowHeight_ + newItemRowSeparator_
                             : 0;
     previewTextHeight_ = TextHeightIn(canvas, previewFont_.get());
 }

@@ -314,7 +314,7 @@ void TCustomqmTreeList::ScaleHeaderWidthsAuto(int band, int header, int width) {
 void TCustomqmTreeList::SetBandWidthByHeaders(int band, int width) {
     const int bandWidth = GetBandDisplayWidth(band);
     const int newWidth = width - (band == 0 ? GetGroupIndentWidth() : 0);
-    TqmTreeListUpdate update(this, !IsLocked());
+    TqmTreeListUpdate update(IsLocked() ? nullptr : this);
     if (bandWidth > 0)
         for (int row = 0, rows = GetBandHeaderRowCount(band); row < rows; ++row)
             for (int i = 0, n = GetBandRowHeaderCount(band, row); i < n; ++i) {
@@ -542,11 +542,7 @@ bool TCustomqmTreeList::NodePress(TMouseButton button, TShiftState shift, int x,
     if (button == mbLeft && code != htIndicator) SetState(tsNodeDown);
     dragNode_ = node;
     SetNewItemRowActive(false);
-    BeginSelectionUpdate();
-    struct TEnd {
-        TCustomqmTreeList* self;
-        ~TEnd() { self->EndSelectionUpdate(); }
-    } end{this};
+    TqmTreeListSelectionUpdate batch(this);
     previousFocused_ = focused_;
     const int column = downHit_.Header >= 0 ? GetHeaderVisibleIndex(downHit_.Header) : GetFocusedColumn();
     SetFocusedNodeColumn(node, column, true);
@@ -644,6 +640,12 @@ void TCustomqmTreeList::MouseMove(TShiftState shift, int x, int y) {
             CalcAreaRects(info);
             selectScrollDirection_ = y < info.Nodes.Top ? -1 : y >= info.Nodes.Bottom ? 1 : 0;
             if (selectScrollDirection_ != 0) {
+                // The edge row first, then one row per tick.
+                TqmTreeListNode* edge =
+                    selectScrollDirection_ < 0
+                        ? top_
+                        : GetAbsoluteNode(std::min(GetTopIndex() + pageRowCount_, GetAbsoluteCount()) - 1);
+                if (edge && edge != focused_) SetFocusedNodeColumn(edge, focusedColumn_, true);
                 if (!selectScrollTimer_) {
                     SetTimer(GetHandle(), SelectScrollTimerId, 60);
                     selectScrollTimer_ = true;
@@ -662,7 +664,6 @@ void TCustomqmTreeList::MouseMove(TShiftState shift, int x, int y) {
             }
         }
     }
-    if (state_ == tsHeaderDragging || state_ == tsBandDragging) DragMove(state_ == tsBandDragging);
     if (moved && state_ == tsHeaderDown && pressedHeader_ >= 0 && CanHeaderDragging(pressedHeader_)) {
         const int header = pressedHeader_;
         CancelMode();
@@ -697,11 +698,7 @@ void TCustomqmTreeList::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TCustomqmTreeList::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-    BeginSelectionUpdate();
-    struct TEnd {
-        TCustomqmTreeList* self;
-        ~TEnd() { self->EndSelectionUpdate(); }
-    } end{this};
+    TqmTreeListSelectionUpdate batch(this);
     TqmTreeListHitInfo hit;
     CalcHitInfo(Point(x, y), hit);
     const TqmTreeListState state = state_;
@@ -727,12 +724,8 @@ void TCustomqmTreeList::MouseUp(TMouseButton button, TShiftState shift, int x, i
         const int header = pressedHeader_;
         CancelMode();
         if (hit.HitTest == htHeader && hit.Header == header) {
-            multiSortClick_ = IsMultiSort() && shift.Contains(ssShift);
-            addSortClick_ = shift.Contains(ssCtrl);
-            struct TClear {
-                TCustomqmTreeList* self;
-                ~TClear() { self->multiSortClick_ = self->addSortClick_ = false; }
-            } clear{this};
+            TRestore<bool> multiSort(multiSortClick_, IsMultiSort() && shift.Contains(ssShift));
+            TRestore<bool> addSort(addSortClick_, shift.Contains(ssCtrl));
             DoHeaderClick(header);
         }
         break;
@@ -861,6 +854,10 @@ void TCustomqmTreeList::WMSetCursor(TMessage& message) {
     message.Result = 1;
 }
 
+bool TCustomqmTreeList::IsEditorWindow(WPARAM window) const {
+    return editor_ && editor_->HandleAllocated() && reinterpret_cast<HWND>(window) == editor_->GetHandle();
+}
+
 void TCustomqmTreeList::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_GETDLGCODE:
@@ -889,14 +886,20 @@ void TCustomqmTreeList::Dispatch(TMessage& message) {
         TCustomqmContainer::Dispatch(message);
         if (!focused_) focused_ = top_;
         if (!IsRowSelect() && focusedColumn_ < 0) focusedColumn_ = 0;
-        if (!editor_ || reinterpret_cast<HWND>(message.WParam) !=
-                            (editor_->HandleAllocated() ? editor_->GetHandle() : nullptr))
+        // Coming back from another window, an edit in progress shows its editor again.
+        if (!IsEditorWindow(message.WParam)) {
             RepaintNodeRow(focused_);
+            PlaceEditor(false);
+        }
         InvalidateSelection();
         return;
     case WM_KILLFOCUS:
         TCustomqmContainer::Dispatch(message);
-        RepaintNodeRow(focused_);
+        // The edit stays in progress, its text posted, until the focus comes back.
+        if (!IsEditorWindow(message.WParam)) {
+            RepaintNodeRow(focused_);
+            HideEditorWindow(false);
+        }
         InvalidateSelection();
         if (state_ == tsNodeDown) SetState(tsNormal);
         return;

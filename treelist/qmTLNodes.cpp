@@ -151,7 +151,7 @@ void TqmTreeListNode::SetExpanded(bool value) {
 
 void TqmTreeListNode::Expand(bool recursive) {
     if (!hasChildren_) return;
-    TqmTreeListUpdate update(owner_, !owner_->IsLocked());
+    TqmTreeListUpdate update(owner_->IsLocked() ? nullptr : owner_);
     std::vector<TqmTreeListNode*> pending{this};
     while (!pending.empty()) {
         TqmTreeListNode* node = pending.back();
@@ -300,7 +300,7 @@ void TqmTreeListNode::MoveTo(TqmTreeListNode* destination, int mode) {
 }
 
 void TqmTreeListNode::DeleteChildren() {
-    TqmTreeListUpdate update(owner_, !owner_->IsLocked());
+    TqmTreeListUpdate update(owner_->IsLocked() ? nullptr : owner_);
     while (GetCount() > 0)
         GetItem(0)->Free();
 }

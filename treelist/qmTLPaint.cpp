@@ -41,29 +41,31 @@ void DrawLines(TCanvas* canvas, const std::vector<TPoint>& lines, TColor color) 
     }
 }
 
+// A column with a font of its own writes in that font's colour.
+TColor CellTextColor(const TCustomqmTreeList& list, int header) {
+    return header >= 0 && list.IsColumnFontAssigned(header) ? list.GetColumnFont(header)->GetColor()
+                                                            : list.GetFont()->GetColor();
+}
+
 } // namespace
 
 struct TCustomqmTreeList::TPaintContext {
+    TCustomqmTreeList* Owner;
     TCanvas* Canvas;
     HDC DC;
     TRect Clip;
     TqmTreeListDrawInfo Info;
     bool Flat;
+    // The brushes made for one paint go with it.
+    ~TPaintContext() { Owner->ReleaseBrushes(); }
 };
 
 void TCustomqmTreeList::Paint() {
+    // Drag pictures, drop arrows and the sizing line stay off the canvas while it is drawn.
+    TBracket<TCustomqmTreeList, &TCustomqmTreeList::HideDragFeedback, &TCustomqmTreeList::ShowDragFeedback>
+        feedback(this);
     TPaintContext context{
-        GetCanvas(), GetCanvas()->GetHandle(), GetCanvas()->GetClipRect(), {}, lookAndFeel_ == lfFlat};
-    HideDragFeedback();
-    struct TRelease {
-        TCustomqmTreeList* self;
-        TqmTreeListDrawInfo& info;
-        ~TRelease() {
-            self->FreeDrawInfo(info);
-            self->ReleaseBrushes();
-            self->ShowDragFeedback();
-        }
-    } release{this, context.Info};
+        this, GetCanvas(), GetCanvas()->GetHandle(), GetCanvas()->GetClipRect(), {}, lookAndFeel_ == lfFlat};
     CalcDrawInfo(context.Info);
     if (Meets(context.Info.GroupPanel, context.Clip)) DrawGroupPanel(context.Canvas, context.Info.GroupPanel);
     PaintBands(context);
@@ -202,14 +204,15 @@ void TCustomqmTreeList::PaintNewItemRow(TPaintContext& context) {
     DrawHeaderFace(dc, info.NewItemRow, brush, 0, false, context.Flat);
     if (indicatorWidth_ > 0) {
         const TRect cell(info.NewItemRow.Left, info.NewItemRow.Top, info.NewItemRow.Left + indicatorWidth_,
-                         info.NewItemRow.Top + rowHeight_);
+                         info.NewItemRow.Top + minRowHeight_);
         DrawIndicatorCell(dc, cell, cell, 3, context.Flat, GridDrawBitmap(), brush);
     }
     const bool active = IsNewItemRowActive();
     const int focusedHeader = GetFocusedAbsoluteIndex();
     const bool grid = showGrid_ && showPreviewGrid_;
     std::vector<TPoint> lines;
-    const int bottom = info.NewItemRow.Top + rowHeight_;
+    // The row's cells are one line high whatever the other rows' height.
+    const int bottom = info.NewItemRow.Top + minRowHeight_;
     for (const TqmTreeListDrawHeader& header : info.Headers) {
         if (header.Row != 0) continue;
         TRect cell(header.ClipRect.Left, info.NewItemRow.Top, header.ClipRect.Right, bottom);
@@ -218,7 +221,7 @@ void TCustomqmTreeList::PaintNewItemRow(TPaintContext& context) {
             lines.insert(lines.end(), {Point(cell.Right, cell.Top), Point(cell.Right, cell.Bottom)});
         }
         const bool focusedCell = active && header.Index == focusedHeader;
-        TColor color = GetColumnColor(header.Index), textColor = GetFont()->GetColor();
+        TColor color = GetColumnColor(header.Index), textColor = CellTextColor(*this, header.Index);
         const bool selected = focusedCell && CellTakesSelection(true, true, true);
         if (selected && HasFocusLook()) {
             color = highlightColor_;
@@ -312,7 +315,7 @@ void TCustomqmTreeList::CellColors(TqmTreeListNode* node, bool selectedCell, int
         return;
     }
     color = header >= 0 ? GetColumnColor(header) : GetColor();
-    textColor = GetFont()->GetColor();
+    textColor = CellTextColor(*this, header);
 }
 
 // The outlook style's colour of a level: GroupNodeColor unless the level colour hook supplies one.
@@ -340,23 +343,22 @@ void TCustomqmTreeList::PaintRows(TPaintContext& context) {
         right.Top = std::max(right.Top, info.Nodes.Top);
         FillSolid(dc, right, GetColor());
     }
+    // Below the last row the indicator column is background too: a removed or collapsed row
+    // leaves nothing behind there.
+    if (info.EmptyBelow.Height() > 0) FillSolid(dc, info.EmptyBelow, GetColor());
     if (!Meets(info.Nodes, context.Clip)) return;
     TSavedDC saved(dc);
     IntersectClipRect(dc, info.Nodes.Left, info.Nodes.Top, info.Nodes.Right, info.Nodes.Bottom);
     int top = info.Nodes.Top;
     for (const TqmTreeListDrawRow& row : info.Rows) {
         if (top < context.Clip.Bottom && top + row.Height > context.Clip.Top) {
-            BeginNodeDraw(row.Node);
-            struct TEnd {
-                TCustomqmTreeList* self;
-                TqmTreeListNode* node;
-                ~TEnd() { self->EndNodeDraw(node); }
-            } end{this, row.Node};
+            TBracket<TCustomqmTreeList, &TCustomqmTreeList::BeginNodeDraw, &TCustomqmTreeList::EndNodeDraw,
+                     TqmTreeListNode*>
+                drawing(this, row.Node);
             PaintRow(context, row, top);
         }
         top += row.Height;
     }
-    if (info.EmptyBelow.Height() > 0) FillSolid(dc, info.EmptyBelow, GetColor());
     if (info.Rows.empty()) FillSolid(dc, info.Nodes, GetColor());
 }
 
@@ -552,9 +554,12 @@ void TCustomqmTreeList::DrawCell(TCanvas* canvas, const TRect& rect, TqmTreeList
         text = kind == 3 ? GetNodeString(node, 0) : GetCellText(node, header);
         alignment = kind == 3 ? taLeftJustify : GetCellAlignment(node, header);
         break;
-    case 1:
-        text = GetFooterText(node, header, footerIndex < 0 ? -1 : GetNodeFooterLevel(node, footerIndex));
+    case 1: {
+        const int level = footerIndex < 0 ? -1 : GetNodeFooterLevel(node, footerIndex);
+        text = GetFooterText(node, header, level);
+        alignment = GetFooterCellAlignment(node, header, level);
         break;
+    }
     case 2:
         text = GetNewItemRowText(header);
         break;

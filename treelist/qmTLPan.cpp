@@ -212,5 +212,17 @@ bool TCustomqmTreeList::PanMessage(TMessage& message) {
 void TCustomqmTreeList::WndProc(TMessage& message) {
     if (pan_ && PanMessage(message)) return;
     if (message.Msg == WM_KEYDOWN && DragKey(static_cast<WORD>(message.WParam))) return;
+    // With automatic dragging the class library would start a drag on the press itself: the press
+    // goes to the list instead (focus, selection, clicks), which starts node drags past its threshold.
+    if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && GetDragMode() == dmAutomatic &&
+        !GetComponentState().Contains(csDesigning) && !Dragging()) {
+        if (!IsControlMouseMsg(message)) Dispatch(message);
+        return;
+    }
+    // A band or header drag takes the moves for itself: they reach no mouse-move handler.
+    if (message.Msg == WM_MOUSEMOVE && (state_ == tsHeaderDragging || state_ == tsBandDragging)) {
+        DragMove(state_ == tsBandDragging);
+        return;
+    }
     TCustomqmContainer::WndProc(message);
 }

@@ -32,18 +32,6 @@ template <typename T> std::vector<T*> OrderByStoredIndex(std::vector<std::pair<T
     return ordered;
 }
 
-// The load lock for the life of the scope.
-class TCountScope {
-public:
-    explicit TCountScope(int& count) : count_(count) { ++count_; }
-    ~TCountScope() { --count_; }
-    TCountScope(const TCountScope&) = delete;
-    TCountScope& operator=(const TCountScope&) = delete;
-
-private:
-    int& count_;
-};
-
 } // namespace
 
 int SortedToCode(TqmTreeListColumnSort sorted) {
@@ -259,7 +247,7 @@ void TCustomqmTreeListControl::LoadLayout(TqmRegIniWrapper& store, const std::st
             columnOrder[i]->SetIndex(i);
 
         {
-            TCountScope lock(storageLoadLock_);
+            TRestore<int> lock(storageLoadLock_, storageLoadLock_ + 1);
             for (TqmTreeListColumn* column : columns) {
                 const std::string name = columnSection(column);
                 column->SetBandIndex(store.ReadInteger(name, "BandIndex", column->GetBandIndex()));

@@ -100,9 +100,24 @@ TDMain::~TDMain() {
     if (DMain == this) DMain = nullptr;
 }
 
+void TDMain::CheckDatabaseFile(const std::string& fileName) {
+    // The engine's own words ("unable to open database file") do not say what is wrong.
+    if (DirectoryExists(fileName))
+        throw Exception(Format("'%s' is a folder, not a database file.", {fileName}));
+    if (!FileExists(fileName)) throw Exception(Format("Database '%s' does not exist.", {fileName}));
+    if (!FileIsReadable(fileName))
+        throw Exception(Format("You have no permission to read the database file '%s'.", {fileName}));
+    // A file the program may write needs its folder writable too, for the journal of every change.
+    const std::string folder = ExtractFileDir(ExpandFileName(fileName));
+    if (FileIsWritable(fileName) && !FileIsWritable(folder))
+        throw Exception(
+            Format("You have no permission to write in the folder '%s' of the database file '%s'.",
+                   {folder, fileName}));
+}
+
 bool TDMain::OpenDatabase(const std::string& fileName) {
     CloseDatabase();
-    if (!FileExists(fileName)) throw Exception(Format("Database '%s' does not exist.", {fileName}));
+    CheckDatabaseFile(fileName);
     databaseName_ = fileName;
     // The ODBC layer braces a path holding ';', '{' or '}', so any absolute path can be handed over.
     Hdbc->GetAttributes()->Clear();

@@ -21,8 +21,11 @@ class TDMain : public TDataModule {
     explicit TDMain(TComponent* owner);
     ~TDMain() override;
 
+    // Refuses a file it cannot open, naming the cause (CheckDatabaseFile), before connecting.
     bool OpenDatabase(const std::string& fileName);
     bool CloseDatabase();
+    // Raises when fileName is a folder, missing, unreadable, or writable in a folder that is not.
+    static void CheckDatabaseFile(const std::string& fileName);
     // True while DatabaseName is set and the application connection is connected.
     bool GetActive() const;
     void SetActive(bool value);

@@ -509,6 +509,8 @@ void TDRoster::PrepareNewRoster() {
         ->SetAsString(insert_.TableName == "RosterType" ? insert_.TreeId : insert_.ParentTreeId);
     row->FieldByName("idRosterType")->SetAsInteger(insert_.idRosterType);
     row->FieldByName("idBusinessUnit")->SetAsInteger(insert_.idBusinessUnit);
+    // No status reads 0, as a stored roster without one does, so the lists show "(none)" for it.
+    row->FieldByName("idRosterStatus")->SetAsInteger(0);
     const int id = DMain->GetNextTableId("Roster");
     row->FieldByName("idRoster")->SetAsInteger(id);
     row->FieldByName("TreeId")->SetAsString(Format("Roster:%d", {id}));

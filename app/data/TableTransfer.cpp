@@ -10,6 +10,8 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 
+#include <algorithm>
+
 namespace {
 
 // Referenced tables before the tables that refer to them.
@@ -102,8 +104,20 @@ std::string TTableTransfer::TableFile(const std::string& fileName) const {
     return IncludeTrailingPathDelimiter(Options.Folder) + fileName;
 }
 
-void TTableTransfer::RunTransfer(TTransferDirection direction) {
+void TTableTransfer::CheckOptions() const {
+    const std::string& delimiter = Options.Delimiter;
+    if (delimiter.empty()) throw Exception("You must specify a Delimiter");
+    // One character, which UTF-8 may write in several bytes.
+    const auto characters = std::count_if(delimiter.begin(), delimiter.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    if (delimiter != "Tab" && characters > 1)
+        throw Exception(Format("The Delimiter must be Tab or a single character, not '%s'.", {delimiter}));
     if (Options.EscapeCharacter.empty()) throw Exception("You must specify an Escape character");
+}
+
+void TTableTransfer::RunTransfer(TTransferDirection direction) {
+    CheckOptions();
     ForceDirectories(Options.Folder);
     const bool import = direction == tdImport;
     TField* selected = mmd->FieldByName("Selected");

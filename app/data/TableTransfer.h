@@ -39,7 +39,11 @@ class TTableTransfer : public TComponent {
 
     // The list from the catalog, every table selected, numbered in the fixed order.
     void FillTableList();
-    // Every selected table in list order; a table's error is kept in its row and the run goes on.
+    // Refuses options no table could be written with: an empty delimiter, one of more than one
+    // character other than "Tab", an empty escape character.
+    void CheckOptions() const;
+    // Every selected table in list order, after CheckOptions; a table's error is kept in its row and
+    // the run goes on.
     void RunTransfer(TTransferDirection direction);
     void TransferTable(TTransferDirection direction, const std::string& tableName,
                        const std::string& fileName);

@@ -6,6 +6,7 @@
 #include "app/data/D_Roster.h"
 #include "app/ui/ActionToolBar.h"
 #include "app/ui/AppImages.h"
+#include "app/ui/ColumnFit.h"
 #include "app/ui/M_Main.h"
 #include "app/ui/M_RosterCopy.h"
 #include "app/ui/M_RosterEdit.h"
@@ -22,6 +23,7 @@
 #include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Menus.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -42,6 +44,12 @@ TARoster::TARoster(TComponent* owner) : TFrame(owner) {
     OnEnter = [this](TObject* sender) { FrameEnter(sender); };
     // The data module comes after the frame's own controls, so the tree loads once, bound.
     DRoster = new TDRoster(this);
+    // Begin and End hold the longest date and time the locale writes whole, however the columns share
+    // the tree's width.
+    TField* moment = DRoster->qrySelect->FieldByName("DTBegin");
+    for (TqmTreeListColumn* column : {dbtDTBegin, dbtDTEnd})
+        column->SetMinWidth(std::max(column->GetMinWidth(),
+                                     FitMomentColumn(column, moment, dbt->GetFont(), dbt->GetHeaderFont())));
     dbt->SetDataSource(DRoster->dasSelect);
     FocusCurrentRow();
 }
@@ -70,7 +78,8 @@ void TARoster::CreateTree() {
     dbtParentTreeId->SetVisible(false);
     dbtDisplay = column("Display", TComponentClass::Of<TqmDBTreeListMaskColumn>());
     dbtDisplay->SetCaption("Name / Status");
-    dbtDisplay->SetMinWidth(100);
+    // Room for a roster type's name beside its expand button when Begin and End take theirs.
+    dbtDisplay->SetMinWidth(160);
     dbtDisplay->SetSorted(csUp);
     dbtDTBegin = column("DTBegin", TComponentClass::Of<TqmDBTreeListColumn>());
     dbtDTBegin->SetMinWidth(80);
@@ -84,6 +93,8 @@ void TARoster::CreateTree() {
     dbt->SetLookAndFeel(lfFlat);
     dbt->SetShowGrid(true);
     dbt->SetHideSelection(true);
+    // Roster types read as the Reference Data view's tables: dark text on the group colour.
+    dbt->SetGroupNodeTextColor(clWindowText);
     // Changes go through the dialogs: no in-place editing, no dragging of rows to other parents.
     dbt->SetOptionsBehavior({etoAutoSort, etoDblClick, etoDragScroll, etoStoreToRegistry});
     dbt->SetOptionsDB({etoCancelOnExit, etoCanNavigation, etoCheckHasChildren, etoLoadAllRecords});

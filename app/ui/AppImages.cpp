@@ -59,8 +59,22 @@ void Person(TGlyphPen& pen, int dx, TColor colour) {
     pen.Shape({{2 + dx, 15}, {3 + dx, 9}, {11 + dx, 9}, {12 + dx, 15}});
 }
 
+// A slot on the chart: a bar from x1 to x2 at row y.
+void Slot(TGlyphPen& pen, int x1, int x2, int y, TColor colour = clBlue) {
+    pen.Colours(clNavy, colour).Box(x1, y, x2, y + 4);
+}
+
+void Magnifier(TGlyphPen& pen) {
+    pen.Colours(clBlack, clWhite).Round(1, 1, 11, 11);
+    pen.Colours(clBlack, clBlack).Line(10, 10, 15, 15);
+}
+
 void Draw(TAppImage image, TGlyphPen& pen) {
     switch (image) {
+    case aiCancel:
+        pen.Colours(clMaroon, clWhite).Round(1, 1, 15, 15);
+        pen.Colours(clRed, clRed).Line(4, 12, 12, 4);
+        break;
     case aiExit:
         pen.Colours(clBlack, clMaroon).Box(2, 1, 10, 15);
         pen.Colours(clRed, clRed).Shape({{8, 5}, {14, 8}, {8, 11}});
@@ -171,12 +185,115 @@ void Draw(TAppImage image, TGlyphPen& pen) {
         pen.Box(8, 11, 16, 14);
         pen.Colours(clLime, clLime).Box(12, 9, 13, 15);
         break;
-    case aiRosterCopy:
-        pen.Colours(clBlack, clWhite).Box(0, 0, 10, 11);
-        pen.Colours(clBlack, clRed).Box(0, 0, 10, 3);
-        pen.Colours(clBlack, clWhite).Box(5, 5, 16, 16);
-        pen.Colours(clBlack, clRed).Box(5, 5, 16, 8);
-        pen.Colours(clNavy, clBlue).Box(7, 10, 13, 12);
+    case aiCopy:
+        pen.Colours(clBlack, clWhite).Box(1, 1, 10, 11);
+        pen.Colours(clBlack, clWhite).Box(6, 5, 15, 15);
+        pen.Colours(clNavy, clNavy).Line(8, 8, 13, 8);
+        pen.Line(8, 11, 13, 11);
+        break;
+    case aiZoomIn:
+        Magnifier(pen);
+        pen.Colours(clBlack, clBlack).Line(3, 6, 9, 6);
+        pen.Line(6, 3, 6, 9);
+        break;
+    case aiZoomOut:
+        Magnifier(pen);
+        pen.Colours(clBlack, clBlack).Line(3, 6, 9, 6);
+        break;
+    case aiGrid:
+        pen.Colours(clBlack, clWhite).Box(1, 2, 15, 14);
+        pen.Colours(clGray, clGray).Line(1, 6, 15, 6);
+        pen.Line(1, 10, 15, 10);
+        pen.Line(6, 2, 6, 14);
+        break;
+    case aiGraph:
+        pen.Colours(clBlack, clWhite).Box(1, 1, 15, 15);
+        Slot(pen, 2, 9, 3);
+        Slot(pen, 6, 14, 9, clLime);
+        break;
+    case aiAlignAll:
+        Slot(pen, 3, 13, 2);
+        Slot(pen, 3, 13, 9);
+        break;
+    case aiAlignBegin:
+        pen.Colours(clRed, clRed).Line(2, 0, 2, 16);
+        Slot(pen, 3, 13, 2);
+        Slot(pen, 3, 9, 9);
+        break;
+    case aiAlignDuration:
+        Slot(pen, 1, 9, 2);
+        Slot(pen, 6, 14, 9);
+        break;
+    case aiAlignEnd:
+        pen.Colours(clRed, clRed).Line(14, 0, 14, 16);
+        Slot(pen, 3, 13, 2);
+        Slot(pen, 7, 13, 9);
+        break;
+    case aiSlotNew:
+        Slot(pen, 1, 11, 2);
+        pen.Colours(clGreen, clLime).Box(9, 8, 12, 16);
+        pen.Box(6, 11, 15, 13);
+        break;
+    case aiSlotProperties:
+        Slot(pen, 1, 13, 2);
+        pen.Colours(clBlack, clYellow).Shape({{5, 15}, {6, 12}, {12, 6}, {14, 8}, {8, 14}});
+        break;
+    case aiCut:
+        pen.Colours(clBlack, clWhite).Round(1, 10, 7, 16);
+        pen.Round(9, 10, 15, 16);
+        pen.Colours(clBlack, clBlack).Line(5, 11, 11, 1);
+        pen.Line(11, 11, 5, 1);
+        break;
+    case aiPaste:
+        pen.Colours(clBlack, clOlive).Box(2, 2, 13, 15);
+        pen.Colours(clBlack, clGray).Box(5, 1, 10, 4);
+        pen.Colours(clBlack, clWhite).Box(7, 6, 15, 16);
+        break;
+    case aiSlotDelete:
+        Slot(pen, 1, 13, 2);
+        pen.Colours(clRed, clRed).Line(8, 9, 15, 16);
+        pen.Line(15, 9, 8, 16);
+        break;
+    case aiSelectAll:
+        pen.Colours(clNavy, clHighlight).Box(1, 1, 15, 15);
+        Slot(pen, 3, 11, 4, clWhite);
+        Slot(pen, 5, 13, 9, clWhite);
+        break;
+    case aiDeselectAll:
+        pen.Colours(clGray, clWhite).Box(1, 1, 15, 15);
+        Slot(pen, 3, 11, 4);
+        Slot(pen, 5, 13, 9);
+        break;
+    case aiReplace:
+        Slot(pen, 1, 8, 1);
+        Slot(pen, 8, 15, 11, clLime);
+        pen.Colours(clBlack, clBlack).Shape({{3, 7}, {7, 11}, {3, 11}});
+        break;
+    case aiCollapse:
+        pen.Colours(clBlack, clWhite).Box(1, 3, 15, 13);
+        pen.Colours(clNavy, clNavy).Shape({{2, 5}, {7, 8}, {2, 11}});
+        pen.Shape({{14, 5}, {9, 8}, {14, 11}});
+        break;
+    case aiColumns:
+        pen.Colours(clBlack, clWhite).Box(1, 2, 15, 14);
+        pen.Colours(clNavy, clBlue).Box(5, 2, 9, 14);
+        break;
+    case aiGotoBegin:
+        pen.Colours(clNavy, clNavy).Line(3, 3, 3, 13);
+        pen.Colours(clNavy, clBlue).Shape({{13, 3}, {5, 8}, {13, 13}});
+        break;
+    case aiGotoEnd:
+        pen.Colours(clNavy, clNavy).Line(13, 3, 13, 13);
+        pen.Colours(clNavy, clBlue).Shape({{3, 3}, {11, 8}, {3, 13}});
+        break;
+    case aiValidate:
+        pen.Colours(clGreen, clLime).Shape({{1, 8}, {4, 5}, {7, 8}, {13, 1}, {15, 4}, {7, 13}});
+        break;
+    case aiGrouping:
+        pen.Colours(clBlack, clSilver).Box(1, 1, 12, 5);
+        pen.Colours(clBlack, clWhite).Box(4, 7, 15, 11);
+        pen.Box(4, 12, 15, 16);
+        pen.Colours(clBlack, clBlack).Line(2, 5, 2, 14);
         break;
     }
 }
@@ -198,9 +315,10 @@ void Fill(TImageList* list, int size, const std::vector<TAppImage>& images) {
 } // namespace
 
 void DrawAppImages(TImageList* small, TImageList* large) {
+    // Every index up to the last has a picture; the two unused ones repeat the report's.
     std::vector<TAppImage> smallImages;
-    for (int i = aiExit; i <= aiRosterCopy; ++i)
-        smallImages.push_back(i <= aiRefresh || i >= aiReport ? static_cast<TAppImage>(i) : aiReport);
+    for (int i = aiCancel; i <= aiGrouping; ++i)
+        smallImages.push_back(i <= aiAbout || i >= aiReport ? static_cast<TAppImage>(i) : aiReport);
     Fill(small, 16, smallImages);
     Fill(large, 32, {aiRoster, aiWorkgroup, aiResource, aiRoster, aiResource, aiReferenceData});
 }

@@ -3,32 +3,57 @@
 
 class TImageList;
 
-// Small images (16 pixels) by index.
+// Small images (16 pixels) by index. The list views' and the roster editor's actions use the indexes their
+// designs give (Cancel 0 to Save 4, Report 20 to Grouping 46); the main window's own fill the gap.
 enum TAppImage {
+    aiCancel,
+    aiDelete,
+    aiEdit,
+    aiInsert,
+    aiSave,
     aiExit,
     aiNew,
     aiOpen,
     aiClose,
-    aiSave,
     aiImportExport,
     aiBackup,
     aiRestore,
+    // The four views, in the main window's order.
     aiWorkgroup,
     aiRoster,
     aiResource,
     aiReferenceData,
-    aiPreferences,
     aiHelp,
     aiAbout,
-    // The list views' data-set actions.
-    aiInsert,
-    aiEdit,
-    aiDelete,
-    aiRefresh,
     aiReport = 20,
-    // The Roster view's own actions.
+    aiPreferences,
+    aiZoomIn,
+    aiZoomOut,
+    aiGrid,
+    aiGraph,
+    aiAlignAll,
+    aiAlignBegin,
+    aiAlignDuration,
+    aiAlignEnd,
+    aiSlotNew,
+    aiSlotProperties,
+    aiCut,
+    aiCopy,
+    aiPaste,
+    aiSlotDelete,
+    aiSelectAll,
+    aiDeselectAll,
+    aiReplace,
+    aiCollapse,
+    aiColumns,
+    aiRefresh,
     aiInsertRoster,
-    aiRosterCopy
+    aiGotoBegin,
+    aiGotoEnd,
+    aiValidate,
+    aiGrouping,
+    // Generating a roster from another is copying it.
+    aiRosterCopy = aiCopy
 };
 
 // Fills the small (16 pixels) list with the images above and the large (32 pixels) list with the

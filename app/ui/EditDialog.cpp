@@ -22,10 +22,6 @@ TFormStorage* CreateEditDialogStorage(TForm* form, TPlacementOptions options,
         storage->GetStoredProps()->Add(stored);
     storage->RestoreFormState();
     storage->SetActive(true);
-    // Made at run time, the storage would never be loaded, which ties it to the form's show, close and
-    // destruction: without that nothing the user moved or sized would be saved.
-    storage->BeginLoading();
-    storage->EndLoading();
     TSizeConstraints* limits = form->GetConstraints();
     limits->SetMinHeight(designHeight);
     limits->SetMaxHeight(designHeight);

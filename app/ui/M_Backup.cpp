@@ -39,6 +39,4 @@ void TMBackup::Backup() {
 void ShowBackup() {
     std::unique_ptr<TMBackup, TObjectFree> window(new TMBackup(MMain));
     window->ShowModal();
-    // While the controls still show what the user chose.
-    window->fms->SaveFormState();
 }

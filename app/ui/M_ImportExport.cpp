@@ -178,8 +178,7 @@ void TMImportExport::RunTransfer(TTransferDirection direction) {
     options.Escapes = chkEscapes->GetChecked();
     options.Order = chkOrder->GetChecked();
     options.AutoDeselect = chkAutoDeselect->GetChecked();
-    if (options.Delimiter.empty()) throw Exception("You must specify a Delimiter");
-    if (options.EscapeCharacter.empty()) throw Exception("You must specify an Escape character");
+    transfer->CheckOptions();
     if (!ForceDirectories(options.Folder))
         throw Exception(Format("The folder '%s' could not be created.", {options.Folder}));
     const TScreenCursor hourglass;
@@ -199,6 +198,4 @@ void ShowImportExport(THdbc* connection) {
     std::unique_ptr<TMImportExport, TObjectFree> window(new TMImportExport(MMain));
     window->SetConnection(connection);
     window->ShowModal();
-    // While the controls still show what the user chose.
-    window->fms->SaveFormState();
 }

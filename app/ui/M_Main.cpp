@@ -83,6 +83,12 @@ std::string DocumentsFolder() {
     return homeFolder;
 }
 
+// A save dialog that has saved nothing yet starts in the documents folder, not the working folder.
+void StartInDocuments(TSaveDialog* dialog) {
+    if (dialog->GetFileName().empty() && dialog->GetInitialDir().empty())
+        dialog->SetInitialDir(DocumentsFolder());
+}
+
 const TViewInfo* ViewOfFrameClass(const std::string& frameClassName) {
     for (const TViewInfo& view : Views)
         if (frameClassName == view.FrameClassName) return &view;
@@ -183,9 +189,6 @@ TMMain::~TMMain() {
     }
     if (frame_) frame_->Free();
     frame_ = nullptr;
-    try {
-        if (!fms->GetWasSaved()) fms->SaveFormState();
-    } catch (const Exception&) {}
     if (MMain == this) MMain = nullptr;
 }
 
@@ -554,7 +557,7 @@ void TMMain::DropFailedOpen() {
 }
 
 void TMMain::NewDatabase() {
-    if (svd->GetFileName().empty() && svd->GetInitialDir().empty()) svd->SetInitialDir(DocumentsFolder());
+    StartInDocuments(svd);
     if (!svd->Execute()) return;
     const std::string fileName = ExpandFileName(svd->GetFileName());
     CloseDatabase();
@@ -586,13 +589,6 @@ void TMMain::FormCloseQuery(TObject* sender, bool& canClose) {
     if (!PostFrameEdit()) return;
     DMain->SetActive(false);
     canClose = true;
-    // Stored while the window still shows, its state (maximized) is kept; the destructor saves only
-    // a window freed without closing. A store that cannot be written is reported and closes nothing less.
-    try {
-        fms->SaveFormState();
-    } catch (const Exception&) {
-        Application->HandleException(this);
-    }
 }
 
 void TMMain::ExportFocused(int kind, bool tree) {
@@ -603,6 +599,10 @@ void TMMain::ExportFocused(int kind, bool tree) {
     TWinControl* control = Screen->GetActiveControl();
     svdExport->SetDefaultExt(extensions[kind]);
     svdExport->SetFilter(filters[kind]);
+    // The previous export's name is offered again, with the extension of the format chosen now.
+    if (!svdExport->GetFileName().empty())
+        svdExport->SetFileName(ChangeFileExt(svdExport->GetFileName(), std::string(".") + extensions[kind]));
+    StartInDocuments(svdExport);
     if (!svdExport->Execute()) return;
     const std::string fileName = svdExport->GetFileName();
     if (tree) {

@@ -54,6 +54,4 @@ void TMRestore::Restore() {
 void ShowRestore() {
     std::unique_ptr<TMRestore, TObjectFree> window(new TMRestore(MMain));
     window->ShowModal();
-    // While the controls still show what the user chose.
-    window->fms->SaveFormState();
 }

@@ -9,6 +9,7 @@
 #include "app/data/D_RosterResource.h"
 #include "app/ui/ActionToolBar.h"
 #include "app/ui/AppImages.h"
+#include "app/ui/HelpTopics.h"
 #include "app/ui/M_Main.h"
 #include "app/ui/M_RosterEditPreferences.h"
 #include "app/ui/M_RosterResourceEdit.h"
@@ -47,7 +48,7 @@ namespace {
 constexpr double oneSecond = 1.0 / 86400;
 
 // The form's size and left panel as designed; the form storage restores the user's.
-constexpr int leftPanelWidth = 140;
+constexpr int leftPanelWidth = 200;
 
 template <typename T> T* Make(TComponent* owner, const char* name) {
     auto* component = new T(owner);
@@ -89,6 +90,37 @@ void WriteId(TField* field, int id) {
         field->SetAsFloat(id);
 }
 
+// The editor's pictures for the chart's own slot actions.
+int SlotActionImage(TRosterSlotAction action) {
+    switch (action) {
+    case rsaProperties:
+        return aiSlotProperties;
+    case rsaNew:
+        return aiSlotNew;
+    case rsaCut:
+        return aiCut;
+    case rsaCopy:
+        return aiCopy;
+    case rsaPaste:
+        return aiPaste;
+    case rsaDelete:
+        return aiSlotDelete;
+    case rsaAlignAll:
+        return aiAlignAll;
+    case rsaAlignBegin:
+        return aiAlignBegin;
+    case rsaAlignDuration:
+        return aiAlignDuration;
+    case rsaAlignEnd:
+        return aiAlignEnd;
+    case rsaSelectAll:
+        return aiSelectAll;
+    case rsaDeselectAll:
+        return aiDeselectAll;
+    }
+    return -1;
+}
+
 bool Editing(TDataSet* dataSet) {
     return dataSet->GetActive() && (dataSet->GetState() == dsEdit || dataSet->GetState() == dsInsert);
 }
@@ -113,21 +145,11 @@ TMRosterEdit::TMRosterEdit(TComponent* owner) : TForm(owner) {
     CreateStorage();
     CreateReportItems();
 
+    SetHelpKey(this, [] { ShowHelpTopic("HowREOverview.html"); });
     OnShow = [this](TObject*) { FormShow(); };
     OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
     OnActivate = [this](TObject*) { FormActivate(); };
-    OnCloseQuery = [this](TObject*, bool& canClose) {
-        FormCloseQuery(canClose);
-        // Made at run time, the storage is tied to none of the form's events. It saves while the window
-        // still shows, so that a maximized editor opens maximized again; a store that cannot be written
-        // is reported and keeps nothing open.
-        if (!canClose) return;
-        try {
-            fms->SaveFormState();
-        } catch (const Exception&) {
-            Application->HandleException(this);
-        }
-    };
+    OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
 }
 
 TMRosterEdit::~TMRosterEdit() {
@@ -245,6 +267,11 @@ void TMRosterEdit::CreateChart() {
     rst->OnSlotFree = [this](TRosterSlot* slot) { rstSlotFree(slot); };
     rst->OnSlotNew = [this](TRosterSlot* slot) { rstSlotNew(slot); };
     rst->OnEditSelectedSlots = [this](TRosterSlot*) { EditSelectedSlots(); };
+    // Slots pasted from another roster keep the resources of this database.
+    rst->OnLookupResource = [this](int id, std::string& name) {
+        name = ResourceDisplayName(id);
+        return !name.empty();
+    };
 }
 
 void TMRosterEdit::CreateActions() {
@@ -256,46 +283,50 @@ void TMRosterEdit::CreateActions() {
         const char* ShortCut;
         const char* Hint;
         std::function<void()> Execute;
+        int Image = -1;
     };
     const Spec specs[] = {
         {actFileSave, "actFileSave", "File", "&Save", "Ctrl+S", "Save changes",
-         [this] { actFileSaveExecute(); }},
+         [this] { actFileSaveExecute(); }, aiSave},
         {actFilePreferences, "actFilePreferences", "File", "&Preferences", "", "Change preferences",
-         [this] { actFilePreferencesExecute(); }},
-        {actFileClose, "actFileClose", "File", "&Close", "", "Close this roster", [this] { Close(); }},
+         [this] { actFilePreferencesExecute(); }, aiPreferences},
+        {actFileClose, "actFileClose", "File", "&Close", "", "Close this roster", [this] { Close(); },
+         aiExit},
         {actFileCancel, "actFileCancel", "File", "C&ancel", "", "Cancel changes",
          [this] { actFileCancelExecute(); }},
         {actViewGraph, "actViewGraph", "View", "Graph", "", "Show the graphical editor",
-         [this] { actViewGraphExecute(); }},
+         [this] { actViewGraphExecute(); }, aiGraph},
         {actViewGrid, "actViewGrid", "View", "Grid", "", "Show the tabular editor",
-         [this] { actViewGridExecute(); }},
-        {actViewZoomIn, "actViewZoomIn", "View", "Zoom &In", "Ctrl+I", "Zoom In", [this] { rst->ZoomIn(); }},
+         [this] { actViewGridExecute(); }, aiGrid},
+        {actViewZoomIn, "actViewZoomIn", "View", "Zoom &In", "Ctrl+I", "Zoom In", [this] { rst->ZoomIn(); },
+         aiZoomIn},
         {actViewZoomOut, "actViewZoomOut", "View", "Zoom &Out", "Ctrl+O", "Zoom Out",
-         [this] { rst->ZoomOut(); }},
+         [this] { rst->ZoomOut(); }, aiZoomOut},
         {actViewGotoBegin, "actViewGotoBegin", "View", "Goto &Begin", "", "Go to the begin of the roster",
-         [this] { rst->SetDTBeginView(rst->GetDTBegin()); }},
+         [this] { rst->SetDTBeginView(rst->GetDTBegin()); }, aiGotoBegin},
         {actViewGotoEnd, "actViewGotoEnd", "View", "Goto &End", "", "Go to the end of the roster",
-         [this] { ViewGotoEnd(); }},
+         [this] { ViewGotoEnd(); }, aiGotoEnd},
         {actViewGraphLimitHoursCollapse, "actViewGraphLimitHoursCollapse", "View", "Collapse Limited Hours",
          "", "Collapse the hours outside of the limits",
          [this] {
              rst->SetLimitHoursCollapse(!rst->GetLimitHoursCollapse());
              actViewGraphLimitHoursCollapse->SetChecked(rst->GetLimitHoursCollapse());
-         }},
+         },
+         aiCollapse},
         {actViewGridColumns, "actViewGridColumns", "View", "Columns", "", "Add or remove columns",
-         [this] { ToggleColumnsCustomizing(dbg, actViewGridColumns); }},
+         [this] { ToggleColumnsCustomizing(dbg, actViewGridColumns); }, aiColumns},
         {actViewGridGrouping, "actViewGridGrouping", "View", "Grouping", "", "",
-         [this] { ToggleGroupPanel(dbg, actViewGridGrouping); }},
+         [this] { ToggleGroupPanel(dbg, actViewGridGrouping); }, aiGrouping},
         {actGridInsert, "actGridInsert", "Grid", "&Insert", "Ins", "Create a new row",
-         [this] { dbg->GetDataSet()->Insert(); }},
+         [this] { dbg->GetDataSet()->Insert(); }, aiInsert},
         {actGridDelete, "actGridDelete", "Grid", "&Delete", "Ctrl+Del", "Delete the current row",
-         [this] { dbg->GetDataSet()->Delete(); }},
+         [this] { dbg->GetDataSet()->Delete(); }, aiDelete},
         {actGridPost, "actGridPost", "Grid", "&Save", "", "Save changes",
-         [this] { dbg->GetDataSet()->Post(); }},
+         [this] { dbg->GetDataSet()->Post(); }, aiSave},
         {actGridCancel, "actGridCancel", "Grid", "&Cancel", "", "Cancel changes",
-         [this] { dbg->GetDataSet()->Cancel(); }},
+         [this] { dbg->GetDataSet()->Cancel(); }, aiCancel},
         {actSlotReplace, "actSlotReplace", "Slot", "&Replace..", "", "Find and replace across all slots",
-         [this] { actSlotReplaceExecute(); }},
+         [this] { actSlotReplaceExecute(); }, aiReplace},
         {actResourceEdit, "actResourceEdit", "Resource", "&Edit", "", "",
          [this] { actResourceEditExecute(); }},
         {actResourceDelete, "actResourceDelete", "Resource", "&Delete", "", "",
@@ -305,9 +336,9 @@ void TMRosterEdit::CreateActions() {
         {actResourceColumns, "actResourceColumns", "Resource", "Columns", "", "",
          [this] { ToggleColumnsCustomizing(dbgRosterResource, actResourceColumns); }},
         {actResourceGrouping, "actResourceGrouping", "Resource", "Grouping", "", "",
-         [this] { ToggleGroupPanel(dbgRosterResource, actResourceGrouping); }},
+         [this] { ToggleGroupPanel(dbgRosterResource, actResourceGrouping); }, aiGrouping},
         {actRosterValidate, "actRosterValidate", "Roster", "Validate", "", "",
-         [this] { actRosterValidateExecute(); }},
+         [this] { actRosterValidateExecute(); }, aiValidate},
     };
     for (const Spec& spec : specs) {
         spec.Action = Make<TAction>(this, spec.Name);
@@ -316,6 +347,7 @@ void TMRosterEdit::CreateActions() {
         spec.Action->SetCaption(spec.Caption);
         spec.Action->SetHint(spec.Hint);
         spec.Action->SetShortCut(TextToShortCut(spec.ShortCut));
+        spec.Action->SetImageIndex(spec.Image);
         if (spec.Execute) spec.Action->OnExecute = [execute = spec.Execute](TObject*) { execute(); };
     }
     actViewGraph->SetGroupIndex(1);
@@ -406,10 +438,13 @@ void TMRosterEdit::CreateMenus() {
         {"mniSlotSelectAll", rsaSelectAll},
         {"mniSlotSelectNone", rsaDeselectAll},
     };
-    for (const auto& [name, action] : slotItems)
-        item(mniGraph, name, *name ? rst->GetSlotAction(action) : nullptr);
-    rst->GetSlotAction(rsaSelectAll)->SetCaption("Select &All");
-    rst->GetSlotAction(rsaDeselectAll)->SetCaption("Select &None");
+    for (const auto& [name, action] : slotItems) {
+        TMenuItem* made = item(mniGraph, name, *name ? rst->GetSlotAction(action) : nullptr);
+        if (*name) made->SetImageIndex(SlotActionImage(action));
+    }
+    // The menu's own captions; the chart's pop-up keeps the chart's.
+    static_cast<TMenuItem*>(FindComponent("mniSlotSelectAll"))->SetCaption("Select &All");
+    static_cast<TMenuItem*>(FindComponent("mniSlotSelectNone"))->SetCaption("Select &None");
     item(mniGraph, "", nullptr);
     item(mniGraph, "mniSlotReplace", actSlotReplace);
 
@@ -487,11 +522,17 @@ void TMRosterEdit::CreateToolBars() {
     cbr->SetBevelOuter(bvNone);
     cbr->SetHeight(26);
     int left = 0;
-    // Captions only: the image list has no pictures for these.
     auto bar = [this, &left](const char* name, const std::vector<TBasicAction*>& actions) {
         TToolBar* toolBar =
-            CreateActionToolBar(this, cbr, name, left, MMain ? MMain->ilsSmall : nullptr, actions, true);
+            CreateActionToolBar(this, cbr, name, left, MMain ? MMain->ilsSmall : nullptr, actions);
         left += toolBar->GetWidth() + 1;
+        // The chart's actions carry no pictures of their own: their buttons get the editor's.
+        for (int i = 0; i < toolBar->GetButtonCount(); ++i)
+            for (int slotAction = 0; slotAction < RosterSlotActionCount; ++slotAction) {
+                const auto kind = static_cast<TRosterSlotAction>(slotAction);
+                if (toolBar->GetButtons(i)->GetAction() == rst->GetSlotAction(kind))
+                    toolBar->GetButtons(i)->SetImageIndex(SlotActionImage(kind));
+            }
         return toolBar;
     };
     tlbFile = bar("tlbFile", {actFileClose, actFileSave});
@@ -503,10 +544,14 @@ void TMRosterEdit::CreateToolBars() {
         button->SetStyle(tbsCheck);
         button->SetGrouped(true);
     }
-    tlbGraph = bar("tlbGraph", {rst->GetSlotAction(rsaNew), rst->GetSlotAction(rsaProperties),
-                                rst->GetSlotAction(rsaDelete), nullptr, actSlotReplace});
+    const auto slot = [this](TRosterSlotAction kind) -> TBasicAction* { return rst->GetSlotAction(kind); };
+    tlbGraph = bar("tlbGraph", {slot(rsaNew), slot(rsaProperties), nullptr, slot(rsaCut), slot(rsaCopy),
+                                slot(rsaPaste), slot(rsaDelete), nullptr, slot(rsaSelectAll),
+                                slot(rsaDeselectAll), nullptr, actSlotReplace});
+    tlbAlign =
+        bar("tlbAlign", {slot(rsaAlignAll), slot(rsaAlignBegin), slot(rsaAlignDuration), slot(rsaAlignEnd)});
     tlbGrid = bar("tlbGrid", {actGridInsert, actGridPost, actGridCancel, actGridDelete});
-    // The grid's bar shows where the chart's bar was: one of the two shows at a time.
+    // The grid's bar shows where the chart's bars were: one view's bars show at a time.
     tlbGrid->SetLeft(tlbGraph->GetLeft());
     tlbGrid->SetVisible(false);
 }
@@ -573,8 +618,11 @@ void TMRosterEdit::CreateHeader() {
 }
 
 void TMRosterEdit::CreateResourceGrid() {
-    auto* title = Place<TLabel>(this, pnlLeft, "lblResources", alTop);
-    title->SetTop(pnlProperties->GetHeight());
+    // The caption keeps the header's margin: it stands at the foot of the header panel.
+    auto* title = Make<TLabel>(this, "lblResources");
+    title->SetParent(pnlProperties);
+    title->SetBounds(4, pnlProperties->GetHeight(), leftPanelWidth - 8, 16);
+    pnlProperties->SetHeight(pnlProperties->GetHeight() + 18);
     title->SetCaption("A&vailable Resources");
     title->GetFont()->SetStyle({fsBold});
     dbgRosterResource = Place<TqmDBGrid>(this, pnlLeft, "dbgRosterResource", alClient);
@@ -590,7 +638,7 @@ void TMRosterEdit::CreateResourceGrid() {
         const char* Caption;
         int Width;
     };
-    const Column columns[] = {{"Display", "", 130},
+    const Column columns[] = {{"Display", "", leftPanelWidth - 10},
                               {"BusinessUnit", "Workgroup", 100},
                               {"ResourceType", "Resource Type", 100},
                               {"SubClass", "Sub Type", 60}};
@@ -954,6 +1002,8 @@ void TMRosterEdit::FormCloseQuery(bool& canClose) {
 }
 
 void TMRosterEdit::FormShow() {
+    // The form storage has restored the stored values again as the window shows.
+    KeepRosterPreferencesInRange(rst);
     if (dRoster_ && DMain) {
         DMain->LoadGridLayout(dbg, GridLayoutKey(dbg));
         DMain->LoadGridLayout(dbgRosterResource, GridLayoutKey(dbgRosterResource));

@@ -74,6 +74,7 @@ class TMRosterEdit : public TForm {
     TToolBar* tlbFile = nullptr;
     TToolBar* tlbView = nullptr;
     TToolBar* tlbGraph = nullptr;
+    TToolBar* tlbAlign = nullptr;
     TToolBar* tlbGrid = nullptr;
     TPanel* pnlLeft = nullptr;
     TPanel* pnlProperties = nullptr;

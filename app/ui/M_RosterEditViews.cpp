@@ -2,6 +2,7 @@
 // slot grid on the rows themselves. Leaving the chart writes its changed slots into their rows first;
 // leaving the grid posts its row first. A refused row keeps the view.
 #include "app/data/D_Roster.h"
+#include "app/ui/ColumnFit.h"
 #include "app/ui/M_Main.h"
 #include "app/ui/M_RosterEdit.h"
 #include "app/ui/M_RosterEditPreferences.h"
@@ -41,7 +42,7 @@ void TMRosterEdit::CreateSlotGridColumns() {
     const TComponentClass date = TComponentClass::Of<TqmDBGridDateColumn>();
     const TComponentClass time = TComponentClass::Of<TqmDBGridTimeColumn>();
     const Spec specs[] = {
-        {"Resource", lookup, "", true, 160},
+        {"Resource", lookup, "", true, 190},
         {"DateBegin", date, "", true, 90},
         {"DateEnd", date, "", true, 90},
         {"TimeBegin", time, "", true, 60},
@@ -71,6 +72,10 @@ void TMRosterEdit::CreateSlotGridColumns() {
         throw;
     }
     dbg->EndSorting();
+    // Dates and times as the slot rows' fields show them, whole in any locale.
+    for (const auto& [field, format] : {std::pair{"DateBegin", "ddddd"}, std::pair{"DateEnd", "ddddd"},
+                                        std::pair{"TimeBegin", "tt"}, std::pair{"TimeEnd", "tt"}})
+        FitMomentColumn(dbg->ColumnByFieldName(field), format, dbg->GetFont(), dbg->GetHeaderFont());
     static_cast<TqmDBGridLookupColumn*>(dbg->ColumnByFieldName("Resource"))
         ->SetClearKey(TextToShortCut("Del"));
     dbg->SetShowNewItemRow(false);
@@ -91,6 +96,7 @@ void TMRosterEdit::actViewGraphExecute() {
     tlbGrid->SetVisible(false);
     rst->SetVisible(true);
     tlbGraph->SetVisible(true);
+    tlbAlign->SetVisible(true);
     rst->EnableShortCuts();
     if (dbg->IsCustomizing()) dbg->GetCustomizingForm()->Close();
     actViewGridColumns->SetChecked(false);
@@ -109,6 +115,7 @@ void TMRosterEdit::actViewGridExecute() {
     if (dRoster_) dbg->SetDataSource(dRoster_->dasRosterSlot);
     rst->SetVisible(false);
     tlbGraph->SetVisible(false);
+    tlbAlign->SetVisible(false);
     rst->DisableShortCuts();
     dbg->SetVisible(true);
     tlbGrid->SetVisible(true);

@@ -54,9 +54,11 @@ TMRosterResourceEdit::TMRosterResourceEdit(TComponent* owner) : TForm(owner) {
     SetBorderIcons({biSystemMenu});
     SetPosition(poScreenCenter);
     SetHelpContext(1);
-    SetClientWidth(392);
+    // Wide enough for the constraints' four dates and times and their type side by side.
+    constexpr int width = 620;
+    SetClientWidth(width);
     SetClientHeight(437);
-    pgc = Place<TPageControl>(this, this, "pgc", 8, 8, 376, 392);
+    pgc = Place<TPageControl>(this, this, "pgc", 8, 8, width - 16, 392);
     pgc->SetAnchors({akLeft, akTop, akRight});
     tbsDetails = new TTabSheet(this);
     tbsDetails->SetName("tbsDetails");
@@ -68,12 +70,12 @@ TMRosterResourceEdit::TMRosterResourceEdit(TComponent* owner) : TForm(owner) {
     tbsConstraints->SetPageControl(pgc);
     CreateDetails();
     CreateConstraints();
-    btnOk = Place<TButton>(this, this, "btnOk", 228, 406, 75, 25);
+    btnOk = Place<TButton>(this, this, "btnOk", width - 164, 406, 75, 25);
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
     btnOk->SetAnchors({akTop, akRight});
     btnOk->OnClick = [this](TObject*) { btnOkClick(); };
-    btnCancel = Place<TButton>(this, this, "btnCancel", 309, 406, 75, 25);
+    btnCancel = Place<TButton>(this, this, "btnCancel", width - 83, 406, 75, 25);
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetAnchors({akTop, akRight});

@@ -2,8 +2,10 @@
 // data module's constraint rows.
 #include "app/data/D_RosterResource.h"
 #include "app/ui/AppImages.h"
+#include "app/ui/ColumnFit.h"
 #include "app/ui/M_Main.h"
 #include "app/ui/M_RosterResourceEdit.h"
+#include "controls/Common.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "dbtreelist/qmGrClms.h"
 #include "odbc/ODBCComponents.h"
@@ -14,6 +16,8 @@
 #include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Dialogs.h"
 #include "platform/stdctrls/Menus.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +107,16 @@ void TMRosterResourceEdit::BindConstraints() {
         dbg->EndSorting();
         dbg->RestoreLayout();
     }
+    if (!constraints) return;
+    // Dates and times whole beside their sort marks, and the type's caption whole; a wider stored width
+    // stays.
+    TDataSet* rows = constraints->GetDataSet();
+    for (const char* fieldName : {"DateBegin", "TimeBegin", "DateEnd", "TimeEnd"})
+        if (TqmDBTreeListColumn* column = dbg->ColumnByFieldName(fieldName))
+            FitMomentColumn(column, rows->FieldByName(fieldName), dbg->GetFont(), dbg->GetHeaderFont());
+    if (TqmDBTreeListColumn* type = dbg->ColumnByFieldName("ResourceConstraintType"))
+        type->SetWidth(
+            std::max(type->GetWidth(), TextWidthIn(dbg->GetHeaderFont(), type->GetCaption()) + 12));
 }
 
 void TMRosterResourceEdit::InsertConstraint() {

@@ -101,15 +101,16 @@ TMRosterSlotEdit::TMRosterSlotEdit(TComponent* owner) : TForm(owner) {
     SetCaption("Roster Slot");
     SetBorderIcons({biSystemMenu});
     SetPosition(poScreenCenter);
-    SetClientWidth(392);
+    // Room for a 12-hour time beside its date and a long name in the combos.
+    SetClientWidth(432);
     SetClientHeight(245);
     const TAnchors widening{akLeft, akTop, akRight};
     const TAnchors right{akTop, akRight};
     dtsDateBegin = PlaceControl<TDateTimeSpin>(this, "dtsDateBegin", 200, 8, 112, 21, {akLeft, akTop});
-    dtsTimeBegin = PlaceControl<TDateTimeSpin>(this, "dtsTimeBegin", 316, 8, 68, 21, right);
+    dtsTimeBegin = PlaceControl<TDateTimeSpin>(this, "dtsTimeBegin", 316, 8, 108, 21, right);
     lblFrom = PlaceLabel(this, "lblFrom", "&From", 8, dtsDateBegin);
     dtsDateEnd = PlaceControl<TDateTimeSpin>(this, "dtsDateEnd", 200, 36, 112, 21, {akLeft, akTop});
-    dtsTimeEnd = PlaceControl<TDateTimeSpin>(this, "dtsTimeEnd", 316, 36, 68, 21, right);
+    dtsTimeEnd = PlaceControl<TDateTimeSpin>(this, "dtsTimeEnd", 316, 36, 108, 21, right);
     lblTo = PlaceLabel(this, "lblTo", "&To", 36, dtsDateEnd);
     for (TDateTimeSpin* date : {dtsDateBegin, dtsDateEnd})
         date->SetDTFormat(dtfShortDate);
@@ -137,7 +138,7 @@ TMRosterSlotEdit::TMRosterSlotEdit(TComponent* owner) : TForm(owner) {
                 "lblResourceAllocationType", "Resource Allocation T&ype"},
           Combo{cmbResourceAllocationStatus, lblResourceAllocationStatus, "cmbResourceAllocationStatus",
                 "lblResourceAllocationStatus", "Resource Allocation &Status"}}) {
-        each.combo = PlaceControl<TComboBox>(this, each.name, 200, top, 184, 21, widening);
+        each.combo = PlaceControl<TComboBox>(this, each.name, 200, top, 224, 21, widening);
         each.combo->SetStyle(csDropDownList);
         each.combo->SetSorted(true);
         each.combo->SetDropDownCount(16);
@@ -149,11 +150,11 @@ TMRosterSlotEdit::TMRosterSlotEdit(TComponent* owner) : TForm(owner) {
         top += 28;
     }
 
-    btnOk = PlaceControl<TButton>(this, "btnOk", 228, 212, 75, 25, right);
+    btnOk = PlaceControl<TButton>(this, "btnOk", 268, 212, 75, 25, right);
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
     btnOk->OnClick = [this](TObject*) { btnOkClick(); };
-    btnCancel = PlaceControl<TButton>(this, "btnCancel", 309, 212, 75, 25, right);
+    btnCancel = PlaceControl<TButton>(this, "btnCancel", 349, 212, 75, 25, right);
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);

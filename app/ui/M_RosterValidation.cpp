@@ -22,6 +22,7 @@
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/StdCtrls.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -83,7 +84,13 @@ const char* const hiddenColumns[] = {"ErrorType",
                                      "ResourceStandIn"};
 
 constexpr int dateWidth = 80;
-constexpr int timeWidth = 50;
+constexpr int timeWidth = 60;
+// The error list is as wide as its group panel's hint; the details stand right of it, the buttons at the
+// right edge.
+constexpr int listWidth = 320;
+constexpr int detailsLeft = 8 + listWidth + 8;
+constexpr int detailsWidth = 400;
+constexpr int clientWidth = detailsLeft + detailsWidth + 8;
 
 } // namespace
 
@@ -93,7 +100,7 @@ TMRosterValidation::TMRosterValidation(TComponent* owner) : TForm(owner) {
     SetBorderStyle(bsDialog);
     SetBorderIcons({biSystemMenu});
     SetPosition(poMainFormCenter);
-    SetClientWidth(633);
+    SetClientWidth(clientWidth);
     SetClientHeight(445);
     dsc = new TDataSource(this);
     dsc->SetName("dsc");
@@ -181,12 +188,12 @@ void TMRosterValidation::CreateChecks() {
             handled = true;
         }
     };
-    btnCheck = Place<TButton>(this, this, "btnCheck", 550, 8, 75, 25);
+    btnCheck = Place<TButton>(this, this, "btnCheck", clientWidth - 83, 8, 75, 25);
     btnCheck->SetAction(actCheck);
     btnCheck->SetDefault(true);
-    btnPrint = Place<TButton>(this, this, "btnPrint", 550, 39, 75, 25);
+    btnPrint = Place<TButton>(this, this, "btnPrint", clientWidth - 83, 39, 75, 25);
     btnPrint->SetAction(actPrint);
-    btnClose = Place<TButton>(this, this, "btnClose", 550, 70, 75, 25);
+    btnClose = Place<TButton>(this, this, "btnClose", clientWidth - 83, 70, 75, 25);
     btnClose->SetCaption("&Close");
     btnClose->SetCancel(true);
     btnClose->SetModalResult(mrOk);
@@ -207,7 +214,7 @@ TPanel* TMRosterValidation::CaptionedPanel(const char* name, const char* caption
 }
 
 void TMRosterValidation::CreateGrid() {
-    pnlErrorList = CaptionedPanel("pnlErrorList", "Error List", 8, 104, 240, 333);
+    pnlErrorList = CaptionedPanel("pnlErrorList", "Error List", 8, 104, listWidth, 333);
     dbg = new TqmDBGrid(this);
     dbg->SetName("dbg");
     dbg->SetParent(pnlErrorList);
@@ -237,9 +244,14 @@ void TMRosterValidation::CreateGrid() {
 
 TDBEdit* TMRosterValidation::FieldEdit(TWinControl* parent, const char* field, const char* label, int left,
                                        int top, int width) {
-    if (label) Label(this, parent, std::string("lbl") + field, label, left, top + 3);
-    auto* edit =
-        Place<TDBEdit>(this, parent, std::string("edt") + field, label ? left + 70 : left, top, width, 21);
+    int editLeft = left;
+    if (label) {
+        // The edit stands past its label's text, at 70 when the text is shorter; it keeps its right edge.
+        const TLabel* text = Label(this, parent, std::string("lbl") + field, label, left, top + 3);
+        editLeft = left + std::max(70, text->GetWidth() + 6);
+        width -= editLeft - (left + 70);
+    }
+    auto* edit = Place<TDBEdit>(this, parent, std::string("edt") + field, editLeft, top, width, 21);
     edit->SetDataSource(dsc);
     edit->SetDataField(field);
     edit->SetReadOnly(true);
@@ -248,18 +260,18 @@ TDBEdit* TMRosterValidation::FieldEdit(TWinControl* parent, const char* field, c
 }
 
 void TMRosterValidation::CreateDetails() {
-    pnlSlotDetails = CaptionedPanel("pnlSlotDetails", "Slot Details", 256, 104, 369, 86);
+    pnlSlotDetails = CaptionedPanel("pnlSlotDetails", "Slot Details", detailsLeft, 104, detailsWidth, 86);
     pnlSlot = Area(this, pnlSlotDetails, "pnlSlot", alClient);
     FieldEdit(pnlSlot, "DateBegin", "From", 6, 6, dateWidth);
     FieldEdit(pnlSlot, "TimeBegin", nullptr, 160, 6, timeWidth);
-    Label(this, pnlSlot, "lblDateEnd", "To", 216, 9);
-    FieldEdit(pnlSlot, "DateEnd", nullptr, 236, 6, dateWidth);
-    FieldEdit(pnlSlot, "TimeEnd", nullptr, 318, 6, 44);
+    Label(this, pnlSlot, "lblDateEnd", "To", 226, 9);
+    FieldEdit(pnlSlot, "DateEnd", nullptr, 246, 6, dateWidth);
+    FieldEdit(pnlSlot, "TimeEnd", nullptr, 330, 6, timeWidth);
     FieldEdit(pnlSlot, "ResourceRostered", "Rostered", 6, 33, 110);
     Label(this, pnlSlot, "lblResourceStandIn", "Alternate", 192, 36);
     FieldEdit(pnlSlot, "ResourceStandIn", nullptr, 246, 33, 116);
 
-    pnlErrorDetails = CaptionedPanel("pnlErrorDetails", "Error Details", 256, 198, 369, 239);
+    pnlErrorDetails = CaptionedPanel("pnlErrorDetails", "Error Details", detailsLeft, 198, detailsWidth, 239);
     pnlErrorGeneral = Area(this, pnlErrorDetails, "pnlErrorGeneral", alTop, 60);
     FieldEdit(pnlErrorGeneral, "ResourceError", "Resource", 6, 6, 286);
     FieldEdit(pnlErrorGeneral, "ErrorTypeName", "Error", 6, 33, 286);
@@ -284,8 +296,8 @@ void TMRosterValidation::CreateDetails() {
     period(pnlBoundary, "Roster", 28, true);
     lblLimitHoursBetween = Label(this, pnlBoundary, "lblLimitHoursBetween", "Between", 6, 85);
     edtRosterLimitHoursBegin = FieldEdit(pnlBoundary, "RosterLimitHoursBegin", nullptr, 76, 82, timeWidth);
-    lblLimitHoursAnd = Label(this, pnlBoundary, "lblLimitHoursAnd", "and", 134, 85);
-    edtRosterLimitHoursEnd = FieldEdit(pnlBoundary, "RosterLimitHoursEnd", nullptr, 160, 82, timeWidth);
+    lblLimitHoursAnd = Label(this, pnlBoundary, "lblLimitHoursAnd", "and", 142, 85);
+    edtRosterLimitHoursEnd = FieldEdit(pnlBoundary, "RosterLimitHoursEnd", nullptr, 166, 82, timeWidth);
 
     pnlConstraint = kind("pnlConstraint", "Constraint violated :");
     FieldEdit(pnlConstraint, "ConstraintName", "Constraint Type", 6, 28, 210);
@@ -389,5 +401,4 @@ void ShowRosterValidation(TComponent* owner, TDRoster* roster) {
     std::unique_ptr<TMRosterValidation, TObjectFree> window(new TMRosterValidation(owner));
     window->SetRoster(roster);
     window->ShowModal();
-    window->fms->SaveFormState();
 }

@@ -20,18 +20,21 @@ namespace {
 constexpr double halfSecond = 0.5 / 86400;
 constexpr int lineHeight = 13;
 
-// Left edges of the columns (design pixels; the printable width of A4 is about 698).
+// Left edges of the columns (design pixels; the printable width of A4 is about 698, the heading rule's
+// width): seven columns of one moment's width after the resource's, the last ending at the rule.
+constexpr int pageWidth = 698;
+constexpr int columnWidth = 91;
 enum : int {
     colResource = 0,
-    colSlot = 122,
-    colBoundary = 210,
-    colConstraintName = 298,
-    colConstraint = 384,
-    colCommitmentRosterType = 472,
-    colCommitment = 556,
-    colAvailability = 644
+    colSlot = pageWidth - 7 * columnWidth,
+    colBoundary = colSlot + columnWidth,
+    colConstraintName = colBoundary + columnWidth,
+    colConstraint = colConstraintName + columnWidth,
+    colCommitmentRosterType = colConstraint + columnWidth,
+    colCommitment = colCommitmentRosterType + columnWidth,
+    colAvailability = colCommitment + columnWidth
 };
-constexpr int momentWidth = 86;
+constexpr int momentWidth = columnWidth - 2;
 
 TDateTime DateTimeOf(const Variant& value) {
     if (value.IsNull() || value.IsEmpty()) return 0;
@@ -76,7 +79,7 @@ void TRRosterValidation::CreatePageHeader() {
     bndPageHeader->SetParentReport(this);
     bndPageHeader->SetBandType(rbPageHeader);
     bndPageHeader->SetHeight(88);
-    const int width = 698;
+    const int width = pageWidth;
     qrlHeader = NewLabel(bndPageHeader, "qrlHeader", "", 0, 0, width);
     qrlHeader->SetAlignment(taCenter);
     TQRLabel* title = NewLabel(bndPageHeader, "qrlTitle", "Roster Validation Results", 0, 18, width);
@@ -120,8 +123,8 @@ void TRRosterValidation::CreatePageHeader() {
                    {"qrlRosterTypeHeading", "Roster Type", colCommitmentRosterType, false},
                    {"qrlAvailabilityHeading", "Availability", colAvailability, true}};
     for (const auto& header : headers) {
-        TQRLabel* label =
-            NewLabel(headings, header.name, header.caption, header.left, header.title ? 0 : lineHeight, 86);
+        TQRLabel* label = NewLabel(headings, header.name, header.caption, header.left,
+                                   header.title ? 0 : lineHeight, momentWidth);
         if (header.title) label->GetFont()->SetStyle({fsBold});
     }
     int index = 0;
@@ -155,6 +158,9 @@ void TRRosterValidation::CreateDetail() {
     dtb->AfterPrint = [this](TQRCustomBand*, bool) { dtbAfterPrint(); };
     qrlResource = NewLabel(dtb, "qrlResource", "", colResource, 1, colSlot - 4);
     qrlResource->GetFont()->SetStyle({fsBold});
+    // A long name takes the row's second line rather than the next column.
+    qrlResource->SetWordWrap(true);
+    qrlResource->SetHeight(2 * lineHeight);
     auto period = [this](const char* name, int left, TQRLabel*& begin, TQRLabel*& end) {
         begin = NewLabel(dtb, (std::string(name) + "Begin").c_str(), "", left, 1, momentWidth);
         end = NewLabel(dtb, (std::string(name) + "End").c_str(), "", left, 1 + lineHeight, momentWidth);

@@ -2,6 +2,8 @@
 // the target hooks that ActnList's dispatch and every component's ExecuteAction rely on.
 #include "platform/classes/BasicAction.h"
 
+#include "platform/classes/ActionTarget.h"
+
 #include <algorithm>
 
 TBasicActionLink::~TBasicActionLink() {
@@ -52,3 +54,21 @@ void TBasicAction::ForEachClient(const std::function<void(TBasicActionLink&)>& f
 }
 
 void TBasicAction::Change() {}
+
+namespace {
+
+bool RunOn(TBasicAction* action, TObject* target, void (TBasicAction::*run)(TObject*)) {
+    if (!target || !action->HandlesTarget(target)) return false;
+    (action->*run)(target);
+    return true;
+}
+
+} // namespace
+
+bool ExecuteActionOn(TBasicAction* action, TObject* target) {
+    return RunOn(action, target, &TBasicAction::ExecuteTarget);
+}
+
+bool UpdateActionOn(TBasicAction* action, TObject* target) {
+    return RunOn(action, target, &TBasicAction::UpdateTarget);
+}

@@ -2,12 +2,13 @@
 // removed tells its owner and everyone that asked for free notification.
 #include "platform/classes/Component.h"
 
-#include <algorithm>
-
+#include "platform/classes/ActionTarget.h"
 #include "platform/classes/BasicAction.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/Properties.h"
 #include "platform/rtl/Strings.h"
+
+#include <algorithm>
 
 std::function<void(TObject* sender)> ApplicationHandleException;
 
@@ -194,15 +195,11 @@ void TComponent::ReadState(TReader* reader) { reader->ReadProperties(this); }
 void TComponent::WriteState(TWriter* writer) { writer->WriteProperties(this); }
 
 bool TComponent::ExecuteAction(TBasicAction* action) {
-    if (!action->HandlesTarget(this)) return false;
-    action->ExecuteTarget(this);
-    return true;
+    return ExecuteActionOn(action, this);
 }
 
 bool TComponent::UpdateAction(TBasicAction* action) {
-    if (!action->HandlesTarget(this)) return false;
-    action->UpdateTarget(this);
-    return true;
+    return UpdateActionOn(action, this);
 }
 
 void TComponent::SetComponentStateFlag(TComponentStateFlag flag, bool on) {

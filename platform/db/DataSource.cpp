@@ -3,6 +3,7 @@
 // DataSetScrolled with the number of rows the window moved.
 #include "platform/db/DataSource.h"
 
+#include "platform/classes/ActionTarget.h"
 #include "platform/classes/BasicAction.h"
 #include "platform/classes/Properties.h"
 #include "platform/db/DBConsts.h"
@@ -244,15 +245,11 @@ void TDataLink::UpdateRecord() {
 }
 
 bool TDataLink::ExecuteAction(TBasicAction* action) {
-    if (!dataSource_ || !action->HandlesTarget(dataSource_)) return false;
-    action->ExecuteTarget(dataSource_);
-    return true;
+    return ExecuteActionOn(action, dataSource_);
 }
 
 bool TDataLink::UpdateAction(TBasicAction* action) {
-    if (!dataSource_ || !action->HandlesTarget(dataSource_)) return false;
-    action->UpdateTarget(dataSource_);
-    return true;
+    return UpdateActionOn(action, dataSource_);
 }
 
 void TDataLink::DataEvent(TDataEvent event, std::intptr_t info) {

@@ -494,6 +494,9 @@ protected:
     virtual void PaintWindow(HDC dc);
     void PaintHandler(TMessage& message);
     void EraseBackground(HDC dc);
+    // Hands a mouse message to the windowless child under the point (or holding the capture);
+    // true when one took it.
+    bool IsControlMouseMsg(TMessage& message);
 
     // The native Qt widget a standard control wraps (nullptr for a custom-drawn window);
     // created once the host widget exists, as its only child.
@@ -522,7 +525,6 @@ private:
     bool DoKeyDown(TMessage& message);
     bool DoKeyPress(TMessage& message);
     bool DoKeyUp(TMessage& message);
-    bool IsControlMouseMsg(TMessage& message);
     void UpdateShowing();
     void AnchorChildren(int oldWidth, int oldHeight);
     void ApplyWindowGeometry();

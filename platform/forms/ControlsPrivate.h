@@ -128,6 +128,9 @@ struct TWinControlAccess {
     static const QImage& NonClientFrameImage(TWinControl* control);
     static QImage NonClientPart(TWinControl* control, int height,
                                 void (TWinControl::*paint)(TCanvas&, const TRect&));
+    // A point of the client area in the window's own coordinates (its host widget's), and back.
+    static TPoint ClientToWindow(const TWinControl* control, const TPoint& point);
+    static TPoint WindowToClient(const TWinControl* control, const TPoint& point);
 };
 
 namespace InputRouting {

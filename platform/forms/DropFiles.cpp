@@ -83,8 +83,7 @@ bool InputRouting::TakeFileDrop(TWinControl* control, QEvent* event, QWidget* re
     if (receiver && host && host->widget) at = receiver->mapTo(host->widget.data(), at);
     auto files = std::make_unique<TDropFiles>();
     files->names = std::move(names);
-    const TPoint offset = control->GetClientOffset();
-    files->point = Point(at.x() - offset.X, at.y() - offset.Y);
+    files->point = TWinControlAccess::WindowToClient(control, Point(at.x(), at.y()));
     HDROP handle = files.get();
     Drops().emplace(handle, std::move(files));
     PostMessage(control->GetHandle(), WM_DROPFILES, reinterpret_cast<WPARAM>(handle), 0);

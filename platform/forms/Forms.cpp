@@ -114,11 +114,34 @@ void TCustomForm::DoCreate() {
 }
 
 void TCustomForm::DoDestroy() {
+    TellMoment(fmDestroy);
     if (OnDestroy) OnDestroy(this);
 }
 
 void TCustomForm::DoShow() {
+    TellMoment(fmShow);
     if (OnShow) OnShow(this);
+}
+
+int TCustomForm::AddMomentHandler(TFormMoment moment, std::function<void()> handler) {
+    const int id = nextMomentHandler_++;
+    momentHandlers_.push_back({id, moment, std::move(handler)});
+    return id;
+}
+
+void TCustomForm::RemoveMomentHandler(int id) {
+    std::erase_if(momentHandlers_, [id](const TMomentHandler& entry) { return entry.Id == id; });
+}
+
+void TCustomForm::TellMoment(TFormMoment moment) {
+    // A handler may remove itself or others: each runs from a copy, if still registered.
+    const std::vector<TMomentHandler> handlers = momentHandlers_;
+    for (const TMomentHandler& entry : handlers) {
+        if (entry.Moment != moment) continue;
+        const bool registered = std::any_of(momentHandlers_.begin(), momentHandlers_.end(),
+                                            [&](const TMomentHandler& held) { return held.Id == entry.Id; });
+        if (registered) entry.Handler();
+    }
 }
 
 void TCustomForm::DoHide() {
@@ -290,6 +313,11 @@ void TCustomForm::Show() {
     PlaceOnShow();
     if (!wasShowing) DoShow();
     QWidget* widget = GetHostWidget();
+    // As on the system, a form shown while another one is modal is not held by that modality (a
+    // tool window the modal form opens): it becomes a window of the modal form.
+    if (auto* modal = dynamic_cast<THostWidget*>(QApplication::activeModalWidget());
+        modal && modal != widget && !modal_ && !popup_ && !widget->parentWidget())
+        widget->setParent(modal, widget->windowFlags());
     if (windowState_ == wsMinimized)
         widget->showMinimized();
     else {
@@ -354,6 +382,21 @@ TModalResult TCustomForm::ShowModal() {
     // Input goes to the modal form alone while it shows.
     HandleNeeded();
     GetHostWidget()->setWindowModality(Qt::ApplicationModal);
+    // Ends the modal state; the windows the form adopted meanwhile stand alone again, as shown.
+    const auto endModal = [this] {
+        modal_ = false;
+        Hide();
+        QWidget* widget = GetHostWidget();
+        if (!widget) return;
+        widget->setWindowModality(Qt::NonModal);
+        const QObjectList children = widget->children();
+        for (QObject* child : children)
+            if (auto* window = dynamic_cast<THostWidget*>(child); window && window->isWindow()) {
+                const bool shown = window->isVisible();
+                window->setParent(nullptr, window->windowFlags());
+                if (shown) window->show();
+            }
+    };
     Show();
     try {
         if (HasModalResponder()) {
@@ -382,14 +425,10 @@ TModalResult TCustomForm::ShowModal() {
             }
         }
     } catch (...) {
-        modal_ = false;
-        Hide();
-        if (QWidget* widget = GetHostWidget()) widget->setWindowModality(Qt::NonModal);
+        endModal();
         throw;
     }
-    modal_ = false;
-    Hide();
-    if (QWidget* widget = GetHostWidget()) widget->setWindowModality(Qt::NonModal);
+    endModal();
     if (previous && previous != this && previous->IsShowing()) previous->Activate(true);
     return modalResult_;
 }
@@ -433,6 +472,7 @@ void TCustomForm::Release() {
 bool TCustomForm::CloseQuery() {
     bool canClose = true;
     if (OnCloseQuery) OnCloseQuery(this, canClose);
+    if (canClose) TellMoment(fmClose);
     return canClose;
 }
 

@@ -145,6 +145,13 @@ class TCustomForm : public TWinControl {
     int AddShortCutHandler(std::function<bool(TShortCut)> handler);
     void RemoveShortCutHandler(int id);
 
+    // Components that follow their form (a form storage) hear of its showing, of a close that
+    // OnCloseQuery allowed, and of its destruction, whatever the form's own events are set to: shown
+    // before OnShow, closing after OnCloseQuery, destroyed before OnDestroy.
+    enum TFormMoment { fmShow, fmClose, fmDestroy };
+    int AddMomentHandler(TFormMoment moment, std::function<void()> handler);
+    void RemoveMomentHandler(int id);
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
     TNotifyEvent OnShow;
@@ -216,6 +223,14 @@ private:
     TPoint moveOrigin_; // the form's top-left corner then
     std::vector<std::pair<int, std::function<bool(TShortCut)>>> shortCutHandlers_;
     int nextShortCutHandler_ = 1;
+    struct TMomentHandler {
+        int Id;
+        TFormMoment Moment;
+        std::function<void()> Handler;
+    };
+    std::vector<TMomentHandler> momentHandlers_;
+    int nextMomentHandler_ = 1;
+    void TellMoment(TFormMoment moment);
 };
 
 class TForm : public TCustomForm {

@@ -82,8 +82,7 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
     if (!host || !host->widget) return;
     // The receiver's widget holds its frame and non-client rows around the client area.
     const TPoint client = receiver->ScreenToClient(screen);
-    const TPoint offset = receiver->GetClientOffset();
-    const TPoint local = Point(client.X + offset.X, client.Y + offset.Y);
+    const TPoint local = TWinControlAccess::ClientToWindow(receiver, client);
     Qt::MouseButtons buttons = HeldButtons();
     if (type == QEvent::MouseButtonPress) buttons |= button;
     if (type == QEvent::MouseButtonRelease) buttons &= ~Qt::MouseButtons(button);
@@ -259,8 +258,7 @@ void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
     auto* host = receiver ? TWinControlAccess::HostOf(receiver) : nullptr;
     if (!host || !host->widget) return;
     const TPoint client = receiver->ScreenToClient(screen);
-    const TPoint offset = receiver->GetClientOffset();
-    const TPoint local = Point(client.X + offset.X, client.Y + offset.Y);
+    const TPoint local = TWinControlAccess::ClientToWindow(receiver, client);
     QWidget* target = host->widget->childAt(QPoint(local.X, local.Y));
     if (!target) target = host->widget.data();
     const QPoint at = target->mapFrom(host->widget.data(), QPoint(local.X, local.Y));
@@ -343,8 +341,8 @@ void DropFiles(TWinControl* window, int x, int y, const std::vector<std::string>
     QMimeData data;
     data.setUrls(urls);
     // Qt offers the drag to the deepest widget there: a part of a native control, or the host.
-    const TPoint offset = window->GetClientOffset();
-    const QPoint local(x + offset.X, y + offset.Y);
+    const TPoint inWindow = TWinControlAccess::ClientToWindow(window, Point(x, y));
+    const QPoint local(inWindow.X, inWindow.Y);
     QWidget* target = host->widget->childAt(local);
     if (!target) target = host->widget.data();
     const QPoint at = target->mapFrom(host->widget.data(), local);
@@ -477,9 +475,9 @@ TColor Pixel(TControl* control, int x, int y) {
         y += window->GetNonClientTop();
     } else if (!PtInRect(window->GetClientRect(), Point(x, y))) {
         image = ShownWindow(window);
-        const TPoint offset = window->GetClientOffset();
-        x += offset.X;
-        y += offset.Y;
+        const TPoint inWindow = TWinControlAccess::ClientToWindow(window, Point(x, y));
+        x = inWindow.X;
+        y = inWindow.Y;
     } else {
         image = ShownClient(window);
     }
@@ -489,6 +487,19 @@ TColor Pixel(TControl* control, int x, int y) {
 
 void Snapshot(TWinControl* window, TBitmap* picture) {
     const QImage shown = window->HandleAllocated() ? ShownClient(window) : QImage();
+    picture->SetSize(shown.width(), shown.height());
+    if (shown.isNull()) return;
+    QtSupport::FlushCanvas(*picture->GetCanvas());
+    QPainter painter(&QtSupport::BitmapImage(*picture));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, shown);
+    painter.end();
+    QtSupport::BitmapChanged(*picture);
+}
+
+void PopupSnapshot(TBitmap* picture) {
+    QWidget* popup = QApplication::activePopupWidget();
+    const QImage shown = popup ? popup->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
     picture->SetSize(shown.width(), shown.height());
     if (shown.isNull()) return;
     QtSupport::FlushCanvas(*picture->GetCanvas());

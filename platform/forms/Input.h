@@ -98,6 +98,8 @@ TColor Pixel(TControl* control, int x, int y);
 // The client area of a window as it shows, in one picture (as Pixel reads it, child windows
 // left out); empty while the window has no handle.
 void Snapshot(TWinControl* window, TBitmap* picture);
+// The popup menu showing now, in one picture (from inside WhenPopupShows); empty without one.
+void PopupSnapshot(TBitmap* picture);
 
 // What the pointer shows for a cursor handle: a picture of our own, row by row with clNone where
 // it is transparent, and its hot spot; a stock shape of the window system has no picture.

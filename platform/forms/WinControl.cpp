@@ -210,6 +210,8 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     if (QWidget* native = CreateNativeWidget(widget)) {
         host_->native = native;
         widget->WatchNative(native);
+        // A control disabled before its window existed shows disabled from the start.
+        native->setEnabled(GetEnabled());
         native->show();
         UpdateNativeRect();
     }
@@ -240,9 +242,8 @@ void TWinControl::DestroyWnd() {
 void TWinControl::UpdateNativeRect() {
     if (!host_ || !host_->native) return;
     const TRect rect = GetNativeRect();
-    const TPoint offset = GetClientOffset();
-    host_->native->setGeometry(rect.Left + offset.X, rect.Top + offset.Y, std::max(rect.Width(), 0),
-                               std::max(rect.Height(), 0));
+    const TPoint topLeft = TWinControlAccess::ClientToWindow(this, Point(rect.Left, rect.Top));
+    host_->native->setGeometry(topLeft.X, topLeft.Y, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
 }
 
 QWidget* TWinControl::GetNativeWidget() const {
@@ -293,13 +294,21 @@ TRect TWinControl::GetClientRect() const {
 }
 
 TPoint TWinControl::GetClientOrigin() const {
-    const TPoint origin = TControl::GetClientOrigin();
-    const TPoint offset = GetClientOffset();
-    return Point(origin.X + offset.X, origin.Y + offset.Y);
+    return TWinControlAccess::ClientToWindow(this, TControl::GetClientOrigin()); // plus the offset
 }
 
 TPoint TWinControl::GetClientOffset() const {
     return Point(frameWidth_, frameWidth_ + nonClientTop_);
+}
+
+TPoint TWinControlAccess::ClientToWindow(const TWinControl* control, const TPoint& point) {
+    const TPoint offset = control->GetClientOffset();
+    return Point(point.X + offset.X, point.Y + offset.Y);
+}
+
+TPoint TWinControlAccess::WindowToClient(const TWinControl* control, const TPoint& point) {
+    const TPoint offset = control->GetClientOffset();
+    return Point(point.X - offset.X, point.Y - offset.Y);
 }
 
 void TWinControl::SetNonClientTop(int value) {

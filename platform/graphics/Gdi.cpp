@@ -1003,9 +1003,11 @@ bool DrawButtonFrame(HDC dc, TRect& rect, UINT state) {
         if (state & DFCS_ADJUSTRECT) rect = inner;
         return true;
     }
-    // Check boxes and radio buttons: a square at the left, centred vertically.
-    const int size = std::min({CheckBoxSize, rect.Width(), rect.Height()});
-    const TRect box = Bounds(rect.Left, rect.Top + (rect.Height() - size) / 2, size, size);
+    // Check boxes and radio buttons fill the largest square centred in the rectangle, as the
+    // system draws them at any size.
+    const int size = std::min(rect.Width(), rect.Height());
+    const TRect box =
+        Bounds(rect.Left + (rect.Width() - size) / 2, rect.Top + (rect.Height() - size) / 2, size, size);
     const bool inactive = state & DFCS_INACTIVE;
     const bool threeState = (state & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED);
     const int face = (inactive || (state & DFCS_PUSHED) || threeState) ? COLOR_BTNFACE : COLOR_WINDOW;

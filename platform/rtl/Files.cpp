@@ -157,6 +157,14 @@ bool DirectoryExists(const std::string& dirName) {
     return StatOf(dirName, info) && S_ISDIR(info.st_mode);
 }
 
+bool FileIsReadable(const std::string& fileName) {
+    return !fileName.empty() && ::access(fileName.c_str(), R_OK) == 0;
+}
+
+bool FileIsWritable(const std::string& fileName) {
+    return !fileName.empty() && ::access(fileName.c_str(), W_OK) == 0;
+}
+
 bool CreateDir(const std::string& dirName) {
     return !dirName.empty() && ::mkdir(dirName.c_str(), 0777) == 0;
 }

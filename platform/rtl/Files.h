@@ -25,6 +25,9 @@ constexpr int faAnyFile = 0x3F;
 
 bool FileExists(const std::string& fileName); // a file, not a folder
 bool DirectoryExists(const std::string& dirName);
+// Whether this process may read (or write) the file or folder, as the system decides for its user.
+bool FileIsReadable(const std::string& fileName);
+bool FileIsWritable(const std::string& fileName);
 // Creates the folder and every missing parent; true when the folder exists afterwards.
 bool ForceDirectories(const std::string& dirName);
 bool CreateDir(const std::string& dirName);

@@ -434,7 +434,8 @@ void TStatusBar::SetSimplePanel(bool value) {
 void TStatusBar::SetSimpleText(const std::string& value) {
     if (value == simpleText_) return;
     simpleText_ = value;
-    if (simplePanel_) Invalidate();
+    // Without panels the bar shows the simple text too.
+    if (simplePanel_ || panels_->GetCount() == 0) Invalidate();
 }
 
 void TStatusBar::SetSizeGrip(bool value) {

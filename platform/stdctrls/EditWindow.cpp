@@ -106,7 +106,11 @@ void TEditWindow::SetText(const std::string& value) {
     if (!multiLine_ && maxLength_ > 0 && static_cast<int>(text.size()) > maxLength_) text.resize(maxLength_);
     settingText_ = true;
     text_ = text;
-    if (native_->line) native_->line->setText(ToQ(text));
+    if (native_->line) {
+        native_->line->setText(ToQ(text));
+        // As the system's edit control, a new text leaves the caret before its first character.
+        native_->line->setCursorPosition(0);
+    }
     if (native_->plain) native_->plain->setPlainText(FromCrLf(text));
     settingText_ = false;
     modified_ = false;

@@ -5,16 +5,22 @@
 // main menu is drawn on the form's bar, and its top items open their sub-menus the same way.
 #include "platform/stdctrls/Menus.h"
 
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/ImgList.h"
 #include "platform/graphics/QtSupport.h"
 #include "platform/rtl/Strings.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace {
 
@@ -49,7 +55,36 @@ bool EnabledUpTo(const TMenuItem* item) {
     return true;
 }
 
-// Fills a QMenu from the visible sub-items of item; chosen receives the item picked.
+// The item's picture from its menu's image list, drawn greyed when the item is disabled.
+QIcon ItemIcon(TMenuItem* item) {
+    TMenu* menu = item->GetParentMenu();
+    TCustomImageList* images = menu ? menu->GetImages() : nullptr;
+    const int index = item->GetImageIndex();
+    if (!images || index < 0 || index >= images->GetCount()) return QIcon();
+    // Drawn on a colour no picture uses, which then becomes transparent.
+    const TColor background = static_cast<TColor>(0x00FE01FE);
+    std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
+    picture->SetSize(images->GetWidth(), images->GetHeight());
+    picture->GetCanvas()->GetBrush()->SetColor(background);
+    picture->GetCanvas()->FillRect(Rect(0, 0, images->GetWidth(), images->GetHeight()));
+    images->Draw(picture->GetCanvas(), 0, 0, index, item->GetEnabled());
+    QtSupport::FlushCanvas(*picture->GetCanvas());
+    QImage image = QtSupport::BitmapImage(*picture).convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = QtSupport::ToQColor(background).rgb();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (transparent & 0xFFFFFF)) image.setPixel(x, y, 0);
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// The part of a hint after "|", which the application shows in its status line.
+std::string LongHint(const std::string& hint) {
+    const auto bar = hint.find('|');
+    return bar == std::string::npos ? hint : hint.substr(bar + 1);
+}
+
+// Fills a QMenu from the visible sub-items of item; chosen receives the item picked. The item under
+// the pointer (or the keys) puts its hint into the application's, as hovered controls do.
 void BuildQtMenu(QMenu& menu, TMenuItem* item, TMenuItem*& chosen) {
     QActionGroup* group = nullptr;
     for (int i = 0; i < item->GetCount(); ++i) {
@@ -69,6 +104,10 @@ void BuildQtMenu(QMenu& menu, TMenuItem* item, TMenuItem*& chosen) {
         }
         QAction* action = menu.addAction(text);
         action->setEnabled(sub->GetEnabled());
+        action->setIcon(ItemIcon(sub));
+        QObject::connect(action, &QAction::hovered, &menu, [sub] {
+            if (Application) Application->SetHint(LongHint(sub->GetHint()));
+        });
         if (sub->GetChecked() || sub->GetRadioItem()) {
             action->setCheckable(true);
             action->setChecked(sub->GetChecked());
@@ -174,6 +213,7 @@ void ShowMenu(TMenuItem* items, const TModalRequest& request, TPopupAlignment al
     if (alignment == paRight) at.rx() -= qtMenu.sizeHint().width();
     if (alignment == paCenter) at.rx() -= qtMenu.sizeHint().width() / 2;
     qtMenu.exec(at);
+    if (Application) Application->SetHint("");
     if (chosen) chosen->Click();
 }
 

@@ -13,9 +13,11 @@
 #include "platform/dbctrls/DBCtrls.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
+#include "platform/forms/WinApi.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/StdCtrls.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -189,3 +191,20 @@ TEST_F(WorkgroupViewTest, DeleteAsksAndLeavesTheResourcesWithoutAWorkgroup) {
 }
 
 } // namespace
+
+// At the window's default size the workgroups' columns fit the grid, which shows no horizontal scroll bar.
+TEST_F(WorkgroupViewTest, TheGridShowsNoHorizontalScrollBarWhileItsColumnsFit) {
+    TqmDBGrid* grid = Grid();
+    Input::ProcessMessages();
+    TqmTreeListDrawInfo info;
+    grid->CalcDrawInfo(info);
+    int right = 0;
+    for (const TqmTreeListDrawHeader& header : info.Headers)
+        right = std::max(right, header.Rect.Right);
+    EXPECT_LE(right, info.Client.Right);
+    TScrollInfo bar;
+    bar.fMask = SIF_RANGE | SIF_PAGE;
+    GetScrollInfo(grid->GetHandle(), SB_HORZ, bar);
+    EXPECT_TRUE(bar.nMax == 0 || static_cast<int>(bar.nPage) > bar.nMax)
+        << "range " << bar.nMax << ", page " << bar.nPage;
+}

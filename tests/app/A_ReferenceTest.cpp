@@ -319,3 +319,35 @@ TEST_F(ReferenceViewTest, AnInPlaceEditIsPostedBeforeAViewSwitchAndARefusalKeeps
 }
 
 } // namespace
+
+// Ctrl+Del answered No, or a delete the database refuses, leaves the view as it was: browsing, no
+// in-place editor, every action enabled.
+TEST_F(ReferenceViewTest, ADeclinedOrRefusedDeleteLeavesTheViewAsItWas) {
+    Application->OnException = [this](TObject*, Exception* e) { errors.push_back(e->GetMessage()); };
+    struct Case {
+        const char* key;
+        int answer;
+        const char* name;
+    };
+    for (const Case& c : {Case{"2:1", mrNo, "Driver"}, Case{"7:1", mrYes, "Leave"}}) {
+        SCOPED_TRACE(c.key);
+        Focus(c.key);
+        Tree()->SetFocus();
+        boxAnswer = c.answer;
+        boxes.clear();
+        errors.clear();
+        Input::Key(VK_DELETE, {ssCtrl});
+        Input::ProcessMessages();
+        EXPECT_EQ(boxes,
+                  std::vector<std::string>{"Are you sure you want to permanently delete this record ?"});
+        EXPECT_EQ(errors.size(), c.answer == mrYes ? 1u : 0u);
+        EXPECT_FALSE(Tree()->GetInplaceEditor() && Tree()->GetInplaceEditor()->GetVisible());
+        EXPECT_EQ(frame->GetDataModule()->qrySelect->GetState(), dsBrowse);
+        EXPECT_EQ(frame->GetDataModule()->qrySelect->FieldByName("Name")->GetAsString(), c.name);
+        for (TAction* action : {frame->actDataSetInsert, frame->actDataSetEdit, frame->actDataSetDelete,
+                                frame->actDataSetRefresh}) {
+            action->Update();
+            EXPECT_TRUE(action->GetEnabled()) << action->GetName();
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "app/ui/M_RosterCopy.h"
 #include "app/ui/M_RosterEdit.h"
 #include "app/ui/M_RosterTypeEdit.h"
+#include "controls/ADBLookupComboBox.h"
 #include "controls/DBDateTimeSpin.h"
 #include "dbtreelist/qmDBTL.h"
 #include "odbc/ODBCComponents.h"
@@ -254,6 +255,45 @@ TEST_F(RosterView, DeletingATypeInUseIsRefusedBeforeAnyQuestionAndARosterGoesAft
 
 // The frame's tool bar joins the main window's bar with a picture button per action; a click on a button
 // runs its action, and a disabled one runs nothing.
+// A new roster, a generated one and a stored roster without a status all show "(none)" for it.
+TEST_F(RosterView, AnEmptyStatusShowsAsNoneInTheEditorANewRosterAndGenerate) {
+    std::vector<std::string> shown;
+    onModal = [&](TModalRequest& request) {
+        if (auto* editor = dynamic_cast<TMRosterEdit*>(request.Subject))
+            shown.push_back("editor " + editor->lcmRosterStatus->GetText());
+        if (auto* copy = dynamic_cast<TMRosterCopy*>(request.Subject))
+            shown.push_back("generate " + copy->lcmRosterStatus->GetText());
+        return static_cast<int>(mrCancel);
+    };
+    Focus("Roster:2");
+    Run(view->actDataSetEdit);
+    Run(view->actDataSetInsertRoster);
+    Run(view->actRosterCopy);
+    EXPECT_EQ(shown, (std::vector<std::string>{"editor (none)", "editor (none)", "generate (none)"}));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Roster types read dark on their grey rows, as the Reference Data view's tables do.
+TEST_F(RosterView, RosterTypeRowsShowDarkTextOnTheGroupColour) {
+    Focus("Roster:1");
+    TqmTreeListNode* type = view->dbt->FindNodeByKey(Variant("RosterType:1"));
+    ASSERT_NE(type, nullptr);
+    // The name's text, past the row's expand button.
+    const TRect cell =
+        view->dbt->GetCellBounds(type, view->dbt->GetHeaderVisibleIndex(view->dbtDisplay->GetIndex()));
+    std::map<TColor, int> colours;
+    for (int y = cell.Top; y < cell.Bottom; ++y)
+        for (int x = cell.Left + 2; x < cell.Left + 80; ++x)
+            ++colours[Input::Pixel(view->dbt, x, y)];
+    EXPECT_GT(colours[static_cast<TColor>(ColorToRGB(view->dbt->GetGroupNodeColor()))], 0);
+    int dark = 0;
+    for (const auto& [colour, count] : colours) {
+        const COLORREF rgb = ColorToRGB(colour);
+        if ((rgb & 0xFF) + ((rgb >> 8) & 0xFF) + ((rgb >> 16) & 0xFF) < 3 * 96) dark += count;
+    }
+    EXPECT_GT(dark, 10);
+}
+
 TEST_F(RosterView, TheToolBarHasAPictureButtonPerActionAndItsButtonsRunThem) {
     ASSERT_NE(view, nullptr);
     TToolBar* bar = view->tlb;

@@ -88,6 +88,48 @@ TEST_F(BadInputTest, ReadOnlyFilesOpenForReadingAndOlderOnesStayAsTheyAre) {
     EXPECT_EQ(Contents(older), olderBytes);
 }
 
+// A file the program cannot use is named by what is wrong with it, with its path, before the engine's own
+// words: a folder, a file the user may not read, a writable file in a folder the user may not write.
+TEST_F(BadInputTest, ABadDatabaseFileIsNamedByWhatIsWrongWithIt) {
+    const fs::path good = File("good.db"), unreadable = File("unreadable.db"),
+                   locked = File("locked") / "locked.db", aFolder = File("a folder.db");
+    for (const fs::path& file : {good, unreadable, locked}) {
+        fs::create_directories(file.parent_path());
+        MakeDatabase(file, "1.3");
+    }
+    fs::create_directories(aFolder);
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder.Path(), readable);
+    fs::permissions(locked.parent_path(), readable);
+    fs::permissions(unreadable, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(locked, fs::perms::all);
+    const std::string lockedBytes = Contents(locked);
+    struct Case {
+        fs::path file;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {aFolder, "Exception: '" + aFolder.string() + "' is a folder, not a database file."},
+        {unreadable,
+         "Exception: You have no permission to read the database file '" + unreadable.string() + "'."},
+        {locked, "Exception: You have no permission to write in the folder '" +
+                     locked.parent_path().string() + "' of the database file '" + locked.string() + "'."},
+        {File("missing.db"), "Exception: Database '" + File("missing.db").string() + "' does not exist."},
+        {good, "open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        EXPECT_EQ(InChild(Child::Nobody,
+                          [&](const auto&) {
+                              Open(c.file);
+                              return std::string(dm->GetActive() ? "open" : "closed");
+                          }),
+                  c.outcome);
+    }
+    EXPECT_EQ(Contents(locked), lockedBytes);
+}
+
 TEST_F(BadInputTest, AFullDiskFailsClearlyAndKeepsEveryFile) {
     const fs::path current = File("current.db"), older = File("older.db"), created = File("created.db");
     MakeDatabase(current, "1.3");

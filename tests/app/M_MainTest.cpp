@@ -13,6 +13,8 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Menus.h"
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -194,12 +197,15 @@ TEST_F(MainWindowUse, ACommandLineFileThatCannotBeOpenedOpensNothingElse) {
     MakeWindow(recent.string());
     FreeWindow();
     fs::create_directory(File("folder.db"));
-    for (const fs::path& argument : {File("missing.db"), File("folder.db")}) {
+    for (const auto& [argument, error] :
+         {std::pair{File("missing.db"), "Database '" + File("missing.db").string() + "' does not exist."},
+          std::pair{File("folder.db"),
+                    "'" + File("folder.db").string() + "' is a folder, not a database file."}}) {
         SCOPED_TRACE(argument.string());
         errors.clear();
         MakeWindow(argument.string());
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], "Database '" + argument.string() + "' does not exist.");
+        EXPECT_EQ(errors[0], error);
         EXPECT_FALSE(dm->GetActive());
         EXPECT_FALSE(window->pnlMain->GetVisible());
         EXPECT_EQ(States(databaseActions), All(databaseActions, false));
@@ -421,9 +427,22 @@ TEST_F(MainWindowUse, ExportsWriteTheFocusedViewsRowsOrSayWhyNot) {
     const std::string text = File("workgroups.txt").string(), page = File("workgroups.htm").string(),
                       sheet = File("workgroups.xls").string();
     files = {text, page, sheet};
+    // The first export starts in the documents folder; the next ones offer the last name with the
+    // extension of their own format.
+    fs::create_directory(File("Documents"));
+    const TEnvironmentScope home("HOME", folder.Path().string()), documents("XDG_DOCUMENTS_DIR", nullptr);
+    std::vector<std::string> offered;
+    onFileDialog = [&](TModalRequest& request) {
+        offered.push_back(request.InitialDir + "|" + request.FileName);
+    };
     EXPECT_TRUE(Run("actGridExportText"));
     EXPECT_TRUE(Run("actGridExportHtml"));
     EXPECT_TRUE(Run("actGridExportExcel"));
+    onFileDialog = nullptr;
+    EXPECT_EQ(offered,
+              (std::vector<std::string>{File("Documents").string() + "|",
+                                        File("Documents").string() + "|" + File("workgroups.htm").string(),
+                                        File("Documents").string() + "|" + File("workgroups.xls").string()}));
     EXPECT_EQ(errors, std::vector<std::string>{});
     EXPECT_EQ(boxes, std::vector<std::string>{
                          "Characters that an Excel worksheet cannot hold were written as \"?\": 2."});
@@ -456,4 +475,52 @@ TEST_F(MainWindowUse, ExportsWriteTheFocusedViewsRowsOrSayWhyNot) {
     files = {File("reference.txt").string()};
     EXPECT_TRUE(Run("actTreeExportText"));
     EXPECT_NE(ReadText(File("reference.txt").string()).find("Workgroup Type"), std::string::npos);
+}
+
+// The pointer on a tool button, or the keys on a menu item, put its hint into the status bar; the menu
+// items show their pictures.
+TEST_F(MainWindowUse, HintsOfHoveredButtonsAndMenuItemsShowInTheStatusBar) {
+    const fs::path file = File("hints.db");
+    MakeRosterFile(file);
+    MakeWindow(file.string());
+    const auto statusPicture = [this] {
+        std::unique_ptr<TBitmap, TObjectFree> shown(new TBitmap);
+        Input::Snapshot(window->sb, shown.get());
+        std::vector<TColor> pixels;
+        for (int y = 0; y < shown->GetHeight(); ++y)
+            for (int x = 0; x < shown->GetWidth() / 2; ++x)
+                pixels.push_back(shown->GetCanvas()->GetPixels(x, y));
+        return pixels;
+    };
+    const std::vector<TColor> empty = statusPicture();
+    TToolButton* open = nullptr;
+    for (int i = 0; i < window->tlbFile->GetButtonCount(); ++i)
+        if (window->tlbFile->GetButtons(i)->GetAction() == window->actFileOpen)
+            open = window->tlbFile->GetButtons(i);
+    ASSERT_NE(open, nullptr);
+    Input::Move(open, 5, 5);
+    EXPECT_EQ(window->sb->GetSimpleText(), "Open an existing database");
+    EXPECT_NE(statusPicture(), empty);
+
+    ASSERT_TRUE(Run("actViewReferenceData"));
+    auto* tree = dynamic_cast<TqmDBTreeList*>(window->GetFrame()->FindComponent("dbt"));
+    ASSERT_NE(tree, nullptr);
+    // A real menu, without the fixture's answers.
+    TModalResponderScope realMenus(nullptr);
+    std::string hint;
+    bool pictureShown = false;
+    Input::WhenPopupShows([&] {
+        Input::Key(VK_DOWN);
+        hint = window->sb->GetSimpleText();
+        std::unique_ptr<TBitmap, TObjectFree> shown(new TBitmap);
+        Input::PopupSnapshot(shown.get());
+        // The green cross of Insert's picture.
+        for (int y = 0; y < shown->GetHeight() && !pictureShown; ++y)
+            for (int x = 0; x < shown->GetWidth() && !pictureShown; ++x)
+                pictureShown = shown->GetCanvas()->GetPixels(x, y) == clGreen;
+        Input::Key(VK_ESCAPE);
+    });
+    Input::Click(tree, 60, 30, mbRight);
+    EXPECT_EQ(hint, "Insert a record");
+    EXPECT_TRUE(pictureShown);
 }

@@ -179,8 +179,8 @@ TEST_F(RosterCopyTest, TheDialogStartsAfterTheTypesLastRosterAndCancelWritesNoth
     });
     EXPECT_EQ(seen.caption, "Generate Roster");
     EXPECT_EQ(seen.type, "Week days");
-    // A new roster has no status yet.
-    EXPECT_EQ(seen.status, "");
+    // A new roster has no status yet, shown as the editor shows it.
+    EXPECT_EQ(seen.status, "(none)");
     // Roster 2 is the type's last and ends on 2024-01-15 at 00:00.
     EXPECT_EQ(seen.date, EncodeDate(2024, 1, 15));
     EXPECT_EQ(seen.time, 0);

@@ -4,6 +4,7 @@
 #include "app/ui/M_RosterEdit.h"
 
 #include "app/data/D_Roster.h"
+#include "app/ui/M_Main.h"
 #include "app/ui/M_RosterEditPreferences.h"
 #include "app/ui/M_RosterResourceEdit.h"
 #include "app/ui/M_RosterSlotEdit.h"
@@ -21,14 +22,17 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/ComCtrls.h"
+#include "platform/stdctrls/Menus.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "resources/Resources.h"
 #include "roster/RosterChart.h"
 #include "tests/app/RosterFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/Screenshot.h"
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 namespace app_test {
 namespace {
@@ -160,10 +164,18 @@ protected:
         return canClose;
     }
     // Drags the resource of that id from the resource list and drops it at x, y of the chart's canvas.
+    // Only the press picks the row: the list's current row is whatever it was before.
     void DropResource(int id, int x, int y) {
-        ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(id), {}));
         TqmDBGrid* resources = editor->dbgRosterResource;
-        const TRect row = resources->GetNodeRect(resources->GetFocusedNode());
+        const std::string name =
+            rm->qryRosterResource->Lookup("idRosterResource", Variant(id), "Display").AsString();
+        const int display = resources->ColumnByFieldName("Display")->GetIndex();
+        TqmTreeListNode* node = nullptr;
+        for (int i = 0; i < resources->GetAbsoluteCount() && !node; ++i)
+            if (resources->GetNodeString(resources->GetAbsoluteNode(i), display) == name)
+                node = resources->GetAbsoluteNode(i);
+        ASSERT_NE(node, nullptr) << name;
+        const TRect row = resources->GetNodeRect(node);
         TRosterCanvas* canvas = chart->GetRosterCanvas();
         clock.Advance(1000);
         Input::Press(resources, row.Left + 20, (row.Top + row.Bottom) / 2);
@@ -230,6 +242,32 @@ TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
         "2 2024-01-02 22:00 2024-01-03 04:00 2 3 0/0/1",
         "4 2024-01-01 20:00 2024-01-02 04:00 2 0 0/0/0",
     });
+}
+
+TEST_F(RosterEditTest, TheResourcePressedInTheListIsTheOneDropped) {
+    TqmDBGrid* resources = editor->dbgRosterResource;
+    // Right after opening, the list's current row is "(none)"; Smith is pressed and dropped.
+    DropResource(1, chart->DateTimeToX(At(1, 1, 20)), 300);
+    // With the Truck current, Jones is pressed and dropped.
+    ASSERT_TRUE(rm->qryRosterResource->Locate("idRosterResource", Variant(3), {}));
+    chart->SetDTBeginView(At(1, 4, 8));
+    Input::ProcessMessages();
+    DropResource(2, chart->DateTimeToX(At(1, 4, 10)), 300);
+    EXPECT_EQ(ChartLines(), (std::vector<std::string>{
+                                "0 2024-01-01 20:00 2024-01-02 04:00 1:Smith, Anna 0: 0/0/0",
+                                "0 2024-01-04 10:00 2024-01-04 18:00 2:Jones, Bob 0: 0/0/0",
+                                "1 2024-01-01 08:00 2024-01-01 16:00 1:Smith, Anna 0: 1/1/0",
+                                "2 2024-01-02 22:00 2024-01-03 06:00 2:Jones, Bob 3:Truck 0/0/1",
+                                "3 2024-01-07 16:00 2024-01-08 00:00 0: 0: 0/0/0",
+                            }));
+    // A click makes its row current and gives the list the keys.
+    chart->SetFocus();
+    clock.Advance(1000);
+    const TRect truck = resources->GetNodeRect(resources->GetAbsoluteNode(resources->GetAbsoluteCount() - 1));
+    Input::Click(resources, truck.Left + 20, (truck.Top + truck.Bottom) / 2);
+    EXPECT_TRUE(resources->Focused());
+    EXPECT_EQ(rm->qryRosterResource->FieldByName("Display")->GetAsString(), "Truck");
+    EXPECT_EQ(GetDragObject(), nullptr);
 }
 
 TEST_F(RosterEditTest, GridViewAndBackKeepEveryChartChange) {
@@ -665,11 +703,10 @@ TEST_F(RosterEditTest, SlotDialogReplaceAndPreferencesChangeTheChartAndReachTheF
 // out, or refused whole with the reason.
 TEST_F(RosterEditTest, SlotTextFromAnotherProgramIsPastedWholeOrNotAtAll) {
     chart->DeselectAll();
-    // LF line ends, a resource the roster does not know, quotes and UTF-8 in the names, ids of nothing.
-    Clipboard()->SetAsText(
-        "RosterSlots\n2024-01-04 08:00\n2024-01-04 12:00\n99\nO'Brien, Zoë \"Z\"\n7\n8\n2\n"
-        "Somebody Else\n5\n2024-01-05 08:00\n2024-01-05 10:00\n3\nNot the Truck\n1\n1\n0\n"
-        "\n0\n");
+    // LF line ends, quotes and UTF-8 in the names, ids of nothing.
+    Clipboard()->SetAsText("RosterSlots\n2024-01-04 08:00\n2024-01-04 12:00\n2\nO'Brien, Zoë \"Z\"\n7\n8\n2\n"
+                           "Somebody Else\n5\n2024-01-05 08:00\n2024-01-05 10:00\n3\nNot the Truck\n1\n1\n0\n"
+                           "\n0\n");
     Run(static_cast<TAction*>(chart->GetSlotAction(rsaPaste)));
     EXPECT_TRUE(errors.empty()) << errors.front();
     ASSERT_EQ(chart->GetSlots()->GetCount(), 5);
@@ -678,7 +715,7 @@ TEST_F(RosterEditTest, SlotTextFromAnotherProgramIsPastedWholeOrNotAtAll) {
                                 "1 2024-01-01 08:00 2024-01-01 16:00 1 0 1/1/0",
                                 "2 2024-01-02 22:00 2024-01-03 06:00 2 3 0/0/1",
                                 "3 2024-01-07 16:00 2024-01-08 00:00 0 0 0/0/0",
-                                "4 2024-01-04 08:00 2024-01-04 12:00 0 2 0/0/0",
+                                "4 2024-01-04 08:00 2024-01-04 12:00 2 2 0/0/0",
                                 "5 2024-01-05 08:00 2024-01-05 10:00 3 0 1/1/0",
                             }));
     EXPECT_EQ(ChartLines()[4], "5 2024-01-05 08:00 2024-01-05 10:00 3:Truck 0: 1/1/0");
@@ -693,6 +730,41 @@ TEST_F(RosterEditTest, SlotTextFromAnotherProgramIsPastedWholeOrNotAtAll) {
         EXPECT_EQ(chart->GetSlots()->GetCount(), 5);
         EXPECT_FALSE(editor->HasChanges());
     }
+}
+
+// Slots copied from one roster and pasted into another keep their resources, which get their rows on the
+// chart; ids that are not in the database refuse the paste with a message.
+TEST_F(RosterEditTest, SlotsPastedIntoAnotherRosterKeepTheirResources) {
+    chart->SelectAll();
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaCopy)));
+    Open(2);
+    ASSERT_EQ(chart->GetSlots()->GetCount(), 0);
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaPaste)));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(ChartLines(), (std::vector<std::string>{
+                                "0 2024-01-01 08:00 2024-01-01 16:00 1:Smith, Anna 0: 1/1/0",
+                                "0 2024-01-02 22:00 2024-01-03 06:00 2:Jones, Bob 3:Truck 0/0/1",
+                                "0 2024-01-07 16:00 2024-01-08 00:00 0: 0: 0/0/0",
+                            }));
+    std::vector<std::string> rows;
+    for (int row = 0; row < chart->GetResourceRows()->GetCount(); ++row)
+        rows.push_back(chart->GetResourceRows()->GetStrings(row));
+    EXPECT_EQ(rows, (std::vector<std::string>{"", "Jones, Bob", "Smith, Anna"}));
+    ASSERT_TRUE(Run(editor->actFileSave));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Other("SELECT idResource_Rostered, idResource_StandIn FROM RosterSlot WHERE idRoster = 2 "
+                    "ORDER BY DateBegin"),
+              (Rows{{"1", "<null>"}, {"2", "3"}, {"<null>", "<null>"}}));
+
+    // A resource of another database: the user is told, nothing is pasted.
+    Clipboard()->SetAsText(
+        "RosterSlots\r\n2024-01-09 08:00\r\n2024-01-09 12:00\r\n1\r\nSmith, Anna\r\n0\r\n0\r\n"
+        "99\r\nSomebody Else\r\n0\r\n");
+    Run(static_cast<TAction*>(chart->GetSlotAction(rsaPaste)));
+    EXPECT_EQ(errors, std::vector<std::string>{
+                          "The slots use resources that are not in this database (99): nothing was pasted."});
+    EXPECT_EQ(chart->GetSlots()->GetCount(), 3);
+    EXPECT_FALSE(editor->HasChanges());
 }
 
 // A second program deletes what the open roster's rows refer to; Save says so, writes nothing, keeps
@@ -801,33 +873,127 @@ TEST_F(RosterEditTest, ShowRosterEditOpensTheCurrentRosterWithItsStatusActive) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
-// The tool bars sit side by side, each button as wide as its caption, and their buttons switch the views.
-TEST_F(RosterEditTest, ToolBarsSitSideBySideAndTheirButtonsSwitchTheViews) {
-    TToolBar* bars[] = {editor->tlbFile, editor->tlbView, editor->tlbGraph};
-    for (int i = 1; i < 3; ++i) {
+// The tool bars sit side by side with a picture per button from the application's images (the chart's
+// actions at the editor's indexes), the menus show the same pictures, the chart's pop-up keeps the
+// chart's captions, F1 opens the editor's page, and the view buttons switch the views.
+TEST_F(RosterEditTest, ToolBarsAndMenusShowTheirPicturesAndTheButtonsSwitchTheViews) {
+    // The pictures are the main window's.
+    editor.reset();
+    std::unique_ptr<TMMain, TObjectFree> mainWindow(new TMMain(nullptr));
+    MMain = mainWindow.get();
+    Open(1);
+    TToolBar* bars[] = {editor->tlbFile, editor->tlbView, editor->tlbGraph, editor->tlbAlign};
+    for (int i = 1; i < 4; ++i) {
         EXPECT_EQ(bars[i]->GetTop(), bars[0]->GetTop());
         EXPECT_GT(bars[i]->GetLeft(), bars[i - 1]->GetLeft() + bars[i - 1]->GetWidth() - 1);
     }
-    TToolButton* collapse = nullptr;
-    TToolButton* grid = nullptr;
-    TToolButton* graph = nullptr;
-    for (int i = 0; i < editor->tlbView->GetButtonCount(); ++i) {
-        TToolButton* button = editor->tlbView->GetButtons(i);
-        if (button->GetAction() == editor->actViewGraphLimitHoursCollapse) collapse = button;
-        if (button->GetAction() == editor->actViewGrid) grid = button;
-        if (button->GetAction() == editor->actViewGraph) graph = button;
+    const auto slot = [this](TRosterSlotAction kind) -> TBasicAction* { return chart->GetSlotAction(kind); };
+    struct Bar {
+        TToolBar* bar;
+        std::vector<std::pair<TBasicAction*, int>> buttons; // action and image; none: a separator
+    };
+    const Bar expected[] = {
+        {editor->tlbGraph,
+         {{slot(rsaNew), 30},
+          {slot(rsaProperties), 31},
+          {nullptr, -1},
+          {slot(rsaCut), 32},
+          {slot(rsaCopy), 33},
+          {slot(rsaPaste), 34},
+          {slot(rsaDelete), 35},
+          {nullptr, -1},
+          {slot(rsaSelectAll), 36},
+          {slot(rsaDeselectAll), 37},
+          {nullptr, -1},
+          {editor->actSlotReplace, 38}}},
+        {editor->tlbAlign,
+         {{slot(rsaAlignAll), 26},
+          {slot(rsaAlignBegin), 27},
+          {slot(rsaAlignDuration), 28},
+          {slot(rsaAlignEnd), 29}}},
+        {editor->tlbView,
+         {{editor->actViewGraph, 25},
+          {editor->actViewGrid, 24},
+          {nullptr, -1},
+          {editor->actViewZoomIn, 22},
+          {editor->actViewZoomOut, 23},
+          {editor->actViewGotoBegin, 43},
+          {editor->actViewGotoEnd, 44},
+          {editor->actViewGraphLimitHoursCollapse, 39},
+          {editor->actViewGridColumns, 40}}},
+    };
+    std::set<std::vector<TColor>> pictures;
+    int buttons = 0;
+    for (const Bar& bar : expected) {
+        SCOPED_TRACE(bar.bar->GetName());
+        ASSERT_EQ(bar.bar->GetButtonCount(), static_cast<int>(bar.buttons.size()));
+        EXPECT_FALSE(bar.bar->GetShowCaptions());
+        std::unique_ptr<TBitmap, TObjectFree> shown(new TBitmap);
+        Input::Snapshot(bar.bar, shown.get());
+        for (int i = 0; i < bar.bar->GetButtonCount(); ++i) {
+            TToolButton* button = bar.bar->GetButtons(i);
+            const auto& [action, image] = bar.buttons[static_cast<std::size_t>(i)];
+            EXPECT_EQ(button->GetAction(), action) << i;
+            if (!action) continue;
+            EXPECT_EQ(button->GetImageIndex(), image) << i;
+            std::vector<TColor> picture;
+            for (int y = 0; y < button->GetHeight(); ++y)
+                for (int x = 0; x < button->GetWidth(); ++x)
+                    picture.push_back(
+                        shown->GetCanvas()->GetPixels(button->GetLeft() + x, button->GetTop() + y));
+            pictures.insert(picture);
+            ++buttons;
+        }
     }
-    ASSERT_TRUE(collapse && grid && graph);
-    EXPECT_EQ(collapse->GetWidth(), collapse->CaptionWidth());
-    EXPECT_LT(grid->GetWidth(), collapse->GetWidth());
+    // Every button shows a picture of its own (disabled ones greyed, still distinct).
+    EXPECT_EQ(static_cast<int>(pictures.size()), buttons);
+
+    // The Edit menu's items carry the same pictures and their own captions for the selection.
+    const std::pair<const char*, int> items[] = {
+        {"mniSlotNew", 30},       {"mniSlotEdit", 31},        {"mniSlotCut", 32},
+        {"mniSlotCopy", 33},      {"mniSlotPaste", 34},       {"mniSlotDelete", 35},
+        {"mniSlotSelectAll", 36}, {"mniSlotSelectNone", 37},  {"mniSlotAlignAll", 26},
+        {"mniSlotAlignLeft", 27}, {"mniSlotAlignMiddle", 28}, {"mniSlotAlignRight", 29},
+        {"mniSlotReplace", 38}};
+    for (const auto& [name, image] : items) {
+        auto* item = dynamic_cast<TMenuItem*>(editor->FindComponent(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->GetImageIndex(), image) << name;
+    }
+    EXPECT_EQ(static_cast<TMenuItem*>(editor->FindComponent("mniSlotSelectAll"))->GetCaption(),
+              "Select &All");
+    EXPECT_EQ(static_cast<TMenuItem*>(editor->FindComponent("mniSlotSelectNone"))->GetCaption(),
+              "Select &None");
+    std::vector<std::string> popup;
+    TMenuItem* popupItems = chart->GetRosterPopupMenu()->GetItems();
+    for (int i = 0; i < popupItems->GetCount(); ++i)
+        popup.push_back(popupItems->GetItems(i)->GetCaption());
+    EXPECT_EQ(popup,
+              (std::vector<std::string>{"&Properties", "&New", "-", "&Cut", "&Copy", "&Paste", "&Delete", "-",
+                                        "Align &All", "Align &Begin", "Align &Duration", "Align &End", "-",
+                                        "&Select All", "&Deselect All", "-", "&Replace.."}));
+    tavrolink::test::SaveScreenshot(editor.get(), TAVROLINK_SCREENSHOTS, "roster-editor");
+
+    // F1 opens the editor's own page.
+    Application->SetHelpFile(TAVROLINK_HELP_FILE);
+    chart->SetFocus();
+    Input::Key(VK_F1);
+    EXPECT_EQ(Application->GetHelpViewerPage(), "HowREOverview.html");
+    Application->CloseHelpViewer();
+
+    TToolButton* grid = editor->tlbView->GetButtons(1);
+    TToolButton* graph = editor->tlbView->GetButtons(0);
     Input::Click(grid, grid->GetWidth() / 2, 8);
     Input::ProcessMessages();
     EXPECT_TRUE(editor->dbg->GetVisible());
     EXPECT_FALSE(chart->GetVisible());
+    EXPECT_FALSE(editor->tlbAlign->GetVisible());
     Input::Click(graph, graph->GetWidth() / 2, 8);
     Input::ProcessMessages();
     EXPECT_TRUE(chart->GetVisible());
+    EXPECT_TRUE(editor->tlbAlign->GetVisible());
     EXPECT_EQ(chart->GetSlots()->GetCount(), 3);
+    editor.reset();
 }
 
 } // namespace

@@ -336,6 +336,33 @@ TEST_F(RosterDialogsTest, ReplaceChangesTheCheckedGroupsOfEverySlot) {
     EXPECT_THROW(unassigned.ReplaceSlots(), Exception);
 }
 
+// The combos of an unticked group look disabled from the start, as after ticking and unticking it.
+TEST_F(RosterDialogsTest, ReplaceShowsTheCombosOfUntickedGroupsDisabledFromTheStart) {
+    const auto look = [](TWinControl* control) {
+        std::vector<TColor> pixels;
+        for (int y = 0; y < control->GetHeight(); ++y)
+            for (int x = 0; x < control->GetWidth(); ++x)
+                pixels.push_back(Input::Pixel(control, x, y));
+        return pixels;
+    };
+    Drive<TMRosterSlotReplace>([&] { return ReplaceRosterSlots(form, dRoster.get(), chart); },
+                               [&](TMRosterSlotReplace& dialog) {
+                                   for (auto [check, combo] :
+                                        {std::pair{dialog.chkResource, dialog.cmbResourceFrom},
+                                         std::pair{dialog.chkType, dialog.cmbTypeTo},
+                                         std::pair{dialog.chkReason, dialog.cmbReasonFrom}}) {
+                                       SCOPED_TRACE(combo->GetName());
+                                       const std::vector<TColor> atOpen = look(combo);
+                                       check->SetChecked(true);
+                                       const std::vector<TColor> ticked = look(combo);
+                                       check->SetChecked(false);
+                                       EXPECT_NE(ticked, atOpen);
+                                       EXPECT_EQ(look(combo), atOpen);
+                                   }
+                                   Input::Click(dialog.btnCancel, 10, 10);
+                               });
+}
+
 TEST_F(RosterDialogsTest, PreferencesTakeOnlyWholeSnapMinutesAndALengthOfAMinuteOrMore) {
     const char* const snapRefused = "Snap times to must be a whole number of minutes from 1 to 1440.";
     const char* const lengthRefused = "The default slot length must be at least 0:01.";

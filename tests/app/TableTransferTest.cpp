@@ -69,6 +69,43 @@ TEST_F(TableTransferTest, StatementsFollowTheOptions) {
         "OFF\r\nESCAPES OFF\r\nORDER OFF\r\nESCAPE CHARACTER ''''\r\n");
 }
 
+// A folder typed into the delimiter box is refused before any table is written; one character is taken
+// whatever its UTF-8 length.
+TEST_F(TableTransferTest, ADelimiterOfMoreThanOneCharacterIsRefusedBeforeAnythingIsWritten) {
+    const fs::path source = File("source.db");
+    MakeDatabase(source, "1.3");
+    Open(source);
+    transfer->SetConnection(dm->Hdbc);
+    struct Case {
+        const char* delimiter;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"/home/planner/tables",
+         "The Delimiter must be Tab or a single character, not '/home/planner/tables'."},
+        {";;", "The Delimiter must be Tab or a single character, not ';;'."},
+        {"", "You must specify a Delimiter"},
+        {"Tab", ""},
+        {"|", ""},
+        {"\xc2\xa7", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delimiter);
+        transfer->Options.Delimiter = c.delimiter;
+        std::string refusal;
+        try {
+            transfer->CheckOptions();
+        } catch (const Exception& error) {
+            refusal = error.GetMessage();
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        if (!*c.refusal) continue;
+        EXPECT_THROW(transfer->RunTransfer(tdExport), Exception);
+        EXPECT_FALSE(fs::exists(transfer->Options.Folder));
+        EXPECT_EQ(RowField(*transfer, "Asset", "Status"), "");
+    }
+}
+
 TEST_F(TableTransferTest, TablesAreListedReferencedFirstWithoutGaps) {
     struct Case {
         const char* version;

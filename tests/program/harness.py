@@ -2,31 +2,43 @@
 
 Each test is a script that ctest starts (tests/program/CMakeLists.txt) with the build folder in
 $TAVROLINK_BUILD_DIR; started by hand it takes the build folder as its first argument
-(tests/program/program_new.py build/dev). A test opens one Session:
+(/usr/bin/python3 tests/program/program_new.py build/dev). A test is a function of a Session, which
+harness.main runs (and ends the program by File > Exit when the test leaves it running, failing on a
+bad exit status):
 
-    with harness.Session("new") as s:
-        s.start()                       # or s.start(database=path) to open a file at start
-        s.wait_window("^TavrolinkLite")
-        s.keys("alt+f", "n")
-        s.wait_window("^New Database", focus=True)
-        s.type(s.path("roster.db"))
+    import harness
+    from harness import check
+
+    def journey(s):
+        s.start()                                   # or s.start(path) to open a database at start
+        database = s.path("roster.db")
+        s.new_database(database)                    # File > New, waits until the window has it open
+        s.keys("alt+v", "w", "Insert")              # the Workgroup view's dialog
+        s.wait_window("^Workgroup$", focus=True)
+        s.type("Operations")
         s.keys("Return")
-        s.wait_until(lambda: s.tables(s.path("roster.db")), "the new database has its tables")
-        s.shot("roster-view")
+        s.wait_no_window("^Workgroup$")
+        check(s.rows(database, "BusinessUnit", "Name") == [("Operations",)], "the workgroup is stored")
+        s.shot("workgroup-view")
+        s.no_new_message()
+
+    harness.main(journey)
 
 The session has its own Xvfb display with openbox as window manager, its own configuration folder
 ($XDG_CONFIG_HOME and $HOME, with a Documents folder) and a temporary work folder (s.path(...)) for
 databases and exports; all of it goes, and every process it started is ended, when the session
-ends, on every path. Screenshots stay in <build>/screenshots/program/<test>/ for people to look at;
-a failure adds "failure.png" there and prints the program's output and its messages.
+ends, on every path (also when the test is killed). Screenshots stay in
+<build>/screenshots/program/<test>/ for people to look at; a failure adds "failure.png" there and
+prints the windows, the messages and the output of the processes.
 
-Waits poll a condition up to a generous deadline (wait_until, wait_window, wait_message): timing
-never decides a result. Input goes through xdotool as a hand gives it: keys and typing to the
-focused window, clicks and drags at points of a window (client coordinates). The database is read
-through the build's driver (query, rows, tables); each call connects anew, so the program's own
-connection is never held up. Every message box the program shows is appended by the platform to the
-file named by $TAVROLINK_MESSAGE_LOG (platform/forms/MessageLog.h): messages() reads them as
-(caption, text) pairs, wait_message waits for the next one.
+Waits poll a condition up to a generous deadline (wait_until, wait_window, wait_no_window,
+wait_message, settle): timing never decides a result. Input goes through xdotool as a hand gives it:
+keys and typing to the focused window, clicks and drags (press, moves, release) at points of a
+window's client area. pixels() reads a rectangle of a window from Xvfb's frame buffer. The database
+is read through the build's driver (query, rows, tables, connect); each call connects anew, so the
+program's own connection is never held up. Every message the program shows is appended by the
+platform to the file named by $TAVROLINK_MESSAGE_LOG (platform/forms/MessageLog.h): messages() reads
+them as (caption, text) pairs, wait_message waits for the next one and checks its text.
 """
 
 import ctypes
@@ -34,6 +46,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -42,7 +55,7 @@ import traceback
 
 DRIVER = "Vemra ASA 6.0"
 LOGIN = "UID=tavrolink;PWD=quillnest"
-DEADLINE = 30.0  # seconds a wait polls before the test fails; generous for a loaded machine
+DEADLINE = 60.0  # seconds a wait polls before the test fails; generous for a loaded machine
 
 _build = os.path.realpath(
     os.environ.get("TAVROLINK_BUILD_DIR") or (sys.argv[1] if len(sys.argv) > 1 else "build")
@@ -56,11 +69,13 @@ def _preload_sanitizer_runtime():
         return
     driver = os.path.join(_build, "engine", "driver", "libvemra.so")
     out = subprocess.run(["ldd", driver], capture_output=True, text=True).stdout
-    runtime = next((line.split()[2] for line in out.splitlines() if "libasan" in line), None)
+    # The sanitizer's run-time first, then the C++ library, whose exceptions it intercepts.
+    libraries = {line.split()[0]: line.split()[2] for line in out.splitlines() if "=>" in line}
+    runtime = next((path for name, path in libraries.items() if name.startswith("libasan")), None)
     saved = repr({key: os.environ.get(key) for key in ("LD_PRELOAD", "ASAN_OPTIONS")})
     env = dict(os.environ, TAVROLINK_HARNESS_CHILD_ENV=saved)
     if runtime:
-        env["LD_PRELOAD"] = runtime
+        env["LD_PRELOAD"] = " ".join([runtime] + [p for n, p in libraries.items() if n.startswith("libstdc++")])
         env["ASAN_OPTIONS"] = "detect_leaks=0"  # Python's own allocations are no concern here
         os.execve(sys.executable, [sys.executable] + sys.argv, env)
     os.environ["TAVROLINK_HARNESS_CHILD_ENV"] = saved
@@ -351,17 +366,25 @@ class Session:
     def double_click(self, window, x, y):
         self.click(window, x, y, repeat=2)
 
+    def press(self, window, x, y, button=1):
+        """Moves to a point of the window's client area and holds the button down there."""
+        self._xdotool("mousemove", "--window", window, x, y)
+        self._xdotool("mousedown", button)
+
+    def release(self, button=1):
+        """Lets the held button go where the pointer is."""
+        self._xdotool("mouseup", button)
+
     def drag(self, window, start, end, steps=12):
         """Presses at start, moves in steps to end and releases there, as a hand drags (client coordinates)."""
         (x0, y0), (x1, y1) = start, end
-        self._xdotool("mousemove", "--window", window, x0, y0)
-        self._xdotool("mousedown", 1)
+        self.press(window, x0, y0)
         for step in range(1, steps + 1):
             x = x0 + (x1 - x0) * step // steps
             y = y0 + (y1 - y0) * step // steps
             self._xdotool("mousemove", "--window", window, x, y)
             time.sleep(0.02)  # pacing of the hand; the result is checked by polling
-        self._xdotool("mouseup", 1)
+        self.release()
 
     # --- screenshots ---------------------------------------------------------------------
 
@@ -377,6 +400,21 @@ class Session:
         with open(raw, "wb") as f:
             f.write(dump or self._screen())
         self._converting.append(self._popen(["convert", f"xwd:{raw}", path], "convert.txt", report=False))
+
+    def pixels(self, window, x, y, width, height):
+        """The pixels of a rectangle of the window's client area, as the screen shows it once drawn: rows of
+        bytes, for comparing. The pointer goes to the screen's corner first, out of the picture."""
+        self._xdotool("mousemove", 1279, 899)
+        dump = self.settle()
+        # The frame buffer is an xwd file: a header of big-endian words, a colour map, the rows of pixels.
+        header_size = struct.unpack(">I", dump[:4])[0]
+        bits_per_pixel, bytes_per_line = struct.unpack(">2I", dump[44:52])
+        colours = struct.unpack(">I", dump[76:80])[0]
+        start = header_size + 12 * colours
+        left, top, _, _ = self.geometry(window)
+        step = bits_per_pixel // 8
+        return [dump[start + (top + row) * bytes_per_line + (left + x) * step:][: width * step]
+                for row in range(y, y + height)]
 
     def settle(self):
         """Waits until the screen stays the same for a moment, the program having drawn what it shows; returns it."""

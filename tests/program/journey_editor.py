@@ -5,10 +5,10 @@ dates shown), found in the database and on the chart after the editor is opened 
 unsaved is asked about on Close and, declined, never reaches the database."""
 import harness
 import sample
+from places import open_roster_editor
 from harness import check
 
-# Client points of the roster editor at its default size, and of the Roster view in the main window.
-DRAFT_ROW = (150, 110)  # the first roster of the first roster type, expanded as the view opens
+# Client points of the roster editor at its default size.
 TOOL_CLOSE, TOOL_SAVE, TOOL_NEW = (19, 29), (58, 29), (603, 29)
 LIST_THIRD_ROW = (40, 425)  # "Available Resources", third row
 CHART_MONDAY_14 = (450, 390)  # an empty part of the chart, on Monday at 14:00
@@ -18,13 +18,6 @@ def slots(s, database):
     return s.query(database, "SELECT R.Name, S.DateBegin, S.TimeBegin, S.DateEnd, S.TimeEnd FROM RosterSlot S "
                              "JOIN vwResource R ON R.idRosterResource = S.idResource_Rostered WHERE S.idRoster = 1 "
                              "ORDER BY S.DateBegin, S.TimeBegin, R.Name")
-
-
-def open_editor(s):
-    main = s.focus(s.wait_window("^TavrolinkLite"))
-    s.click(main, *DRAFT_ROW)
-    s.keys("F2")
-    return s.wait_window("^Roster$", focus=True)
 
 
 def save(s, editor):
@@ -42,7 +35,7 @@ def journey(s):
     sample.make(s, database)
     before = slots(s, database)
     s.start(database)
-    editor = open_editor(s)
+    editor = open_roster_editor(s)
     s.shot("editor")
 
     # Dragged: the list's row is chosen by keys first, as a press on the list does not choose it yet.
@@ -82,7 +75,7 @@ def journey(s):
     # Opened again, the editor shows them.
     s.click(editor, *TOOL_CLOSE)
     s.wait_no_window("^Roster$")
-    editor = open_editor(s)
+    editor = open_roster_editor(s)
     s.shot("editor-reopened")
 
     # A change left unsaved: Close asks, No leaves the database as it was.

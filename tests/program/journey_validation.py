@@ -8,9 +8,9 @@ import subprocess
 
 import harness
 import sample
+from places import DRAFT_ROW, open_roster_editor
 from harness import check
 
-DRAFT_ROW = (150, 110)  # the Roster view's first roster, in the main window
 ROSTER_MENU = (123, 9)  # the roster editor's "Roster" menu
 SAVE_PDF = (512, 22)  # the print preview's "Save PDF" button
 
@@ -19,10 +19,7 @@ def journey(s):
     database = s.path("sample.db")
     sample.make(s, database)
     s.start(database)
-    main = s.wait_window("^TavrolinkLite")
-    s.click(main, *DRAFT_ROW)
-    s.keys("F2")
-    editor = s.wait_window("^Roster$", focus=True)
+    editor = open_roster_editor(s)
     s.click(editor, *ROSTER_MENU)
     s.keys("Down", "Return")
     s.wait_window("^Validation$", focus=True)

@@ -45,7 +45,10 @@ std::string BaseName(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-TEST(NoDisplay, EveryProgramSaysSoInOneLineAndFails) {
+// One test a program, so that the programs start side by side.
+class NoDisplay : public testing::TestWithParam<std::string> {};
+
+TEST_P(NoDisplay, ProgramSaysSoInOneLineAndFails) {
     struct Case {
         const char* Environment;
         const char* Says;
@@ -55,15 +58,18 @@ TEST(NoDisplay, EveryProgramSaysSoInOneLineAndFails) {
         {"QT_QPA_PLATFORM=xcb", "no display to open a window on (DISPLAY is unset)"},
         {"DISPLAY=:4711", "cannot open the display \":4711\""},
     };
-    const std::vector<std::string> programs = Programs();
-    ASSERT_FALSE(programs.empty());
-    for (const std::string& program : programs)
-        for (const Case& c : cases) {
-            SCOPED_TRACE(BaseName(program) + " " + c.Environment);
-            const TRun run = RunProgram(c.Environment, program);
-            EXPECT_EQ(run.Status, 1);
-            EXPECT_EQ(run.Errors, BaseName(program) + ": " + c.Says + "\n");
-        }
+    const std::string& program = GetParam();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Environment);
+        const TRun run = RunProgram(c.Environment, program);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Errors, BaseName(program) + ": " + c.Says + "\n");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, NoDisplay, testing::ValuesIn(Programs()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return BaseName(info.param);
+                         });
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "treelist/InplaceCheckEdit.h"
 
 #include "EditorFixture.h"
+#include "platform/forms/WinApi.h"
 #include "platform/graphics/Graphics.h"
+
+#include <utility>
 
 namespace {
 
@@ -69,6 +72,28 @@ TEST_F(CheckEditTest, StatesAndNullStylesAsPixels) {
     }
     // The cell around the box has the check colour.
     EXPECT_EQ(Input::Pixel(editor, 2, 2), clWhite);
+}
+
+TEST_F(CheckEditTest, AThreeDBorderFillsTheSquareOfTheCellsHeight) {
+    container->EditingText = "Y";
+    container->SetColor(clAqua);
+    // The box's extent along the middle row and column: what is not the cell's colour.
+    const auto extent = [&] {
+        int across = 0, down = 0;
+        const int width = editor->GetClientWidth(), height = editor->GetClientHeight();
+        for (int x = 0; x < width; ++x)
+            across += Input::Pixel(editor, x, height / 2) != clAqua;
+        for (int y = 0; y < height; ++y)
+            down += Input::Pixel(editor, width / 2, y) != clAqua;
+        return std::pair{across, down};
+    };
+    for (const auto& [border3D, side] : {std::pair{false, GetSystemMetrics(SM_CXMENUCHECK)}, std::pair{true, 26}}) {
+        SCOPED_TRACE(border3D);
+        editor->Border3D = border3D;
+        Open(Rect(20, 20, 100, 48));
+        ASSERT_EQ(editor->GetClientHeight(), 28);
+        EXPECT_EQ(extent(), (std::pair{side, side}));
+    }
 }
 
 TEST_F(CheckEditTest, SpaceTogglesOnItsReleaseOnly) {

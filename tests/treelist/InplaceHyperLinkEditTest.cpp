@@ -4,9 +4,12 @@
 #include "treelist/InplaceHyperLinkEdit.h"
 
 #include "EditorFixture.h"
+#include "platform/forms/Resources.h"
 #include "platform/forms/UrlLauncher.h"
+#include "platform/forms/WinApi.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsObjects.h"
+#include "resources/Resources.h"
 #include "treelist/InplaceMemoEdit.h"
 
 namespace {
@@ -21,6 +24,7 @@ class TTestHyperLinkEdit : public TqmInplaceHyperLinkEdit {
 
 class HyperLinkEditTest : public EditorTest<TTestHyperLinkEdit> {
 protected:
+    static void SetUpTestSuite() { RegisterResources(); }
     TRecordingUrlLauncher launcher;
 };
 
@@ -103,6 +107,16 @@ TEST_F(HyperLinkEditTest, LooksLikeALinkAndKeepsItUnselected) {
         for (int y = 1; y < editor->GetClientHeight() && !blue; ++y)
             blue = Input::Pixel(editor, x, y) == clBlue;
     EXPECT_TRUE(blue);
+}
+
+TEST_F(HyperLinkEditTest, ThePointerOverTheLinkIsTheProgramsOwnHand) {
+    container->EditingText = "http://example.org";
+    Open();
+    Input::Move(editor, 10, 5);
+    ASSERT_NE(Screen->GetCursors(crQmHandPoint), nullptr);
+    EXPECT_EQ(GetCursor(), Screen->GetCursors(crQmHandPoint));
+    EXPECT_NE(GetCursor(), Screen->GetCursors(crHandPoint)) << "not the system's hand";
+    EXPECT_NE(LoadCursor(HInstance, "QM_HANDPOINT"), nullptr) << "a resource of the program";
 }
 
 TEST_F(MemoEditTest, LoadsLinesAndEnterBreaksTheLine) {

@@ -121,6 +121,21 @@ TEST_F(PickEditTest, MouseReleaseOnAnItemChoosesIt) {
     EXPECT_EQ(GetFocus(), editor->GetHandle());
 }
 
+TEST_F(PickEditTest, OnAModalFormTheListTakesAClickToo) {
+    form->Hide();
+    container->EditingText = "Apple";
+    TModalResponderScope responder([&](TModalRequest&) {
+        Open();
+        Input::Key(VK_F4);
+        const TRect banana = List()->ItemRect(1);
+        Input::Click(List(), banana.Left + 5, (banana.Top + banana.Bottom) / 2);
+        return int(mrOk);
+    });
+    form->ShowModal();
+    EXPECT_FALSE(ListShows());
+    EXPECT_EQ(editor->GetText(), "banana");
+}
+
 TEST_F(PickEditTest, ReadOnlyEditorTakesNoCharacterAndDoesNotDropDown) {
     container->EditingText = "Apple";
     editor->ReadOnly = true;

@@ -226,6 +226,14 @@ TEST_F(TimeEditTest, DigitsOutsideTheClockAreRefused) {
     EXPECT_EQ(editor->GetText(), "00:00");
 }
 
+TEST_F(TimeEditTest, ATimeTypedIntoTheOpenedEditorFillsItFromTheHours) {
+    container->EditingText = "08:00";
+    Open();
+    EXPECT_EQ(editor->CurrentSection(), 'h');
+    Input::Type("0930");
+    EXPECT_EQ(editor->GetText(), "09:30");
+}
+
 namespace {
 
 class TTestCurrencyEdit : public TqmInplaceCurrencyEdit {

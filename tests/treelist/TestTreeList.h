@@ -26,6 +26,7 @@ struct TTestHeader {
     TqmTreeListColumnSort Sorted = csNone;
     bool TabStop = true;
     bool DisableCustomizing = false;
+    TAlignment Alignment = taLeftJustify; // of the cells, and so of the footers
 };
 
 struct TTestBand {
@@ -189,6 +190,9 @@ class TTestTreeList : public TCustomqmTreeList {
     int GetHeaderRowIndex(int header) const override { return Locate(header, 1); }
     int GetHeaderColIndex(int header) const override { return Locate(header, 2); }
     std::string GetHeaderCaption(int header) const override { return Headers[header].Caption; }
+    TAlignment GetCellAlignment(TqmTreeListNode* node, int header) const override {
+        return Headers[header].Alignment;
+    }
     int GetHeaderWidth(int header) const override { return Headers[header].Width; }
     int GetHeaderMinWidth(int header) const override { return Headers[header].MinWidth; }
     bool IsHeaderSizable(int header) const override { return Headers[header].Sizable; }

@@ -175,6 +175,64 @@ TEST_F(ColumnCustomizeTest, FlatListsHaveAFlatBorderAndInvertTheSelection) {
     }
 }
 
+TEST_F(ColumnCustomizeTest, AColumnComesBackFromTheListOfAGridOnAModalForm) {
+    // The grid's form shown modally, as the roster editor is: its customizing form is no window
+    // that the modality holds.
+    Build({0, 0});
+    list->GetColumn(1)->SetVisible(false);
+    list->SetSimpleCustomizeBox(true);
+    form->Hide();
+    bool dragged = false;
+    TModalResponderScope scope([&](TModalRequest&) {
+        list->ColumnsCustomizing();
+        Input::ProcessMessages();
+        if (auto* headers = Box<TqmHeadersListBox>()) {
+            PressAndPull(headers, 0);
+            dragged = list->GetState() == tsHeaderDragging;
+            const TRect first = Draw().Headers[0].Rect;
+            const TPoint target = Over(headers, Point(first.Right - 5, first.Top + 3));
+            Input::Move(headers, target.X, target.Y);
+            Input::Release(headers, target.X, target.Y);
+        }
+        list->GetCustomizingForm()->Close();
+        Input::ProcessMessages();
+        return static_cast<int>(mrOk);
+    });
+    form->ShowModal();
+    EXPECT_TRUE(dragged);
+    EXPECT_TRUE(list->GetColumn(1)->GetVisible());
+}
+
+TEST_F(ColumnCustomizeTest, OpenListsTakeANewLookAndMarkTheSelectionWhileTheFormIsActive) {
+    Build({0, 0, 0});
+    list->GetColumn(1)->SetVisible(false);
+    list->GetColumn(2)->SetVisible(false);
+    list->SetSimpleCustomizeBox(true);
+    list->ColumnsCustomizing();
+    Input::ProcessMessages();
+    auto* headers = Box<TqmHeadersListBox>();
+    ASSERT_NE(headers, nullptr);
+    headers->SetItemIndex(0);
+    Input::ActivateWindow(form);
+    const TRect item = headers->ItemRect(0);
+    const auto middle = [&] { return Input::Pixel(headers, item.Right - 8, (item.Top + item.Bottom) / 2); };
+    const TColor face = ColorToRGB(list->GetHeaderColor());
+
+    list->SetLookAndFeel(lfFlat);
+    Input::ProcessMessages();
+    EXPECT_EQ(headers->GetLookAndFeel(), lfFlat);
+    EXPECT_TRUE(headers->GetFlat());
+    EXPECT_EQ(middle(), face) << "another form is active";
+    Input::ActivateWindow(list->GetCustomizingForm());
+    EXPECT_EQ(middle(), ColorToRGB(face) ^ 0xFFFFFF) << "flat: the selected entry inverted";
+    Input::ActivateWindow(form);
+    EXPECT_EQ(middle(), face);
+    list->SetLookAndFeel(lfStandard);
+    Input::ProcessMessages();
+    EXPECT_EQ(headers->GetLookAndFeel(), lfStandard);
+    EXPECT_FALSE(headers->GetFlatBorder());
+}
+
 TEST_F(ColumnCustomizeTest, AHeaderFromTheListMayCrossTheFormBesideTheLastShownHeader) {
     Build({0, 0});
     list->SetOptions(list->GetOptions() + tloColumnMoving);

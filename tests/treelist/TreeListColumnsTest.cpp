@@ -4,7 +4,10 @@
 #include "ColumnTreeListFixture.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/Properties.h"
+#include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/Streams.h"
+
+#include <functional>
 
 namespace {
 
@@ -185,6 +188,62 @@ TEST_F(ColumnsTest, AssignCopiesOnlyOwnValues) {
     EXPECT_EQ(Band(0)->GetCaption(), "B1");
     EXPECT_EQ(Band(0)->GetWidth(), 90);
     EXPECT_FALSE(Band(0)->GetDisableDragging());
+}
+
+TEST_F(ColumnsTest, AColumnFontChangedInPlaceOrByPathBecomesItsOwn) {
+    list->SetName("List");
+    Build({0, 0});
+    list->SetOptions(list->GetOptions() - tloRowSelect);
+    for (const char* text : {"WWWW", "WWWW"}) {
+        TqmTreeListNode* node = list->Add();
+        node->SetText(0, text);
+        node->SetText(1, text);
+    }
+    Input::ProcessMessages();
+    const int rowHeight = list->GetDefaultRowHeight();
+    // Until changed, a column's font follows the control's.
+    list->GetFont()->SetStyle(TFontStyles{fsItalic});
+    EXPECT_TRUE(list->GetColumn(0)->GetFont()->GetStyle().Contains(fsItalic));
+    EXPECT_FALSE(list->GetColumn(0)->GetAssigned().Contains(caFont));
+    list->GetFont()->SetStyle({});
+
+    const auto redPixels = [&](int header) {
+        const TRect cell = list->GetCellRect(list->GetItem(1), header);
+        int red = 0;
+        for (int y = cell.Top; y < cell.Bottom; ++y)
+            for (int x = cell.Left; x < cell.Right; ++x)
+                red += Input::Pixel(list, x, y) == clRed;
+        return red;
+    };
+    struct Case {
+        const char* how;
+        int column;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"in place", 0, [&] { list->GetColumn(0)->GetFont()->SetColor(clRed); }},
+        {"by path", 1, [&] { SetPropText(form, "ListColumn2.Font.Color", "255"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.change();
+        Input::ProcessMessages();
+        EXPECT_TRUE(list->GetColumn(c.column)->GetAssigned().Contains(caFont));
+        EXPECT_EQ(list->GetColumn(c.column)->GetFont()->GetColor(), clRed);
+        EXPECT_GT(redPixels(c.column), 0) << "its cells draw in it";
+        // Changes of the control's font pass it by.
+        list->GetFont()->SetColor(clBlue);
+        EXPECT_EQ(list->GetColumn(c.column)->GetFont()->GetColor(), clRed);
+        list->GetFont()->SetColor(clWindowText);
+    }
+    // A larger own font lays the rows out again.
+    list->GetColumn(1)->GetFont()->SetSize(20);
+    EXPECT_GT(list->GetDefaultRowHeight(), rowHeight);
+    // Back to the defaults it follows the control again.
+    list->GetColumn(1)->RestoreDefaults();
+    EXPECT_FALSE(list->GetColumn(1)->GetAssigned().Contains(caFont));
+    EXPECT_EQ(list->GetColumn(1)->GetFont()->GetColor(), clWindowText);
+    EXPECT_EQ(list->GetDefaultRowHeight(), rowHeight);
 }
 
 TEST_F(ColumnsTest, CellTextsFollowMovedAndFreedColumns) {

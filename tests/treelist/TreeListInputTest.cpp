@@ -3,9 +3,12 @@
 #include "platform/classes/StringList.h"
 #include "platform/forms/Clipboard.h"
 #include "platform/forms/WinApi.h"
+#include "platform/stdctrls/StdCtrls.h"
 #include "platform/rtl/Files.h"
 
 #include <filesystem>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -226,6 +229,63 @@ TEST_F(TreeListInputTest, HeadersDragToANewPlaceAfterSixPixels) {
     EXPECT_EQ(position.Code, -2);
 }
 
+TEST_F(TreeListInputTest, BandAndHeaderDragsKeepTheirMovesToThemselves) {
+    Build(1, 0);
+    list->Bands = {TTestBand{"B0", 100, 20, {{0}}}, TTestBand{"B1", 200, 20, {{1, 2}}}};
+    list->SetShowBands(true);
+    int moves = 0;
+    list->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++moves; };
+    TqmTreeListDrawInfo info;
+    list->CalcAreaRects(info);
+    for (const auto& [name, y, dragging] : {std::tuple{"band", info.BandPanel.Top + 4, tsBandDragging},
+                                             std::tuple{"header", info.HeaderPanel.Top + 4, tsHeaderDragging}}) {
+        SCOPED_TRACE(name);
+        clock.Advance(GetDoubleClickTime() + 10);
+        Input::Press(list, 50, y);
+        Input::Move(list, 60, y, {ssLeft});
+        ASSERT_EQ(list->GetState(), dragging);
+        moves = 0;
+        Input::Move(list, 70, y, {ssLeft});
+        Input::Move(list, 80, y + 1, {ssLeft});
+        EXPECT_EQ(moves, 0);
+        Input::Key(VK_ESCAPE);
+        Input::Release(list, 80, y + 1);
+        // Outside a drag every move is reported.
+        Input::Move(list, 90, y);
+        EXPECT_EQ(moves, 1);
+    }
+}
+
+TEST_F(TreeListInputTest, ASelectingDragPastAnEdgeFocusesTheEdgeRowThenScrolls) {
+    Build(40, 0);
+    list->SetOptionsEx(list->GetOptionsEx() + tlxMouseScroll);
+    list->SetTopIndex(5);
+    Input::ProcessMessages();
+    TqmTreeListDrawInfo info;
+    list->CalcAreaRects(info);
+    Input::Press(list, 150, RowY(2));
+    ASSERT_EQ(list->GetFocusedNodeAbsoluteIndex(), 7);
+    // Above the rows: the top row at once, then one row up per tick.
+    Input::Move(list, 150, info.Nodes.Top - 2, {ssLeft});
+    EXPECT_EQ(list->GetFocusedNodeAbsoluteIndex(), 5);
+    clock.Advance(60);
+    EXPECT_EQ(list->GetFocusedNodeAbsoluteIndex(), 4);
+    EXPECT_EQ(list->GetTopIndex(), 4);
+    // Below them: the last row shown whole, at once.
+    Input::Move(list, 150, info.Nodes.Bottom + 2, {ssLeft});
+    EXPECT_EQ(list->GetFocusedNodeAbsoluteIndex(), 4 + list->GetPageRowCount() - 1);
+    Input::Release(list, 150, info.Nodes.Bottom + 2);
+    // Without the option the focus stays where the press put it.
+    list->SetOptionsEx(list->GetOptionsEx() - tlxMouseScroll);
+    clock.Advance(GetDoubleClickTime() + 10);
+    Input::Press(list, 150, RowY(1));
+    const int pressed = list->GetFocusedNodeAbsoluteIndex();
+    Input::Move(list, 150, info.Nodes.Top - 2, {ssLeft});
+    clock.Advance(60);
+    EXPECT_EQ(list->GetFocusedNodeAbsoluteIndex(), pressed);
+    Input::Release(list, 150, info.Nodes.Top - 2);
+}
+
 TEST_F(TreeListInputTest, SizingLineIsInvertedAndCommitted) {
     Build(1, 0);
     list->SetOptionsEx(list->GetOptionsEx() - tlxBandHeaderWidth);
@@ -377,6 +437,42 @@ TEST_F(TreeListEditorTest, APostThatFailsKeepsTheEditorOpenWithItsText) {
     EXPECT_EQ(Editor()->GetEditText(), "bad");
 }
 
+TEST_F(TreeListEditorTest, AnEditHidesItsEditorWhileTheFocusIsElsewhere) {
+    TForm* other = new TForm(nullptr);
+    std::unique_ptr<TForm, TObjectFree> owner(other);
+    other->SetBounds(420, 0, 200, 100);
+    TEdit* edit = new TEdit(other);
+    edit->SetParent(other);
+    other->Show();
+    Input::ActivateWindow(form);
+    list->SetFocus();
+    Input::Key(VK_F2);
+    Input::Type("abc");
+    ASSERT_EQ(list->GetState(), tsEditing);
+    // The control itself holds the focus during the edit: losing it hides the editor and posts.
+    list->SetFocus();
+    ASSERT_TRUE(Editor()->GetShown());
+    edit->SetFocus();
+    Input::ProcessMessages();
+    EXPECT_FALSE(Editor()->GetShown());
+    EXPECT_EQ(list->GetState(), tsEditing);
+    EXPECT_EQ(list->Edited, (std::vector<std::string>{"R1:1=abc"}));
+    // Coming back, the edit goes on in its editor, which takes the focus.
+    list->SetFocus();
+    Input::ProcessMessages();
+    EXPECT_TRUE(Editor()->GetShown());
+    EXPECT_TRUE(Editor()->IsFocused());
+    EXPECT_EQ(Editor()->GetEditText(), "abc");
+    // Also when the editor had the focus and another window took it.
+    edit->SetFocus();
+    Input::ProcessMessages();
+    list->SetFocus();
+    Input::ProcessMessages();
+    EXPECT_TRUE(Editor()->IsFocused());
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(list->GetState(), tsNormal);
+}
+
 TEST_F(TreeListEditorTest, TypingOpensTheEditorWithTheCharacter) {
     list->SetOptionsEx(list->GetOptionsEx() + tlxEnterShowEditor);
     list->SetFocusedColumn(2);
@@ -449,6 +545,49 @@ TEST_F(TreeListInputTest, NodeDragsExpandTheHoveredNodeAfterAWhile) {
     Input::Key(VK_SUBTRACT);
     EXPECT_FALSE(list->GetItem(2)->GetExpanded());
     Input::Release(list, 8, RowY(2));
+    EXPECT_EQ(list->GetState(), tsNormal);
+}
+
+TEST_F(TreeListInputTest, WithAutomaticDraggingThePressStillReachesTheList) {
+    Build(6, 0);
+    list->SetDragMode(dmAutomatic);
+    list->SetOptions(list->GetOptions() + tloMultiSelect);
+    auto* other = new TTestTreeList(form);
+    other->SetParent(form);
+    other->SetAlign(alBottom);
+    other->SetHeight(60);
+    other->SetFocus();
+    int clicks = 0, doubleClicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    list->OnDblClick = [&](TObject*) { ++doubleClicks; };
+    std::vector<std::string> begun;
+    list->OnBeginDragNode = [&](TObject*, TqmTreeListNode* node) { begun.push_back(node->GetText(0)); };
+    // A click focuses the row under it and gives the list the keys; no drag starts.
+    Input::Click(list, 150, RowY(3));
+    EXPECT_EQ(Name(list->GetFocusedNode()), "R3");
+    EXPECT_TRUE(list->Focused());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Selected(list), "R3");
+    EXPECT_EQ(GetDragObject(), nullptr);
+    // Shift and Ctrl select by the mouse.
+    Input::Click(list, 150, RowY(5), mbLeft, {ssShift});
+    EXPECT_EQ(Selected(list), "R3 R4 R5");
+    Input::Click(list, 150, RowY(0), mbLeft, {ssCtrl});
+    EXPECT_EQ(Selected(list), "R0 R3 R4 R5");
+    clock.Advance(1000);
+    Input::DoubleClick(list, 150, RowY(1));
+    EXPECT_EQ(doubleClicks, 1);
+    // The list's threshold holds the drag back; past it the pressed row is dragged.
+    clock.Advance(1000);
+    Input::Press(list, 150, RowY(2));
+    Input::Move(list, 153, RowY(2) + 3, {ssLeft});
+    EXPECT_EQ(list->GetState(), tsNodeDown);
+    EXPECT_EQ(GetDragObject(), nullptr);
+    Input::Move(list, 150, RowY(2) + 8, {ssLeft});
+    Input::Move(list, 150, RowY(4), {ssLeft});
+    EXPECT_EQ(list->GetState(), tsNodeDrag);
+    EXPECT_EQ(begun, (std::vector<std::string>{"R2"}));
+    Input::Release(list, 150, RowY(4));
     EXPECT_EQ(list->GetState(), tsNormal);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 
+#include <functional>
+
 namespace {
 
 class TreeListPaintTest : public TreeListTest {
@@ -161,3 +163,112 @@ TEST_F(TreeListPaintTest, CustomDrawnBandsKeepTheFixedBandLines) {
 }
 
 } // namespace
+
+namespace {
+
+// The middle of what is drawn in a rectangle on a known ground: where a text stands.
+int TextMiddle(TTestTreeList* list, const TRect& area, TColor ground) {
+    int left = area.Right, right = area.Left - 1;
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x)
+            if (ColorToRGB(Input::Pixel(list, x, y)) != ColorToRGB(ground)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? -1 : (left + right) / 2;
+}
+
+} // namespace
+
+TEST_F(TreeListPaintTest, FooterCellsFollowTheCellAlignment) {
+    const TAlignment alignments[] = {taLeftJustify, taCenter, taRightJustify};
+    for (int header = 0; header < 3; ++header)
+        list->Headers[header].Alignment = alignments[header];
+    list->Footers = true;
+    list->SetShowFooter(true);
+    list->SetShowRowFooter(true);
+    Build(1, 2);
+    list->GetItem(0)->SetExpanded(true);
+    Input::ProcessMessages();
+    TqmTreeListDrawInfo info;
+    list->CalcDrawInfo(info);
+    ASSERT_EQ(info.Rows.size(), 3u);
+    const TqmTreeListDrawRow& last = info.Rows[2];
+    ASSERT_EQ(last.FooterCount, 1);
+    const int rowFooterBottom = info.Nodes.Top + info.Rows[0].Height + info.Rows[1].Height + last.Height;
+    for (const TqmTreeListDrawHeader& header : info.Headers) {
+        SCOPED_TRACE("header " + std::to_string(header.Index));
+        const int left = header.ClipRect.Left + 4, right = header.ClipRect.Right - 4;
+        const int middle = (left + right) / 2;
+        const auto expect = [&](int textMiddle) {
+            ASSERT_GE(textMiddle, 0) << "no text drawn";
+            switch (alignments[header.Index]) {
+            case taLeftJustify:
+                EXPECT_LT(textMiddle, middle - 15);
+                break;
+            case taCenter:
+                EXPECT_NEAR(textMiddle, middle, 3);
+                break;
+            default:
+                EXPECT_GT(textMiddle, middle + 15);
+            }
+        };
+        // The summary footer, and the group footer below the group's last row.
+        expect(TextMiddle(list, TRect(left, info.Footer.Top + 4, right, info.Footer.Bottom - 4),
+                          list->GetHeaderColor()));
+        expect(TextMiddle(list, TRect(left, rowFooterBottom - last.FooterHeight + 4, right, rowFooterBottom - 4),
+                          list->GetRowFooterColor()));
+    }
+}
+
+TEST_F(TreeListPaintTest, TheStripBelowTheLastRowIsPaintedWhenRowsGo) {
+    list->SetShowIndicator(true);
+    const int x = list->GetGrIndicatorWidth() / 2;
+    struct Case {
+        const char* name;
+        std::function<void()> build;      // three rows
+        std::function<void()> removeRows; // rows 1 and 2 go
+    };
+    const Case cases[] = {
+        {"deleted", [&] { Build(3, 0); },
+         [&] {
+             list->GetItem(2)->Free();
+             list->GetItem(1)->Free();
+         }},
+        {"collapsed",
+         [&] {
+             Build(1, 2);
+             list->GetItem(0)->SetExpanded(true);
+         },
+         [&] { list->GetItem(0)->SetExpanded(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->ClearNodes();
+        c.build();
+        list->SetFocusedNodeAbsoluteIndex(0);
+        Input::ProcessMessages();
+        // The indicator cells stand beside the rows in the header colour.
+        for (int row : {1, 2})
+            ASSERT_EQ(At(x, RowY(row)), ColorToRGB(list->GetHeaderColor())) << "row " << row;
+        c.removeRows();
+        Input::ProcessMessages();
+        for (int row : {1, 2})
+            EXPECT_EQ(At(x, RowY(row)), ColorToRGB(list->GetColor())) << "row " << row;
+    }
+}
+
+TEST_F(TreeListPaintTest, TheNewItemRowIsOneLineHighWhateverTheRowHeight) {
+    list->SetShowNewItemRow(true);
+    Build(2, 0);
+    const int line = list->GetMinRowHeight();
+    list->SetDefaultRowHeight(line + 20);
+    for (const auto& [look, extra] : {std::pair{lfStandard, 6}, std::pair{lfFlat, 5}}) {
+        SCOPED_TRACE(extra);
+        list->SetLookAndFeel(look);
+        TqmTreeListDrawInfo info;
+        list->CalcAreaRects(info);
+        EXPECT_EQ(info.NewItemRow.Height(), list->GetMinRowHeight() + extra);
+        EXPECT_EQ(list->GetDefaultRowHeight(), line + 20);
+    }
+}

@@ -66,6 +66,24 @@ TEST(Forms, ShowModalTakesTheMouseFromTheWindowThatHeldIt) {
     EXPECT_EQ(during, nullptr);
 }
 
+TEST(Forms, AFormShownWhileAnotherIsModalOutlivesTheModalOne) {
+    FormPtr dialog = MakeForm();
+    FormPtr tool = MakeForm();
+    TModalResponderScope scope([&](TModalRequest&) {
+        tool->Show();
+        return static_cast<int>(mrOk);
+    });
+    dialog->ShowModal();
+    EXPECT_TRUE(tool->IsShowing());
+    // The modal form goes; the window it held for its modality stays whole.
+    dialog.reset();
+    Input::ProcessMessages();
+    EXPECT_TRUE(tool->IsShowing());
+    tool->Hide();
+    tool->Show();
+    EXPECT_TRUE(tool->IsShowing());
+}
+
 TEST(Forms, ShowModalRunsALoopUntilClosedAndAsksOnCloseQuery) {
     FormPtr form = MakeForm();
     int queries = 0;

@@ -107,6 +107,21 @@ TEST(Gdi, FrameControlsShowTheirState) {
     }
 }
 
+TEST(Gdi, ACheckBoxFillsTheSquareCentredInItsRectangle) {
+    TBitmap bitmap;
+    Paint(bitmap, 40, 24, clRed);
+    TRect rect = Rect(0, 0, 40, 24);
+    ASSERT_TRUE(DrawFrameControl(bitmap.GetCanvas()->GetHandle(), rect, DFC_BUTTON, DFCS_BUTTONCHECK));
+    // A 24 x 24 box from x = 8: red only left and right of it.
+    for (int x = 0; x < 40; ++x) {
+        SCOPED_TRACE(x);
+        const bool inside = x >= 8 && x < 32;
+        EXPECT_EQ(bitmap.GetCanvas()->GetPixels(x, 12) != clRed, inside);
+    }
+    EXPECT_NE(bitmap.GetCanvas()->GetPixels(20, 0), clRed);
+    EXPECT_NE(bitmap.GetCanvas()->GetPixels(20, 23), clRed);
+}
+
 TEST(Gdi, RegionsFollowTheSystemPixelRules) {
     const TPoint square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     HRGN polygon = CreatePolygonRgn(square, 4, WINDING);

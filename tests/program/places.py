@@ -1,0 +1,17 @@
+"""What the journeys share about the program on the sample: points of its windows at their default sizes
+(client coordinates), opening the roster editor, and the contents of tables to compare."""
+
+DRAFT_ROW = (150, 110)  # the Roster view's first roster (the first roster type opens expanded)
+
+
+def open_roster_editor(s):
+    """Opens the roster editor on the Roster view's first roster, from the main window; returns it."""
+    main = s.focus(s.wait_window("^TavrolinkLite"))
+    s.click(main, *DRAFT_ROW)
+    s.keys("F2")
+    return s.wait_window("^Roster$", focus=True)
+
+
+def contents(s, database, tables):
+    """Every row of each table, in a fixed order."""
+    return {table: s.query(database, f"SELECT * FROM {table} ORDER BY 1, 2") for table in tables}

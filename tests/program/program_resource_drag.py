@@ -1,0 +1,39 @@
+#!/usr/bin/python3
+"""A press on the roster editor's "Available Resources" reaches the list, though it drags resources: a
+click makes its row current and gives the list the keys (Down then moves the list, not the roster's
+header fields), and a resource dragged onto the chart is the one pressed, whatever row was current.
+The saved slot holds Smith, and the roster keeps its type and status."""
+import harness
+import roster_editor
+import sample
+from harness import check
+
+# Client points of the roster editor.
+LIST_SMITH, LIST_TRUCK_1 = (40, 442), (40, 459)  # "Available Resources", fourth and fifth rows
+CHART_MONDAY_14 = (450, 390)  # an empty part of the chart, on Monday at 14:00
+
+
+def journey(s):
+    database = s.path("sample.db")
+    sample.make(s, database)
+    roster = s.query(database, "SELECT idRosterType, idRosterStatus FROM Roster WHERE idRoster = 1")
+    s.start(database)
+    editor = roster_editor.open_editor(s)
+
+    s.click(editor, *LIST_TRUCK_1)
+    s.keys("Down")
+    s.drag(editor, LIST_SMITH, CHART_MONDAY_14)
+    s.shot("smith-dropped")
+
+    roster_editor.save(s, editor)
+    dropped = s.query(database, "SELECT R.Name FROM RosterSlot S JOIN vwResource R ON R.idRosterResource = "
+                                "S.idResource_Rostered WHERE S.idRoster = 1 AND S.DateBegin = '2027-01-04' AND "
+                                "S.TimeBegin = '14:00:00'")
+    check([name.strip() for name, in dropped] == ["Smith Anna"], f"the slot dropped holds the pressed resource: {dropped}")
+    check(s.query(database, "SELECT idRosterType, idRosterStatus FROM Roster WHERE idRoster = 1") == roster,
+          "the keys after the click went to the list, not to the roster's type or status")
+    roster_editor.close(s, editor)
+    s.no_new_message()
+
+
+harness.main(journey)
