@@ -429,9 +429,27 @@ TEST_F(RosterDialogsTest, StoredPreferencesOutsideTheRangesFallBackToTheDefaults
 TEST_F(RosterDialogsTest, Screenshots) {
     TRosterSlot* first = AddSlot(2, jones, Jan(2, 8), Jan(2, 16), 1, 1, 0);
     TRosterSlot* second = AddSlot(3, truck, Jan(3, 8), Jan(3, 16), 1, 0, 1);
+    // Each picture shows the dialog's face and, within its bounds, the text of each label (in
+    // its colour, or grey where it is disabled): pixels other than the face under it.
     const auto save = [](TWinControl* dialog, const char* name) {
+        SCOPED_TRACE(name);
         Input::ProcessMessages();
-        EXPECT_FALSE(tavrolink::test::SaveScreenshot(dialog, TAVROLINK_SCREENSHOTS, name).empty());
+        const tavrolink::test::SavedScreenshot shown(
+            tavrolink::test::SaveScreenshot(dialog, TAVROLINK_SCREENSHOTS, name));
+        EXPECT_EQ(shown.Pixel(1, 1), ColorToRGB(dialog->GetColor()));
+        int labels = 0;
+        for (int i = 0; i < dialog->GetComponentCount(); ++i) {
+            auto* label = dynamic_cast<TLabel*>(dialog->GetComponents(i));
+            if (!label || !label->GetVisible() || label->GetCaption().empty()) continue;
+            SCOPED_TRACE(label->GetName());
+            const TPoint topLeft = label->ClientToScreen(Point(0, 0));
+            const TPoint origin = dialog->ClientToScreen(Point(0, 0));
+            const TRect bounds =
+                Bounds(topLeft.X - origin.X, topLeft.Y - origin.Y, label->GetWidth(), label->GetHeight());
+            EXPECT_GT(shown.Count(bounds, ColorToRGB(label->GetParent()->GetColor()), true), 3);
+            ++labels;
+        }
+        EXPECT_GT(labels, 0);
     };
     EditOne(first, [&](TMRosterSlotEdit& dialog) { save(&dialog, "roster-slot-single"); });
     first->SetSelected(true);

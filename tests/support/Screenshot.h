@@ -59,12 +59,12 @@ public:
         const TPoint origin = root->ClientToScreen(Point(0, 0));
         return Pixel(screen.X - origin.X, screen.Y - origin.Y);
     }
-    // How many pixels of the rectangle (in the picture) have the colour.
-    int Count(const TRect& rect, TColor color) const {
+    // How many pixels of the rectangle (in the picture) have the colour, or with other, do not.
+    int Count(const TRect& rect, TColor color, bool other = false) const {
         int count = 0;
         for (int y = rect.Top; y < rect.Bottom; ++y)
             for (int x = rect.Left; x < rect.Right; ++x)
-                if (Pixel(x, y) == color) ++count;
+                if ((Pixel(x, y) == color) != other) ++count;
         return count;
     }
 
