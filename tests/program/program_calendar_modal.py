@@ -10,7 +10,7 @@ import windows
 from harness import check
 
 BEGIN_FIELD = (30, 173)  # the begin date's field in the editor's left panel (client coordinates)
-CALENDAR_BUTTON = (125, 173)  # the calendar button at the field's right end
+CALENDAR_BUTTON = (185, 173)  # the calendar button at the field's right end
 TUESDAY_5 = (78, 68)  # 5 January 2027 in the calendar of January 2027 (pop-up coordinates)
 
 
