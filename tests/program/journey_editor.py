@@ -9,9 +9,9 @@ from places import open_roster_editor
 from harness import check
 
 # Client points of the roster editor at its default size.
-TOOL_CLOSE, TOOL_SAVE, TOOL_NEW = (19, 29), (58, 29), (603, 29)
-LIST_THIRD_ROW = (40, 425)  # "Available Resources", third row
-CHART_MONDAY_14 = (450, 390)  # an empty part of the chart, on Monday at 14:00
+TOOL_CLOSE, TOOL_SAVE, TOOL_NEW = (10, 29), (33, 29), (257, 29)
+LIST_THIRD_ROW = (40, 430)  # "Available Resources", third row
+CHART_MONDAY_14 = (509, 390)  # an empty part of the chart, on Monday at 14:00
 
 
 def slots(s, database):
@@ -38,8 +38,7 @@ def journey(s):
     editor = open_roster_editor(s)
     s.shot("editor")
 
-    # Dragged: the list's row is chosen by keys first, as a press on the list does not choose it yet.
-    s.keys("alt+v", "Down", "Down")
+    # Dragged: the row pressed is the resource dropped.
     s.drag(editor, LIST_THIRD_ROW, CHART_MONDAY_14)
     s.shot("slot-dragged")
 

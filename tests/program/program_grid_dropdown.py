@@ -10,7 +10,7 @@ import sample
 from harness import check
 
 # Client points of the roster editor's slot grid.
-STATUS_CELL, STATUS_BUTTON = (760, 96), (849, 96)  # the first slot's status, and its cell's button
+STATUS_CELL, STATUS_BUTTON = (860, 96), (959, 96)  # the first slot's status, and its cell's button
 NAVY = (0, 0, 128)  # the list's selected item
 
 

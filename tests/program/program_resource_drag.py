@@ -9,8 +9,8 @@ import sample
 from harness import check
 
 # Client points of the roster editor.
-LIST_SMITH, LIST_TRUCK_1 = (40, 442), (40, 459)  # "Available Resources", fourth and fifth rows
-CHART_MONDAY_14 = (450, 390)  # an empty part of the chart, on Monday at 14:00
+LIST_SMITH, LIST_TRUCK_1 = (40, 447), (40, 464)  # "Available Resources", fourth and fifth rows
+CHART_MONDAY_14 = (509, 390)  # an empty part of the chart, on Monday at 14:00
 
 
 def journey(s):

@@ -1,7 +1,7 @@
 """The roster editor on the sample's first roster, as the program-level tests open and save it."""
 
 DRAFT_ROW = (150, 110)  # the Roster view's first roster of the first type, expanded as the view opens
-TOOL_SAVE, TOOL_GRID = (58, 29), (141, 29)  # tool buttons of the editor (client points)
+TOOL_SAVE, TOOL_GRID = (33, 29), (84, 29)  # tool buttons of the editor (client points)
 
 
 def open_editor(s):
