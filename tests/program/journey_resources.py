@@ -65,14 +65,12 @@ def journey(s):
     s.shot("person-details")
     s.click(dialog, 90, 20)  # the Constraints tab
     s.click(dialog, 20, 42)  # its Insert button
-    s.click(dialog, 289, 110)  # the new row's end date
+    # The grid has the new row; keys find its cells wherever the columns' widths put them.
+    s.keys("Home", "Right", "Right")  # its end date
     s.type(us_date(until.split()[0]))
-    s.keys("Return")
-    s.click(dialog, 64, 110)  # its begin date
+    s.keys("Return", "Home")  # its begin date
     s.type(us_date(since.split()[0]))
-    s.keys("Return")
-    s.click(dialog, 372, 390, repeat=10)  # scrolled right to the type
-    s.click(dialog, 212, 110)
+    s.keys("Return", "End")  # its type, the last column
     s.type(constraint)
     s.keys("Return")
     s.shot("person-constraint")
