@@ -4,6 +4,7 @@ roster, whose printed report (saved as PDF from its preview and read back) names
 then Generate Roster from the Roster view's pop-up menu makes the next roster of the type, with the
 slots of the first moved on by the roster's length."""
 import datetime
+import re
 
 import harness
 import sample
@@ -12,6 +13,23 @@ from harness import check
 
 ROSTER_MENU = (123, 9)  # the roster editor's "Roster" menu
 SAVE_PDF = (512, 22)  # the print preview's "Save PDF" button
+
+
+def report_findings(text):
+    """Each finding of the report as one line: its resource name, which may wrap onto the finding's second
+    line, then the rest of its first ("From") line, whitespace normalised."""
+    body, slot_column = [], None
+    for line in text.splitlines():
+        if "Roster Validation Results" in line:  # a page's title: its header lines follow, then its columns
+            slot_column = None
+        elif "Slot Details" in line:
+            slot_column = line.index("Slot Details")
+        # A finding's two lines (From, To) each begin its slot column with a date and time.
+        elif slot_column is not None and re.match(r"\d+/\d+/\d{4} \d\d:\d\d", line[slot_column:]):
+            body.append((line[:slot_column], line[slot_column:]))
+    check(len(body) % 2 == 0, f"every finding has a From and a To line: {body}")
+    return [" ".join(f"{name} {name_end} {details}".split())
+            for (name, details), (name_end, _) in zip(body[::2], body[1::2])]
 
 
 def journey(s):
@@ -34,7 +52,7 @@ def journey(s):
     s.wait_until(lambda: s.wait_no_window("^Save as PDF$") is None and harness.os.path.exists(report),
                  "the report is saved")
     text = s.tool("pdftotext", "-layout", report, "-")
-    lines = [" ".join(line.split()) for line in text.splitlines() if line.strip()]
+    findings = report_findings(text)
     for finding in [
         "Jones, Bob 1/5/2027 05:00 1/4/2027 08:00",  # before the limit hours: the roster's bounds beside it
         "Smith, Anna 1/6/2027 08:00 Leave 1/6/2027 00:00",  # during her leave
@@ -42,7 +60,7 @@ def journey(s):
         "Truck 2 1/7/2027 08:00 4/1/2018",  # after its disposal
         "Jones, Bob 1/7/2027 12:00 Night loading 1/7/2027 18:00",  # also rostered at night
     ]:
-        check(finding in lines, f'the report has "{finding}"')
+        check(finding in findings, f'the report has "{finding}": {findings}')
     s.focus(preview)
     s.keys("Escape")
     s.wait_no_window("^Print Preview")
