@@ -12,6 +12,8 @@ namespace {
 
 constexpr UINT_PTR scrollTimerId = 2;
 constexpr UINT_PTR hintTimerId = 1;
+// Ends the caption edit once the edit's own key message is done: the edit is freed then.
+constexpr UINT CM_ENDCAPTIONEDIT = WM_USER + 0x51;
 
 bool CtrlDown() {
     return GetKeyState(VK_CONTROL) < 0;
@@ -107,7 +109,7 @@ bool TqmSideBar::BeginEdit(TqmSideGroup* group, TqmSideBarItem* item, const TRec
         if (key != VK_RETURN && key != VK_ESCAPE) return;
         const bool accept = key == VK_RETURN;
         key = 0;
-        EndEdit(accept);
+        PostMessage(GetHandle(), CM_ENDCAPTIONEDIT, accept, 0);
     };
     // Leaving the edit keeps what was typed.
     editControl_->OnExit = [this](TObject*) { EndEdit(true); };
@@ -244,6 +246,8 @@ void TqmSideBar::Dispatch(TMessage& message) {
         if (message.WParam == scrollTimerId) return ScrollTimer();
         if (message.WParam == hintTimerId) return HintTimer();
         break;
+    case CM_ENDCAPTIONEDIT:
+        return EndEdit(message.WParam != 0);
     case CM_MOUSEENTER:
         if (OnMouseEnter) OnMouseEnter(this);
         break;

@@ -116,7 +116,7 @@ TEST_F(HyperLinkEditTest, ThePointerOverTheLinkIsTheProgramsOwnHand) {
     ASSERT_NE(Screen->GetCursors(crQmHandPoint), nullptr);
     EXPECT_EQ(GetCursor(), Screen->GetCursors(crQmHandPoint));
     EXPECT_NE(GetCursor(), Screen->GetCursors(crHandPoint)) << "not the system's hand";
-    EXPECT_NE(LoadCursor(HInstance, "QM_HANDPOINT"), nullptr) << "a resource of the program";
+    EXPECT_TRUE(HasResource(rkCursor, "QM_HANDPOINT")) << "a resource of the program";
 }
 
 TEST_F(MemoEditTest, LoadsLinesAndEnterBreaksTheLine) {
