@@ -391,10 +391,11 @@ class Session:
         self.wait_until(lambda: self._shown() - shown, "the pop-up menu shows")
         self.menu(*keys)
 
-    def menu_at(self, window, x, y, *keys):
-        """Opens a menu of the menu bar by a click at its caption, then presses the keys (Down, Return)."""
+    def menu_at(self, window, x, y, *keys, button=1):
+        """Opens a menu by a click at a point (a menu bar's caption; button 3 a pop-up menu), waits until it
+        shows, then presses the keys (Down, Return)."""
         shown = self._shown()
-        self.click(window, x, y)
+        self.click(window, x, y, button=button)
         self.wait_until(lambda: self._shown() - shown, "the menu shows")
         self.keys(*keys)
 

@@ -8,9 +8,9 @@ from harness import check
 
 DRAFT_ROW = (150, 110)  # the Roster view's first roster
 LIST_ROW = (40, 425)  # "Available Resources", third row
-HEADER_Y = 374  # the grid's header row, in the editor's client area at its default size
+HEADER_Y = 379  # the grid's header row, in the editor's client area at its default size
 FIRST_ENTRY = (40, 9)  # the Customize list's first entry ("Resource Type")
-TOOL_CLOSE = (19, 29)
+TOOL_CLOSE = (10, 29)
 
 
 def shown_columns(s, database):
@@ -29,8 +29,7 @@ def journey(s):
     s.keys("F2")
     editor = s.wait_window("^Roster$", focus=True)
     # The grid's pop-up menu: Columns is the last but one item.
-    s.click(editor, *LIST_ROW, button=3)
-    s.keys("Up", "Up", "Return")
+    s.menu_at(editor, *LIST_ROW, "Up", "Up", "Return", button=3)
     customize = s.wait_window("^Customize$")
     s.shot("customize")
     # A press on the selected entry and a move drag it out, onto the right half of "Display".
