@@ -4,9 +4,9 @@ Resources" dragged from the list onto the grid's headers comes back, and the lay
 for the grid when it closes shows it."""
 import harness
 import sample
+from places import open_roster_editor
 from harness import check
 
-DRAFT_ROW = (150, 110)  # the Roster view's first roster
 LIST_ROW = (40, 425)  # "Available Resources", third row
 HEADER_Y = 379  # the grid's header row, in the editor's client area at its default size
 FIRST_ENTRY = (40, 9)  # the Customize list's first entry ("Resource Type")
@@ -24,10 +24,7 @@ def journey(s):
     database = s.path("sample.db")
     sample.make(s, database)
     s.start(database)
-    main = s.focus(s.wait_window("^TavrolinkLite"))
-    s.click(main, *DRAFT_ROW)
-    s.keys("F2")
-    editor = s.wait_window("^Roster$", focus=True)
+    editor = open_roster_editor(s)
     # The grid's pop-up menu: Columns is the last but one item.
     s.menu_at(editor, *LIST_ROW, "Up", "Up", "Return", button=3)
     customize = s.wait_window("^Customize$")

@@ -9,7 +9,9 @@ def open_roster_editor(s):
     main = s.focus(s.wait_window("^TavrolinkLite"))
     s.click(main, *DRAFT_ROW)
     s.keys("F2")
-    return s.wait_window("^Roster$", focus=True)
+    editor = s.wait_window("^Roster$", focus=True)
+    s.settle()  # it opens maximized
+    return editor
 
 
 def contents(s, database, tables):

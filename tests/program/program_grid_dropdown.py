@@ -6,6 +6,7 @@ import time
 
 import harness
 import roster_editor
+from places import open_roster_editor
 import sample
 from harness import check
 
@@ -33,7 +34,7 @@ def journey(s):
     sample.make(s, database)
     check(status(s, database) == [("Confirmed",)], "the first slot starts confirmed")
     s.start(database)
-    editor = roster_editor.open_editor(s)
+    editor = open_roster_editor(s)
     s.click(editor, *roster_editor.TOOL_GRID)
     # A second click on the focused cell, slower than a double click, opens its editor.
     s.click(editor, *STATUS_CELL)

@@ -5,6 +5,7 @@ header fields), and a resource dragged onto the chart is the one pressed, whatev
 The saved slot holds Smith, and the roster keeps its type and status."""
 import harness
 import roster_editor
+from places import open_roster_editor
 import sample
 from harness import check
 
@@ -18,7 +19,7 @@ def journey(s):
     sample.make(s, database)
     roster = s.query(database, "SELECT idRosterType, idRosterStatus FROM Roster WHERE idRoster = 1")
     s.start(database)
-    editor = roster_editor.open_editor(s)
+    editor = open_roster_editor(s)
 
     s.click(editor, *LIST_TRUCK_1)
     s.keys("Down")
