@@ -99,6 +99,10 @@ void TMRosterResourceEdit::BindConstraints() {
                 dbg->CreateColumnEx(dbg->GetColumnClassForField(rows->FieldByName(fieldName)), this);
             column->SetName(std::string("dbg") + fieldName);
             column->SetFieldName(fieldName);
+            // Dates and times start as wide as their texts, so that the five columns fit the page.
+            if (column->GetFieldName() != "ResourceConstraintType")
+                column->SetWidth(FitMomentColumn(column, rows->FieldByName(fieldName), dbg->GetFont(),
+                                                 dbg->GetHeaderFont()));
         }
         // The type's list shows "(none)" for no type, and Delete takes the type away.
         auto* type = static_cast<TqmDBGridLookupColumn*>(dbg->ColumnByFieldName("ResourceConstraintType"));
