@@ -279,6 +279,11 @@ void TCustomqmDBTreeListControl::BindPreviewField() {
     if (field) field->FreeNotification(this);
 }
 
+void TCustomqmDBTreeListControl::Notification(TComponent* component, TOperation operation) {
+    TCustomqmTreeListControl::Notification(component, operation);
+    if (operation == opRemove && component == previewField_) previewField_ = nullptr;
+}
+
 void TCustomqmDBTreeListControl::RecalcFieldLayout() {
     if (GetState() == tsEditing) HideEditor();
     BuildFieldMap();
