@@ -206,6 +206,10 @@ void PostInput(const TMsg& msg) {
     state().queue.push_back(msg);
 }
 
+void PostInputFirst(const TMsg& msg) {
+    state().queue.push_front(msg);
+}
+
 TPoint& CursorPos() {
     return state().cursor;
 }
