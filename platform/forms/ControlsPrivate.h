@@ -197,6 +197,9 @@ void RaiseWindow(QWidget* window);
 // Tells the window manager that a form is maximised, or no longer (the offscreen platform has
 // none, and the layer places maximised forms itself).
 void ShowMaximizedState(QWidget* window, bool maximized);
+// Qt's application modality, as the window system applies it to input and as a modal form disables
+// the other windows: while a modal window shows, a window that is neither it nor one it owns is blocked.
+bool BlockedByModal(QWidget* widget);
 
 // The Qt cursor behind a cursor handle (the arrow for nullptr).
 class QCursor;

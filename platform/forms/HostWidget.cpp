@@ -463,6 +463,15 @@ void RaiseWindow(QWidget* window) {
     if (!OffscreenPlatform()) window->raise();
 }
 
+bool BlockedByModal(QWidget* widget) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    for (QWidget* window = widget->window(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        if (window == modal) return false;
+    return true;
+}
+
 void ShowMaximizedState(QWidget* window, bool maximized) {
     if (OffscreenPlatform() || window->isMaximized() == maximized) return;
     window->setWindowState(maximized ? window->windowState() | Qt::WindowMaximized

@@ -52,17 +52,6 @@ Qt::MouseButtons HeldButtons() {
     return buttons;
 }
 
-// Qt's application modality, as the event loop applies it to the window system's input: while a
-// modal window shows, a window that is neither it nor one it owns gets no input.
-bool BlockedByModal(QWidget* widget) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return false;
-    for (QWidget* window = widget->window(); window;
-         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
-        if (window == modal) return false;
-    return true;
-}
-
 // The windowed control whose widget gets an event at a screen point: the capture holder,
 // else the window under the point, else the control's own window.
 TWinControl* ReceiverAt(TControl* control, const TPoint& screen) {
