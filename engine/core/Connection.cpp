@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +59,51 @@ sqlite::Database OpenReadOnly(const std::string& file) {
         }
     }
     return sqlite::Database(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+// Bytes in a unit of a size on the start line (none, K, M or G, either case); 0 for anything else.
+std::int64_t UnitBytes(std::string_view unit) {
+    if (unit.empty()) return 1;
+    if (unit.size() > 1) return 0;
+    switch (std::toupper(static_cast<unsigned char>(unit[0]))) {
+    case 'K':
+        return std::int64_t{1} << 10;
+    case 'M':
+        return std::int64_t{1} << 20;
+    case 'G':
+        return std::int64_t{1} << 30;
+    default:
+        return 0;
+    }
+}
+
+// The page cache in KiB that the start line gives with the engine's switch -c (`-c 8M`, `-c8m`), else
+// the engine's default; the line's other switches mean nothing here. Up to a terabyte.
+std::int64_t CacheKiB(std::string_view start) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < start.size();) {
+        const std::size_t end = std::min(start.find_first_of(" \t", at), start.size());
+        if (end > at) words.push_back(start.substr(at, end - at));
+        at = end + 1;
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string_view size;
+        if (words[i] == "-c")
+            size = i + 1 < words.size() ? words[i + 1] : std::string_view();
+        else if (words[i].size() > 2 && words[i].starts_with("-c") &&
+                 std::isdigit(static_cast<unsigned char>(words[i][2])))
+            size = words[i].substr(2);
+        else
+            continue;
+        std::int64_t number = 0;
+        const auto [end, failure] = std::from_chars(size.data(), size.data() + size.size(), number);
+        const std::int64_t unit = UnitBytes(size.substr(static_cast<std::size_t>(end - size.data())));
+        if (failure != std::errc() || number < 0 || unit == 0 || number > (std::int64_t{1} << 40) / unit)
+            throw Error("08001", native::General,
+                        "Unable to start specified database: invalid cache size '" + std::string(size) + "'");
+        return std::max<std::int64_t>(number * unit / 1024, 1);
+    }
+    return sqlite::defaultCacheKiB;
 }
 
 // ---- SQLite failures as the engine's errors
@@ -207,8 +254,8 @@ struct Connection::Impl {
         log.Clear();
         if (!restored) return;
         restored = false;
-        // Settings for speed and room only: should they fail, the restored ones do no harm.
-        sqlite3_exec(Handle(), "PRAGMA cache_spill=ON; PRAGMA temp_store=DEFAULT", nullptr, nullptr, nullptr);
+        // A setting for speed and room only: should it fail, the restored one does no harm.
+        sqlite3_exec(Handle(), "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
     }
 
     void RequireOpen() const {
@@ -635,7 +682,7 @@ struct Statement::Impl {
         const Operation operation(c, 0);
         try {
             c.restored = true;
-            c.db.Exec("PRAGMA cache_spill=OFF; PRAGMA temp_store=MEMORY; BEGIN IMMEDIATE");
+            c.db.Exec("PRAGMA cache_spill=OFF; BEGIN IMMEDIATE");
             log.ForEach([&c](const TransactionLog::Entry& entry) { Replay(c, entry); });
         } catch (...) {
             if (c.InTransaction()) sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1138,6 +1185,7 @@ void Connection::Open(const ConnectOptions& options) {
         d->user = "DBA";
         return;
     }
+    const std::int64_t cacheKiB = CacheKiB(options.start);
     const std::string file = NativePath(options.database);
     std::error_code error;
     if (!fs::is_regular_file(file, error))
@@ -1170,11 +1218,7 @@ void Connection::Open(const ConnectOptions& options) {
             throw Error("08001", native::NotADatabase,
                         "Unable to start specified database: '" + file +
                             "' is not a database of this engine");
-        if (!readOnly) {
-            db.Exec("PRAGMA journal_mode=WAL");
-            db.Exec("PRAGMA synchronous=FULL");
-        }
-        db.Exec("PRAGMA foreign_keys=OFF");
+        sqlite::Configure(handle, !readOnly, cacheKiB);
         RegisterFunctions(handle, &d->statementClock);
     } catch (const sqlite::SqliteFailure& failure) {
         if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)
