@@ -436,8 +436,10 @@ private:
     bool released_ = false;
 };
 
-Value ConvertForParameter(const Value& value, const ParameterInfo& parameter) {
-    if (value.IsNull()) return value;
+// A value bound to a marker, converted to the marker's type into the value the statement keeps for it,
+// which keeps the room of its text from one execution to the next.
+void ConvertForParameter(const Value& value, const ParameterInfo& parameter, Value& into) {
+    if (value.IsNull()) return into.AssignNull();
     const Category category = CategoryOf(parameter.type, parameter.decimalDigits);
     auto dateTime = [&](SqlType type) -> double {
         if (value.GetKind() == Value::Text) {
@@ -453,30 +455,29 @@ Value ConvertForParameter(const Value& value, const ParameterInfo& parameter) {
     case Category::Integer:
         if (value.GetKind() == Value::Double) {
             const double number = value.AsDouble();
-            return number == std::floor(number) ? Value::FromInteger(static_cast<std::int64_t>(number))
-                                                : value;
+            return number == std::floor(number) ? into.AssignInteger(static_cast<std::int64_t>(number))
+                                                : into.AssignDouble(number);
         }
         if (value.GetKind() == Value::Text) {
             const double number = value.AsDouble();
             return number == std::floor(number) && std::fabs(number) < 9e18
-                       ? Value::FromInteger(static_cast<std::int64_t>(number))
-                       : Value::FromDouble(number);
+                       ? into.AssignInteger(static_cast<std::int64_t>(number))
+                       : into.AssignDouble(number);
         }
-        return value.GetKind() == Value::Integer ? value : Value::FromInteger(value.AsInteger());
+        return into.AssignInteger(value.AsInteger());
     case Category::Double:
-        return Value::FromDouble(value.AsDouble());
+        return into.AssignDouble(value.AsDouble());
     case Category::Text:
-        return value.GetKind() == Value::Text ? value : Value::FromText(value.AsText());
+        return value.GetKind() == Value::Text ? into.AssignText(value.Bytes())
+                                              : into.AssignText(value.AsText());
     case Category::Date:
-        return Value::FromDate(dateTime(SqlType::TypeDate));
-    case Category::Time: {
-        if (value.GetKind() == Value::Date) return Value::FromTime(0);
-        return Value::FromTime(dateTime(SqlType::TypeTime));
-    }
+        return into.AssignDate(dateTime(SqlType::TypeDate));
+    case Category::Time:
+        return into.AssignTime(value.GetKind() == Value::Date ? 0 : dateTime(SqlType::TypeTime));
     case Category::Timestamp:
-        return Value::FromTimestamp(dateTime(SqlType::TypeTimestamp));
+        return into.AssignTimestamp(dateTime(SqlType::TypeTimestamp));
     default:
-        return value;
+        return into.Assign(Datum::Of(value));
     }
 }
 
@@ -1063,7 +1064,7 @@ const std::vector<ParameterInfo>& Statement::Parameters() const {
 void Statement::Bind(std::size_t index, const Value& value) {
     if (index >= d->parameters.size())
         throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
-    d->bound[index] = ConvertForParameter(value, d->parameters[index]);
+    ConvertForParameter(value, d->parameters[index], d->bound[index]);
 }
 
 void Statement::Execute() {
