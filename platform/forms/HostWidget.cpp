@@ -625,6 +625,8 @@ void THostWidget::paintEvent(QPaintEvent* event) {
         const QRect shown = event->rect().translated(-offset.X, -offset.Y).intersected(host->image.rect());
         painter.drawImage(shown.translated(offset.X, offset.Y), host->image, shown);
     }
+    if (TRect caret; CaretSupport::Shown(window, caret))
+        CaretSupport::Paint(painter, caret, offset.X, offset.Y);
     // The corner between two scroll bars is the system's, in the button face colour.
     if (host->bars[SB_HORZ].visible && host->bars[SB_VERT].visible)
         painter.fillRect(offset.X + client.Width(), offset.Y + client.Height(),

@@ -436,7 +436,13 @@ QImage ShownClient(TWinControl* window) {
         const TRect client = window->GetClientRect();
         return host->widget->grab(QRect(offset.X, offset.Y, client.Width(), client.Height())).toImage();
     }
-    return host->image;
+    // The caret shows over the image, as the host paints it.
+    TRect caret;
+    if (!CaretSupport::Shown(window->GetHandle(), caret)) return host->image;
+    QImage shown = host->image;
+    QPainter painter(&shown);
+    CaretSupport::Paint(painter, caret);
+    return shown;
 }
 
 // The whole window as it shows: frame, non-client rows, client area and scroll bars.
