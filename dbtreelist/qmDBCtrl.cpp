@@ -100,10 +100,6 @@ TqmDBTreeListControlNode::~TqmDBTreeListControlNode() {
     if (auto* control = dynamic_cast<TCustomqmDBTreeListControl*>(GetOwner())) control->NodeDestroyed(this);
 }
 
-const TqmCellValue* TqmDBTreeListControlNode::GetCellValueRecord(int column) const {
-    return column >= 0 && column < static_cast<int>(Values.size()) ? &Values[column] : nullptr;
-}
-
 // --- Control ------------------------------------------------------------------------------------
 
 TCustomqmDBTreeListControl::TCustomqmDBTreeListControl(TComponent* owner) : TCustomqmTreeListControl(owner) {}
@@ -362,15 +358,20 @@ TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() const {
 // Strings and Values reach past the cell's index beforehand.
 void TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell) {
     node->Strings[cell.Index] = cell.Column->VariantToText(Variant(cell.Column->GetDisplayText()));
-    TqmCellValue& record = node->Values[cell.Index];
-    record = TqmCellValue();
-    if (cell.HoldsValue) {
-        record.FieldValue = cell.Field->GetAsVariant();
-        record.Flags |= 1;
-    }
+    // Empty marks a value not held, so a field that answers Empty is held as Null.
+    auto hold = [](TPackedVariant& slot, TField* field) {
+        const Variant value = field->GetAsVariant();
+        slot.Set(value.IsEmpty() ? Null : value);
+    };
+    if (cell.HoldsValue)
+        hold(node->Values[cell.Index], cell.Field);
+    else
+        node->Values[cell.Index] = TPackedVariant();
     if (cell.LookupKey) {
-        record.LookupKey = cell.LookupKey->GetAsVariant();
-        record.Flags |= 2;
+        if (node->LookupKeys.size() <= cell.Index) node->LookupKeys.resize(cell.Index + 1);
+        hold(node->LookupKeys[cell.Index], cell.LookupKey);
+    } else if (cell.Index < node->LookupKeys.size()) {
+        node->LookupKeys[cell.Index] = TPackedVariant();
     }
 }
 
@@ -439,8 +440,8 @@ void TCustomqmDBTreeListControl::DoRefreshNodeData(TqmTreeListNode* node) {
 }
 
 Variant TCustomqmDBTreeListControl::GetCellValue(TqmTreeListNode* node, int column) {
-    const TqmCellValue* record = DBNode(node)->GetCellValueRecord(column);
-    Variant value = record && (record->Flags & 1) ? record->FieldValue : GetNodeVariant(node, column);
+    const TqmDBTreeListControlNode* held = DBNode(node);
+    Variant value = held->HoldsValue(column) ? held->GetHeldValue(column) : GetNodeVariant(node, column);
     if (VarType(value) == varString && value.AsString().empty()) return Null;
     return value;
 }
@@ -454,8 +455,8 @@ double TCustomqmDBTreeListControl::GetCellNumber(TqmTreeListNode* node, int colu
 }
 
 void TCustomqmDBTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, int column) {
-    auto& values = DBNode(node)->Values;
-    if (column >= 0 && column < static_cast<int>(values.size())) values.erase(values.begin() + column);
+    for (auto* values : {&DBNode(node)->Values, &DBNode(node)->LookupKeys})
+        if (column >= 0 && column < static_cast<int>(values->size())) values->erase(values->begin() + column);
     TCustomqmTreeListControl::DeleteNodeColumnValue(node, column);
 }
 

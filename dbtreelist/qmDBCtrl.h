@@ -9,6 +9,7 @@
 #include "dbtreelist/qmDBSummary.h"
 #include "platform/classes/ClassRegistry.h"
 #include "platform/db/DataSource.h"
+#include "platform/rtl/PackedVariant.h"
 #include "treelist/qmTLControl.h"
 
 #include <functional>
@@ -184,13 +185,6 @@ class TqmInplaceDBTreeListMaskEdit : public TqmInplaceMaskEdit {
     std::string GetEditMask() override;
 };
 
-// One cell's held values: bit 0 the field value, bit 1 the lookup key.
-struct TqmCellValue {
-    unsigned char Flags = 0;
-    Variant FieldValue = Null;
-    Variant LookupKey = Null;
-};
-
 // What loading a record reads, worked out once for a whole walk of the dataset: each bound
 // column's cell and the columns with a footer summary.
 struct TqmLoadPlan {
@@ -213,12 +207,24 @@ class TqmDBTreeListControlNode : public TqmTreeListTextNode {
 
     Variant Key = Null;
     std::string PreviewText;
-    // Per column index; an entry with Flags 0 holds nothing.
-    std::vector<TqmCellValue> Values;
+    // Per column index, the field's value where the cell holds it (Empty: not held), and a lookup
+    // field's key value (Empty: none; the list stays empty without lookup columns). Packed: a grid
+    // holds one per cell of every record.
+    std::vector<TPackedVariant> Values;
+    std::vector<TPackedVariant> LookupKeys;
 
-    const TqmCellValue* GetCellValueRecord(int column) const;
+    bool HoldsValue(int column) const { return Held(Values, column); }
+    Variant GetHeldValue(int column) const { return Values[static_cast<size_t>(column)].Get(); }
+    bool HoldsLookupKey(int column) const { return Held(LookupKeys, column); }
+    Variant GetLookupKey(int column) const { return LookupKeys[static_cast<size_t>(column)].Get(); }
     // Deletes the node's record(s) from the dataset; nothing here.
     virtual void DeleteNodeRecord() {}
+
+private:
+    static bool Held(const std::vector<TPackedVariant>& values, int column) {
+        return column >= 0 && static_cast<size_t>(column) < values.size() &&
+               !values[static_cast<size_t>(column)].IsEmpty();
+    }
 };
 
 class TqmDBTreeListControlDataLink : public TDataLink {

@@ -551,9 +551,8 @@ Variant TCustomqmDBGrid::GetNodeVariant(TqmTreeListNode* node, int column) {
         TqmTreeListNodeDraw drawing(this, node);
         return dbColumn->GetField()->GetAsVariant();
     }
-    if (GridNode(node)->IsGroup()) return GridNode(node)->GroupValue;
-    const TqmCellValue* record = DBNode(node)->GetCellValueRecord(column);
-    if (record && (record->Flags & 1)) return record->FieldValue;
+    if (GridNode(node)->IsGroup()) return GridNode(node)->GetGroupValue();
+    if (DBNode(node)->HoldsValue(column)) return DBNode(node)->GetHeldValue(column);
     return TCustomqmDBTreeListControl::GetNodeString(node, column);
 }
 
@@ -792,6 +791,16 @@ void TCustomqmDBGrid::SetNodeSelected(TqmTreeListNode* node, bool selected) {
 bool TCustomqmDBGrid::ConfirmDelete() {
     if (!options_.Contains(egoConfirmDelete)) return true;
     return ConfirmDeleteRecords(GetSelectedCount() > 0);
+}
+
+const TqmDBGridNode::TGroupRow& TqmDBGridNode::GetGroupRow() const {
+    static const TGroupRow none;
+    return groupRow_ ? *groupRow_ : none;
+}
+
+TqmDBGridNode::TGroupRow& TqmDBGridNode::EditGroupRow() {
+    if (!groupRow_) groupRow_ = std::make_unique<TGroupRow>();
+    return *groupRow_;
 }
 
 void TqmDBGridNode::DeleteNodeRecord() {

@@ -110,17 +110,26 @@ class TqmDBGridNode : public TqmDBTreeListControlNode {
     TL_CLASS(TqmDBGridNode, TqmDBTreeListControlNode)
     using TqmDBTreeListControlNode::TqmDBTreeListControlNode;
 
-    // The shared value of a group row's column; Null on record rows.
-    Variant GroupValue = Null;
+    // What only a group row has: the shared value of its column, the column's own summary and one per
+    // item of its summary group. Made on first use, so a record row carries a pointer only.
+    struct TGroupRow {
+        Variant GroupValue = Null;
+        TqmSummaryAccumulator Summary;
+        std::vector<TqmSummaryAccumulator> ItemSummaries;
+    };
     // The record's bookmark in partial load mode.
     std::string Bookmark;
     // The record's ordinal in the load that made it; a group row carries its first record's.
     int RecordPosition = 0;
-    // The group column's own summary and one per item of its summary group.
-    TqmSummaryAccumulator Summary;
-    std::vector<TqmSummaryAccumulator> ItemSummaries;
+    // The group row's state for reading; a row without one reads a Null value and empty summaries.
+    const TGroupRow& GetGroupRow() const;
+    TGroupRow& EditGroupRow();
+    const Variant& GetGroupValue() const { return GetGroupRow().GroupValue; }
     bool IsGroup() const { return GetCount() > 0; }
     void DeleteNodeRecord() override;
+
+private:
+    std::unique_ptr<TGroupRow> groupRow_;
 };
 
 class TqmGridDataLink : public TqmDBTreeListControlDataLink {
@@ -409,7 +418,8 @@ private:
     struct THeldRecord {
         Variant Key;
         int RecordPosition = 0;
-        std::vector<TqmCellValue> Values;
+        std::vector<TPackedVariant> Values;
+        std::vector<TPackedVariant> LookupKeys;
         std::vector<std::string> Strings;
         std::string PreviewText;
     };

@@ -300,13 +300,13 @@ std::string TCustomqmDBGrid::GetGroupRowText(TqmTreeListNode* node) {
 std::string TCustomqmDBGrid::GetGroupSummaryText(TqmTreeListNode* node) {
     TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
     if (!column) return "";
-    TqmDBGridNode* group = GridNode(node);
+    const TqmDBGridNode::TGroupRow& group = GridNode(node)->GetGroupRow();
     std::string text;
     const TqmSummaryType type = column->GetSummaryType();
-    if (type != cstNone && (group->Summary.HasValue() || type == cstCount))
+    if (type != cstNone && (group.Summary.HasValue() || type == cstCount))
         text = FormatSummaryValue(type, column->GetSummaryFormat(),
                                   SummaryDateType(column->SummaryFieldBinding, type), false,
-                                  group->Summary.Value()) +
+                                  group.Summary.Value()) +
                " ";
     TqmDBGridSummaryGroup* summaryGroup = ColumnSummaryGroup(column);
     if (!summaryGroup || summaryGroup->GetSummaryItems()->GetCount() == 0) return text;
@@ -314,11 +314,11 @@ std::string TCustomqmDBGrid::GetGroupSummaryText(TqmTreeListNode* node) {
     std::string itemsText;
     for (int i = 0; i < items->GetCount(); ++i) {
         TqmDBGridSummaryItem* item = items->GetItem(i);
-        if (!item->GetColumnName().empty() || i >= static_cast<int>(group->ItemSummaries.size())) continue;
+        if (!item->GetColumnName().empty() || i >= static_cast<int>(group.ItemSummaries.size())) continue;
         if (!itemsText.empty()) itemsText += summarySeparator_;
         itemsText += FormatSummaryValue(item->GetSummaryType(), item->GetSummaryFormat(),
                                         SummaryDateType(item->Field, item->GetSummaryType()), false,
-                                        group->ItemSummaries[i].Value());
+                                        group.ItemSummaries[i].Value());
     }
     return text + summaryGroup->GetBeginSummaryText() + itemsText + summaryGroup->GetEndSummaryText();
 }
@@ -361,12 +361,12 @@ std::string TCustomqmDBGrid::GetFooterText(TqmTreeListNode* node, int header, in
     if (!node) return "";
     TqmDBGridSummaryGroup* group = ColumnSummaryGroup(LevelColumn(level));
     const int item = FooterItemFor(group, GetColumn(header));
-    TqmDBGridNode* groupNode = GridNode(node);
-    if (item < 0 || item >= static_cast<int>(groupNode->ItemSummaries.size())) return "";
+    const TqmDBGridNode::TGroupRow& groupRow = GridNode(node)->GetGroupRow();
+    if (item < 0 || item >= static_cast<int>(groupRow.ItemSummaries.size())) return "";
     TqmDBGridSummaryItem* summaryItem = group->GetSummaryItems()->GetItem(item);
     return FormatSummaryValue(summaryItem->GetSummaryType(), summaryItem->GetSummaryFormat(),
                               SummaryDateType(summaryItem->Field, summaryItem->GetSummaryType()), true,
-                              groupNode->ItemSummaries[item].Value());
+                              groupRow.ItemSummaries[item].Value());
 }
 
 void TCustomqmDBGrid::RenameSummaryColumn(const std::string& oldName, const std::string& newName) {

@@ -39,13 +39,13 @@ TqmDBGridNode* TCustomqmDBGrid::FindGroupNode(TqmTreeListNode* parent, int level
     auto sibling = [&](int index) { return GridNode(parent ? parent->GetItem(index) : GetItem(index)); };
     // Null is one group, first (VarCompare's order); equal values by tree position.
     auto order = [&](int index) {
-        const int compare = VarCompare(sibling(index)->GroupValue, value);
+        const int compare = VarCompare(sibling(index)->GetGroupValue(), value);
         return descending ? -compare : compare;
     };
     if (column && column->GetSortBySummary()) {
         before = nullptr;
         for (int i = 0; i < count; ++i)
-            if (VarCompare(sibling(i)->GroupValue, value) == 0) return sibling(i);
+            if (VarCompare(sibling(i)->GetGroupValue(), value) == 0) return sibling(i);
         return nullptr;
     }
     int low = 0, high = count - 1;
@@ -71,8 +71,7 @@ Variant TCustomqmDBGrid::ReadValue(TField* field, const THeldRecord* held) const
         const TqmDBTreeListColumn* column = GetDBColumn(i);
         if (!column || column->GetField() != field) continue;
         const size_t index = static_cast<size_t>(i);
-        if (index < held->Values.size() && (held->Values[index].Flags & 1))
-            return held->Values[index].FieldValue;
+        if (index < held->Values.size() && !held->Values[index].IsEmpty()) return held->Values[index].Get();
         if (index < held->Strings.size() && !held->Strings[index].empty()) return held->Strings[index];
         return Null;
     }
@@ -90,7 +89,7 @@ TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord(const THeldRecord* held) {
             TqmTreeListNode* made = before ? (parent ? parent->InsertChild(before) : Insert(before))
                                            : (parent ? parent->AddChild() : Add());
             group = GridNode(made);
-            group->GroupValue = value;
+            group->EditGroupRow().GroupValue = value;
             if (held) {
                 // The group row shows its column's cell as the record it came from held it.
                 const size_t index = static_cast<size_t>(column->GetIndex());
@@ -98,6 +97,10 @@ TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord(const THeldRecord* held) {
                 group->Values.resize(std::max(group->Values.size(), index + 1));
                 group->Strings.resize(std::max(group->Strings.size(), index + 1));
                 if (index < held->Values.size()) group->Values[index] = held->Values[index];
+                if (index < held->LookupKeys.size()) {
+                    group->LookupKeys.resize(std::max(group->LookupKeys.size(), index + 1));
+                    group->LookupKeys[index] = held->LookupKeys[index];
+                }
                 if (index < held->Strings.size()) group->Strings[index] = held->Strings[index];
                 group->RecordPosition = held->RecordPosition;
             } else {
@@ -105,9 +108,10 @@ TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord(const THeldRecord* held) {
                 LoadNodeValue(group, column);
                 group->RecordPosition = recordCounter_;
             }
-            group->Summary.Reset(column->SummaryFieldBinding ? TqmSummaryAccumulator::KindOf(
-                                                                   column->SummaryFieldBinding->GetDataType())
-                                                             : TqmSummaryAccumulator::skFloat);
+            group->EditGroupRow().Summary.Reset(
+                column->SummaryFieldBinding
+                    ? TqmSummaryAccumulator::KindOf(column->SummaryFieldBinding->GetDataType())
+                    : TqmSummaryAccumulator::skFloat);
             DoRefreshNodeData(group);
         }
         parent = group;
@@ -143,9 +147,9 @@ void TCustomqmDBGrid::PrepareSummaryGroups() {
 void TCustomqmDBGrid::AccumulateGroupSummaries(TqmDBGridNode* recordNode, const THeldRecord* held) {
     TDataSet* dataSet = GetDataSet();
     for (TqmTreeListNode* node = recordNode->GetParent(); node; node = node->GetParent()) {
-        TqmDBGridNode* group = GridNode(node);
         TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
         if (!column) continue;
+        TqmDBGridNode::TGroupRow& group = GridNode(node)->EditGroupRow();
         const TqmSummaryType type = column->GetSummaryType();
         if (type != cstNone || OnGroupSummary) {
             Variant value = column->SummaryFieldBinding && type != cstCount
@@ -157,16 +161,16 @@ void TCustomqmDBGrid::AccumulateGroupSummaries(TqmDBGridNode* recordNode, const 
                 if (OnGroupSummary) OnGroupSummary(this, node, dataSet, number);
                 value = static_cast<double>(number);
             }
-            group->Summary.Add(type, value);
+            group.Summary.Add(type, value);
         }
         TqmDBGridSummaryGroup* summaryGroup = ColumnSummaryGroup(column);
         if (!summaryGroup) continue;
         TqmDBGridSummaryItems* items = summaryGroup->GetSummaryItems();
-        if (static_cast<int>(group->ItemSummaries.size()) != items->GetCount()) {
-            group->ItemSummaries.assign(items->GetCount(), TqmSummaryAccumulator());
+        if (static_cast<int>(group.ItemSummaries.size()) != items->GetCount()) {
+            group.ItemSummaries.assign(items->GetCount(), TqmSummaryAccumulator());
             for (int i = 0; i < items->GetCount(); ++i)
                 if (TField* field = items->GetItem(i)->Field)
-                    group->ItemSummaries[i].Reset(TqmSummaryAccumulator::KindOf(field->GetDataType()));
+                    group.ItemSummaries[i].Reset(TqmSummaryAccumulator::KindOf(field->GetDataType()));
         }
         for (int i = 0; i < items->GetCount(); ++i) {
             TqmDBGridSummaryItem* item = items->GetItem(i);
@@ -179,7 +183,7 @@ void TCustomqmDBGrid::AccumulateGroupSummaries(TqmDBGridNode* recordNode, const 
                 item->OnSummary(column, dataSet, number);
                 value = static_cast<double>(number);
             }
-            group->ItemSummaries[i].Add(itemType, value);
+            group.ItemSummaries[i].Add(itemType, value);
         }
     }
 }
@@ -202,15 +206,15 @@ void TCustomqmDBGrid::FinishGroupSummaries() {
     if (groupColumns_.empty()) return;
     for (TqmTreeListNode* node : AllNodes()) {
         if (node->GetCount() == 0) continue;
-        TqmDBGridNode* group = GridNode(node);
         TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
         if (!column) continue;
+        TqmDBGridNode::TGroupRow& group = GridNode(node)->EditGroupRow();
         const int records = RecordsBelow(node);
-        group->Summary.Finish(column->GetSummaryType(), records);
+        group.Summary.Finish(column->GetSummaryType(), records);
         if (TqmDBGridSummaryGroup* summaryGroup = ColumnSummaryGroup(column)) {
             TqmDBGridSummaryItems* items = summaryGroup->GetSummaryItems();
-            for (int i = 0; i < items->GetCount() && i < static_cast<int>(group->ItemSummaries.size()); ++i)
-                group->ItemSummaries[i].Finish(items->GetItem(i)->GetSummaryType(), records);
+            for (int i = 0; i < items->GetCount() && i < static_cast<int>(group.ItemSummaries.size()); ++i)
+                group.ItemSummaries[i].Finish(items->GetItem(i)->GetSummaryType(), records);
         }
     }
 }
@@ -292,7 +296,7 @@ std::vector<std::vector<Variant>> TCustomqmDBGrid::ExpandedGroupPaths() const {
         if (node->GetCount() > 0 && node->GetExpanded()) {
             std::vector<Variant> path;
             for (TqmTreeListNode* up = node; up; up = up->GetParent())
-                path.insert(path.begin(), GridNode(up)->GroupValue);
+                path.insert(path.begin(), GridNode(up)->GetGroupValue());
             expanded.push_back(std::move(path));
         }
     return expanded;
@@ -391,7 +395,8 @@ void TCustomqmDBGrid::RegroupHeldRecords() {
         TqmDBGridNode* node = GridNode(row);
         rowIndex.emplace_back(row, records.size());
         records.push_back({std::move(node->Key), node->RecordPosition, std::move(node->Values),
-                           std::move(node->Strings), std::move(node->PreviewText)});
+                           std::move(node->LookupKeys), std::move(node->Strings),
+                           std::move(node->PreviewText)});
     }
     std::sort(rowIndex.begin(), rowIndex.end());
     auto recordOf = [&](const TqmTreeListNode* node) -> long {
@@ -424,6 +429,7 @@ void TCustomqmDBGrid::RegroupHeldRecords() {
         node->Key = std::move(record.Key);
         node->RecordPosition = record.RecordPosition;
         node->Values = std::move(record.Values);
+        node->LookupKeys = std::move(record.LookupKeys);
         node->Strings = std::move(record.Strings);
         node->PreviewText = std::move(record.PreviewText);
         made[i] = node;
@@ -583,12 +589,11 @@ void TCustomqmDBGrid::InsertNodeForRecord(bool atEnd) {
         TField* field = column ? column->GetField() : nullptr;
         if (!field) continue;
         if (field->GetLookup()) {
-            const TqmCellValue* held = GridNode(up)->GetCellValueRecord(column->GetIndex());
             TField* keyField = GetDataSet()->FindField(field->GetKeyFields());
-            if (held && (held->Flags & 2) && keyField && keyField->GetCanModify())
-                keyField->SetAsVariant(held->LookupKey);
+            if (GridNode(up)->HoldsLookupKey(column->GetIndex()) && keyField && keyField->GetCanModify())
+                keyField->SetAsVariant(GridNode(up)->GetLookupKey(column->GetIndex()));
         } else if (field->GetCanModify()) {
-            field->SetAsVariant(GridNode(up)->GroupValue);
+            field->SetAsVariant(GridNode(up)->GetGroupValue());
         }
     }
     const bool newItemRow = GetNewItemRowActive();
@@ -602,8 +607,9 @@ void TCustomqmDBGrid::InsertNodeForRecord(bool atEnd) {
 Variant TCustomqmDBGrid::GetSortValue(TqmTreeListNode* node, int header) {
     if (!IsPlainGridMode() && node->GetCount() > 0) {
         TqmDBTreeListColumn* column = LevelColumn(node->GetLevel());
-        if (column && column->GetSortBySummary()) return static_cast<double>(GridNode(node)->Summary.Value());
-        return GridNode(node)->GroupValue;
+        if (column && column->GetSortBySummary())
+            return static_cast<double>(GridNode(node)->GetGroupRow().Summary.Value());
+        return GridNode(node)->GetGroupValue();
     }
     const Variant value = GetCellValue(node, header);
     if (VarType(value) == varString && options_.Contains(egoCaseInsensitive))

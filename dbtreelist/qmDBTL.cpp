@@ -700,8 +700,7 @@ std::string TCustomqmDBTreeList::GetNodeString(TqmTreeListNode* node, int column
 }
 
 Variant TCustomqmDBTreeList::GetNodeVariant(TqmTreeListNode* node, int column) {
-    const TqmCellValue* record = DBNode(node)->GetCellValueRecord(column);
-    if (record && (record->Flags & 1)) return record->FieldValue;
+    if (DBNode(node)->HoldsValue(column)) return DBNode(node)->GetHeldValue(column);
     return TCustomqmDBTreeListControl::GetNodeString(node, column);
 }
 

@@ -1,5 +1,6 @@
 // The in-memory dataset beside an in-memory SQLite table doing the same work: appending 100,000
-// rows of five fields, sorting them on two fields, and looking rows up by key.
+// rows of five fields, sorting them on two fields, and looking rows up by key (a scan on both sides;
+// the indexed lookup only for scale).
 #include "controls/MemoryData.h"
 
 #include <benchmark/benchmark.h>
@@ -180,8 +181,8 @@ void SQLiteOrderBy(benchmark::State& state, const char* orderBy) {
 BENCHMARK_CAPTURE(SQLiteOrderBy, NameID, "Name, ID")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SQLiteOrderBy, DayID, "Day, ID")->Unit(benchmark::kMillisecond);
 
-// Locate walks the records from the first: the time per call grows with the position of the key.
-// Keys are taken evenly from the whole table.
+// Locate walks the records from the first, as its definition asks (the dataset has no index): the
+// time per call grows with the position of the key. Keys are taken evenly from the whole table.
 void MemoryDataLocate(benchmark::State& state) {
     DataSetPtr data = FilledMemoryData();
     data->SortByFields("Name;ID");
@@ -194,11 +195,14 @@ void MemoryDataLocate(benchmark::State& state) {
 }
 BENCHMARK(MemoryDataLocate)->Unit(benchmark::kMillisecond)->Iterations(10000);
 
-void SQLiteIndexedLookup(benchmark::State& state) {
+// The same keys looked up in the SQLite table: by a scan of the table stopping at the first match,
+// as Locate does (the like-for-like reference), or through an index on ID (for scale only: Locate is
+// defined as a scan).
+void SQLiteLookup(benchmark::State& state, bool indexed) {
     MemoryDatabase database;
     FillDatabase(database);
-    database.Exec("CREATE INDEX TID ON T (ID)");
-    Statement select(database.Handle(), "SELECT ID, Name, Day, Time, Amount FROM T WHERE ID = ?");
+    if (indexed) database.Exec("CREATE INDEX TID ON T (ID)");
+    Statement select(database.Handle(), "SELECT ID, Name, Day, Time, Amount FROM T WHERE ID = ? LIMIT 1");
     std::size_t next = 0;
     for (auto _ : state) {
         const Row& row = Rows()[(next += 7919) % Rows().size()];
@@ -208,6 +212,7 @@ void SQLiteIndexedLookup(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(SQLiteIndexedLookup)->Iterations(10000);
+BENCHMARK_CAPTURE(SQLiteLookup, Scan, false)->Unit(benchmark::kMillisecond)->Iterations(10000);
+BENCHMARK_CAPTURE(SQLiteLookup, Indexed, true)->Unit(benchmark::kMillisecond)->Iterations(10000);
 
 } // namespace

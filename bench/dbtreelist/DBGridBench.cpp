@@ -1,8 +1,11 @@
 // The data-aware grid over 100,000 in-memory records against QTableView over a QAbstractTableModel
 // with a QSortFilterProxyModel, each doing the same steps in the same run; every step reports both
-// times and their ratio (goals: at most 1.5, grouping 2). Grouping on the reference side is a sort
-// by the group keys and one summing pass. The tree list steps report their own times.
+// times and their ratio (goals: at most 1.5, grouping 2). The model reads the records in place; the
+// load is also compared with a QStandardItemModel that copies them, as the grid copies them into
+// its nodes. Grouping on the reference side is a sort by the group keys and one summing pass. The
+// tree list steps report their own times.
 #include "bench/SideBySide.h"
+#include "bench/dbtreelist/GridRecords.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "dbtreelist/qmDBTL.h"
@@ -15,6 +18,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -28,27 +32,15 @@
 namespace {
 
 constexpr int recordCount = 100000;
-constexpr int fieldCount = 8;
 constexpr int width = 800, height = 600;
-const char* const fieldNames[fieldCount] = {"ID", "Name", "Team", "Site", "Hours", "Rate", "Start", "Note"};
-
-struct Record {
-    int id;
-    std::string name, team, site;
-    int hours;
-    double rate;
-    double start;
-    std::string note;
-};
+using Record = GridRecord;
 
 const std::vector<Record>& Records() {
     static const std::vector<Record> records = [] {
         std::vector<Record> rows;
         rows.reserve(recordCount);
         for (int i = 0; i < recordCount; ++i)
-            rows.push_back({i + 1, "Person " + std::to_string((i * 7919) % recordCount),
-                            "Team " + std::to_string(i % 12), "Site " + std::to_string(i % 5), 20 + i % 21,
-                            0.10, 46000.0 + i % 365, "Note " + std::to_string(i)});
+            rows.push_back(MakeGridRecord(i, recordCount));
         return rows;
     }();
     return records;
@@ -61,32 +53,10 @@ public:
         form_ = new TForm(nullptr);
         form_->SetBounds(0, 0, width, height);
         data_ = new TqmMemoryData(form_);
-        TFieldDefs* defs = data_->GetFieldDefs();
-        defs->Add("ID", ftInteger);
-        defs->Add("Name", ftString, 30);
-        defs->Add("Team", ftString, 12);
-        defs->Add("Site", ftString, 12);
-        defs->Add("Hours", ftInteger);
-        defs->Add("Rate", ftCurrency);
-        defs->Add("Start", ftDate);
-        defs->Add("Note", ftString, 30);
-        data_->Open();
-        data_->DisableControls();
-        for (const Record& r : Records())
-            data_->AppendRecord({r.id, Variant(r.name), Variant(r.team), Variant(r.site), r.hours,
-                                 Currency::FromDouble(r.rate), Variant::FromDateTime(r.start),
-                                 Variant(r.note)});
-        data_->First();
-        data_->EnableControls();
+        FillGridData(data_, recordCount);
         source_ = new TDataSource(form_);
         source_->SetDataSet(data_);
-        grid_ = new TqmDBGrid(form_);
-        grid_->SetName("Grid1");
-        grid_->SetParent(form_);
-        grid_->SetAlign(alClient);
-        for (const char* name : fieldNames)
-            grid_->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), form_)->SetFieldName(name);
-        grid_->SetKeyField("ID");
+        grid_ = MakeGrid(form_, form_);
         form_->Show();
         Application->ProcessMessages();
     }
@@ -139,37 +109,46 @@ private:
     TqmDBGrid* grid_ = nullptr;
 };
 
+// A cell as both Qt models give it.
+QVariant CellOf(const Record& r, int column) {
+    switch (column) {
+    case 0:
+        return r.id;
+    case 1:
+        return QString::fromStdString(r.name);
+    case 2:
+        return QString::fromStdString(r.team);
+    case 3:
+        return QString::fromStdString(r.site);
+    case 4:
+        return r.hours;
+    case 5:
+        return r.rate;
+    case 6:
+        return r.start;
+    default:
+        return QString::fromStdString(r.note);
+    }
+}
+
+QString HeaderOf(int section) {
+    return QString(gridFieldNames[section]);
+}
+
+// Reads the records where they are: copies nothing.
 class RecordModel : public QAbstractTableModel {
 public:
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : recordCount; }
     int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : fieldCount;
+        return parent.isValid() ? 0 : gridFieldCount;
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole) return {};
-        const Record& r = Records()[index.row()];
-        switch (index.column()) {
-        case 0:
-            return r.id;
-        case 1:
-            return QString::fromStdString(r.name);
-        case 2:
-            return QString::fromStdString(r.team);
-        case 3:
-            return QString::fromStdString(r.site);
-        case 4:
-            return r.hours;
-        case 5:
-            return r.rate;
-        case 6:
-            return r.start;
-        default:
-            return QString::fromStdString(r.note);
-        }
+        return CellOf(Records()[index.row()], index.column());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-        return QString(fieldNames[section]);
+        return HeaderOf(section);
     }
 };
 
@@ -227,6 +206,41 @@ private:
     QTableView view_;
 };
 
+// The copying reference: the load copies every record into a QStandardItemModel, as the grid copies
+// every record into its nodes, then shows it through the same sort proxy.
+class QtCopySide {
+public:
+    QtCopySide() {
+        view_.resize(width, height);
+        view_.verticalHeader()->setDefaultSectionSize(18);
+        view_.show();
+        QApplication::processEvents();
+    }
+    void Load() {
+        model_.setColumnCount(gridFieldCount);
+        for (int column = 0; column < gridFieldCount; ++column)
+            model_.setHorizontalHeaderItem(column, new QStandardItem(HeaderOf(column)));
+        for (const Record& r : Records()) {
+            QList<QStandardItem*> row;
+            row.reserve(gridFieldCount);
+            for (int column = 0; column < gridFieldCount; ++column) {
+                auto* item = new QStandardItem;
+                item->setData(CellOf(r, column), Qt::DisplayRole);
+                row.append(item);
+            }
+            model_.appendRow(row);
+        }
+        proxy_.setSourceModel(&model_);
+        view_.setModel(&proxy_);
+        view_.viewport()->repaint();
+    }
+
+private:
+    QStandardItemModel model_;
+    QSortFilterProxyModel proxy_;
+    QTableView view_;
+};
+
 using Sides = TSides<GridSide, QtSide>;
 
 void Compare(benchmark::State& state, const char* name, const std::function<void(Sides&)>& setup,
@@ -244,6 +258,14 @@ void BM_LoadAndFirstPaint(benchmark::State& state) {
         state, "load", [](Sides&) {}, [](GridSide& s) { s.LoadAll(); }, [](QtSide& s) { s.Load(); });
 }
 BENCHMARK(BM_LoadAndFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same load beside a Qt model that copies the records as the grid does.
+void BM_LoadAndFirstPaintCopying(benchmark::State& state) {
+    CompareSides<GridSide, QtCopySide>(
+        state, "load", "grid", "qstandarditemmodel", [](TSides<GridSide, QtCopySide>&) {},
+        [](GridSide& s) { s.LoadAll(); }, [](QtCopySide& s) { s.Load(); });
+}
+BENCHMARK(BM_LoadAndFirstPaintCopying)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PlainModePaint(benchmark::State& state) {
     Compare(

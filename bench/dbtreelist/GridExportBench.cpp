@@ -3,6 +3,7 @@
 // as CSV in the same run. Goals: text and HTML at least half the loop's rows per second and under
 // 2 s; the worksheet, at its 16,384 rows, under 0.5 s.
 #include "bench/SideBySide.h"
+#include "bench/dbtreelist/GridRecords.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmGrExpt.h"
 #include "platform/forms/Forms.h"
@@ -31,14 +32,7 @@ public:
         form_->SetBounds(0, 0, 800, 600);
         data_ = new TqmMemoryData(form_);
         TFieldDefs* defs = data_->GetFieldDefs();
-        defs->Add("ID", ftInteger);
-        defs->Add("Name", ftString, 30);
-        defs->Add("Team", ftString, 12);
-        defs->Add("Site", ftString, 12);
-        defs->Add("Hours", ftInteger);
-        defs->Add("Rate", ftCurrency);
-        defs->Add("Start", ftDate);
-        defs->Add("Note", ftString, 30);
+        AddGridFieldDefs(defs);
         defs->Add("Extra", ftInteger);
         defs->Add("Finish", ftDateTime);
         data_->Open();

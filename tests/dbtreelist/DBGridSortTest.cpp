@@ -134,7 +134,7 @@ protected:
         std::string rows;
         const int name = Column("Name")->GetIndex();
         for (TqmTreeListNode* node = grid->GetFirstNode(); node; node = node->GetNext()) {
-            const Variant& group = static_cast<TqmDBGridNode*>(node)->GroupValue;
+            const Variant& group = static_cast<TqmDBGridNode*>(node)->GetGroupValue();
             rows += (rows.empty() ? "" : "|") +
                     (node->GetCount() > 0 ? "<" + (VarIsNull(group) ? std::string() : group.AsString()) + ">"
                                           : grid->GetNodeString(node, name));

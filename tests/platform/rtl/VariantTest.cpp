@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/PackedVariant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,5 +155,43 @@ TEST_F(RtlVariant, TotalOrder) {
                 }
             }
         }
+    }
+}
+
+// Every kind of value comes back from the packed form with its type and value, whole, and copies
+// and moves keep it (text and arrays live apart from the packed form).
+TEST(PackedVariantTest, GivesBackEveryKindOfValueExactly) {
+    const std::vector<Variant> values = {
+        Variant(),
+        Null,
+        Variant(static_cast<short>(-12)),
+        Variant(2147483647),
+        Variant(static_cast<long long>(-9223372036854775807LL - 1)),
+        Variant(static_cast<unsigned char>(255)),
+        Variant(1.5f),
+        Variant(0.1),
+        Variant(Currency::FromScaled(922337203685477580LL)),
+        Variant::FromDateTime(46000.75),
+        Variant(true),
+        Variant(false),
+        Variant(std::string(100, 'x')),
+        VarArrayOf({Variant(1), Variant("two")}),
+    };
+    EXPECT_EQ(sizeof(TPackedVariant), 16u);
+    for (const Variant& value : values) {
+        SCOPED_TRACE(VarToStr(value.IsArray() ? Variant("array") : value));
+        TPackedVariant packed(value);
+        EXPECT_EQ(packed.VarType(), value.VarType());
+        EXPECT_EQ(packed.Get().VarType(), value.VarType());
+        EXPECT_TRUE(packed.Get() == value || (value.IsEmpty() && packed.Get().IsEmpty()) ||
+                    (value.IsNull() && packed.Get().IsNull()));
+        TPackedVariant copy(packed);
+        TPackedVariant moved(std::move(packed));
+        EXPECT_EQ(VarCompare(copy.Get(), value), 0);
+        EXPECT_EQ(VarCompare(moved.Get(), value), 0);
+        copy.Set(Variant("replaced"));
+        EXPECT_EQ(copy.Get().AsString(), "replaced");
+        moved = copy;
+        EXPECT_EQ(moved.Get().AsString(), "replaced");
     }
 }
