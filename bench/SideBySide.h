@@ -3,29 +3,14 @@
 // in milliseconds and their ratio.
 #pragma once
 
+#include "bench/Timing.h"
 #include "resources/Resources.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
-
-inline double Seconds(const std::function<void()>& step) {
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Processor seconds the calling thread has used: on a machine shared with other work they are not
-// stretched as the wall clock is.
-inline double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 template <typename Ours, typename Qt> struct TSides {
     TSides() {

@@ -60,9 +60,9 @@ void TqmDBTreeListControlDataLink::RecordChanged(TField* field) {
 }
 
 void TqmDBTreeListControlDataLink::UpdateData() {
-    const bool pending = modified_;
+    // The flag stays set while the control hides its editor: the editor writes its value only then.
+    if (modified_) control_->UpdateData();
     modified_ = false;
-    if (pending) control_->UpdateData();
 }
 
 void TqmDBTreeListControlDataLink::Reset() {
@@ -112,6 +112,13 @@ TCustomqmDBTreeListControl::~TCustomqmDBTreeListControl() = default;
 
 void TCustomqmDBTreeListControl::RegisterDBControl() {
     LiveControls().push_back(this);
+}
+
+TDataSetReturn::~TDataSetReturn() {
+    if (stay_ || bookmark_.empty()) return;
+    try {
+        if (dataSet_->BookmarkValid(bookmark_.c_str())) dataSet_->SetBookmarkStr(bookmark_);
+    } catch (const Exception&) {}
 }
 
 void TCustomqmDBTreeListControl::UnregisterDBControl() {
@@ -277,6 +284,11 @@ void TCustomqmDBTreeListControl::BindPreviewField() {
         field = nullptr;
     previewField_ = field;
     if (field) field->FreeNotification(this);
+}
+
+void TCustomqmDBTreeListControl::Notification(TComponent* component, TOperation operation) {
+    TCustomqmTreeListControl::Notification(component, operation);
+    if (operation == opRemove && component == previewField_) previewField_ = nullptr;
 }
 
 void TCustomqmDBTreeListControl::RecalcFieldLayout() {
@@ -687,11 +699,9 @@ bool TCustomqmDBTreeListControl::TakeFocus() {
 }
 
 bool TCustomqmDBTreeListControl::FocusCollapsingNode(TqmTreeListNode* node) {
-    WatchNode(node);
+    TqmDBNodeWatch watch(this, node);
     node->SetFocused(true);
-    const bool alive = IsNodeWatched(node);
-    UnwatchNode(node);
-    return alive;
+    return IsNodeWatched(node);
 }
 
 void TCustomqmDBTreeListControl::WatchNode(TqmTreeListNode* node) {

@@ -4,6 +4,7 @@
 // prepared point lookups by key. The references are Debian's SQLite ODBC driver through the same
 // driver manager and the SQLite C API itself.
 
+#include "bench/engine/OdbcConnection.h"
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -11,8 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sql.h>
-#include <sqlext.h>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -23,45 +22,7 @@ namespace {
 constexpr int rowCount = 100000;
 constexpr const char* referenceDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
-void Check(SQLRETURN result, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
-    if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA) return;
-    SQLCHAR state[6] = {}, message[512] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
-    throw std::runtime_error(std::string(what) + ": " + reinterpret_cast<char*>(state) + " " +
-                             reinterpret_cast<char*>(message));
-}
-
 using Folder = tavrolink::test::TempFolder;
-
-// One ODBC connection (environment included) to either driver.
-class Odbc {
-public:
-    explicit Odbc(const std::string& connectionString) {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
-        SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
-        Check(SQLDriverConnect(connection, nullptr,
-                               reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionString.c_str())),
-                               SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-              SQL_HANDLE_DBC, connection, "connect");
-    }
-    ~Odbc() {
-        SQLDisconnect(connection);
-        SQLFreeHandle(SQL_HANDLE_DBC, connection);
-        SQLFreeHandle(SQL_HANDLE_ENV, environment);
-    }
-    void Run(const char* sql) {
-        SQLHSTMT statement;
-        SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
-        Check(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS),
-              SQL_HANDLE_STMT, statement, sql);
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    }
-    SQLHENV environment = SQL_NULL_HENV;
-    SQLHDBC connection = SQL_NULL_HDBC;
-};
 
 enum Contender { vemraDriver, sqliteDriver };
 
@@ -385,13 +346,6 @@ void SqliteLookup(benchmark::State& state) {
     sqlite3_finalize(statement);
     sqlite3_close(db);
 }
-
-struct DriverList {
-    DriverList() {
-        setenv("ODBCSYSINI", VEMRA_ODBC_FOLDER, 0);
-        setenv("ODBCINSTINI", "odbcinst.ini", 0);
-    }
-} driverList;
 
 } // namespace
 

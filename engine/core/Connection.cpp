@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +59,51 @@ sqlite::Database OpenReadOnly(const std::string& file) {
         }
     }
     return sqlite::Database(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+// Bytes in a unit of a size on the start line (none, K, M or G, either case); 0 for anything else.
+std::int64_t UnitBytes(std::string_view unit) {
+    if (unit.empty()) return 1;
+    if (unit.size() > 1) return 0;
+    switch (std::toupper(static_cast<unsigned char>(unit[0]))) {
+    case 'K':
+        return std::int64_t{1} << 10;
+    case 'M':
+        return std::int64_t{1} << 20;
+    case 'G':
+        return std::int64_t{1} << 30;
+    default:
+        return 0;
+    }
+}
+
+// The page cache in KiB that the start line gives with the engine's switch -c (`-c 8M`, `-c8m`), else
+// the engine's default; the line's other switches mean nothing here. Up to a terabyte.
+std::int64_t CacheKiB(std::string_view start) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < start.size();) {
+        const std::size_t end = std::min(start.find_first_of(" \t", at), start.size());
+        if (end > at) words.push_back(start.substr(at, end - at));
+        at = end + 1;
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string_view size;
+        if (words[i] == "-c")
+            size = i + 1 < words.size() ? words[i + 1] : std::string_view();
+        else if (words[i].size() > 2 && words[i].starts_with("-c") &&
+                 std::isdigit(static_cast<unsigned char>(words[i][2])))
+            size = words[i].substr(2);
+        else
+            continue;
+        std::int64_t number = 0;
+        const auto [end, failure] = std::from_chars(size.data(), size.data() + size.size(), number);
+        const std::int64_t unit = UnitBytes(size.substr(static_cast<std::size_t>(end - size.data())));
+        if (failure != std::errc() || number < 0 || unit == 0 || number > (std::int64_t{1} << 40) / unit)
+            throw Error("08001", native::General,
+                        "Unable to start specified database: invalid cache size '" + std::string(size) + "'");
+        return std::max<std::int64_t>(number * unit / 1024, 1);
+    }
+    return sqlite::defaultCacheKiB;
 }
 
 // ---- SQLite failures as the engine's errors
@@ -207,8 +254,8 @@ struct Connection::Impl {
         log.Clear();
         if (!restored) return;
         restored = false;
-        // Settings for speed and room only: should they fail, the restored ones do no harm.
-        sqlite3_exec(Handle(), "PRAGMA cache_spill=ON; PRAGMA temp_store=DEFAULT", nullptr, nullptr, nullptr);
+        // A setting for speed and room only: should it fail, the restored one does no harm.
+        sqlite3_exec(Handle(), "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
     }
 
     void RequireOpen() const {
@@ -389,8 +436,10 @@ private:
     bool released_ = false;
 };
 
-Value ConvertForParameter(const Value& value, const ParameterInfo& parameter) {
-    if (value.IsNull()) return value;
+// A value bound to a marker, converted to the marker's type into the value the statement keeps for it,
+// which keeps the room of its text from one execution to the next.
+void ConvertForParameter(const Value& value, const ParameterInfo& parameter, Value& into) {
+    if (value.IsNull()) return into.AssignNull();
     const Category category = CategoryOf(parameter.type, parameter.decimalDigits);
     auto dateTime = [&](SqlType type) -> double {
         if (value.GetKind() == Value::Text) {
@@ -406,30 +455,29 @@ Value ConvertForParameter(const Value& value, const ParameterInfo& parameter) {
     case Category::Integer:
         if (value.GetKind() == Value::Double) {
             const double number = value.AsDouble();
-            return number == std::floor(number) ? Value::FromInteger(static_cast<std::int64_t>(number))
-                                                : value;
+            return number == std::floor(number) ? into.AssignInteger(static_cast<std::int64_t>(number))
+                                                : into.AssignDouble(number);
         }
         if (value.GetKind() == Value::Text) {
             const double number = value.AsDouble();
             return number == std::floor(number) && std::fabs(number) < 9e18
-                       ? Value::FromInteger(static_cast<std::int64_t>(number))
-                       : Value::FromDouble(number);
+                       ? into.AssignInteger(static_cast<std::int64_t>(number))
+                       : into.AssignDouble(number);
         }
-        return value.GetKind() == Value::Integer ? value : Value::FromInteger(value.AsInteger());
+        return into.AssignInteger(value.AsInteger());
     case Category::Double:
-        return Value::FromDouble(value.AsDouble());
+        return into.AssignDouble(value.AsDouble());
     case Category::Text:
-        return value.GetKind() == Value::Text ? value : Value::FromText(value.AsText());
+        return value.GetKind() == Value::Text ? into.AssignText(value.Bytes())
+                                              : into.AssignText(value.AsText());
     case Category::Date:
-        return Value::FromDate(dateTime(SqlType::TypeDate));
-    case Category::Time: {
-        if (value.GetKind() == Value::Date) return Value::FromTime(0);
-        return Value::FromTime(dateTime(SqlType::TypeTime));
-    }
+        return into.AssignDate(dateTime(SqlType::TypeDate));
+    case Category::Time:
+        return into.AssignTime(value.GetKind() == Value::Date ? 0 : dateTime(SqlType::TypeTime));
     case Category::Timestamp:
-        return Value::FromTimestamp(dateTime(SqlType::TypeTimestamp));
+        return into.AssignTimestamp(dateTime(SqlType::TypeTimestamp));
     default:
-        return value;
+        return into.Assign(Datum::Of(value));
     }
 }
 
@@ -635,7 +683,7 @@ struct Statement::Impl {
         const Operation operation(c, 0);
         try {
             c.restored = true;
-            c.db.Exec("PRAGMA cache_spill=OFF; PRAGMA temp_store=MEMORY; BEGIN IMMEDIATE");
+            c.db.Exec("PRAGMA cache_spill=OFF; BEGIN IMMEDIATE");
             log.ForEach([&c](const TransactionLog::Entry& entry) { Replay(c, entry); });
         } catch (...) {
             if (c.InTransaction()) sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1016,7 +1064,7 @@ const std::vector<ParameterInfo>& Statement::Parameters() const {
 void Statement::Bind(std::size_t index, const Value& value) {
     if (index >= d->parameters.size())
         throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
-    d->bound[index] = ConvertForParameter(value, d->parameters[index]);
+    ConvertForParameter(value, d->parameters[index], d->bound[index]);
 }
 
 void Statement::Execute() {
@@ -1138,6 +1186,7 @@ void Connection::Open(const ConnectOptions& options) {
         d->user = "DBA";
         return;
     }
+    const std::int64_t cacheKiB = CacheKiB(options.start);
     const std::string file = NativePath(options.database);
     std::error_code error;
     if (!fs::is_regular_file(file, error))
@@ -1170,11 +1219,7 @@ void Connection::Open(const ConnectOptions& options) {
             throw Error("08001", native::NotADatabase,
                         "Unable to start specified database: '" + file +
                             "' is not a database of this engine");
-        if (!readOnly) {
-            db.Exec("PRAGMA journal_mode=WAL");
-            db.Exec("PRAGMA synchronous=FULL");
-        }
-        db.Exec("PRAGMA foreign_keys=OFF");
+        sqlite::Configure(handle, !readOnly, cacheKiB);
         RegisterFunctions(handle, &d->statementClock);
     } catch (const sqlite::SqliteFailure& failure) {
         if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)

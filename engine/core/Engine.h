@@ -319,7 +319,7 @@ struct ConnectOptions {
     std::string database; // DATABASE=: the file
     std::string uid, pwd;
     std::string dbn;   // DBN=: "utility_db" without a file opens the utility database
-    std::string start; // Start=: accepted, not used
+    std::string start; // Start=: the engine line; its switch -c sets the page cache (`-c 64M`)
 };
 
 // A connection and its statements are used by one thread at a time; Interrupt may come from any thread.

@@ -45,6 +45,13 @@ void Database::Exec(std::string_view sql) {
     if (rc != SQLITE_OK) Raise(db_, rc);
 }
 
+void Configure(sqlite3* db, bool writable, std::int64_t cacheKiB) {
+    const std::string sql =
+        std::string(writable ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; " : "") +
+        "PRAGMA foreign_keys=OFF; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-" + std::to_string(cacheKiB);
+    Check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+}
+
 Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
     Check(db_, sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr));
 }

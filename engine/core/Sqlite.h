@@ -69,6 +69,17 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The page cache of a connection, in KiB, unless its start line gives one: it holds the pages a
+// transaction of a million rows keeps changing in a table with a few indexes, so that they are not
+// written out and read back before the commit. SQLite takes the room only as pages come.
+inline constexpr std::int64_t defaultCacheKiB = 64 * 1024;
+
+// What the engine sets on every connection to a file: the journal in WAL mode with full syncs (when it
+// may write), SQLite's own foreign keys off (the engine's are triggers), the page cache, and temporary
+// data in memory, so that a statement's journal never goes to a file (where each statement of a long
+// transaction would write its pages once it had).
+void Configure(sqlite3* db, bool writable, std::int64_t cacheKiB);
+
 // Quotes an identifier for SQLite: "name" with inner quotes doubled.
 std::string Quote(std::string_view identifier);
 // Quotes a text literal for SQLite.

@@ -304,7 +304,9 @@ void InputRouting::PostKey(TWinControl* source, QEvent* event, QWidget* receiver
     if (alt) data |= 0x20000000;
     if (key->isAutoRepeat() || !down) data |= 0x40000000;
     if (!down) data |= static_cast<LPARAM>(0x80000000u);
-    const QString text = key->text();
+    // Qt's X11 keyboard gives Delete the DEL character, which the system types for no key but
+    // Ctrl+Backspace.
+    const QString text = vk == VK_DELETE ? QString() : key->text();
     if (target != source) receiver = nullptr;
     if (!down) {
         Post(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), data, event, receiver);
@@ -462,6 +464,15 @@ void RaiseWindow(QWidget* window) {
     if (!OffscreenPlatform()) window->raise();
 }
 
+bool BlockedByModal(QWidget* widget) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    for (QWidget* window = widget->window(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        if (window == modal) return false;
+    return true;
+}
+
 void ShowMaximizedState(QWidget* window, bool maximized) {
     if (OffscreenPlatform() || window->isMaximized() == maximized) return;
     window->setWindowState(maximized ? window->windowState() | Qt::WindowMaximized
@@ -615,6 +626,8 @@ void THostWidget::paintEvent(QPaintEvent* event) {
         const QRect shown = event->rect().translated(-offset.X, -offset.Y).intersected(host->image.rect());
         painter.drawImage(shown.translated(offset.X, offset.Y), host->image, shown);
     }
+    if (TRect caret; CaretSupport::Shown(window, caret))
+        CaretSupport::Paint(painter, caret, offset.X, offset.Y);
     // The corner between two scroll bars is the system's, in the button face colour.
     if (host->bars[SB_HORZ].visible && host->bars[SB_VERT].visible)
         painter.fillRect(offset.X + client.Width(), offset.Y + client.Height(),

@@ -52,17 +52,6 @@ Qt::MouseButtons HeldButtons() {
     return buttons;
 }
 
-// Qt's application modality, as the event loop applies it to the window system's input: while a
-// modal window shows, a window that is neither it nor one it owns gets no input.
-bool BlockedByModal(QWidget* widget) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return false;
-    for (QWidget* window = widget->window(); window;
-         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
-        if (window == modal) return false;
-    return true;
-}
-
 // The windowed control whose widget gets an event at a screen point: the capture holder,
 // else the window under the point, else the control's own window.
 TWinControl* ReceiverAt(TControl* control, const TPoint& screen) {
@@ -114,8 +103,10 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
     ProcessMessages();
 }
 
-// The characters a key types, as a US keyboard under Windows would.
+// The text of a key's Qt event: the characters a US keyboard types under Windows, but for Delete
+// the DEL character that Qt's X11 keyboard gives it, which the window system must not type.
 QString KeyText(WORD key, TShiftState shift) {
+    if (key == VK_DELETE) return QString(QChar(0x7F));
     const bool upper = shift.Contains(ssShift);
     if (shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
         if (key >= 'A' && key <= 'Z') return QString(QChar(key - 'A' + 1));
@@ -445,7 +436,13 @@ QImage ShownClient(TWinControl* window) {
         const TRect client = window->GetClientRect();
         return host->widget->grab(QRect(offset.X, offset.Y, client.Width(), client.Height())).toImage();
     }
-    return host->image;
+    // The caret shows over the image, as the host paints it.
+    TRect caret;
+    if (!CaretSupport::Shown(window->GetHandle(), caret)) return host->image;
+    QImage shown = host->image;
+    QPainter painter(&shown);
+    CaretSupport::Paint(painter, caret);
+    return shown;
 }
 
 // The whole window as it shows: frame, non-client rows, client area and scroll bars.

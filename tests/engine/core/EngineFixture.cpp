@@ -13,9 +13,9 @@ void CreateDatabase(const std::filesystem::path& file) {
 }
 
 std::unique_ptr<Connection> Connect(const std::filesystem::path& file, const std::string& uid,
-                                    const std::string& pwd) {
+                                    const std::string& pwd, const std::string& start) {
     auto connection = std::make_unique<Connection>();
-    connection->Open(ConnectOptions{file.string(), uid, pwd, "", ""});
+    connection->Open(ConnectOptions{file.string(), uid, pwd, "", start});
     return connection;
 }
 

@@ -19,7 +19,7 @@ using tavrolink::test::TempFolder;
 // Creates a database file through the utility database.
 void CreateDatabase(const std::filesystem::path& file);
 std::unique_ptr<Connection> Connect(const std::filesystem::path& file, const std::string& uid = "DBA",
-                                    const std::string& pwd = "WQZ");
+                                    const std::string& pwd = "WQZ", const std::string& start = "");
 // Every row of a query, values as text ("NULL" for NULL).
 Rows Query(Connection& connection, std::string_view sql, const std::vector<Value>& parameters = {});
 void Execute(Connection& connection, std::string_view sql, const std::vector<Value>& parameters = {});

@@ -57,6 +57,38 @@ TEST(EngineOpen, RefusesMissingFilesWrongLoginsAndForeignFiles) {
     EXPECT_EQ(Connect(file, "dba", "wqz")->UserName(), "DBA");
 }
 
+// The start line's switch -c sets the page cache (whose effect the want-of-room test below shows); the
+// line's other switches are taken and mean nothing. A size that is none refuses the connection.
+TEST(EngineOpen, TheStartLineGivesThePageCache) {
+    TempFolder folder;
+    const fs::path file = folder.Path() / "a.db";
+    CreateDatabase(file);
+    for (const char* start : {"", "dbeng6", "dbeng6 -n Utility", "dbeng6 -c 8M", "dbeng6 -c8m -n x",
+                              "dbeng6\t-c\t512k", "-c 1G", "dbeng6 -c 3000000", "dbeng6 -ch 9P"}) {
+        SCOPED_TRACE(start);
+        EXPECT_TRUE(Connect(file, "DBA", "WQZ", start)->IsOpen());
+    }
+    struct Case {
+        const char* start;
+        const char* size;
+    };
+    for (const Case c :
+         {Case{"dbeng6 -c", ""}, Case{"dbeng6 -c 10P", "10P"}, Case{"dbeng6 -c 8MB", "8MB"},
+          Case{"dbeng6 -c -8M", "-8M"}, Case{"dbeng6 -c 2048G", "2048G"}, Case{"dbeng6 -c M", "M"}}) {
+        SCOPED_TRACE(c.start);
+        Connection connection;
+        try {
+            connection.Open(ConnectOptions{file.string(), "DBA", "WQZ", "", c.start});
+            ADD_FAILURE() << "connected";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.SqlState(), "08001");
+            EXPECT_EQ(error.Message(),
+                      "Unable to start specified database: invalid cache size '" + std::string(c.size) + "'");
+        }
+        EXPECT_FALSE(connection.IsOpen());
+    }
+}
+
 TEST(EngineOpen, UtilityDatabaseOnlyCreatesDatabases) {
     TempFolder folder;
     Connection utility;
@@ -603,7 +635,8 @@ TEST_F(EngineTest, AFailedCommitKeepsALongTransaction) {
 // them) is undone alone, as any failing statement: SQLite rolls back the whole transaction, and the
 // engine opens it again without that statement while the disk still refuses writes. A query that cannot
 // read ends the transaction the same way, but then it cannot be read back either, and the message says
-// that it is lost.
+// that it is lost. The load of 4.5 MB outgrows a cache of 2 MB (the start line's), and stays in the
+// default cache until the commit.
 TEST_F(EngineTest, AStatementThatFailsForWantOfRoomIsUndoneAlone) {
     Execute(*db, "CREATE TABLE T (a integer, b varchar(2000))");
     Execute(*db, "CREATE TABLE Other (a integer, b varchar(2000))");
@@ -615,9 +648,17 @@ TEST_F(EngineTest, AStatementThatFailsForWantOfRoomIsUndoneAlone) {
             out << i + 10 << ",'" << big << "'\n";
     }
     FaultyDisk disk;
+    const std::string count = "SELECT COUNT(*), MAX(a) FROM T";
     db = Connect(file); // through the faulty disk
     db->SetAutoCommit(false);
-    const std::string count = "SELECT COUNT(*), MAX(a) FROM T";
+    disk.FailWrites(SQLITE_FULL);
+    Execute(*db, "LOAD TABLE T FROM '" + rows.string() + "'");
+    EXPECT_THROW(db->Commit(), Error);
+    disk.FailWrites(SQLITE_OK);
+    db->Rollback();
+
+    db = Connect(file, "DBA", "WQZ", "dbeng6 -c 2M");
+    db->SetAutoCommit(false);
     for (const int code : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
         SCOPED_TRACE(code);
         Execute(*db, "INSERT INTO T VALUES (1, 'kept')");

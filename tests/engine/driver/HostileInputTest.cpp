@@ -348,19 +348,24 @@ TEST_F(HostileInputTest, QueryTimeoutAndCancelStopALongCrossJoin) {
     EXPECT_EQ(statement.Rows(), (Rows{{"1000"}}));
 
     // LOAD stops between rows too, and keeps none of the file: a cancel made while its thread is held
-    // at its first write to the log, far inside the file, stops it at the next row.
+    // at its first write to the log, far inside the file, stops it at the next row. The load runs on a
+    // connection whose page cache the start line sets to 2 MB.
     const std::string rows = (folder.Path() / "rows.txt").string();
     {
         std::ofstream out(rows, std::ios::binary);
-        // Some twenty times the rows that fill the page cache, which then goes to the log.
+        // Some twenty times the rows that fill that page cache, which then goes to the log.
         for (int i = 0; i < 5'000'000; ++i)
             out << "5\n";
     }
     {
-        const ThreadHold hold(database.string() + "-wal", [handle] { SQLCancel(handle); });
-        EXPECT_EQ(
-            OutcomeOf(statement.ExecDirect("LOAD TABLE N FROM '" + rows + "'"), SQL_HANDLE_STMT, handle),
-            "HY008 -299");
+        Connection small(environment);
+        ODBC_OK(SQL_HANDLE_DBC, small.Handle(),
+                small.Open(ConnectionString(database) + "Start=dbeng6 -c 2M;"));
+        Statement load(small);
+        SQLHSTMT loading = load.Handle();
+        const ThreadHold hold(database.string() + "-wal", [loading] { SQLCancel(loading); });
+        EXPECT_EQ(OutcomeOf(load.ExecDirect("LOAD TABLE N FROM '" + rows + "'"), SQL_HANDLE_STMT, loading),
+                  "HY008 -299");
     }
     EXPECT_EQ(Query("SELECT COUNT(*) FROM N"), (Rows{{"10"}}));
 

@@ -141,6 +141,77 @@ TEST(Forms, ShortcutsGoToTheFirstHandlerThatTakesThem) {
     EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
 }
 
+// A key's character is typed only when no shortcut takes the key: not after a shortcut that uses it
+// up or fails, nor inside a message loop the shortcut runs (as a modal form's); the next key types as ever.
+TEST(Forms, AKeyAShortcutTakesTypesNoCharacter) {
+    struct Case {
+        const char* what;
+        std::function<bool()> shortcut;
+        std::vector<std::string> typed;
+    };
+    std::vector<std::string> typed;
+    const Case cases[] = {
+        {"unused", [] { return false; }, {"\x13", "a"}},
+        {"used up", [] { return true; }, {"a"}},
+        {"failed", []() -> bool { Abort(); }, {"a"}},
+        {"running a loop",
+         [&] {
+             Input::ProcessMessages();
+             typed.push_back("loop ran");
+             return true;
+         },
+         {"loop ran", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormPtr form = MakeForm();
+        auto* panel = new TPanel(form.get());
+        panel->SetParent(form.get());
+        form->AddShortCutHandler(
+            [&](TShortCut shortCut) { return shortCut == ShortCut('S', {ssCtrl}) && c.shortcut(); });
+        panel->OnKeyPress = [&](TObject*, char& key) { typed.emplace_back(1, key); };
+        form->Show();
+        panel->SetFocus();
+        typed.clear();
+        Input::Key('S', {ssCtrl});
+        Input::Key('A');
+        EXPECT_EQ(typed, c.typed);
+    }
+}
+
+// The main form takes the shortcuts other forms leave, but not while another form is modal: the system
+// disables it then, and the key goes on to the modal form's focused control.
+TEST(Forms, TheMainFormTakesNoShortcutsWhileAnotherFormIsModal) {
+    FormPtr main = MakeForm();
+    Application->SetMainForm(main.get());
+    struct Restore {
+        ~Restore() { Application->SetMainForm(nullptr); }
+    } restore;
+    std::vector<std::string> log;
+    main->AddShortCutHandler([&](TShortCut shortCut) {
+        log.push_back("main form");
+        return shortCut == ShortCut(VK_F2, {});
+    });
+    main->Show();
+    FormPtr dialog = MakeForm();
+    auto* panel = new TPanel(dialog.get());
+    panel->SetParent(dialog.get());
+    panel->OnKeyDown = [&](TObject*, WORD&, TShiftState) { log.push_back("dialog's control"); };
+    dialog->Show();
+    panel->SetFocus();
+    Input::Key(VK_F2);
+    EXPECT_EQ(log, std::vector<std::string>{"main form"});
+    dialog->Hide();
+    log.clear();
+    TModalResponderScope scope([&](TModalRequest&) {
+        panel->SetFocus();
+        Input::Key(VK_F2);
+        return static_cast<int>(mrOk);
+    });
+    dialog->ShowModal();
+    EXPECT_EQ(log, std::vector<std::string>{"dialog's control"});
+}
+
 TEST(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
     FormPtr form = MakeForm();
     auto* panel = new TPanel(form.get());
