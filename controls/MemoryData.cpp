@@ -914,7 +914,7 @@ bool TqmMemoryData::Locate(const std::string& keyFields, const Variant& keyValue
     DoBeforeScroll();
     const bool found = DataSetLocateSequential(this, keyFields, keyValues, options);
     if (found) {
-        DataEvent(deDataSetChange, 0);
+        CursorMoved();
         DoAfterScroll();
     }
     return found;

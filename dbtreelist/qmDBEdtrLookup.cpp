@@ -1,6 +1,7 @@
 // The lookup editor: incremental search of the lookup dataset by its result field, writing the
-// found row's key into the edited record, and the drop-down lookup list bound to the lookup
-// dataset only while it is open, so an idle list never follows that dataset.
+// found row's key into the edited record, and the drop-down lookup list over the lookup dataset.
+// The list stays bound between drops and keeps the rows it read while the dataset's change stamp
+// holds, so a drop of a large lookup neither reads nor shows its rows again.
 #include "dbtreelist/qmDBEdtr.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
@@ -185,16 +186,20 @@ void TqmInplaceLookupEdit::DropDown() {
     listBox_->SetColor(GetColor());
     listBox_->GetFont()->Assign(GetFont());
     listBox_->SetRowCount(GetDropDownRows());
-    dataSource_->SetDataSet(field->GetLookupDataSet());
-    listBox_->SetListSource(nullptr);
-    listBox_->SetKeyField(field->GetLookupKeyFields());
-    listBox_->SetListField(field->GetLookupResultField());
-    if (!GetListFieldName().empty()) {
-        listBox_->SetListField(GetListFieldName());
-        listBox_->SetListFieldIndex(GetListFieldIndex());
-    }
+    const bool ownListField = !GetListFieldName().empty();
+    const std::string listField = ownListField ? GetListFieldName() : field->GetLookupResultField();
+    const int listFieldIndex = ownListField ? GetListFieldIndex() : 0;
     try {
-        listBox_->SetListSource(dataSource_);
+        // Each setting reads the rows again when it changes them, so only changes are made.
+        dataSource_->SetDataSet(field->GetLookupDataSet());
+        if (listBox_->GetKeyField() != field->GetLookupKeyFields())
+            listBox_->SetKeyField(field->GetLookupKeyFields());
+        if (listBox_->GetListField() != listField) listBox_->SetListField(listField);
+        if (listBox_->GetListFieldIndex() != listFieldIndex) listBox_->SetListFieldIndex(listFieldIndex);
+        if (listBox_->GetListSource() != dataSource_)
+            listBox_->SetListSource(dataSource_);
+        else
+            listBox_->RefreshList();
     } catch (...) {
         listBox_->SetListSource(nullptr);
         throw;
@@ -216,8 +221,6 @@ void TqmInplaceLookupEdit::CloseUp(bool accept) {
     if (listBox_->HandleAllocated()) ShowWindow(listBox_->GetHandle(), SW_HIDE);
     SetDroppedDown(false);
     Variant value = listBox_->GetKeyValue();
-    listBox_->SetListSource(nullptr);
-    dataSource_->SetDataSet(nullptr);
     Invalidate();
     DoCloseUp(value, accept);
     if (!accept) return;

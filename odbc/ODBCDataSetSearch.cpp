@@ -98,7 +98,10 @@ bool TCustomOdDataSet::Locate(const std::string& keyFields, const Variant& keyVa
                                BookmarkBytes(locateBuffer_.get()) + rowBookmarkSize_);
     DoBeforeScroll();
     InternalGotoBookmark(bookmark.data());
-    Resync({rmExact, rmCenter});
+    {
+        TRestore<bool> moving(movingCursor_, true);
+        Resync({rmExact, rmCenter});
+    }
     DoAfterScroll();
     return true;
 }

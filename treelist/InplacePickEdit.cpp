@@ -116,6 +116,11 @@ bool TqmInplacePickEdit::GetDropDownListStyle() {
 }
 
 void TqmInplacePickEdit::RefreshItemCache(TStrings* items) {
+    // A string list says by its stamp whether it changed since it was copied.
+    auto* list = dynamic_cast<TStringList*>(items);
+    if (list && list == stampedItems_ && list->GetChangeStamp() == itemsStamp_) return;
+    stampedItems_ = list;
+    itemsStamp_ = list ? list->GetChangeStamp() : 0;
     const int count = items->GetCount();
     bool same = static_cast<int>(cachedItems_.size()) == count;
     for (int i = 0; same && i < count; ++i)
@@ -124,14 +129,18 @@ void TqmInplacePickEdit::RefreshItemCache(TStrings* items) {
     cachedItems_.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         cachedItems_[static_cast<std::size_t>(i)] = items->GetStrings(i);
-    sortedOrder_.resize(cachedItems_.size());
-    std::iota(sortedOrder_.begin(), sortedOrder_.end(), 0);
-    std::stable_sort(sortedOrder_.begin(), sortedOrder_.end(), [this](int a, int b) {
-        return AnsiCompareText(cachedItems_[static_cast<std::size_t>(a)],
-                               cachedItems_[static_cast<std::size_t>(b)]) < 0;
-    });
+    // Sorted when first searched: a list that is only dropped down is never sorted.
+    sortedOrder_.clear();
     listBox_->GetItems()->Assign(items);
+    firstOfText_.clear();
+    for (int i = count - 1; i >= 0; --i)
+        firstOfText_[UpperCase(cachedItems_[static_cast<std::size_t>(i)])] = i;
     widestFont_.clear();
+}
+
+int TqmInplacePickEdit::IndexOfItem(const std::string& text) {
+    const auto found = firstOfText_.find(UpperCase(text));
+    return found == firstOfText_.end() ? -1 : found->second;
 }
 
 int TqmInplacePickEdit::WidestText() {
@@ -153,6 +162,14 @@ int TqmInplacePickEdit::FindItem(const std::string& prefix) {
     TStrings* items = GetItems();
     if (!items || items->GetCount() == 0 || prefix.empty()) return -1;
     RefreshItemCache(items);
+    if (sortedOrder_.size() != cachedItems_.size()) {
+        sortedOrder_.resize(cachedItems_.size());
+        std::iota(sortedOrder_.begin(), sortedOrder_.end(), 0);
+        std::stable_sort(sortedOrder_.begin(), sortedOrder_.end(), [this](int a, int b) {
+            return AnsiCompareText(cachedItems_[static_cast<std::size_t>(a)],
+                                   cachedItems_[static_cast<std::size_t>(b)]) < 0;
+        });
+    }
     const auto at = std::lower_bound(
         sortedOrder_.begin(), sortedOrder_.end(), prefix, [this](int item, const std::string& text) {
             return AnsiCompareText(cachedItems_[static_cast<std::size_t>(item)], text) < 0;
@@ -185,7 +202,7 @@ void TqmInplacePickEdit::DropDown() {
     listBox_->SetBounds(0, 0, width, height);
     std::string shown = GetText();
     GetValueDisplayText(shown);
-    listBox_->SetItemIndex(shown.empty() ? -1 : items->IndexOf(shown));
+    listBox_->SetItemIndex(shown.empty() ? -1 : IndexOfItem(shown));
     SetPopupWindow(listBox_);
     PlacePopup(listBox_);
     SetDroppedDown(true);
@@ -213,8 +230,7 @@ void TqmInplacePickEdit::CloseUp(bool accept) {
 
 void TqmInplacePickEdit::PopupTextChanged(const std::string& text) {
     if (!GetDroppedDown()) return;
-    const int index = listBox_->GetItems()->IndexOf(text);
-    listBox_->SetItemIndex(index);
+    listBox_->SetItemIndex(IndexOfItem(text));
 }
 
 void TqmInplacePickEdit::InitEditor() {

@@ -7,7 +7,9 @@
 #include "treelist/InplaceDropDownEdit.h"
 #include "treelist/InplacePopupList.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TqmInplacePickEdit;
@@ -76,6 +78,8 @@ private:
     // Keeps the list's items, the sorted order and the copy they were made from while the items
     // stay the same (a list of 100,000 is not copied or sorted again at each key).
     void RefreshItemCache(TStrings* items);
+    // The first item equal to text but for ASCII case (as the list's IndexOf), from the cache.
+    int IndexOfItem(const std::string& text);
     int WidestText();
     // Shows an item found for the search text, the part after the prefix selected.
     void ShowFound(const std::string& item);
@@ -87,6 +91,9 @@ private:
 
     std::vector<std::string> cachedItems_;
     std::vector<int> sortedOrder_;
+    std::unordered_map<std::string, int> firstOfText_;
+    TStringList* stampedItems_ = nullptr;
+    std::uint64_t itemsStamp_ = 0;
     int widestText_ = 0;
     // The font the widest text was measured in.
     std::string widestFont_;

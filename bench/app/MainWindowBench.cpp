@@ -2,7 +2,9 @@
 // Roster view (window made, first show opening the file), opening from the window, File > New to the
 // Roster view, building each view, the shown view chosen again, and the Resource view's grid exported;
 // each beside a reference in the same run (the main data module opening the same file alone, the file
-// created without the window). Run with QT_QPA_PLATFORM=offscreen.
+// created without the window). The real program is also timed from exec to its first window painted with
+// the file open (the platform's paint log hook), beside a minimal Qt program from exec to its painted window.
+// Run with QT_QPA_PLATFORM=offscreen.
 #include "app/data/D_Main.h"
 #include "app/data/M_CreateDatabase.h"
 #include "app/ui/M_Main.h"
@@ -12,8 +14,19 @@
 #include "resources/Resources.h"
 #include "tests/app/AppFixture.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <string_view>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -105,6 +118,62 @@ void BM_StartUpToRosterView(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartUpToRosterView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Seconds from exec of program (with its arguments) to a line of its paint log that holds painted; the
+// process is ended then.
+double ExecToPaint(const std::vector<std::string>& command, const std::string& painted) {
+    const fs::path log = Shared().folder.Path() / "paint.log";
+    fs::remove(log);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string_view(*variable).rfind("TAVROLINK_PAINT_LOG=", 0) != 0)
+            environment.push_back(*variable);
+    environment.push_back("TAVROLINK_PAINT_LOG=" + log.string());
+    std::vector<char*> argv, envp;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        throw std::runtime_error("cannot start " + command[0]);
+    double seconds = -1;
+    while (seconds < 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+        std::ifstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(painted) != std::string::npos)
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (seconds < 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (seconds < 0) throw std::runtime_error(command[0] + " painted no window \"" + painted + "\"");
+    return seconds;
+}
+
+// tavrolink with the large file from exec to its main window painted with the file open (the caption holds
+// the file's name), against the minimal Qt program; medians of the runs.
+void BM_ProcessStartToFirstPaint(benchmark::State& state) {
+    Setting& setting = Shared();
+    std::vector<double> program, reference;
+    for (auto _ : state) {
+        program.push_back(
+            ExecToPaint({TAVROLINK_PROGRAM, setting.File().string()}, setting.File().filename()));
+        reference.push_back(ExecToPaint({FIRST_PAINT_REFERENCE}, "Reference"));
+        state.SetIterationTime(program.back());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["program_ms"] = median(program) * 1000;
+    state.counters["qt_reference_ms"] = median(reference) * 1000;
+    state.counters["vs_qt"] = median(program) / median(reference);
+}
+BENCHMARK(BM_ProcessStartToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 void BM_OpenFromTheWindow(benchmark::State& state) {
     Setting& setting = Shared();

@@ -1,7 +1,8 @@
 // Roster validation on the large roster file (500 resources, 20 rosters of 2,500 slots): the Check of
 // the validation window (query, lookups, every finding loaded into the grid) beside the bare validation
 // query through a THstmt reading every row and column, in the same run; the first page of the print
-// preview, and the whole report written as PDF. Run with QT_QPA_PLATFORM=offscreen.
+// preview, and the whole report written as PDF; and the process's first Check beside its second. Run with
+// QT_QPA_PLATFORM=offscreen.
 #include "app/data/D_Main.h"
 #include "app/data/D_Roster.h"
 #include "app/data/RosterValidationSql.h"
@@ -15,6 +16,8 @@
 #include "resources/Resources.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -58,6 +61,31 @@ Module& TheModule() {
     static Module module;
     return module;
 }
+
+// The first Check of the process (statements prepared, the grid's first layout, fonts) against the one
+// after it. Registered first, so nothing before it has warmed the process.
+void BM_FirstCheck(benchmark::State& state) {
+    double cold = 0, warm = 0, coldCpu = 0, warmCpu = 0;
+    for (auto _ : state) {
+        Module& module = TheModule();
+        const auto timed = [&](double& wall, double& cpu) {
+            const auto started = std::chrono::steady_clock::now();
+            const std::clock_t cpuStarted = std::clock();
+            module.window->actCheckExecute();
+            wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            cpu = static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
+        };
+        timed(cold, coldCpu);
+        timed(warm, warmCpu);
+        state.SetIterationTime(cold);
+    }
+    state.counters["first_ms"] = cold * 1000;
+    state.counters["second_ms"] = warm * 1000;
+    state.counters["first_cpu_ms"] = coldCpu * 1000;
+    state.counters["second_cpu_ms"] = warmCpu * 1000;
+    state.counters["first_vs_second"] = cold / warm;
+}
+BENCHMARK(BM_FirstCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The Check: the query built, run with its lookups and every finding loaded into the grid.
 void BM_Check(benchmark::State& state) {

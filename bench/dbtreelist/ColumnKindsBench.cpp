@@ -2,9 +2,9 @@
 // opens and closes of each kind's editor (the drop-down kinds with their popup opened and closed
 // each time) beside the mask column's text editor in the same run ("vs_mask"); one keystroke of
 // the lookup editor's search over 10,000 lookup rows beside the dataset's own Locate of the same
-// text ("vs_locate"); a 1 MB memo opened in the blob popup beside a memo control given the same
-// text ("vs_memo"). Goals: each kind under 1 s per 1,000, a keystroke under 20 ms, the memo under
-// 100 ms.
+// text ("vs_locate"); the lookup editor over 10,000 rows beside one over 20 ("vs_small"); a 1 MB memo opened
+// in the blob popup beside a memo control given the same text ("vs_memo"). Goals: each kind under 1 s per
+// 1,000, a keystroke under 20 ms, the memo under 100 ms.
 #include "bench/SideBySide.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmGrClms.h"
@@ -44,10 +44,10 @@ TField* AddField(TDataSet* data, const char* name, TFieldType type, int size = 0
     return field;
 }
 
-// A grid over 20 records of a field per kind, with a lookup of 10,000 teams.
+// A grid over 20 records of a field per kind, with a lookup of 10,000 teams (or as many as asked).
 class KindsSide {
 public:
-    KindsSide() {
+    explicit KindsSide(int teamCount = lookupRows) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static const bool registered = (RegisterResources(), true);
         (void)registered;
@@ -58,7 +58,7 @@ public:
         teams->GetFieldDefs()->Add("Name", ftString, 20);
         teams->Open();
         teams->DisableControls();
-        for (int i = 0; i < lookupRows; ++i)
+        for (int i = 0; i < teamCount; ++i)
             teams->AppendRecord({Variant(i), Variant("Team " + std::to_string(100000 + i))});
         teams->First();
         teams->EnableControls();
@@ -109,11 +109,11 @@ public:
     }
     // Seconds for the cycles: the editor opened on the column's cell, its popup (when it has one)
     // dropped down and closed, the editor closed.
-    TTimes Cycles(TqmDBTreeListColumn* column) {
+    TTimes Cycles(TqmDBTreeListColumn* column, int count = cycles) {
         grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(column->GetIndex()));
         const auto started = std::chrono::steady_clock::now();
         const double cpuStarted = ThreadSeconds();
-        for (int i = 0; i < cycles; ++i) {
+        for (int i = 0; i < count; ++i) {
             grid->ShowEditor();
             if (auto* dropDown = dynamic_cast<TqmInplaceDropDownEdit*>(grid->GetInplaceEditor())) {
                 dropDown->DropDown();
@@ -205,6 +205,28 @@ void BM_GraphicColumn(benchmark::State& state) {
 }
 void BM_ImageColumn(benchmark::State& state) {
     Kind<TqmDBGridImageColumn>(state, "Name", "Name 1\nName 2\nName 3");
+}
+
+// The lookup column's editor over 10,000 teams against the same editor over 20 in the same run: the
+// first opening (which reads the rows once) apart from the 999 after it.
+void BM_LookupColumnVsSmallLookup(benchmark::State& state) {
+    for (auto _ : state) {
+        KindsSide large;
+        KindsSide small(20);
+        auto* largeColumn = large.Add<TqmDBGridLookupColumn>("Team");
+        auto* smallColumn = small.Add<TqmDBGridLookupColumn>("Team");
+        const TTimes firstLarge = large.Cycles(largeColumn, 1);
+        const TTimes firstSmall = small.Cycles(smallColumn, 1);
+        const TTimes later = large.Cycles(largeColumn, cycles - 1);
+        const TTimes laterSmall = small.Cycles(smallColumn, cycles - 1);
+        state.SetIterationTime(firstLarge.wall + later.wall);
+        state.counters["first_open_ms"] = firstLarge.wall * 1000;
+        state.counters["first_open_small_ms"] = firstSmall.wall * 1000;
+        state.counters["later_cpu_ms"] = later.cpu * 1000;
+        state.counters["later_small_cpu_ms"] = laterSmall.cpu * 1000;
+        state.counters["later_cpu_vs_small"] = later.cpu / laterSmall.cpu;
+        state.counters["all_cpu_vs_small"] = (firstLarge.cpu + later.cpu) / (firstSmall.cpu + laterSmall.cpu);
+    }
 }
 
 // One keystroke of the search: a character typed into the lookup editor finds, writes the key and
@@ -305,5 +327,6 @@ KIND(BM_TimeColumn);
 KIND(BM_CurrencyColumn);
 KIND(BM_MemoColumn);
 KIND(BM_GraphicColumn);
+KIND(BM_LookupColumnVsSmallLookup);
 KIND(BM_LookupKeystroke);
 KIND(BM_BlobPopupOneMegabyteMemo);

@@ -1,6 +1,7 @@
 // 1,000 openings and closings of each in-place editor kind in a cell (drop-down editors with their
 // popup dropped and closed each time), against the plain text editor doing the same in the same
-// run; each kind reports both times and their ratio. The pick editor also opens on 100,000 items.
+// run; each kind reports both times and their ratio. The pick editor also opens on 100,000 items, alone
+// and beside one on 20 items.
 #include "platform/classes/StringList.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
@@ -90,8 +91,8 @@ public:
         form_->Free();
         Application->ProcessMessages();
     }
-    void OpenAndClose() {
-        for (int i = 0; i < openings; ++i) {
+    void OpenAndClose(int count = openings) {
+        for (int i = 0; i < count; ++i) {
             editor_->InitEditor();
             editor_->SetEditBounds(Rect(20, 20 + i % 10 * 18, 180, 38 + i % 10 * 18));
             if (auto* dropDown = dynamic_cast<TqmInplaceDropDownEdit*>(editor_)) {
@@ -127,6 +128,28 @@ void Compare(benchmark::State& state, const std::function<TqmInplaceEdit*(TCompo
     state.counters["text_editor_ms"] = text * 1000;
     state.counters["ratio"] = text > 0 ? kind / text : 0;
 }
+
+// The pick editor on 100,000 items against one on 20 in the same run: the first opening (which
+// fills and sorts the list once) apart from the 999 after it, whose ratio is the cost of an
+// opening as the list grows.
+void BM_Pick100000VsPick20(benchmark::State& state) {
+    double firstLarge = 0, firstSmall = 0, large = 0, small = 0;
+    for (auto _ : state) {
+        EditorSide largeSide([](TComponent* owner) { return new TBenchPickEdit(owner, 100000); });
+        EditorSide smallSide([](TComponent* owner) { return new TBenchPickEdit(owner, 20); });
+        firstLarge = Seconds([&] { largeSide.OpenAndClose(1); });
+        firstSmall = Seconds([&] { smallSide.OpenAndClose(1); });
+        large = Seconds([&] { largeSide.OpenAndClose(openings - 1); });
+        small = Seconds([&] { smallSide.OpenAndClose(openings - 1); });
+    }
+    state.counters["first_open_ms"] = firstLarge * 1000;
+    state.counters["first_open_small_ms"] = firstSmall * 1000;
+    state.counters["later_ms"] = large * 1000;
+    state.counters["later_small_ms"] = small * 1000;
+    state.counters["later_vs_small"] = small > 0 ? large / small : 0;
+    state.counters["all_vs_small"] = (firstLarge + large) / (firstSmall + small);
+}
+BENCHMARK(BM_Pick100000VsPick20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #define EDITOR_BENCH(Name, Make)                                                                             \
     void BM_##Name(benchmark::State& state) {                                                                \

@@ -524,6 +524,7 @@ void TStringList::SetCaseSensitive(bool caseSensitive) {
 }
 
 void TStringList::Changing() {
+    changeStamp_ = NextChangeStamp();
     if (GetUpdateCount() == 0 && OnChanging) OnChanging(this);
 }
 

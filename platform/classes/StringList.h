@@ -159,6 +159,8 @@ class TStringList : public TStrings {
     void SetDuplicates(TDuplicates duplicates) { duplicates_ = duplicates; }
     bool GetCaseSensitive() const { return caseSensitive_; }
     void SetCaseSensitive(bool caseSensitive);
+    // Taken anew (NextChangeStamp) at every change of the strings or their objects.
+    std::uint64_t GetChangeStamp() const { return changeStamp_; }
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
@@ -181,4 +183,5 @@ private:
     bool sorted_ = false;
     TDuplicates duplicates_ = dupIgnore;
     bool caseSensitive_ = false;
+    std::uint64_t changeStamp_ = NextChangeStamp();
 };

@@ -8,6 +8,7 @@
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/NameLists.h"
+#include "platform/rtl/Restore.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -465,11 +466,11 @@ void TDataSet::First() {
         GetNextRecords();
     } catch (...) {
         bof_ = true;
-        DataEvent(deDataSetChange, 0);
+        CursorMoved();
         throw;
     }
     bof_ = true;
-    DataEvent(deDataSetChange, 0);
+    CursorMoved();
     DoAfterScroll();
 }
 
@@ -483,11 +484,11 @@ void TDataSet::Last() {
         GetPriorRecords();
     } catch (...) {
         eof_ = true;
-        DataEvent(deDataSetChange, 0);
+        CursorMoved();
         throw;
     }
     eof_ = true;
-    DataEvent(deDataSetChange, 0);
+    CursorMoved();
     DoAfterScroll();
 }
 
@@ -772,6 +773,20 @@ TDataSetState TDataSet::SetTempState(TDataSetState value) {
 
 void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
     switch (event) {
+    case deDataSetScroll:
+    case deUpdateRecord:
+    case deCheckBrowseMode:
+    case deFocusControl:
+    case deParentScroll:
+        break;
+    case deDataSetChange:
+        if (!movingCursor_) changeStamp_ = NextChangeStamp();
+        break;
+    default:
+        changeStamp_ = NextChangeStamp();
+        break;
+    }
+    switch (event) {
     case deFieldChange: {
         auto* field = reinterpret_cast<TField*>(info);
         if (field->GetFieldKind() == fkData || field->GetFieldKind() == fkInternalCalc) modified_ = true;
@@ -794,6 +809,11 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
     } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
         enableEvent_ = deLayoutChange;
     }
+}
+
+void TDataSet::CursorMoved() {
+    TRestore<bool> moving(movingCursor_, true);
+    DataEvent(deDataSetChange, 0);
 }
 
 void TDataSet::UpdateCalcFieldsAfterChange() {
@@ -831,6 +851,8 @@ void TDataSet::EnableControls() {
     if (disableCount_ == 0) return;
     if (--disableCount_ == 0) {
         if (disableState_ != state_) DataEvent(deUpdateState, 0);
+        // Changes made meanwhile took their stamps as they were made.
+        TRestore<bool> moving(movingCursor_, true);
         if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_, 0);
     }
 }
@@ -900,7 +922,10 @@ void TDataSet::GotoBookmark(TBookmark bookmark) {
     CheckBrowseMode();
     DoBeforeScroll();
     InternalGotoBookmark(bookmark);
-    Resync({rmExact, rmCenter});
+    {
+        TRestore<bool> moving(movingCursor_, true);
+        Resync({rmExact, rmCenter});
+    }
     DoAfterScroll();
 }
 

@@ -217,6 +217,9 @@ class TDataSet : public TComponent {
     void CheckEditing() const;
     // Sends an event to the data sources (and runs the dataset's own handling of it).
     void DataEvent(TDataEvent event, std::intptr_t info);
+    // Taken anew (NextChangeStamp) at every event that may change the records, their values or the
+    // fields; a move of the cursor keeps it. A cache of the rows is good while the stamp holds.
+    std::uint64_t GetChangeStamp() const { return changeStamp_; }
 
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
@@ -242,6 +245,10 @@ protected:
     void SetBufListSize(int value);
     void SetBookmarkSize(int value) { bookmarkSize_ = value; }
     TRecordBuffer GetBuffer(int index) const { return buffers_[index]; }
+    // Tells the data sources that the cursor moved (deDataSetChange), keeping the change stamp.
+    void CursorMoved();
+    // Set while only the cursor moves: the deDataSetChange sent then keeps the change stamp.
+    bool movingCursor_ = false;
     TRecordBuffer TempBuffer() const { return buffers_.empty() ? nullptr : buffers_[recordCount_]; }
     int GetBufferRecordCount() const { return recordCount_; }
     int GetCurrentRecordIndex() const { return currentRecord_; }
@@ -392,4 +399,5 @@ private:
     bool streamedActive_ = false;
     bool hasCalcFields_ = false;
     TFilterRecordEvent onFilterRecord_;
+    std::uint64_t changeStamp_ = NextChangeStamp();
 };

@@ -621,10 +621,26 @@ void TLookupList::Refresh() {
     TStrings* items = view_.Items();
     // Reading the rows walks the dataset, which reports a change of its own when done.
     if (!items || reading_) return;
+    TDataSet* dataSet = listLink_->GetDataSet();
+    const bool readable = dataSet && dataSet->GetActive() && !keyField_.empty() && !listField_.empty();
+    // The rows shown are still the dataset's: a large list is not read and shown again at each
+    // binding or cursor move.
+    if (readable && read_.DataSet == dataSet && read_.Stamp == dataSet->GetChangeStamp() &&
+        read_.KeyField == keyField_ && read_.ListField == listField_ &&
+        read_.ListFieldIndex == listFieldIndex_) {
+        ShowKey();
+        return;
+    }
+    // A record being edited or inserted is not posted by a walk: the rows are read once it is done.
+    if (readable && dataSet->GetState() != dsBrowse) {
+        read_ = {};
+        return;
+    }
     TRestore<bool> reading(reading_, true);
     rows_.clear();
-    TDataSet* dataSet = listLink_->GetDataSet();
-    if (dataSet && dataSet->GetActive() && !keyField_.empty() && !listField_.empty()) {
+    keyRows_.clear();
+    read_ = {};
+    if (readable) {
         TField* key = dataSet->FieldByName(keyField_);
         std::vector<std::string> names;
         for (std::size_t start = 0; start <= listField_.size();) {
@@ -645,6 +661,7 @@ void TLookupList::Refresh() {
             throw;
         }
         dataSet->EnableControls();
+        read_ = {dataSet, dataSet->GetChangeStamp(), keyField_, listField_, listFieldIndex_};
     }
     showing_ = true;
     items->BeginUpdate();
@@ -658,10 +675,13 @@ void TLookupList::Refresh() {
 
 void TLookupList::ShowKey() {
     int index = -1;
-    if (!VarIsNull(keyValue_))
-        for (std::size_t i = 0; i < rows_.size() && index < 0; ++i)
-            if (!VarIsNull(rows_[i].Key) && VarCompare(rows_[i].Key, keyValue_) == 0)
-                index = static_cast<int>(i);
+    if (!VarIsNull(keyValue_)) {
+        if (keyRows_.empty())
+            // The first row of a key, as a search from the top finds it.
+            for (std::size_t i = 0; i < rows_.size(); ++i)
+                if (!VarIsNull(rows_[i].Key)) keyRows_.emplace(rows_[i].Key, static_cast<int>(i));
+        if (const auto found = keyRows_.find(keyValue_); found != keyRows_.end()) index = found->second;
+    }
     showing_ = true;
     view_.SetIndex(index);
     showing_ = false;

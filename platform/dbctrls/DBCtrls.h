@@ -9,6 +9,8 @@
 #include "platform/stdctrls/ExtControls.h"
 #include "platform/stdctrls/StdCtrls.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +266,17 @@ private:
         std::string Text;
     };
     std::vector<TRow> rows_;
+    // The row of each key, made when a key is first shown after a read.
+    std::map<Variant, int> keyRows_;
+    // Where and when rows_ were read.
+    struct TRead {
+        TDataSet* DataSet = nullptr;
+        std::uint64_t Stamp = 0;
+        std::string KeyField;
+        std::string ListField;
+        int ListFieldIndex = 0;
+    };
+    TRead read_;
     std::string keyField_;
     std::string listField_;
     int listFieldIndex_ = 0;

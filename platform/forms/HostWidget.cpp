@@ -5,6 +5,7 @@
 // Qt's own focus chain and shortcuts are kept out: the layer routes keys itself.
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/MessageLog.h"
 #include "platform/forms/WindowSystem.h"
 #include "platform/graphics/QtSupport.h"
 #include "platform/rtl/Clock.h"
@@ -632,6 +633,7 @@ void THostWidget::paintEvent(QPaintEvent* event) {
         painter.fillRect(offset.X + client.Width(), offset.Y + client.Height(),
                          GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL),
                          QtSupport::ToQColor(clBtnFace));
+    if (isWindow()) LogPaintedWindow(control_->GetText());
 }
 
 const QImage& TWinControlAccess::NonClientFrameImage(TWinControl* control) {

@@ -20,3 +20,11 @@ void LogShownMessage(const std::string& caption, const std::string& text) {
     // Opened for each message, so that the line is on disk before the window waits for the user.
     std::ofstream(path, std::ios::app) << line << '\n';
 }
+
+void LogPaintedWindow(const std::string& caption) {
+    static const char* const path = std::getenv("TAVROLINK_PAINT_LOG");
+    static std::string last;
+    if (!path || !*path || caption == last) return;
+    last = caption;
+    std::ofstream(path, std::ios::app) << caption << '\n';
+}

@@ -9,3 +9,8 @@
 #include <string>
 
 void LogShownMessage(const std::string& caption, const std::string& text);
+
+// The test hook of painted windows: when $TAVROLINK_PAINT_LOG names a file, a top-level window that
+// paints under a caption other than the last one logged appends that caption to it as one line.
+// Benches that start the real program wait there for its first painted window.
+void LogPaintedWindow(const std::string& caption);

@@ -1,6 +1,8 @@
 // Run-time class identity for the hierarchy rooted at TObject.
 #include "platform/rtl/Object.h"
 
+#include <atomic>
+
 bool TMetaClass::InheritsFrom(const TMetaClass* ancestor) const {
     for (const TMetaClass* meta = this; meta; meta = meta->Parent)
         if (meta == ancestor) return true;
@@ -21,4 +23,9 @@ bool TObject::InheritsFrom(TClass ancestor) const { return ClassType()->Inherits
 void TObject::Free() {
     BeforeDestruction();
     delete this;
+}
+
+std::uint64_t NextChangeStamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }

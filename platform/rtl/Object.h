@@ -2,6 +2,7 @@
 // through one static meta-class per class, declared by TL_CLASS.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct TMetaClass {
@@ -53,3 +54,7 @@ void FreeAndNil(T*& object) {
     object = nullptr;
     if (doomed) doomed->Free();
 }
+
+// A number never handed out before in this process: a list that takes one at each change lets a cache
+// tell its state from any other state of any list, so a cache need not compare the contents.
+std::uint64_t NextChangeStamp();

@@ -426,6 +426,60 @@ TEST_F(LookupEditTest, TheListWritesTheKeyOfTheRowReleasedOn) {
     EXPECT_EQ(Field("TeamId")->GetAsInteger(), 3);
 }
 
+// The list keeps the rows it read between drop-downs: each change of the lookup dataset made while it is
+// closed shows at the next drop-down, and a search's cursor moves change nothing.
+TEST_F(LookupEditTest, TheListShowsTheLookupsChangesMadeBetweenDropDowns) {
+    ASSERT_TRUE(Open());
+    TPopupDBLookupListBox* list = editor->GetListBox();
+    const auto dropped = [&] {
+        Input::Key(VK_F4);
+        EXPECT_TRUE(ListShowing());
+        std::string texts = list->GetItems()->GetCommaText();
+        Input::Key(VK_ESCAPE);
+        return texts;
+    };
+    EXPECT_EQ(dropped(), "Blue,Red,Redwood,Green");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* texts;
+    } cases[] = {
+        {"appended",
+         [&] {
+             teams->AppendRecord({Variant(5), Variant("Amber")});
+         },
+         "Blue,Red,Redwood,Green,Amber"},
+        {"edited",
+         [&] {
+             teams->Locate("Id", Variant(2), {});
+             teams->Edit();
+             teams->FieldByName("Name")->SetAsString("Rose");
+             teams->Post();
+         },
+         "Blue,Rose,Redwood,Green,Amber"},
+        {"deleted",
+         [&] {
+             teams->Locate("Id", Variant(4), {});
+             teams->Delete();
+         },
+         "Blue,Rose,Redwood,Amber"},
+        {"searched only", [&] { teams->Locate("Id", Variant(3), {}); }, "Blue,Rose,Redwood,Amber"},
+        {"closed (emptied) and filled again",
+         [&] {
+             teams->Close();
+             teams->Open();
+             teams->AppendRecord({Variant(1), Variant("Navy")});
+         },
+         "Navy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(dropped(), c.texts);
+    }
+    CloseEditor();
+}
+
 TEST_F(LookupEditTest, TheClearKeyClearsTheKeyOnlyWhenSet) {
     ASSERT_TRUE(Open());
     Input::Key(VK_DELETE, {ssCtrl});

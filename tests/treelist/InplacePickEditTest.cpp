@@ -177,6 +177,25 @@ TEST_F(PickEditTest, DoubleClickCyclesThroughTheItems) {
     EXPECT_EQ(editor->GetText(), "Apple");
 }
 
+// The list and its order are kept between openings: a change of the items (the same count, one text
+// changed in place) shows at the next drop-down, in the list, the chosen item and the completion.
+TEST_F(PickEditTest, ItemsChangedBetweenOpeningsShowAtTheNextDropDown) {
+    container->EditingText = "Berry";
+    Open();
+    Input::Key(VK_F4);
+    ASSERT_TRUE(ListShows());
+    EXPECT_EQ(List()->GetItemIndex(), 2);
+    Input::Key(VK_ESCAPE);
+    editor->Items->SetStrings(2, "Cherry");
+    editor->Items->SetStrings(0, "BERRY");
+    Input::Key(VK_F4);
+    ASSERT_TRUE(ListShows());
+    EXPECT_EQ(List()->GetItems()->GetCommaText(), "BERRY,banana,Cherry");
+    EXPECT_EQ(List()->GetItemIndex(), 0); // "Berry" is "BERRY" but for case
+    Input::Key(VK_ESCAPE);
+    EXPECT_EQ(editor->FindItem("ch"), 2);
+}
+
 TEST_F(PickEditTest, HundredThousandItemsStayUsable) {
     editor->Items->BeginUpdate();
     editor->Items->Clear();
