@@ -60,9 +60,9 @@ void TqmDBTreeListControlDataLink::RecordChanged(TField* field) {
 }
 
 void TqmDBTreeListControlDataLink::UpdateData() {
-    const bool pending = modified_;
+    // The flag stays set while the control hides its editor: the editor writes its value only then.
+    if (modified_) control_->UpdateData();
     modified_ = false;
-    if (pending) control_->UpdateData();
 }
 
 void TqmDBTreeListControlDataLink::Reset() {
@@ -277,6 +277,11 @@ void TCustomqmDBTreeListControl::BindPreviewField() {
         field = nullptr;
     previewField_ = field;
     if (field) field->FreeNotification(this);
+}
+
+void TCustomqmDBTreeListControl::Notification(TComponent* component, TOperation operation) {
+    TCustomqmTreeListControl::Notification(component, operation);
+    if (operation == opRemove && component == previewField_) previewField_ = nullptr;
 }
 
 void TCustomqmDBTreeListControl::RecalcFieldLayout() {

@@ -440,6 +440,9 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
 protected:
     void DoExit() override;
     void DoStartDrag(TDragObject*& dragObject) override;
+    // A removed preview field is let go at once: the link hears of its dataset's close only when
+    // the controls are enabled.
+    void Notification(TComponent* component, TOperation operation) override;
     // The horizontal scroll bar's lines and thumb move by whole columns.
     void Dispatch(TMessage& message) override;
 

@@ -413,21 +413,16 @@ std::int64_t ValueToInt64(const void* buffer, short cType, std::size_t capacity)
 }
 
 TTimestampRec ValueToTimestamp(const void* buffer, short cType) {
-    TTimestampRec result = ClearTimestamp();
     switch (cType) {
     case SQL_C_TYPE_DATE:
-        result = DateToTimestamp(Load<TDateRec>(buffer));
-        break;
+        return DateToTimestamp(Load<TDateRec>(buffer));
     case SQL_C_TYPE_TIME:
-        result = TimeToTimestamp(Load<TTimeRec>(buffer));
-        break;
+        return TimeToTimestamp(Load<TTimeRec>(buffer));
     case SQL_C_TYPE_TIMESTAMP:
-        result = Load<TTimestampRec>(buffer);
-        break;
+        return Load<TTimestampRec>(buffer);
     default:
-        break;
+        return ClearTimestamp();
     }
-    return result;
 }
 
 TDateTime TimestampToDateTime(const TTimestampRec& value) {
@@ -452,7 +447,8 @@ TTimestampRec DateTimeToTimestamp(TDateTime value) {
 }
 
 TTimestampRec ClearTimestamp() {
-    return DateTimeToTimestamp(0);
+    // DateTimeToTimestamp(0), written out: every date or time cell read starts from it.
+    return TTimestampRec{1899, 12, 30, 0, 0, 0, 0};
 }
 
 TDateRec TimestampToDate(const TTimestampRec& value) {

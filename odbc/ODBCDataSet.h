@@ -12,6 +12,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Params.h"
+#include "platform/rtl/BlockPool.h"
 #include "platform/rtl/Streams.h"
 
 #include <cstdint>
@@ -366,7 +367,6 @@ private:
     friend class TOdParams;
     struct TRecInfo;
     struct TSlot;
-    class TRowPool;
     struct TRecordDeleter {
         TCustomOdDataSet* dataSet;
         void operator()(char* buffer) const;
@@ -454,7 +454,8 @@ private:
     int rowBookmarkSize_ = 0;
     std::vector<TSlot> slots_;
     // Declared before every row so that it outlives them.
-    std::unique_ptr<TRowPool> rowPool_;
+    // Record buffers of the layout: a cache of many rows costs a few allocations, not one per row.
+    std::unique_ptr<TBlockPool> rowPool_;
     TRow filterBuffer_;
     TRow oldValueBuffer_;
     TRow locateBuffer_;

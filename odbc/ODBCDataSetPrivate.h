@@ -16,34 +16,6 @@ struct TCustomOdDataSet::TRecInfo {
     std::int32_t CacheIndex = -1;
 };
 
-// Record buffers of one layout, carved from large blocks and reused when freed: a cache of many
-// rows costs a few allocations instead of one per row.
-class TCustomOdDataSet::TRowPool {
-public:
-    explicit TRowPool(std::size_t rowSize) : rowSize_((std::max<std::size_t>(rowSize, 1) + 15) / 16 * 16) {}
-    char* Allocate() {
-        if (!free_.empty()) {
-            char* row = free_.back();
-            free_.pop_back();
-            return row;
-        }
-        if (used_ == blockRows) {
-            blocks_.emplace_back(new char[rowSize_ * blockRows]);
-            used_ = 0;
-        }
-        return blocks_.back().get() + rowSize_ * used_++;
-    }
-    void Release(char* row) { free_.push_back(row); }
-    std::size_t RowSize() const { return rowSize_; }
-
-private:
-    static constexpr std::size_t blockRows = 1024;
-    std::size_t rowSize_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<char*> free_;
-    std::size_t used_ = blockRows;
-};
-
 struct TCustomOdDataSet::TSlot {
     int Offset = 0;
     int Size = 0; // value bytes and the flag byte

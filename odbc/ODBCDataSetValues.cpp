@@ -125,12 +125,12 @@ void TCustomOdDataSet::ComputeLayout() {
     rowBookmarkSize_ = GetBookmarkSize();
     calcFieldsOffset_ = bookmarkOffset_ + rowBookmarkSize_;
     recordSize_ = calcFieldsOffset_ + GetCalcFieldsSize();
-    rowPool_ = std::make_unique<TRowPool>(static_cast<std::size_t>(recordSize_));
+    rowPool_ = std::make_unique<TBlockPool>(static_cast<std::size_t>(recordSize_));
 }
 
 TCustomOdDataSet::TRow TCustomOdDataSet::NewRow() {
     TRow row(rowPool_->Allocate(), TRecordDeleter{this});
-    std::memset(row.get(), 0, rowPool_->RowSize());
+    std::memset(row.get(), 0, rowPool_->ItemSize());
     for (const TSlot& slot : slots_)
         if (slot.Long) Store(slot.Value(row.get()), new TMemoryStream);
     new (row.get() + recInfoOffset_) TRecInfo;

@@ -75,8 +75,11 @@ void TMRosterResourceEdit::CreateConstraints() {
     dbg->SetParent(tbsConstraints);
     dbg->SetAlign(alClient);
     dbg->SetLookAndFeel(lfFlat);
-    dbg->SetOptions({egoColumnSizing, egoColumnMoving, egoEditing, egoTabThrough, egoCanNavigation,
-                     egoCancelOnExit, egoImmediateEditor, egoLoadAllRecords, egoStoreToRegistry});
+    // Insert in the grid starts a constraint there and Tab goes from cell to cell; Ctrl+Del is the page's
+    // action, with its question.
+    dbg->SetOptions({egoColumnSizing, egoColumnMoving, egoEditing, egoTabs, egoTabThrough, egoCanNavigation,
+                     egoCancelOnExit, egoImmediateEditor, egoCanInsert, egoLoadAllRecords,
+                     egoStoreToRegistry});
     dbg->SetKeyField("idResourceConstraint");
     // Its own key: the resource list's grid keeps its layout under the view's name.
     dbg->SetRegistryPath((MMain ? MMain->GetRegistryKey() : std::string()) + "\\MRosterResourceEdit");

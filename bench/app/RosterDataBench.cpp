@@ -170,135 +170,141 @@ void BM_FetchRosterSlotsHstmt(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchRosterSlotsHstmt)->Unit(benchmark::kMillisecond);
 
-// 1,000 slots moved by an hour and 1,000 new ones, saved as one unit.
+// The roster's slots with 1,000 moved by an hour and 1,000 new ones, in the dataset's cache.
+void ChangeSlots(TDRoster* roster) {
+    OpenRoster(roster, 1);
+    TOdQuery* slots = roster->qryRosterSlot;
+    int moved = 0;
+    for (slots->First(); moved < 1000; slots->Next(), ++moved) {
+        slots->Edit();
+        slots->FieldByName("TimeBegin")
+            ->SetAsDateTime(slots->FieldByName("TimeBegin")->GetAsDateTime() + 1.0 / 24);
+        slots->FieldByName("TimeEnd")->SetAsDateTime(slots->FieldByName("TimeEnd")->GetAsDateTime() +
+                                                     1.0 / 24);
+        slots->Post();
+    }
+    for (int i = 0; i < 1000; ++i) {
+        slots->Append();
+        slots->FieldByName("idResource_Rostered")->SetAsInteger(1 + i % resourceCount);
+        slots->Post();
+    }
+}
+
+// Reference: the same 1,000 UPDATEs (old values matched) and 1,000 INSERTs through two prepared THstmt
+// statements in one transaction; the rows the updates changed.
+int SaveThroughHstmt(THdbc* connection) {
+    connection->StartTransact();
+    std::unique_ptr<THstmt, TObjectFree> update(new THstmt(nullptr));
+    update->SethDbc(connection);
+    update->SetSQL(
+        "UPDATE RosterSlot SET idRoster = ?, idResourceAllocationType = ?, "
+        "idResourceAllocationStatus = ?, idStandInReasonType = NULL, idResource_Rostered = ?, "
+        "idResource_StandIn = NULL, DateBegin = ?, TimeBegin = ?, DateEnd = ?, TimeEnd = ?, "
+        "Rosterable = ?, Row = ? WHERE idRosterSlot = ? AND idRoster = ? AND DateBegin = ? AND "
+        "TimeBegin = ? AND DateEnd = ? AND TimeEnd = ? AND idResourceAllocationType = ? AND "
+        "idResourceAllocationStatus = ? AND idStandInReasonType IS NULL AND idResource_Rostered = ? "
+        "AND idResource_StandIn IS NULL AND Rosterable = ? AND Row = ?");
+    update->Prepare();
+    std::unique_ptr<THstmt, TObjectFree> insert(new THstmt(nullptr));
+    insert->SethDbc(connection);
+    insert->SetSQL("INSERT INTO RosterSlot VALUES (?, ?, ?, ?, NULL, ?, NULL, ?, ?, ?, ?, ?, ?)");
+    insert->Prepare();
+    double id = 0, roster = 1, type = 1, status = 1, resource = 0;
+    TDateRec day{2024, 1, 1}, oldDay{2024, 1, 1};
+    TTimeRec begin{}, end{}, oldBegin{}, oldEnd{};
+    char rosterable[2] = "Y";
+    int integerRow = 0;
+    short p = 1;
+    update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &roster);
+    update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
+    update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
+    update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
+    update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
+    update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &begin);
+    update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
+    update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &end);
+    update->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
+    update->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &integerRow);
+    update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &id);
+    update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &roster);
+    update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &oldDay);
+    update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &oldBegin);
+    update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &oldDay);
+    update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &oldEnd);
+    update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
+    update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
+    update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
+    update->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
+    update->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &integerRow);
+    p = 1;
+    insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &id);
+    insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &roster);
+    insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
+    insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
+    insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
+    insert->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
+    insert->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &begin);
+    insert->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
+    insert->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &end);
+    insert->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
+    insert->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &integerRow);
+    int changed = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const int day0 = i / 200, minute = 60 + 180 * (i % 6);
+        id = 1 + i;
+        resource = 1 + i % resourceCount;
+        integerRow = i % resourceCount;
+        day = oldDay = {2024, static_cast<unsigned short>(1 + day0 / 28),
+                        static_cast<unsigned short>(1 + day0 % 28)};
+        oldBegin = {static_cast<unsigned short>(minute / 60 % 24), 0, 0};
+        oldEnd = {static_cast<unsigned short>((minute + 175) / 60),
+                  static_cast<unsigned short>((minute + 175) % 60), 0};
+        begin = {static_cast<unsigned short>(oldBegin.Hour + 1), 0, 0};
+        end = {static_cast<unsigned short>(oldEnd.Hour + 1), oldEnd.Minute, 0};
+        update->Execute();
+        changed += static_cast<int>(update->NumRowsAffected());
+    }
+    for (int i = 0; i < 1000; ++i) {
+        id = 200000 + i;
+        resource = 1 + i % resourceCount;
+        begin = {8, 0, 0};
+        end = {16, 0, 0};
+        insert->Execute();
+    }
+    connection->Commit();
+    return changed;
+}
+
+// The same changes saved as one unit (the data module's ApplyUpdates and the commit) beside the
+// reference on another copy of the file, in processor time of this thread; the counters give both
+// and their ratio (goal: at most 1.3). With argument 1 the save runs inside the caller's open
+// transaction, as the application's does (the dataset's savepoint); with 0 in auto-commit mode, where
+// the dataset opens and commits the transaction itself.
 void BM_SaveChangedSlots(benchmark::State& state) {
+    double save = 0, reference = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         Module module("save.db");
         module.roster.reset(new TDRoster(nullptr));
         TDRoster* roster = module.roster.get();
-        OpenRoster(roster, 1);
-        TOdQuery* slots = roster->qryRosterSlot;
-        int moved = 0;
-        for (slots->First(); moved < 1000; slots->Next(), ++moved) {
-            slots->Edit();
-            slots->FieldByName("TimeBegin")
-                ->SetAsDateTime(slots->FieldByName("TimeBegin")->GetAsDateTime() + 1.0 / 24);
-            slots->FieldByName("TimeEnd")->SetAsDateTime(slots->FieldByName("TimeEnd")->GetAsDateTime() +
-                                                         1.0 / 24);
-            slots->Post();
-        }
-        for (int i = 0; i < 1000; ++i) {
-            slots->Append();
-            slots->FieldByName("idResource_Rostered")->SetAsInteger(1 + i % resourceCount);
-            slots->Post();
-        }
-        module.dm->Hdbc->StartTransact();
-        state.ResumeTiming();
+        ChangeSlots(roster);
+        const bool inTransaction = state.range(0) != 0;
+        if (inTransaction) module.dm->Hdbc->StartTransact();
+        double start = ThreadSeconds();
         roster->ApplyUpdates();
-        module.dm->Commit();
-        state.PauseTiming();
+        if (inTransaction) module.dm->Commit();
+        save += ThreadSeconds() - start;
         module.roster.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_SaveChangedSlots)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// Reference: the same 1,000 UPDATEs (old values matched) and 1,000 INSERTs through two prepared THstmt
-// statements in one transaction.
-void BM_SaveSlotsHstmt(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        Module module("bare.db");
-        THdbc* connection = module.dm->Hdbc;
-        connection->StartTransact();
-        std::unique_ptr<THstmt, TObjectFree> update(new THstmt(nullptr));
-        update->SethDbc(connection);
-        update->SetSQL(
-            "UPDATE RosterSlot SET idRoster = ?, idResourceAllocationType = ?, "
-            "idResourceAllocationStatus = ?, idStandInReasonType = NULL, idResource_Rostered = ?, "
-            "idResource_StandIn = NULL, DateBegin = ?, TimeBegin = ?, DateEnd = ?, TimeEnd = ?, "
-            "Rosterable = ?, Row = ? WHERE idRosterSlot = ? AND idRoster = ? AND DateBegin = ? AND "
-            "TimeBegin = ? AND DateEnd = ? AND TimeEnd = ? AND idResourceAllocationType = ? AND "
-            "idResourceAllocationStatus = ? AND idStandInReasonType IS NULL AND idResource_Rostered = ? "
-            "AND idResource_StandIn IS NULL AND Rosterable = ? AND Row = ?");
-        update->Prepare();
-        std::unique_ptr<THstmt, TObjectFree> insert(new THstmt(nullptr));
-        insert->SethDbc(connection);
-        insert->SetSQL("INSERT INTO RosterSlot VALUES (?, ?, ?, ?, NULL, ?, NULL, ?, ?, ?, ?, ?, ?)");
-        insert->Prepare();
-        double id = 0, roster = 1, type = 1, status = 1, resource = 0;
-        TDateRec day{2024, 1, 1}, oldDay{2024, 1, 1};
-        TTimeRec begin{}, end{}, oldBegin{}, oldEnd{};
-        char rosterable[2] = "Y";
-        int integerRow = 0;
-        short p = 1;
-        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &roster);
-        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
-        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
-        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
-        update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
-        update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &begin);
-        update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
-        update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &end);
-        update->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
-        update->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &integerRow);
-        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &id);
-        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &roster);
-        update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &oldDay);
-        update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &oldBegin);
-        update->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &oldDay);
-        update->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &oldEnd);
-        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
-        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
-        update->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
-        update->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
-        update->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &integerRow);
-        p = 1;
-        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &id);
-        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &roster);
-        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &type);
-        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &status);
-        insert->BindParam(p++, SQL_C_DOUBLE, SQL_NUMERIC, &resource);
-        insert->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
-        insert->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &begin);
-        insert->BindParam(p++, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &day);
-        insert->BindParam(p++, SQL_C_TYPE_TIME, SQL_TYPE_TIME, &end);
-        insert->BindParam(p++, SQL_C_CHAR, SQL_CHAR, rosterable);
-        insert->BindParam(p++, SQL_C_SLONG, SQL_INTEGER, &integerRow);
-        state.ResumeTiming();
-        int changed = 0;
-        for (int i = 0; i < 1000; ++i) {
-            const int day0 = i / 200, minute = 60 + 180 * (i % 6);
-            id = 1 + i;
-            resource = 1 + i % resourceCount;
-            integerRow = i % resourceCount;
-            day = oldDay = {2024, static_cast<unsigned short>(1 + day0 / 28),
-                            static_cast<unsigned short>(1 + day0 % 28)};
-            oldBegin = {static_cast<unsigned short>(minute / 60 % 24), 0, 0};
-            oldEnd = {static_cast<unsigned short>((minute + 175) / 60),
-                      static_cast<unsigned short>((minute + 175) % 60), 0};
-            begin = {static_cast<unsigned short>(oldBegin.Hour + 1), 0, 0};
-            end = {static_cast<unsigned short>(oldEnd.Hour + 1), oldEnd.Minute, 0};
-            update->Execute();
-            changed += static_cast<int>(update->NumRowsAffected());
-        }
-        for (int i = 0; i < 1000; ++i) {
-            id = 200000 + i;
-            resource = 1 + i % resourceCount;
-            begin = {8, 0, 0};
-            end = {16, 0, 0};
-            insert->Execute();
-        }
-        connection->Commit();
+        Module bare("bare.db");
+        start = ThreadSeconds();
+        const int changed = SaveThroughHstmt(bare.dm->Hdbc);
+        reference += ThreadSeconds() - start;
         if (changed != 1000) state.SkipWithError("the updates missed rows");
-        state.PauseTiming();
-        update.reset();
-        insert.reset();
-        state.ResumeTiming();
     }
+    state.counters["save_ms"] = save * 1000 / static_cast<double>(state.iterations());
+    state.counters["hstmt_ms"] = reference * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = reference > 0 ? save / reference : 0;
 }
-BENCHMARK(BM_SaveSlotsHstmt)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveChangedSlots)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Roster generation's copy: 6,000 slots into a new roster, one unit.
 void BM_CopySlots(benchmark::State& state) {

@@ -1,7 +1,9 @@
 // Walking 100,000 rows (numeric id, char(30), date, time, double) with First/Next through TOdQuery,
-// cached and uncached, reading every field, against the bare THstmt fetch of the same rows in the
-// same run. Goal: the dataset costs at most twice the bare fetch.
+// cached and uncached, reading every field, against the bare forward-only THstmt fetch of the same
+// rows, each walk beside one fetch in the same iteration. Goal: the cached walk costs at most twice
+// the bare fetch.
 
+#include "bench/SideBySide.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
 #include "tests/support/TempFolder.h"
@@ -79,64 +81,87 @@ Rows& SharedRows() {
     return rows;
 }
 
-// Every column of every row through the statement's typed cells.
-void BareFetch(benchmark::State& state, unsigned cursorType) {
-    THdbc* connection = SharedRows().Connection();
-    for (auto _ : state) {
-        std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
-        statement->SethDbc(connection);
-        statement->SetCursorType(cursorType);
-        statement->SetSQL(selectAll);
-        statement->Execute();
-        double sum = 0;
-        std::size_t characters = 0;
-        int rows = 0;
-        for (; statement->FetchNext(); ++rows) {
-            sum += statement->CellDouble(1, 1) + statement->CellDouble(5, 1);
-            characters += statement->CellString(2, 1).size();
-            sum += statement->CellTimestamp(3, 1).Day + statement->CellTimestamp(4, 1).Minute;
-        }
-        if (rows != rowCount) state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(characters);
+// Every column of every row through the statement's typed cells; the rows read.
+int BareFetch(THdbc* connection, unsigned cursorType) {
+    std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
+    statement->SethDbc(connection);
+    statement->SetCursorType(cursorType);
+    statement->SetSQL(selectAll);
+    statement->Execute();
+    double sum = 0;
+    std::size_t characters = 0;
+    int rows = 0;
+    for (; statement->FetchNext(); ++rows) {
+        sum += statement->CellDouble(1, 1) + statement->CellDouble(5, 1);
+        characters += statement->CellString(2, 1).size();
+        sum += statement->CellTimestamp(3, 1).Day + statement->CellTimestamp(4, 1).Minute;
     }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(characters);
+    return rows;
+}
+
+void Fetch(benchmark::State& state, unsigned cursorType) {
+    THdbc* connection = SharedRows().Connection();
+    for (auto _ : state)
+        if (BareFetch(connection, cursorType) != rowCount) state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * rowCount);
 }
 
 void BM_HstmtForwardOnly(benchmark::State& state) {
-    BareFetch(state, SQL_CURSOR_FORWARD_ONLY);
+    Fetch(state, SQL_CURSOR_FORWARD_ONLY);
 }
 BENCHMARK(BM_HstmtForwardOnly)->Unit(benchmark::kMillisecond);
 
 void BM_HstmtStatic(benchmark::State& state) {
-    BareFetch(state, SQL_CURSOR_STATIC);
+    Fetch(state, SQL_CURSOR_STATIC);
 }
 BENCHMARK(BM_HstmtStatic)->Unit(benchmark::kMillisecond);
 
-// Opens the query and walks it with First/Next reading every field.
+// Opens the query and walks it with First/Next reading every field; the rows read.
+int Walk(THdbc* connection, bool cached) {
+    std::unique_ptr<TOdQuery, TObjectFree> query(new TOdQuery(nullptr));
+    query->SethDbc(connection);
+    query->SetCached(cached);
+    query->GetSQL()->SetText(selectAll);
+    query->Open();
+    TField* fields[5];
+    for (int i = 0; i < 5; ++i)
+        fields[i] = query->GetFields()->GetFields(i);
+    double sum = 0;
+    std::size_t characters = 0;
+    int rows = 0;
+    for (query->First(); !query->GetEof(); query->Next(), ++rows) {
+        sum += fields[0]->GetAsFloat() + fields[4]->GetAsFloat();
+        characters += fields[1]->GetAsString().size();
+        sum += fields[2]->GetAsDateTime() + fields[3]->GetAsDateTime();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(characters);
+    return rows;
+}
+
+// Each iteration times the walk and, untimed for the benchmark, the forward-only fetch beside it;
+// the counters give both in processor milliseconds per walk and their ratio (goal for the cached
+// walk: at most 2).
 void WalkQuery(benchmark::State& state, bool cached) {
     THdbc* connection = SharedRows().Connection();
+    double query = 0, bare = 0;
     for (auto _ : state) {
-        std::unique_ptr<TOdQuery, TObjectFree> query(new TOdQuery(nullptr));
-        query->SethDbc(connection);
-        query->SetCached(cached);
-        query->GetSQL()->SetText(selectAll);
-        query->Open();
-        TField* fields[5];
-        for (int i = 0; i < 5; ++i)
-            fields[i] = query->GetFields()->GetFields(i);
-        double sum = 0;
-        std::size_t characters = 0;
-        int rows = 0;
-        for (query->First(); !query->GetEof(); query->Next(), ++rows) {
-            sum += fields[0]->GetAsFloat() + fields[4]->GetAsFloat();
-            characters += fields[1]->GetAsString().size();
-            sum += fields[2]->GetAsDateTime() + fields[3]->GetAsDateTime();
-        }
-        if (rows != rowCount) state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(characters);
+        state.PauseTiming();
+        double start = ThreadSeconds();
+        const int fetched = BareFetch(connection, SQL_CURSOR_FORWARD_ONLY);
+        bare += ThreadSeconds() - start;
+        state.ResumeTiming();
+        start = ThreadSeconds();
+        const int walked = Walk(connection, cached);
+        query += ThreadSeconds() - start;
+        if (fetched != rowCount || walked != rowCount) state.SkipWithError("wrong row count");
     }
+    const double walks = static_cast<double>(state.iterations());
+    state.counters["query_ms"] = query * 1000 / walks;
+    state.counters["hstmt_ms"] = bare * 1000 / walks;
+    state.counters["ratio"] = bare > 0 ? query / bare : 0;
     state.SetItemsProcessed(state.iterations() * rowCount);
 }
 

@@ -311,7 +311,7 @@ void TFields::Clear() {
         TField* field = list_.back();
         list_.pop_back();
         field->dataSet_ = nullptr;
-        field->Free();
+        if (!field->freeing_) field->Free();
     }
 }
 
@@ -330,7 +330,10 @@ TField::~TField() {
 
 void TField::BeforeDestruction() {
     TComponent::BeforeDestruction();
-    if (dataSet_) dataSet_->Close();
+    if (!dataSet_) return;
+    // A dataset with default fields destroys them all at closing, this one with them.
+    freeing_ = true;
+    dataSet_->Close();
 }
 
 void TField::SetDataSet(TDataSet* dataSet) {

@@ -344,6 +344,8 @@ private:
     Variant ValueInState(int state) const;
 
     TDataSet* dataSet_ = nullptr;
+    // Set while the field's own Free closes its dataset: the close must not free it again.
+    bool freeing_ = false;
     std::string fieldName_;
     TFieldType dataType_ = ftUnknown;
     TFieldKind fieldKind_ = fkData;

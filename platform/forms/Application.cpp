@@ -244,6 +244,13 @@ bool TApplication::IsKeyMsg(TMsg& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     TWinControl* control = FindControl(msg.hwnd);
     if (!control) return false;
+    // The key's character was queued with it, where TranslateMessage would queue it only for a key
+    // no shortcut uses. It is held back while the shortcuts run: a key they use up, or fail on,
+    // types nothing, and a modal loop one of them runs does not type it either.
+    const UINT charMessage = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    TMsg typed;
+    const bool held = PeekMessage(typed, msg.hwnd, 0, 0, PM_NOREMOVE) && typed.message == charMessage &&
+                      PeekMessage(typed, msg.hwnd, charMessage, charMessage, PM_REMOVE);
     const WORD key = static_cast<WORD>(msg.wParam);
     bool handled = false;
     if (key == VK_ESCAPE && GetDragObject()) {
@@ -288,14 +295,7 @@ bool TApplication::IsKeyMsg(TMsg& msg) {
             form->Perform(CM_DIALOGKEY, key, msg.lParam) != 0)
             handled = true;
     }
-    if (handled) {
-        // The key is used up, so its character never arrives.
-        TMsg next;
-        const UINT charMessage = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-        TMsg peek;
-        if (PeekMessage(peek, msg.hwnd, 0, 0, PM_NOREMOVE) && peek.message == charMessage)
-            PeekMessage(next, msg.hwnd, charMessage, charMessage, PM_REMOVE);
-    }
+    if (held && !handled) WindowSystem::PostInputFirst(typed);
     return handled;
 }
 

@@ -303,7 +303,9 @@ void InputRouting::PostKey(TWinControl* source, QEvent* event, QWidget* receiver
     if (alt) data |= 0x20000000;
     if (key->isAutoRepeat() || !down) data |= 0x40000000;
     if (!down) data |= static_cast<LPARAM>(0x80000000u);
-    const QString text = key->text();
+    // Qt's X11 keyboard gives Delete the DEL character, which the system types for no key but
+    // Ctrl+Backspace.
+    const QString text = vk == VK_DELETE ? QString() : key->text();
     if (target != source) receiver = nullptr;
     if (!down) {
         Post(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), data, event, receiver);

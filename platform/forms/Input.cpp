@@ -114,8 +114,10 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
     ProcessMessages();
 }
 
-// The characters a key types, as a US keyboard under Windows would.
+// The text of a key's Qt event: the characters a US keyboard types under Windows, but for Delete
+// the DEL character that Qt's X11 keyboard gives it, which the window system must not type.
 QString KeyText(WORD key, TShiftState shift) {
+    if (key == VK_DELETE) return QString(QChar(0x7F));
     const bool upper = shift.Contains(ssShift);
     if (shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
         if (key >= 'A' && key <= 'Z') return QString(QChar(key - 'A' + 1));

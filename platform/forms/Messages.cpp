@@ -205,6 +205,10 @@ void PostInput(const TMsg& msg) {
     state().queue.push_back(msg);
 }
 
+void PostInputFirst(const TMsg& msg) {
+    state().queue.push_front(msg);
+}
+
 TPoint& CursorPos() {
     return state().cursor;
 }

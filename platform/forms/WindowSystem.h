@@ -54,6 +54,8 @@ void SetCurrentMessage(const TMsg& msg);
 // Stamps a message with the clock's time and the cursor position.
 TMsg MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostInput(const TMsg& msg);
+// Puts a message taken from the queue back at its head, to be the next one taken.
+void PostInputFirst(const TMsg& msg);
 // The cursor position in screen coordinates, as the last input left it.
 TPoint& CursorPos();
 // Counts the user's input that the window system delivered to any window, Qt's own included.

@@ -1,5 +1,6 @@
 // The print preview window. It draws its own button strip and the current page (rendered into a
-// bitmap by the same renderer that prints), so it needs nothing but the forms layer.
+// bitmap by the same renderer that prints), so it needs nothing but the forms layer and the
+// platform's save dialog.
 
 #include "platform/report/ReportPreview.h"
 
@@ -7,9 +8,10 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Format.h"
+#include "platform/stdctrls/Dialogs.h"
 
-#include <QFileDialog>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -70,24 +72,13 @@ void TQRPreviewForm::PrintReport() {
 void TQRPreviewForm::SaveAsPdf(const std::string& fileName) {
     std::string target = fileName;
     if (target.empty()) {
-        const std::string filter = "PDF files (*.pdf)|*.pdf";
-        const std::string suggested =
-            (report_.GetReportTitle().empty() ? "Report" : report_.GetReportTitle()) + ".pdf";
-        if (HasModalResponder()) {
-            TModalRequest request;
-            request.Kind = mkFileDialog;
-            request.Subject = this;
-            request.Caption = "Save as PDF";
-            request.FileName = suggested;
-            request.Filter = filter;
-            if (AskModalResponder(request) != mrOk || request.FileNames.empty()) return;
-            target = request.FileNames.front();
-        } else {
-            const QString chosen = QFileDialog::getSaveFileName(
-                nullptr, "Save as PDF", QString::fromStdString(suggested), "PDF files (*.pdf)");
-            if (chosen.isEmpty()) return;
-            target = chosen.toStdString();
-        }
+        std::unique_ptr<TSaveDialog, TObjectFree> dialog(new TSaveDialog(nullptr));
+        dialog->SetTitle("Save as PDF");
+        dialog->SetFilter("PDF files (*.pdf)|*.pdf");
+        const std::string& title = report_.GetReportTitle();
+        dialog->SetFileName((title.empty() ? "Report" : title) + ".pdf");
+        if (!dialog->Execute()) return;
+        target = dialog->GetFileName();
     }
     report_.SaveToPdf(target);
 }

@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
@@ -279,6 +281,50 @@ const TPublished<TOpenDialog> openDialogProperties{
 };
 } // namespace
 
+namespace {
+
+// Tells a file's type and icon from its name alone. Qt's own provider reads the start of every
+// file whose name says nothing (a database's .db, -wal and -shm files); closing that read drops
+// every lock this process holds on the file, SQLite's too, and another process then takes itself
+// for the database's last user and deletes the write-ahead log under the open connection.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::icon(info);
+        const QMimeType type = MimeType(info);
+        QIcon icon = QIcon::fromTheme(type.iconName());
+        if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+        return icon.isNull() ? QFileIconProvider::icon(File) : icon;
+    }
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QMimeType type = MimeType(info);
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    }
+
+private:
+    static QMimeType MimeType(const QFileInfo& info) {
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+};
+
+// Every file and folder dialog of the platform (made once the application is): Qt's own widgets
+// (a native dialog would list the folder by its own rules), with the provider above. The provider
+// outlives the dialog, whose folder model may still ask it from another thread while it goes.
+struct FileDialog {
+    NameOnlyIconProvider icons;
+    QFileDialog dialog;
+
+    FileDialog() {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setIconProvider(&icons);
+    }
+};
+
+} // namespace
+
 TCommonDialog::TCommonDialog(TComponent* owner) : TComponent(owner) {}
 
 void TCommonDialog::DoShow() {
@@ -363,8 +409,8 @@ bool TOpenDialog::Ask(std::vector<std::string>& names) {
         return true;
     }
     QtSupport::EnsureApplication();
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialog chooser;
+    QFileDialog& dialog = chooser.dialog;
     dialog.setWindowTitle(
         QString::fromStdString(title_.empty() ? (IsSaveDialog() ? "Save As" : "Open") : title_));
     dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -449,8 +495,8 @@ bool AskFolder(const std::string& caption, const std::string& initialDir, std::s
         return true;
     }
     QtSupport::EnsureApplication();
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialog chooser;
+    QFileDialog& dialog = chooser.dialog;
     dialog.setWindowTitle(QString::fromStdString(caption));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

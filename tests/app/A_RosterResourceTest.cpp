@@ -251,6 +251,54 @@ TEST_F(ResourceViewTest, ConstraintsAreKeptUntilOkAndDroppedByCancel) {
     EXPECT_EQ(Read("SELECT COUNT(*) FROM ResourceConstraint WHERE idRosterResource = 2"), (Rows{{"1"}}));
 }
 
+// Insert in the constraints grid starts a constraint there, its begin date's editor open; a date typed
+// into it stays whichever way the user goes on: Tab to the next cell, Return and then Right, a click on
+// another cell, or a click on another control.
+TEST_F(ResourceViewTest, ADateTypedIntoANewConstraintStaysWhereverTheUserGoesNext) {
+    Input::TTestClock clock(EncodeDate(2024, 3, 5) + 0.5);
+    ASSERT_TRUE(Resources()->Locate("idRosterResource", Variant(2), {}));
+    struct Case {
+        const char* what;
+        std::function<void(TMRosterResourceEdit&)> goOn;
+    };
+    const Case cases[] = {
+        {"Tab",
+         [](TMRosterResourceEdit& dialog) {
+             Input::Key(VK_TAB);
+             EXPECT_TRUE(dialog.dbg->Focused());
+             EXPECT_EQ(dialog.dbg->GetFocusedColumn(), 1);
+         }},
+        {"Return, Right",
+         [](TMRosterResourceEdit&) {
+             Input::Key(VK_RETURN);
+             Input::Key(VK_RIGHT);
+         }},
+        {"a click on the end date",
+         [](TMRosterResourceEdit& dialog) {
+             const TRect cell = dialog.dbg->GetCellRect(dialog.dbg->GetAbsoluteNode(0), 2);
+             Input::Click(dialog.dbg, cell.Left + 5, (cell.Top + cell.Bottom) / 2);
+         }},
+        {"a click on the Details tab",
+         [](TMRosterResourceEdit& dialog) { Input::Click(dialog.pgc, 20, 10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WithDialog(view->actDataSetEdit, [&](TMRosterResourceEdit& dialog) {
+            dialog.pgc->SetActivePage(dialog.tbsConstraints);
+            Click(dialog.dbg);
+            Input::Key(VK_INSERT);
+            TDataSet* constraints = dialog.GetDataModule()->qryResourceConstraint;
+            ASSERT_EQ(constraints->GetState(), dsInsert);
+            ASSERT_NE(dialog.dbg->GetInplaceEditor(), nullptr);
+            Input::Type("2024-04-01");
+            c.goOn(dialog);
+            EXPECT_EQ(constraints->FieldByName("DateBegin")->GetAsDateTime(), EncodeDate(2024, 4, 1));
+            Click(dialog.btnCancel);
+        });
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(ResourceViewTest, DeleteInTheConstraintTypeCellTakesTheTypeAway) {
     ASSERT_TRUE(Resources()->Locate("idRosterResource", Variant(1), {}));
     WithDialog(view->actDataSetEdit, [&](TMRosterResourceEdit& dialog) {

@@ -919,6 +919,38 @@ TEST(MemoryData, FreedFieldLeavesTheDataset) {
     EXPECT_EQ(form->GetComponentCount(), 0);
 }
 
+TEST(MemoryData, FreedDefaultFieldClosesTheDatasetOnce) {
+    auto data = OpenPeople({"Ann", "Bob"});
+    std::unique_ptr<TDataSource, TObjectFree> source(new TDataSource(nullptr));
+    source->SetDataSet(data.get());
+    TRecordingLink link;
+    link.SetDataSource(source.get());
+    ASSERT_TRUE(data->GetDefaultFields());
+
+    // The close destroys every default field, the one being freed among them, once.
+    data->FieldByName("Name")->Free();
+    EXPECT_FALSE(data->GetActive());
+    EXPECT_FALSE(link.GetActive());
+    EXPECT_EQ(data->GetFieldCount(), 0);
+
+    // The field definitions stay: the next open makes every field again, the freed one too.
+    data->Open();
+    EXPECT_EQ(data->GetFieldCount(), 6);
+    AddPerson(data.get(), 3, "Cid");
+    EXPECT_EQ(Names(data.get()), std::vector<std::string>{"Cid"});
+    EXPECT_TRUE(link.GetActive());
+
+    // With the controls disabled the links hear of the close when they are enabled.
+    data->DisableControls();
+    data->FieldByName("ID")->Free();
+    EXPECT_FALSE(data->GetActive());
+    EXPECT_EQ(data->GetFieldCount(), 0);
+    EXPECT_TRUE(link.GetActive());
+    data->EnableControls();
+    EXPECT_FALSE(link.GetActive());
+    link.SetDataSource(nullptr);
+}
+
 TEST(MemoryData, PostErrorHandlerRetriesOrAborts) {
     auto data = MakePeople();
     data->Open();

@@ -3,6 +3,7 @@
 // new columns, a pending edit posted before a regroup, and deleting a selection that partly fails.
 #include "DBGridFixture.h"
 #include "platform/stdctrls/Dialogs.h"
+#include "platform/stdctrls/StdCtrls.h"
 
 namespace {
 
@@ -105,6 +106,30 @@ TEST_F(DBGridTest, GroupingMidEditPostsTheTypedValue) {
     EXPECT_EQ(Current(), "Annie");
     data->BeforePost = nullptr;
     data->Cancel();
+}
+
+// A value typed into a cell reaches its field when the focus leaves the grid with the editor open, for a
+// record being edited as for a new one, which is then not cancelled as untouched.
+TEST_F(DBGridTest, LeavingTheGridWritesTheTypedValue) {
+    Fill(rows);
+    Connect();
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetAlign(alTop);
+    for (const bool inserting : {false, true}) {
+        SCOPED_TRACE(inserting ? "new record" : "record edited");
+        grid->SetFocus();
+        grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(Column("Name")->GetIndex()));
+        if (inserting) Input::Key(VK_INSERT);
+        grid->ShowEditor();
+        ASSERT_NE(grid->GetInplaceEditor(), nullptr);
+        Input::Type("Dee");
+        edit->SetFocus();
+        Input::ProcessMessages();
+        EXPECT_EQ(data->GetState(), inserting ? dsInsert : dsEdit);
+        EXPECT_EQ(Current(), "Dee");
+        data->Post();
+    }
 }
 
 TEST_F(DBGridTest, ExtendedSelectionDeletesWhatItCanAndKeepsTheRest) {

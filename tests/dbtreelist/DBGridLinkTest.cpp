@@ -118,6 +118,42 @@ TEST_F(DBGridTest, SeekDetailFocusesTheFirstRecordOfAGroup) {
     EXPECT_EQ(grid->GetNodeString(focused, Column("Name")->GetIndex()), "Fay");
 }
 
+TEST_F(DBGridTest, ARemovedKeyFieldRelinksTheGrid) {
+    Fill(staff);
+    grid->SetPreviewFieldName("Name");
+    Connect();
+    grid->AddGroupColumn(Column("Team"));
+    ASSERT_EQ(grid->GetKeyFieldBinding(), data->FieldByName("ID"));
+
+    // Freed with the controls disabled, the field closes the dataset before the grid hears of
+    // the close: the grid lets go of it at once, and of the preview field the close destroys.
+    data->DisableControls();
+    data->FieldByName("ID")->Free();
+    EXPECT_EQ(grid->GetKeyFieldBinding(), nullptr);
+    EXPECT_EQ(grid->GetPreviewField(), nullptr);
+    EXPECT_EQ(Column("ID")->GetField(), nullptr);
+    data->EnableControls();
+    Input::ProcessMessages();
+    EXPECT_EQ(grid->GetAbsoluteCount(), 0);
+
+    // Reopened, the grid binds the new fields and finds its rows by key again.
+    data->Open();
+    Fill(staff);
+    Input::ProcessMessages();
+    EXPECT_EQ(grid->GetKeyFieldBinding(), data->FieldByName("ID"));
+    EXPECT_EQ(grid->GetPreviewField(), data->FieldByName("Name"));
+    EXPECT_EQ(Column("ID")->GetField(), data->FieldByName("ID"));
+    for (int i = 0; i < grid->GetCount(); ++i)
+        grid->GetItem(i)->SetExpanded(true);
+    EXPECT_EQ(Shown(), "[Team : Blue ]|Ann|Dee|Fay|[Team : Red ]|Bob|Cid|Eve");
+    data->Locate("ID", 5, {});
+    Input::ProcessMessages();
+    ASSERT_NE(grid->GetFocusedNode(), nullptr);
+    EXPECT_EQ(grid->GetNodeString(grid->GetFocusedNode(), Column("Name")->GetIndex()), "Eve");
+    grid->GetItem(0)->GetItem(1)->SetFocused(true);
+    EXPECT_EQ(Current(), "Dee");
+}
+
 TEST_F(DBGridTest, FocusControlReachesTheNewItemRow) {
     Fill(staff);
     Connect();

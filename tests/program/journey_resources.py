@@ -46,7 +46,7 @@ def journey(s):
     check(stored == sorted(sample.WORKGROUPS), f"the workgroups typed are stored: {stored}")
     s.shot("workgroup-view")
 
-    # A person with a constraint; the constraint's end goes in first, so that the row is never backwards.
+    # A person with a constraint, typed into the Constraints page's grid as a user types it.
     family, first, identifier, begin, end, kind, group = sample.PERSONS[0]
     resource, constraint, since, until = sample.CONSTRAINTS[0]
     check(resource == f"{family} {first}", "the sample's first constraint is the first person's")
@@ -64,13 +64,12 @@ def journey(s):
     s.type(us_date(begin))
     s.shot("person-details")
     s.click(dialog, 90, 20)  # the Constraints tab
-    s.click(dialog, 20, 42)  # its Insert button
-    # The grid has the new row; keys find its cells wherever the columns' widths put them.
-    s.keys("Home", "Right", "Right")  # its end date
-    s.type(us_date(until.split()[0]))
-    s.keys("Return", "Home")  # its begin date
+    s.click(dialog, 200, 200)  # into its grid
+    s.keys("Insert")  # a new row, its begin date's editor open
     s.type(us_date(since.split()[0]))
-    s.keys("Return", "End")  # its type, the last column
+    s.keys("Tab", "Tab")  # past its begin time (midnight) to its end date
+    s.type(us_date(until.split()[0]))
+    s.keys("Tab", "Tab")  # to its type
     s.type(constraint)
     s.keys("Return")
     s.shot("person-constraint")

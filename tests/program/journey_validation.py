@@ -83,8 +83,6 @@ def journey(s):
     s.wait_no_window("^Generate Roster$")
     s.shot("generated")
     s.no_new_message()
-    # Once the roster editor has been open, the program's later writes reach the file only when it closes.
-    s.quit()
     rosters = s.query(database, "SELECT idRoster, DateBegin, DateEnd FROM Roster WHERE idRosterType = 1 ORDER BY 1")
     check([(r[1].isoformat(), r[2].isoformat()) for r in rosters] ==
           [("2027-01-04", "2027-01-09"), ("2027-01-09", "2027-01-14")], f"the next roster is generated: {rosters}")

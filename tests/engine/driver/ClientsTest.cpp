@@ -1,37 +1,12 @@
-// Two real clients that nobody here wrote: unixODBC's isql and Debian's python3 with pyodbc. They run
-// as child processes with the test's environment, so they find the driver through the project's own
-// driver list. With the sanitizers on, the uninstrumented programs get the runtime preloaded.
+// Two real clients that nobody here wrote: unixODBC's isql and Debian's python3 with pyodbc.
 
 #include "tests/engine/driver/OdbcSession.h"
-
-#include <cstdio>
-#include <fstream>
+#include "tests/support/Client.h"
 
 namespace vemra::test {
 namespace {
 
-// Runs a shell command, feeding it the input; its standard output and error together.
-std::string RunProgram(const std::string& command, const std::string& input,
-                       const std::filesystem::path& folder) {
-    const auto inputFile = folder / "input.txt";
-    {
-        std::ofstream out(inputFile);
-        out << input;
-    }
-    std::string preload = VEMRA_CLIENT_PRELOAD;
-    std::string environment =
-        preload.empty() ? "" : "LD_PRELOAD='" + preload + "' ASAN_OPTIONS=detect_leaks=0 ";
-    const std::string full = environment + command + " < '" + inputFile.string() + "' 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(full.c_str(), "r")) {
-        char buffer[4096];
-        size_t count;
-        while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, count);
-        pclose(pipe);
-    }
-    return output;
-}
+using tavrolink::test::RunClient;
 
 class ClientsTest : public DatabaseTest {
 protected:
@@ -44,13 +19,13 @@ protected:
 
 TEST_F(ClientsTest, IsqlCreatesInsertsSelectsAndSeesAnError) {
     const std::string command = "isql -v -b -k \"" + ConnectionString(database, "dba", "wqz") + "\"";
-    const std::string output = RunProgram(command,
-                                          "CREATE TABLE Unit (id numeric(10) PRIMARY KEY, name varchar(20))\n"
-                                          "INSERT INTO Unit VALUES (1, 'Operations')\n"
-                                          "INSERT INTO Unit VALUES (2, 'Stores')\n"
-                                          "SELECT name FROM Unit ORDER BY id\n"
-                                          "SELECT * FROM Missing\n",
-                                          folder.Path());
+    const std::string output = RunClient(command,
+                                         "CREATE TABLE Unit (id numeric(10) PRIMARY KEY, name varchar(20))\n"
+                                         "INSERT INTO Unit VALUES (1, 'Operations')\n"
+                                         "INSERT INTO Unit VALUES (2, 'Stores')\n"
+                                         "SELECT name FROM Unit ORDER BY id\n"
+                                         "SELECT * FROM Missing\n",
+                                         folder.Path());
     EXPECT_NE(output.find("Operations"), std::string::npos) << output;
     EXPECT_NE(output.find("Stores"), std::string::npos) << output;
     EXPECT_NE(output.find("2 rows fetched"), std::string::npos) << output;
@@ -62,7 +37,7 @@ TEST_F(ClientsTest, IsqlCreatesInsertsSelectsAndSeesAnError) {
 TEST_F(ClientsTest, PyodbcExecutesFetchesCommitsAndRollsBack) {
     const std::string command =
         "/usr/bin/python3 '" + std::string(VEMRA_PYODBC_SCRIPT) + "' '" + ConnectionString(database) + "'";
-    const std::string output = RunProgram(command, "", folder.Path());
+    const std::string output = RunClient(command, "", folder.Path());
     EXPECT_NE(output.find("row 1 Ann 1970-05-17 1.5\n"), std::string::npos) << output;
     EXPECT_NE(output.find("row 2 Bo\xc3\xa9 None 2.25\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("Gone"), std::string::npos) << output;
@@ -77,7 +52,7 @@ TEST_F(ClientsTest, PyodbcWideCallsKeepEveryCharacterUnderTheCLocale) {
     const std::string command = "LC_ALL=C LANG=C PYTHONCOERCECLOCALE=0 /usr/bin/python3 '" +
                                 std::string(VEMRA_PYODBC_UNICODE_SCRIPT) + "' '" + folder.Path().string() +
                                 "'";
-    const std::string output = RunProgram(command, "", folder.Path());
+    const std::string output = RunClient(command, "", folder.Path());
     const char* expected[] = {
         "column 'Pr\\xe9nom \\U0001f464'\n",
         "row 1 '\\xc9mile \\u0141ukasz'\n",

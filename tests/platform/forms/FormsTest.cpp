@@ -141,6 +141,44 @@ TEST(Forms, ShortcutsGoToTheFirstHandlerThatTakesThem) {
     EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
 }
 
+// A key's character is typed only when no shortcut takes the key: not after a shortcut that uses it
+// up or fails, nor inside a message loop the shortcut runs (as a modal form's); the next key types as ever.
+TEST(Forms, AKeyAShortcutTakesTypesNoCharacter) {
+    struct Case {
+        const char* what;
+        std::function<bool()> shortcut;
+        std::vector<std::string> typed;
+    };
+    std::vector<std::string> typed;
+    const Case cases[] = {
+        {"unused", [] { return false; }, {"\x13", "a"}},
+        {"used up", [] { return true; }, {"a"}},
+        {"failed", []() -> bool { Abort(); }, {"a"}},
+        {"running a loop",
+         [&] {
+             Input::ProcessMessages();
+             typed.push_back("loop ran");
+             return true;
+         },
+         {"loop ran", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormPtr form = MakeForm();
+        auto* panel = new TPanel(form.get());
+        panel->SetParent(form.get());
+        form->AddShortCutHandler(
+            [&](TShortCut shortCut) { return shortCut == ShortCut('S', {ssCtrl}) && c.shortcut(); });
+        panel->OnKeyPress = [&](TObject*, char& key) { typed.emplace_back(1, key); };
+        form->Show();
+        panel->SetFocus();
+        typed.clear();
+        Input::Key('S', {ssCtrl});
+        Input::Key('A');
+        EXPECT_EQ(typed, c.typed);
+    }
+}
+
 TEST(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
     FormPtr form = MakeForm();
     auto* panel = new TPanel(form.get());
