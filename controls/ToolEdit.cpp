@@ -290,14 +290,17 @@ void TCustomComboEdit::DoButtonAction() {
     if (OnButtonClick) OnButtonClick(this);
 }
 
-int TCustomComboEdit::MinHeight() {
+int TCustomComboEdit::TextHeight() {
     TBitmap surface;
     surface.SetSize(1, 1);
     TCanvas* canvas = surface.GetCanvas();
     const int systemHeight = canvas->TextHeight("M");
     canvas->SetFont(GetFont());
-    const int fontHeight = canvas->TextHeight("M");
-    return std::min(systemHeight, fontHeight) + 4 * GetSystemMetrics(SM_CYBORDER) + 1;
+    return std::min(systemHeight, canvas->TextHeight("M"));
+}
+
+int TCustomComboEdit::MinHeight() {
+    return TextHeight() + 4 * GetSystemMetrics(SM_CYBORDER) + 1;
 }
 
 void TCustomComboEdit::SetBounds(int left, int top, int width, int height) {
@@ -353,6 +356,15 @@ void TCustomComboEdit::EnabledChanged() {
 void TCustomComboEdit::FontChanged() {
     TCustomMaskEdit::FontChanged();
     LimitTextArea();
+}
+
+void TCustomComboEdit::Dispatch(TMessage& message) {
+    TCustomMaskEdit::Dispatch(message);
+    // The caret the edit made for itself gives way to one sized to the font.
+    if (message.Msg == WM_SETFOCUS && HandleAllocated() && GetFocus() == GetHandle()) {
+        CreateCaret(GetHandle(), nullptr, GetFont()->GetStyle().Contains(fsBold) ? 2 : 1, TextHeight());
+        ShowCaret(GetHandle());
+    }
 }
 
 void TCustomComboEdit::KeyDown(WORD& key, TShiftState shift) {

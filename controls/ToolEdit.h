@@ -96,9 +96,12 @@ protected:
     void DoEnter() override;
     void EnabledChanged() override;
     void FontChanged() override;
+    void Dispatch(TMessage& message) override;
 
 private:
     void ApplyInputFlags();
+    // The smaller text height of the system font and the control's font.
+    int TextHeight();
     void ButtonClicked();
 
     TWinControl* container_ = nullptr;

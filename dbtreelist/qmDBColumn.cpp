@@ -6,6 +6,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Restore.h"
 #include "platform/rtl/Strings.h"
 #include "treelist/InplaceEdit.h"
 
@@ -248,13 +249,8 @@ void TqmDBTreeListColumn::SetName(const std::string& name) {
         TqmTreeListColumn::SetName(name);
         return;
     }
-    TNotifyEvent notify = std::move(OnNameChanged);
-    OnNameChanged = nullptr;
-    struct TRestore {
-        TqmDBTreeListColumn* column;
-        TNotifyEvent& notify;
-        ~TRestore() { column->OnNameChanged = std::move(notify); }
-    } restore{this, notify};
+    const TNotifyEvent notify = OnNameChanged;
+    TRestore<TNotifyEvent> quiet(OnNameChanged, nullptr);
     TqmTreeListColumn::SetName(name);
     if (oldName != GetName())
         if (TCustomqmDBTreeListControl* control = GetDBControl())

@@ -114,6 +114,13 @@ void TCustomqmDBTreeListControl::RegisterDBControl() {
     LiveControls().push_back(this);
 }
 
+TDataSetReturn::~TDataSetReturn() {
+    if (stay_ || bookmark_.empty()) return;
+    try {
+        if (dataSet_->BookmarkValid(bookmark_.c_str())) dataSet_->SetBookmarkStr(bookmark_);
+    } catch (const Exception&) {}
+}
+
 void TCustomqmDBTreeListControl::UnregisterDBControl() {
     std::erase(LiveControls(), this);
 }
@@ -692,11 +699,9 @@ bool TCustomqmDBTreeListControl::TakeFocus() {
 }
 
 bool TCustomqmDBTreeListControl::FocusCollapsingNode(TqmTreeListNode* node) {
-    WatchNode(node);
+    TqmDBNodeWatch watch(this, node);
     node->SetFocused(true);
-    const bool alive = IsNodeWatched(node);
-    UnwatchNode(node);
-    return alive;
+    return IsNodeWatched(node);
 }
 
 void TCustomqmDBTreeListControl::WatchNode(TqmTreeListNode* node) {

@@ -21,6 +21,24 @@ class TCustomqmDBTreeListControl;
 // The dataset's controls disabled while the control walks or loads it, enabled again on every
 // path out (which tells the control once).
 using TDataSetControlsDisabled = TBracket<TDataSet, &TDataSet::DisableControls, &TDataSet::EnableControls>;
+
+// Takes the dataset back to a record on every path out, unless told to stay where it is. A record
+// gone meanwhile, or the dataset failing again, leaves it where it stopped: the first error goes on.
+class TDataSetReturn {
+public:
+    TDataSetReturn(TDataSet* dataSet, std::string bookmark)
+        : dataSet_(dataSet), bookmark_(std::move(bookmark)) {}
+    ~TDataSetReturn();
+    TDataSetReturn(const TDataSetReturn&) = delete;
+    TDataSetReturn& operator=(const TDataSetReturn&) = delete;
+    void Stay() { stay_ = true; }
+
+private:
+    TDataSet* dataSet_;
+    std::string bookmark_;
+    bool stay_ = false;
+};
+
 class TqmDBTreeListControlNode;
 
 using TColumnGetText = std::function<void(TObject* sender, TqmTreeListNode* node, std::string& text)>;
@@ -516,3 +534,7 @@ private:
 protected:
     void SetKeyFieldBinding(TField* field) { keyField_ = field; }
 };
+
+// A node watched while the dataset moves: IsNodeWatched tells whether a reload freed it.
+using TqmDBNodeWatch = TBracket<TCustomqmDBTreeListControl, &TCustomqmDBTreeListControl::WatchNode,
+                                &TCustomqmDBTreeListControl::UnwatchNode, TqmTreeListNode*>;

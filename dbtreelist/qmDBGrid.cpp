@@ -12,19 +12,6 @@
 
 namespace {
 
-// Runs the grid's internal-load bracket: notifications caused meanwhile are the grid's own.
-class TInternalLoad {
-public:
-    explicit TInternalLoad(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~TInternalLoad() { flag_ = previous_; }
-    TInternalLoad(const TInternalLoad&) = delete;
-    TInternalLoad& operator=(const TInternalLoad&) = delete;
-
-private:
-    bool& flag_;
-    bool previous_;
-};
-
 // Stored forms and AssignColumns make columns by class name.
 const bool columnClassesRegistered = [] {
     RegisterClasses<TqmDBGridColumn, TqmDBGridMaskColumn>();
@@ -467,11 +454,7 @@ void TCustomqmDBGrid::SetPlainNodeCount(int wanted) {
 
 void TCustomqmDBGrid::SyncPlainNodes() {
     if (!IsPlainGridMode() || syncingNodes_) return;
-    syncingNodes_ = true;
-    struct TEnd {
-        bool& flag;
-        ~TEnd() { flag = false; }
-    } end{syncingNodes_};
+    TRestore<bool> syncing(syncingNodes_, true);
     if (!link_->GetActive()) {
         SetPlainNodeCount(0);
         SyncFocusWithDataSet();
@@ -492,11 +475,7 @@ void TCustomqmDBGrid::SyncPlainNodes() {
 
 void TCustomqmDBGrid::SyncFocusWithDataSet() {
     if (!link_->GetActive() || syncingFocus_) return;
-    syncingFocus_ = true;
-    struct TEnd {
-        bool& flag;
-        ~TEnd() { flag = false; }
-    } end{syncingFocus_};
+    TRestore<bool> syncing(syncingFocus_, true);
     if (IsPlainGridMode()) {
         TqmTreeListNode* row = GetItem(link_->GetActiveRecord());
         if (row && row != GetFocusedNode()) {
@@ -554,12 +533,7 @@ std::string TCustomqmDBGrid::GetNodeString(TqmTreeListNode* node, int column) {
     std::string text;
     if (IsPlainGridMode()) {
         if (!link_->GetActive() || !dbColumn || node->GetIndex() >= link_->GetRecordCount()) return "";
-        BeginNodeDraw(node);
-        struct TEnd {
-            TCustomqmDBGrid* grid;
-            TqmTreeListNode* node;
-            ~TEnd() { grid->EndNodeDraw(node); }
-        } end{this, node};
+        TqmTreeListNodeDraw drawing(this, node);
         text = dbColumn->VariantToText(dbColumn->GetDisplayText());
     } else {
         text = TCustomqmDBTreeListControl::GetNodeString(node, column);
@@ -574,10 +548,8 @@ Variant TCustomqmDBGrid::GetNodeVariant(TqmTreeListNode* node, int column) {
         if (!link_->GetActive() || !dbColumn || !dbColumn->GetField() ||
             node->GetIndex() >= link_->GetRecordCount())
             return Null;
-        BeginNodeDraw(node);
-        Variant value = dbColumn->GetField()->GetAsVariant();
-        EndNodeDraw(node);
-        return value;
+        TqmTreeListNodeDraw drawing(this, node);
+        return dbColumn->GetField()->GetAsVariant();
     }
     if (GridNode(node)->IsGroup()) return GridNode(node)->GroupValue;
     const TqmCellValue* record = DBNode(node)->GetCellValueRecord(column);
@@ -701,14 +673,7 @@ void TCustomqmDBGrid::SaveRecordsToStrings(TStrings* list, bool selectedOnly) {
     TDataSet* dataSet = GetDataSet();
     if (!HasActiveDataSet() || !GetItem(0)) return;
     WalkDataSet([&] {
-        const std::string bookmark = dataSet->GetBookmarkStr();
-        struct TGoBack {
-            TDataSet* dataSet;
-            const std::string& bookmark;
-            ~TGoBack() {
-                if (dataSet->BookmarkValid(bookmark.c_str())) dataSet->SetBookmarkStr(bookmark);
-            }
-        } goBack{dataSet, bookmark};
+        TDataSetReturn back(dataSet, dataSet->GetBookmarkStr());
         // Row 0's texts read the current record while the nesting keeps the link's row untouched.
         TRestore<int> nesting(nodeDrawNesting_, nodeDrawNesting_ + 1);
         TqmTreeListNode* row = GetItem(0);
@@ -747,12 +712,7 @@ void TCustomqmDBGrid::SetFocusedNodeColumn(TqmTreeListNode* node, int column, bo
         node = FirstDetailRow(node);
         makeVisible = true;
     }
-    if (node) WatchNode(node);
-    struct TUnwatch {
-        TCustomqmDBGrid* grid;
-        TqmTreeListNode* node;
-        ~TUnwatch() { grid->UnwatchNode(node); }
-    } unwatch{this, node};
+    TqmDBNodeWatch watch(this, node);
     if (!syncingFocus_ && node && node != GetFocusedNode()) {
         if (IsPlainGridMode()) {
             if (TDataSet* dataSet = GetDataSet(); dataSet && link_->GetActive()) {
@@ -868,7 +828,7 @@ void TCustomqmDBGrid::DeleteSelection() {
     std::vector<TSelectedEntry> kept;
     {
         TDataSetControlsDisabled disabled(dataSet);
-        TInternalLoad load(internalLoad_);
+        TRestore<bool> load(internalLoad_, true);
         for (int i = GetSelectedCount() - 1; i >= 0; --i) {
             const TSelectedEntry entry = selected_[i];
             if (!IsPlainGridMode() && entry.Node && entry.Node->GetCount() > 0) continue;

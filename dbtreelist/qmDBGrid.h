@@ -375,6 +375,8 @@ private:
         }
         TCustomqmDBGrid* grid;
     };
+    using TGrouping =
+        TBracket<TCustomqmDBGrid, &TCustomqmDBGrid::BeginGrouping, &TCustomqmDBGrid::EndGrouping>;
     bool HasActiveDataSet() const;
     void BindKeyField();
 

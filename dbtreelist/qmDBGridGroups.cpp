@@ -567,11 +567,7 @@ void TCustomqmDBGrid::LoadSettingsFromRegIni(TqmRegIniWrapper& store, const std:
             grouped.emplace_back(column, column->GetGroupIndex());
     }
     std::stable_sort(grouped.begin(), grouped.end(), [](auto& a, auto& b) { return a.second < b.second; });
-    BeginGrouping();
-    struct TEnd {
-        TCustomqmDBGrid* grid;
-        ~TEnd() { grid->EndGrouping(); }
-    } end{this};
+    TGrouping grouping(this);
     ClearGroupColumns();
     for (const auto& [column, index] : grouped)
         InsertGroupColumn(GetGroupColumnCount(), column);

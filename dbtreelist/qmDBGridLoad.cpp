@@ -246,22 +246,10 @@ void TCustomqmDBGrid::LoadNodes() {
     const bool wasBof = dataSet->GetBof(), wasEof = dataSet->GetEof();
     TqmTreeListNode* noted = nullptr;
     {
-        dataSet->DisableControls();
+        TDataSetControlsDisabled disabled(dataSet);
         groupListChanged_ = false;
-        struct TEnable {
-            TDataSet* dataSet;
-            const std::string& bookmark;
-            bool loaded = false;
-            ~TEnable() {
-                // An interrupted load goes back to the record it started on.
-                if (!loaded && !bookmark.empty()) try {
-                        if (dataSet->BookmarkValid(bookmark.c_str())) dataSet->SetBookmarkStr(bookmark);
-                    } catch (const Exception&) {
-                        // The dataset failing again leaves it where it stopped; the first error goes on.
-                    }
-                dataSet->EnableControls();
-            }
-        } enable{dataSet, bookmark};
+        // An interrupted load goes back to the record it started on.
+        TDataSetReturn back(dataSet, bookmark);
         TScreenCursor hourGlass(options_.Contains(egoShowHourGlass));
         TqmTreeListUpdate update(this);
         DoClearNodeData();
@@ -287,7 +275,7 @@ void TCustomqmDBGrid::LoadNodes() {
         ApplySort();
         CopyGroupKeys();
         heldLoad_ = true;
-        enable.loaded = true;
+        back.Stay();
         if (!bookmark.empty() && dataSet->BookmarkValid(bookmark.c_str())) {
             dataSet->SetBookmarkStr(bookmark);
             if (wasBof && !dataSet->GetBof()) dataSet->Prior();

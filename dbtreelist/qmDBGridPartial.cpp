@@ -42,20 +42,8 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
         link_->SetBufferCount(1);
         TqmTreeListUpdate update(this);
         const std::string bookmark = dataSet->GetBookmarkStr();
-        dataSet->DisableControls();
-        struct TGoBack {
-            TDataSet* dataSet;
-            const std::string& bookmark;
-            ~TGoBack() {
-                try {
-                    if (!bookmark.empty() && dataSet->BookmarkValid(bookmark.c_str()))
-                        dataSet->SetBookmarkStr(bookmark);
-                } catch (const Exception&) {
-                    // The dataset failing again leaves it where it stopped; the first error goes on.
-                }
-                dataSet->EnableControls();
-            }
-        } goBack{dataSet, bookmark};
+        TDataSetControlsDisabled disabled(dataSet);
+        TDataSetReturn back(dataSet, bookmark);
         const bool reselect = IsUseBookmarks();
         const TqmLoadPlan plan = MakeLoadPlan();
         auto fill = [&](TqmTreeListNode* node, int position) {

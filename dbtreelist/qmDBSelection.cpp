@@ -199,19 +199,10 @@ bool TCustomqmDBTreeListControl::FindNodeByPrefix(int column, const std::string&
     const bool continuing = direction != 0, upward = direction == 1;
     if (!continuing && matches()) return true;
     const std::string start = dataSet->GetBookmarkStr();
-    bool found = false;
     // The dataset's notifications at the end of the walk belong to the search: it goes on.
     TRestore<bool> walking(prefixWalk_, true);
-    dataSet->DisableControls();
-    struct TEnable {
-        TDataSet* dataSet;
-        const std::string& start;
-        const bool& found;
-        ~TEnable() {
-            if (!found && dataSet->BookmarkValid(start.c_str())) dataSet->SetBookmarkStr(start);
-            dataSet->EnableControls();
-        }
-    } enable{dataSet, start, found};
+    TDataSetControlsDisabled disabled(dataSet);
+    TDataSetReturn back(dataSet, start);
     for (;;) {
         if (upward) {
             dataSet->Prior();
@@ -222,9 +213,9 @@ bool TCustomqmDBTreeListControl::FindNodeByPrefix(int column, const std::string&
         }
         if (dataSet->GetBookmarkStr() == start) break;
         if (matches()) {
-            found = true;
-            break;
+            back.Stay();
+            return true;
         }
     }
-    return found;
+    return false;
 }

@@ -630,12 +630,7 @@ void TCustomqmDBTreeList::SetFocusedNodeColumn(TqmTreeListNode* node, int column
         TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, column, makeVisible);
         return;
     }
-    WatchNode(node);
-    struct TUnwatch {
-        TCustomqmDBTreeList* tree;
-        TqmTreeListNode* node;
-        ~TUnwatch() { tree->UnwatchNode(node); }
-    } unwatch{this, node};
+    TqmDBNodeWatch watch(this, node);
     TDataSet* dataSet = GetDataSet();
     if (!syncing_ && !rebuilding_ && dataSet && dataSet->GetActive() && !IsKeyFieldMissing()) {
         const bool here = VarCompare(GetKeyFieldBinding()->GetAsVariant(), NodeKey(node)) == 0;

@@ -250,18 +250,7 @@ void TqmDBGridExport::ExportGrid() {
     const int top = Grid->GetTopIndex();
     Grid->WalkDataSet([this] {
         TDataSet* dataSet = Grid->GetDataSet();
-        struct TGoBack {
-            TDataSet* dataSet;
-            TBookmarkStr bookmark;
-            ~TGoBack() {
-                if (bookmark.empty()) return;
-                try {
-                    dataSet->SetBookmarkStr(bookmark);
-                } catch (const Exception&) {
-                    // The record went while exporting; the dataset stays where the walk ended.
-                }
-            }
-        } goBack{dataSet, dataSet->GetBookmarkStr()};
+        TDataSetReturn back(dataSet, dataSet->GetBookmarkStr());
         RunSteps([this] {
             ForEachRecord([this] {
                 ExportRow(nullptr);

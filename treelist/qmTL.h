@@ -1248,3 +1248,6 @@ using TqmTreeListUpdate =
     TBracket<TCustomqmTreeList, &TCustomqmTreeList::BeginUpdate, &TCustomqmTreeList::EndUpdate>;
 using TqmTreeListSelectionUpdate = TBracket<TCustomqmTreeList, &TCustomqmTreeList::BeginSelectionUpdate,
                                             &TCustomqmTreeList::EndSelectionUpdate>;
+// A node's cells read or drawn: the data-aware grid points its data link at the node's record.
+using TqmTreeListNodeDraw = TBracket<TCustomqmTreeList, &TCustomqmTreeList::BeginNodeDraw,
+                                     &TCustomqmTreeList::EndNodeDraw, TqmTreeListNode*>;

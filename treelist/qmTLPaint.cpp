@@ -352,9 +352,7 @@ void TCustomqmTreeList::PaintRows(TPaintContext& context) {
     int top = info.Nodes.Top;
     for (const TqmTreeListDrawRow& row : info.Rows) {
         if (top < context.Clip.Bottom && top + row.Height > context.Clip.Top) {
-            TBracket<TCustomqmTreeList, &TCustomqmTreeList::BeginNodeDraw, &TCustomqmTreeList::EndNodeDraw,
-                     TqmTreeListNode*>
-                drawing(this, row.Node);
+            TqmTreeListNodeDraw drawing(this, row.Node);
             PaintRow(context, row, top);
         }
         top += row.Height;

@@ -630,7 +630,9 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->SetKeyField("idRosterResource");
     dbgRosterResource->SetDragMode(dmAutomatic);
     dbgRosterResource->SetPopupMenu(ppmResources);
-    dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing);
+    // Every resource loaded, as the other lists load theirs: read row by row, the grid would show a scroll
+    // bar of five steps over a dataset without record numbers, whatever its length.
+    dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing + egoLoadAllRecords);
     dbgRosterResource->SetRegistryPath(
         (MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite") + "\\MRosterEdit");
     struct Column {

@@ -221,7 +221,11 @@ bool TApplication::IsShortCut(TWMKey& message) {
     bool handled = false;
     if (OnShortCut) OnShortCut(message, handled);
     if (handled) return true;
-    return mainForm_ && mainForm_->IsShortCut(message);
+    if (!mainForm_) return false;
+    // While another form is modal the main form is disabled, and takes no shortcuts.
+    auto* host = TWinControlAccess::HostOf(mainForm_);
+    if (host && host->widget && BlockedByModal(host->widget)) return false;
+    return mainForm_->IsShortCut(message);
 }
 
 bool TApplication::IsDialogChar(TMsg& msg) {

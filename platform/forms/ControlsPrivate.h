@@ -14,7 +14,20 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
 class QScrollBar;
+
+// The caret (WinApi.h) as its owner draws it: the owner; where window shows it now, in client
+// coordinates (false when it shows none there); moved by its owner without a repaint (an edit
+// following its text cursor while it paints); drawn by inverting what lies under it (moved by dx,
+// dy); gone with its owner window.
+namespace CaretSupport {
+HWND Owner();
+bool Shown(HWND window, TRect& rect);
+void Place(HWND window, const TPoint& position);
+void Paint(QPainter& painter, const TRect& caret, int dx = 0, int dy = 0);
+void Forget(HWND window);
+} // namespace CaretSupport
 
 // One QWidget per windowed control: its events become messages, its paint copies the image.
 class THostWidget : public QWidget {
@@ -184,6 +197,9 @@ void RaiseWindow(QWidget* window);
 // Tells the window manager that a form is maximised, or no longer (the offscreen platform has
 // none, and the layer places maximised forms itself).
 void ShowMaximizedState(QWidget* window, bool maximized);
+// Qt's application modality, as the window system applies it to input and as a modal form disables
+// the other windows: while a modal window shows, a window that is neither it nor one it owns is blocked.
+bool BlockedByModal(QWidget* widget);
 
 // The Qt cursor behind a cursor handle (the arrow for nullptr).
 class QCursor;

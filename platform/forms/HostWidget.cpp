@@ -463,6 +463,15 @@ void RaiseWindow(QWidget* window) {
     if (!OffscreenPlatform()) window->raise();
 }
 
+bool BlockedByModal(QWidget* widget) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    for (QWidget* window = widget->window(); window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        if (window == modal) return false;
+    return true;
+}
+
 void ShowMaximizedState(QWidget* window, bool maximized) {
     if (OffscreenPlatform() || window->isMaximized() == maximized) return;
     window->setWindowState(maximized ? window->windowState() | Qt::WindowMaximized
@@ -616,6 +625,8 @@ void THostWidget::paintEvent(QPaintEvent* event) {
         const QRect shown = event->rect().translated(-offset.X, -offset.Y).intersected(host->image.rect());
         painter.drawImage(shown.translated(offset.X, offset.Y), host->image, shown);
     }
+    if (TRect caret; CaretSupport::Shown(window, caret))
+        CaretSupport::Paint(painter, caret, offset.X, offset.Y);
     // The corner between two scroll bars is the system's, in the button face colour.
     if (host->bars[SB_HORZ].visible && host->bars[SB_VERT].visible)
         painter.fillRect(offset.X + client.Width(), offset.Y + client.Height(),

@@ -52,17 +52,6 @@ Qt::MouseButtons HeldButtons() {
     return buttons;
 }
 
-// Qt's application modality, as the event loop applies it to the window system's input: while a
-// modal window shows, a window that is neither it nor one it owns gets no input.
-bool BlockedByModal(QWidget* widget) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return false;
-    for (QWidget* window = widget->window(); window;
-         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
-        if (window == modal) return false;
-    return true;
-}
-
 // The windowed control whose widget gets an event at a screen point: the capture holder,
 // else the window under the point, else the control's own window.
 TWinControl* ReceiverAt(TControl* control, const TPoint& screen) {
@@ -447,7 +436,13 @@ QImage ShownClient(TWinControl* window) {
         const TRect client = window->GetClientRect();
         return host->widget->grab(QRect(offset.X, offset.Y, client.Width(), client.Height())).toImage();
     }
-    return host->image;
+    // The caret shows over the image, as the host paints it.
+    TRect caret;
+    if (!CaretSupport::Shown(window->GetHandle(), caret)) return host->image;
+    QImage shown = host->image;
+    QPainter painter(&shown);
+    CaretSupport::Paint(painter, caret);
+    return shown;
 }
 
 // The whole window as it shows: frame, non-client rows, client area and scroll bars.

@@ -4,6 +4,7 @@
 #include "platform/forms/Messages.h"
 
 #include "platform/forms/Controls.h"
+#include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/WinApi.h"
 #include "platform/forms/WindowSystem.h"
 #include "platform/graphics/QtSupport.h"
@@ -305,6 +306,7 @@ void DeallocateHWnd(HWND window) {
     if (it == s.windows.end()) return;
     FreeObjectInstance(it->second.own);
     s.windows.erase(it);
+    CaretSupport::Forget(window);
     std::erase_if(s.queue, [window](const TMsg& msg) { return msg.hwnd == window; });
     std::erase_if(s.timers, [window](const Timer& timer) { return timer.window == window; });
     std::erase(s.paintPending, window);

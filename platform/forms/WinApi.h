@@ -27,6 +27,19 @@ bool SetCursorPos(int x, int y);
 // The deepest window at a screen point (a visible, enabled-or-not child of a shown form).
 HWND WindowFromPoint(const TPoint& point);
 
+// The caret: one for the program, owned by a window, shown while its hide count is 0 (a new
+// caret is hidden; ShowCaret counts down, HideCaret up). A solid block width by height pixels (0:
+// the border's width or height) that inverts what lies under it, its top-left corner at a point
+// of the owner's client area; an edit window keeps it at its text cursor and destroys the one it
+// owns when it loses the focus, as the system's edit does. Only solid: a bitmap is refused. It
+// goes with its owner window.
+bool CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
+bool DestroyCaret();
+bool ShowCaret(HWND window);
+bool HideCaret(HWND window);
+bool SetCaretPos(int x, int y);
+bool GetCaretPos(TPoint& point);
+
 UINT GetDoubleClickTime();
 bool SetDoubleClickTime(UINT milliseconds);
 

@@ -2,20 +2,85 @@
 // text; a multi-line window keeps CR LF between lines, as the system does.
 #include "platform/stdctrls/EditWindow.h"
 
+#include "platform/forms/ControlsPrivate.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/graphics/QtSupport.h"
 #include "platform/rtl/Strings.h"
 #include "platform/stdctrls/StdCtrlsPrivate.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextCursor>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 
 using namespace StdCtrlsSupport;
+
+namespace {
+
+// A single-line edit window. Where the program gave it a caret of its own (CreateCaret), that
+// caret stands in for Qt's text cursor: at the cursor, at the top of its line, as the system's
+// edit keeps it.
+class TLineWidget : public QLineEdit {
+public:
+    TLineWidget(QWidget* parent, TWinControl* control);
+    // The window owning the caret now, or nullptr.
+    HWND CaretWindow() const {
+        return control_->HandleAllocated() && CaretSupport::Owner() == control_->GetHandle()
+                   ? control_->GetHandle()
+                   : nullptr;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLineEdit::paintEvent(event);
+        const HWND window = CaretWindow();
+        if (!window || !isEnabled()) return; // as Qt's cursor
+        // Qt's cursor rectangle begins 5 pixels before the cursor.
+        const QPoint at(cursorRect().left() + 5, cursorRect().top());
+        const TPoint offset = control_->GetClientOffset();
+        const QPoint client = at + pos() - QPoint(offset.X, offset.Y);
+        CaretSupport::Place(window, Point(client.x(), client.y()));
+        TRect caret;
+        if (!CaretSupport::Shown(window, caret)) return;
+        QPainter painter(this);
+        CaretSupport::Paint(painter, caret, at.x() - client.x(), at.y() - client.y());
+    }
+
+private:
+    TWinControl* control_;
+};
+
+// Qt draws no text cursor (it has no width) in an edit whose caret the program owns.
+class TCaretStyle : public QProxyStyle {
+public:
+    TCaretStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {
+        setParent(QApplication::instance());
+    }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TextCursorWidth && option)
+            if (auto* line = dynamic_cast<const TLineWidget*>(option->styleObject);
+                line && line->CaretWindow())
+                return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+TLineWidget::TLineWidget(QWidget* parent, TWinControl* control) : QLineEdit(parent), control_(control) {
+    // One style for every edit, going with the application (which outlives the widgets).
+    static QPointer<TCaretStyle> style;
+    if (!style) style = new TCaretStyle;
+    setStyle(style);
+}
+
+} // namespace
 
 struct TEditWindow::Native {
     QPointer<QLineEdit> line;
@@ -47,7 +112,7 @@ QWidget* TEditWindow::CreateWidget(QWidget* host) {
             if (OnChange) OnChange();
         });
     } else {
-        auto* line = new QLineEdit(host);
+        auto* line = new TLineWidget(host, control_);
         native_->line = line;
         line->setText(ToQ(text_));
         QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString&) { modified_ = true; });
@@ -279,6 +344,10 @@ void TEditWindow::ApplyColor() {
 
 bool TEditWindow::DefaultHandler(TMessage& message) {
     switch (message.Msg) {
+    case WM_KILLFOCUS:
+        // As the system's edit, the caret goes with the focus.
+        if (control_->HandleAllocated() && CaretSupport::Owner() == control_->GetHandle()) DestroyCaret();
+        return false;
     case WM_GETDLGCODE:
         message.Result =
             DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | (multiLine_ ? UINT(DLGC_WANTALLKEYS) : 0u);

@@ -996,5 +996,23 @@ TEST_F(RosterEditTest, ToolBarsAndMenusShowTheirPicturesAndTheButtonsSwitchTheVi
     editor.reset();
 }
 
+// The list of available resources shows no scroll bar while its rows fit, also once a row is dragged or
+// clicked.
+TEST_F(RosterEditTest, TheResourceListScrollsOnlyWhenItsRowsDoNotFit) {
+    TqmDBGrid* resources = editor->dbgRosterResource;
+    auto bars = [&] { return GetWindowLong(resources->GetHandle(), GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL); };
+    EXPECT_EQ(bars(), 0);
+    DropResource(1, chart->DateTimeToX(At(1, 1, 20)), 300);
+    const TRect truck = resources->GetNodeRect(resources->GetAbsoluteNode(resources->GetAbsoluteCount() - 1));
+    clock.Advance(1000);
+    Input::Click(resources, truck.Left + 20, (truck.Top + truck.Bottom) / 2);
+    EXPECT_EQ(bars(), 0);
+    // Too low for its rows, it scrolls.
+    editor->pnlProperties->SetHeight(editor->pnlLeft->GetClientHeight() -
+                                     4 * resources->GetDefaultRowHeight());
+    Input::ProcessMessages();
+    EXPECT_EQ(bars() & WS_VSCROLL, WS_VSCROLL);
+}
+
 } // namespace
 } // namespace app_test

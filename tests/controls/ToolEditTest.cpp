@@ -304,6 +304,68 @@ TEST_F(ToolEditTest, ADisabledEditDrawsItsTextGrey) {
     EXPECT_LT(darkest(), 64);
 }
 
+TEST_F(ToolEditTest, TheFocusedEditsCaretIsSizedToTheFont) {
+    // The dark pixels inside the edit's frame left of the button: the text and the caret.
+    const auto caretShown = [&](TCustomComboEdit* edit) {
+        Input::ProcessMessages();
+        TBitmap shown;
+        Input::Snapshot(edit, &shown);
+        TRect dark(1000, 1000, -1, -1);
+        const int textRight = edit->GetClientWidth() - edit->GetButtonWidth() - 4;
+        for (int y = 2; y < edit->GetClientHeight() - 2; ++y)
+            for (int x = 2; x < textRight; ++x)
+                if ((ColorToRGB(shown.GetCanvas()->GetPixels(x, y)) & 0xFF) < 64)
+                    dark = Rect(std::min(dark.Left, x), std::min(dark.Top, y), std::max(dark.Right, x + 1),
+                                std::max(dark.Bottom, y + 1));
+        return dark.Right < 0 ? TRect() : dark;
+    };
+    TBitmap surface;
+    surface.SetSize(1, 1);
+    const auto textHeight = [&](TFont* font) {
+        surface.GetCanvas()->SetFont(font);
+        return surface.GetCanvas()->TextHeight("M");
+    };
+    std::unique_ptr<TFont, TObjectFree> systemFont(new TFont);
+    const int systemHeight = textHeight(systemFont.get());
+    struct Case {
+        const char* name;
+        int size;
+        bool bold;
+        int width;
+        bool higherThanSystem; // the font's text: the caret is cut to the system font's
+    };
+    const Case cases[] = {
+        {"small", 6, false, 1, false}, {"small bold", 6, true, 2, false}, {"large", 20, false, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fileEdit->GetFont()->SetSize(c.size);
+        fileEdit->GetFont()->SetStyle(c.bold ? TFontStyles{fsBold} : TFontStyles{});
+        fileEdit->SetHeight(fileEdit->MinHeight() + 8);
+        dirEdit->SetFocus();
+        fileEdit->SetFocus();
+        const TRect caret = caretShown(fileEdit);
+        // As high as the smaller of the system font's and the edit's font's text.
+        ASSERT_EQ(textHeight(fileEdit->GetFont()) > systemHeight, c.higherThanSystem);
+        const int height = std::min(systemHeight, textHeight(fileEdit->GetFont()));
+        EXPECT_EQ(caret.Width(), c.width);
+        EXPECT_EQ(caret.Height(), height);
+        TPoint at;
+        ASSERT_TRUE(GetCaretPos(at));
+        EXPECT_EQ(at, caret.TopLeft());
+    }
+    // Typing moves the caret on; with the focus it goes to the other edit.
+    Input::Type("MM");
+    const TRect typed = caretShown(fileEdit);
+    EXPECT_GT(typed.Width(), 2); // text and caret
+    TPoint at;
+    ASSERT_TRUE(GetCaretPos(at));
+    EXPECT_EQ(at.X + 1, typed.Right);
+    dirEdit->SetFocus();
+    fileEdit->SetText("");
+    EXPECT_EQ(caretShown(fileEdit), TRect());
+    EXPECT_EQ(caretShown(dirEdit).Height(), std::min(systemHeight, textHeight(dirEdit->GetFont())));
+}
+
 TEST(ComboEdit, EllipsisBitmapHasThreeDots) {
     struct Case {
         int buttonWidth, width, firstDot, gap;

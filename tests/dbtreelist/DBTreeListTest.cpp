@@ -302,6 +302,26 @@ TEST_F(DBTreeListTest, KeysInsertASiblingAndUpCancelsAnUntouchedAppend) {
     EXPECT_EQ(Shape(), "A(B(D) C) E");
 }
 
+TEST_F(DBTreeListTest, ARemovedParentFieldRelinksTheTree) {
+    Make(family);
+    Connect();
+    ASSERT_EQ(Shape(), "A(B(D) C) E");
+    // Freed with the controls disabled, the field closes the dataset before the tree hears of it.
+    data->DisableControls();
+    data->FieldByName("Parent")->Free();
+    EXPECT_EQ(tree->GetKeyFieldBinding(), nullptr);
+    data->EnableControls();
+    Input::ProcessMessages();
+    EXPECT_EQ(tree->GetCount(), 0);
+    // Reopened, the tree binds the new fields and builds its nodes again.
+    data->Open();
+    for (const Row& row : family)
+        data->AppendRecord({row.Id, row.Parent, Variant(row.Name)});
+    Input::ProcessMessages();
+    EXPECT_EQ(tree->GetKeyFieldBinding(), data->FieldByName("ID"));
+    EXPECT_EQ(Shape(), "A(B(D) C) E");
+}
+
 TEST_F(DBTreeListTest, OnChangeNodeExReportsTheFocusedRecordAndItsSelection) {
     Make(family);
     tree->SetOptionsBehavior(tree->GetOptionsBehavior() + etoMultiSelect);

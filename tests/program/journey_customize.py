@@ -5,12 +5,12 @@ for the grid when it closes shows it."""
 import harness
 import sample
 from places import open_roster_editor
+from roster_editor import TOOL_CLOSE
 from harness import check
 
 LIST_ROW = (40, 425)  # "Available Resources", third row
 HEADER_Y = 379  # the grid's header row, in the editor's client area at its default size
 FIRST_ENTRY = (40, 9)  # the Customize list's first entry ("Resource Type")
-TOOL_CLOSE = (10, 29)
 
 
 def shown_columns(s, database):

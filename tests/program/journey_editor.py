@@ -5,11 +5,11 @@ dates shown), found in the database and on the chart after the editor is opened 
 unsaved is asked about on Close and, declined, never reaches the database."""
 import harness
 import sample
+from roster_editor import TOOL_CLOSE, TOOL_NEW, save
 from places import open_roster_editor
 from harness import check
 
 # Client points of the roster editor at its default size.
-TOOL_CLOSE, TOOL_SAVE, TOOL_NEW = (10, 29), (33, 29), (257, 29)
 LIST_THIRD_ROW = (40, 430)  # "Available Resources", third row
 CHART_MONDAY_14 = (509, 390)  # an empty part of the chart, on Monday at 14:00
 
@@ -18,16 +18,6 @@ def slots(s, database):
     return s.query(database, "SELECT R.Name, S.DateBegin, S.TimeBegin, S.DateEnd, S.TimeEnd FROM RosterSlot S "
                              "JOIN vwResource R ON R.idRosterResource = S.idResource_Rostered WHERE S.idRoster = 1 "
                              "ORDER BY S.DateBegin, S.TimeBegin, R.Name")
-
-
-def save(s, editor):
-    """Save, and the warning it gives about the sample's slots of resources out of their dates."""
-    s.click(editor, *TOOL_SAVE)
-    s.wait_message("^There are some resources allocated outside of their valid date range "
-                   r"\(employment or acquisition\)\.$", "^Warning$")
-    s.shot("save-warning")
-    s.keys("Return")
-    s.wait_no_window("^Warning$")
 
 
 def journey(s):
@@ -58,7 +48,7 @@ def journey(s):
     s.wait_no_window("^Roster Slot$")
     s.focus(editor)
     s.shot("slot-made")
-    save(s, editor)
+    save(s, editor, shot="save-warning")
     after = slots(s, database)
     added = [(name.strip(), f"{b} {tb:%H:%M}", f"{e} {te:%H:%M}") for name, b, tb, e, te in after if
              (name, b, tb, e, te) not in before]

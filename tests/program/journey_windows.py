@@ -2,7 +2,8 @@
 """The windows the other journeys pass by, each opened as a user opens it and kept as a screenshot: a file
 that is no database refused at start with the error dialog and its details, the main window without a
 database, About, Preferences, the help viewer, the File menu with Recent, Import/Export after a run with
-an "Error" row, and in the roster editor Replace, its preferences and the slot grid."""
+an "Error" row, and in the roster editor Replace, its preferences and the slot grid with a cell's editor
+opened by F2."""
 import harness
 import sample
 from places import open_roster_editor
@@ -64,7 +65,10 @@ def journey(s):
     opened(s, ["alt+f", "p"], "^Roster Edit Preferences$", "roster-editor-preferences")
     s.focus(editor)
     s.menu_at(editor, *EDITOR_VIEW_MENU, "Down", "Down", "Return")  # Grid
+    # F2 opens the focused cell's editor; the main window behind the modal editor takes no shortcut.
+    s.keys("F2")
     s.shot("roster-editor-grid")
+    s.keys("Escape")
     s.menu("alt+f", "c")
     s.wait_no_window("^Roster$")
     s.no_new_message()

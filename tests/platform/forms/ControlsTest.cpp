@@ -263,6 +263,53 @@ TEST_F(ControlsTest, PaintingFillsTheImageOnlyWithinTheUpdateRegion) {
     EXPECT_EQ(Input::Pixel(probe, 50, 50), clRed);
 }
 
+TEST_F(ControlsTest, TheCaretInvertsItsPlaceWhileShownAndGoesWithItsWindow) {
+    probe->Repaint();
+    const HWND window = probe->GetHandle();
+    TBitmap pattern;
+    EXPECT_FALSE(CreateCaret(window, &pattern, 2, 10)); // only solid carets
+    ASSERT_TRUE(CreateCaret(window, nullptr, 2, 10));
+    ASSERT_TRUE(SetCaretPos(20, 30));
+    // Each of its corners and the pixels just outside them.
+    const auto caretAt = [&](int x, int y, TColor inside, TColor outside) {
+        EXPECT_EQ(Input::Pixel(probe, x, y), inside);
+        EXPECT_EQ(Input::Pixel(probe, x + 1, y + 9), inside);
+        EXPECT_EQ(Input::Pixel(probe, x + 2, y), outside);
+        EXPECT_EQ(Input::Pixel(probe, x, y + 10), outside);
+        EXPECT_EQ(Input::Pixel(probe, x - 1, y), outside);
+    };
+    caretAt(20, 30, clWhite, clWhite); // made hidden
+    EXPECT_TRUE(ShowCaret(window));
+    caretAt(20, 30, clBlack, clWhite);
+    // Hiding counts: two hides take two shows.
+    EXPECT_TRUE(HideCaret(window));
+    EXPECT_TRUE(HideCaret(window));
+    EXPECT_TRUE(ShowCaret(window));
+    caretAt(20, 30, clWhite, clWhite);
+    EXPECT_TRUE(ShowCaret(window));
+    EXPECT_FALSE(ShowCaret(window)); // shown already
+    caretAt(20, 30, clBlack, clWhite);
+    ASSERT_TRUE(SetCaretPos(50, 60));
+    caretAt(20, 30, clWhite, clWhite);
+    caretAt(50, 60, clBlack, clWhite);
+    TPoint at;
+    EXPECT_TRUE(GetCaretPos(at));
+    EXPECT_EQ(at, Point(50, 60));
+    probe->Fill = clRed; // what lies under it is inverted
+    probe->Repaint();
+    caretAt(50, 60, clAqua, clRed);
+    EXPECT_TRUE(DestroyCaret());
+    caretAt(50, 60, clRed, clRed);
+    EXPECT_FALSE(GetCaretPos(at));
+    EXPECT_FALSE(ShowCaret(window));
+
+    TProbe* other = Make("other", 210, 0, 100, 100);
+    ASSERT_TRUE(CreateCaret(other->GetHandle(), nullptr, 1, 8));
+    EXPECT_FALSE(ShowCaret(window)); // not its caret
+    other->Free();
+    EXPECT_FALSE(GetCaretPos(at));
+}
+
 TEST_F(ControlsTest, WindowlessChildrenArePaintedAfterTheParentInsideTheirBounds) {
     auto* shape = new TShapeProbe(form, log);
     shape->SetBounds(50, 40, 40, 30);

@@ -179,6 +179,39 @@ TEST(Forms, AKeyAShortcutTakesTypesNoCharacter) {
     }
 }
 
+// The main form takes the shortcuts other forms leave, but not while another form is modal: the system
+// disables it then, and the key goes on to the modal form's focused control.
+TEST(Forms, TheMainFormTakesNoShortcutsWhileAnotherFormIsModal) {
+    FormPtr main = MakeForm();
+    Application->SetMainForm(main.get());
+    struct Restore {
+        ~Restore() { Application->SetMainForm(nullptr); }
+    } restore;
+    std::vector<std::string> log;
+    main->AddShortCutHandler([&](TShortCut shortCut) {
+        log.push_back("main form");
+        return shortCut == ShortCut(VK_F2, {});
+    });
+    main->Show();
+    FormPtr dialog = MakeForm();
+    auto* panel = new TPanel(dialog.get());
+    panel->SetParent(dialog.get());
+    panel->OnKeyDown = [&](TObject*, WORD&, TShiftState) { log.push_back("dialog's control"); };
+    dialog->Show();
+    panel->SetFocus();
+    Input::Key(VK_F2);
+    EXPECT_EQ(log, std::vector<std::string>{"main form"});
+    dialog->Hide();
+    log.clear();
+    TModalResponderScope scope([&](TModalRequest&) {
+        panel->SetFocus();
+        Input::Key(VK_F2);
+        return static_cast<int>(mrOk);
+    });
+    dialog->ShowModal();
+    EXPECT_EQ(log, std::vector<std::string>{"dialog's control"});
+}
+
 TEST(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
     FormPtr form = MakeForm();
     auto* panel = new TPanel(form.get());
