@@ -5,6 +5,7 @@
 // driver manager and the SQLite C API itself.
 
 #include "bench/engine/OdbcConnection.h"
+#include "engine/core/Sqlite.h"
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -273,9 +274,9 @@ void SqliteInsertRows(sqlite3* db) {
 sqlite3* SqliteDatabase(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
+    vemra::sqlite::Configure(db, true, vemra::sqlite::defaultCacheKiB);
     CheckSqlite(
         sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                      "CREATE TABLE IF NOT EXISTS Bench (id NUMERIC NOT NULL, name TEXT COLLATE NOCASE "
                      "CHECK (length(CAST(name AS BLOB)) <= 30), day INT, at REAL, rate REAL, "
                      "PRIMARY KEY (id))",
