@@ -245,6 +245,8 @@ std::vector<TTableRow> TableRows(TMImportExport& window) {
 } // namespace
 
 TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) {
+    // Clicks count as double by the clock, never by how busy the machine is.
+    Input::TTestClock clock;
     const fs::path file = OpenFile("transfer.db");
     std::vector<std::string> statuses;
     std::string folderShown;
