@@ -14,7 +14,6 @@ TABLES = ["BusinessUnit", "Person", "Asset", "RosterResource", "ResourceConstrai
 
 def journey(s):
     database = s.path("sample", "sample.db")
-    os.makedirs(os.path.dirname(database))
     sample.make(s, database)
     main = s.start(database)
     s.menu("alt+v", "w")

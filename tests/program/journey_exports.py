@@ -32,7 +32,6 @@ def export_grid(s, main, key, path):
 
 def journey(s):
     database = s.path("sample", "sample.db")
-    os.makedirs(os.path.dirname(database))
     sample.make(s, database)
     main = s.start(database)
     s.menu("alt+v", "e")

@@ -135,9 +135,12 @@ def fill(run, upto="rosters"):
 
 def make(session, database, upto="rosters"):
     """Makes database in a session as File > New does in the real program, and fills it with the sample
-    through the driver; the program ends meanwhile."""
+    through the driver, in a folder made for it if need be; the program ends meanwhile."""
+    import os
+
     import harness
 
+    os.makedirs(os.path.dirname(database), exist_ok=True)
     session.start()
     session.new_database(database)
     session.quit()
