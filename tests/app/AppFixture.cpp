@@ -207,6 +207,15 @@ std::string Contents(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(stream), {});
 }
 
+TFormatSettings FormatsWith(const std::string& shortDate, const std::string& shortTime,
+                            const std::string& longTime) {
+    TFormatSettings settings = DefaultFormatSettings();
+    settings.ShortDateFormat = shortDate;
+    settings.ShortTimeFormat = shortTime;
+    settings.LongTimeFormat = longTime;
+    return settings;
+}
+
 MainTest::MainTest()
     : dm(new TDMain(nullptr)), responder([this](TModalRequest& request) {
           boxes.push_back(request.Text);

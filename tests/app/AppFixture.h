@@ -5,6 +5,7 @@
 
 #include "app/data/D_Main.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/Locale.h"
 #include "tests/support/TempFolder.h"
 
 #include <filesystem>
@@ -35,6 +36,9 @@ Rows Query(THdbc* connection, const std::string& sql);
 std::string CatalogOf(const std::filesystem::path& file);
 // The bytes of a file ("" when it is missing).
 std::string Contents(const std::filesystem::path& file);
+// The default format settings with these date and time formats.
+TFormatSettings FormatsWith(const std::string& shortDate, const std::string& shortTime,
+                            const std::string& longTime);
 
 // A temporary folder, a main data module, and every message box answered with OK and recorded.
 class MainTest : public ::testing::Test {

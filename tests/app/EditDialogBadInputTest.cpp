@@ -82,13 +82,7 @@ protected:
     }
     Rows Read(const std::string& sql) const { return Query(file, sql); }
 
-    TFormatSettingsScope formats{[] {
-        TFormatSettings settings = DefaultFormatSettings();
-        settings.ShortDateFormat = "yyyy-mm-dd";
-        settings.ShortTimeFormat = "hh:nn";
-        settings.LongTimeFormat = "hh:nn";
-        return settings;
-    }()};
+    TFormatSettingsScope formats{FormatsWith("yyyy-mm-dd", "hh:nn", "hh:nn")};
     fs::path file;
 };
 

@@ -28,14 +28,6 @@ using namespace app_test;
 
 namespace {
 
-TFormatSettings IsoFormats() {
-    TFormatSettings settings = DefaultFormatSettings();
-    settings.ShortDateFormat = "yyyy-mm-dd";
-    settings.ShortTimeFormat = "hh:nn";
-    settings.LongTimeFormat = "hh:nn";
-    return settings;
-}
-
 class ValidationWindowTest : public MainWindowTest {
 protected:
     ValidationWindowTest() {
@@ -100,7 +92,7 @@ protected:
         return tavrolink::test::SaveScreenshot(validation.get(), TAVROLINK_SCREENSHOTS, name);
     }
 
-    TFormatSettingsScope formats{IsoFormats()};
+    TFormatSettingsScope formats{FormatsWith("yyyy-mm-dd", "hh:nn", "hh:nn")};
     fs::path file;
     std::unique_ptr<TDRoster, TObjectFree> roster;
     std::unique_ptr<TMRosterValidation, TObjectFree> validation;

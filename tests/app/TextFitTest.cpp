@@ -283,22 +283,6 @@ protected:
     std::map<std::string, std::function<void(TCustomForm*)>> within;
 };
 
-TFormatSettings CLocale() {
-    TFormatSettings settings = DefaultFormatSettings();
-    settings.ShortTimeFormat = "hh:nn";
-    settings.LongTimeFormat = "hh:nn:ss";
-    return settings;
-}
-
-// Two-digit days and a 12-hour clock with its marks: the longest dates and times of common locales.
-TFormatSettings LongDates() {
-    TFormatSettings settings = DefaultFormatSettings();
-    settings.ShortDateFormat = "dd/MM/yyyy";
-    settings.ShortTimeFormat = "hh:nn AMPM";
-    settings.LongTimeFormat = "hh:nn:ss AMPM";
-    return settings;
-}
-
 } // namespace
 
 TEST_F(TextFitTest, EveryTextOfEveryWindowIsWholeAtTheDefaultSizes) {
@@ -432,7 +416,11 @@ TEST_F(TextFitTest, EveryTextOfEveryWindowIsWholeAtTheDefaultSizes) {
              Input::ProcessMessages();
          }},
     };
-    const std::pair<const char*, TFormatSettings> locales[] = {{"C", CLocale()}, {"long-dates", LongDates()}};
+    // The C locale, and two-digit days with a 12-hour clock and its marks: the longest dates and times
+    // of common locales.
+    const std::pair<const char*, TFormatSettings> locales[] = {
+        {"C", FormatsWith(DefaultFormatSettings().ShortDateFormat, "hh:nn", "hh:nn:ss")},
+        {"long-dates", FormatsWith("dd/MM/yyyy", "hh:nn AMPM", "hh:nn:ss AMPM")}};
     for (const auto& [name, settings] : locales) {
         SCOPED_TRACE(name);
         localeName = name;
