@@ -62,7 +62,7 @@ TAReference::TAReference(TComponent* owner) : TListViewFrame(owner) {
     dbt->SetOptionsView(dbt->GetOptionsView() - etoRowSelect + etoHideFocusRect + etoAutoWidth);
     dbt->SetRegistryPath(ViewRegistryPath("AReference"));
     dbtName = AddColumn(dbt, this, "dbtName", "Name", 250);
-    // Names keep their width, and the longest table caption beside its button its room.
+    // Never narrower than its own width, which holds the longest table caption beside its button.
     dbtName->SetMinWidth(250);
     dbtName->SetSorted(csUp);
     dbtDescription = AddColumn(dbt, this, "dbtDescription", "Description", 1000);
