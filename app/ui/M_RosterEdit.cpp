@@ -630,8 +630,8 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->SetKeyField("idRosterResource");
     dbgRosterResource->SetDragMode(dmAutomatic);
     dbgRosterResource->SetPopupMenu(ppmResources);
-    // Every resource loaded, as the other lists load theirs: read row by row, the grid would show a scroll
-    // bar of five steps over a dataset without record numbers, whatever its length.
+    // Every resource loaded, as the other lists load theirs: read row by row, a list longer than the grid
+    // would scroll in five steps over the query, which has no record numbers.
     dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing + egoLoadAllRecords);
     dbgRosterResource->SetRegistryPath(
         (MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite") + "\\MRosterEdit");

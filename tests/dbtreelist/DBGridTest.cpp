@@ -2,6 +2,7 @@
 // follows the dataset, load-all mode and grouping build group rows with their summaries and
 // footers, the keyboard appends, cancels and deletes, and edits reach the field.
 #include "DBGridFixture.h"
+#include "platform/forms/WinApi.h"
 #include "platform/registry/IniFiles.h"
 #include "platform/stdctrls/Dialogs.h"
 #include "tests/support/TempFolder.h"
@@ -48,6 +49,40 @@ TEST_F(DBGridTest, PlainModeHoldsTheWholeRowsAndFollowsTheDataSet) {
     Input::Key(VK_HOME, {ssCtrl});
     EXPECT_EQ(Current("ID"), "1");
     EXPECT_EQ(grid->GetFocusedNode(), grid->GetItem(0));
+}
+
+// The plain grid's vertical bar shows only while the records do not all fit in whole rows: none for
+// fewer records or exactly as many, also at the last record; with one more, the records plus a page.
+TEST_F(DBGridTest, PlainModeScrollsOnlyWhenTheRecordsDoNotFit) {
+    Connect();
+    ASSERT_TRUE(grid->IsPlainGridMode());
+    TqmTreeListDrawInfo info;
+    grid->CalcAreaRects(info);
+    const int rows = info.Nodes.Height() / grid->GetDefaultRowHeight();
+    const struct {
+        int Records;
+        bool Scrolls;
+    } cases[] = {{3, false}, {rows, false}, {rows + 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Records);
+        data->ClearRecords();
+        std::vector<StaffRow> staff;
+        for (int i = 1; i <= c.Records; ++i)
+            staff.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
+        Fill(staff);
+        for (bool last : {false, true}) {
+            if (last) data->Last();
+            Input::ProcessMessages();
+            const bool shown = (GetWindowLong(grid->GetHandle(), GWL_STYLE) & WS_VSCROLL) != 0;
+            EXPECT_EQ(shown, c.Scrolls);
+            if (!c.Scrolls) continue;
+            TScrollInfo bar;
+            bar.fMask = SIF_RANGE | SIF_PAGE;
+            GetScrollInfo(grid->GetHandle(), SB_VERT, bar);
+            EXPECT_EQ(bar.nMax, c.Records + rows - 1);
+            EXPECT_EQ(static_cast<int>(bar.nPage), rows);
+        }
+    }
 }
 
 TEST_F(DBGridTest, DownAtTheEndAppendsAndUpCancels) {
