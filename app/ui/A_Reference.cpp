@@ -57,13 +57,9 @@ TAReference::TAReference(TComponent* owner) : TListViewFrame(owner) {
         etoDblClick + etoStoreToRegistry);
     dbt->SetOptionsDB(dbt->GetOptionsDB() - etoCanDelete - etoConfirmDelete + etoLoadAllRecords +
                       etoCheckHasChildren);
-    // The columns share the view's width: a description column wider than the view would only scroll
-    // empty cells into sight.
-    dbt->SetOptionsView(dbt->GetOptionsView() - etoRowSelect + etoHideFocusRect + etoAutoWidth);
+    dbt->SetOptionsView(dbt->GetOptionsView() - etoRowSelect + etoHideFocusRect);
     dbt->SetRegistryPath(ViewRegistryPath("AReference"));
     dbtName = AddColumn(dbt, this, "dbtName", "Name", 250);
-    // Never narrower than its own width, which holds the longest table caption beside its button.
-    dbtName->SetMinWidth(250);
     dbtName->SetSorted(csUp);
     dbtDescription = AddColumn(dbt, this, "dbtDescription", "Description", 1000);
     dbt->EndUpdate();

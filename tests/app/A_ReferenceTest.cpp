@@ -15,7 +15,6 @@
 #include "platform/dbctrls/DBCtrls.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
-#include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/StdCtrls.h"
@@ -103,42 +102,6 @@ TEST_F(ReferenceViewTest, TheTreeShowsEveryTableInIndexOrderWithItsRowsSortedByN
                                                "7<ROOT Resource Constraint Type",
                                                "7:1<7 Leave"};
     EXPECT_EQ(Nodes(), expected);
-}
-
-// The columns share the view's width, Name at its width and Description up to the edge, so no horizontal
-// bar shows, nor a vertical one while the rows fit; a table longer than the view scrolls over every row.
-TEST_F(ReferenceViewTest, TheTreeScrollsOnlyWhenItsRowsDoNotFit) {
-    TqmDBTreeList* tree = Tree();
-    auto bars = [tree] {
-        Application->ProcessMessages();
-        return GetWindowLong(tree->GetHandle(), GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL);
-    };
-    EXPECT_EQ(bars(), 0);
-    TqmTreeListDrawInfo info;
-    tree->CalcDrawInfo(info);
-    ASSERT_EQ(info.Headers.size(), 2u);
-    EXPECT_GE(info.Headers[0].Rect.Width(), 250);
-    EXPECT_EQ(info.Headers[1].Rect.Right, info.Client.Right);
-
-    for (int id = 2; id <= 60; ++id)
-        RunSql(file, "INSERT INTO ResourceType VALUES (" + std::to_string(id) + ", 'Type " +
-                         std::to_string(id) + "', NULL)");
-    RunFrame(frame->actDataSetRefresh);
-    EXPECT_EQ(bars(), 0) << "the new rows are still folded under their table";
-    tree->FindNodeByKey(Variant("2"))->Expand(false);
-    EXPECT_EQ(bars(), WS_VSCROLL);
-    TScrollInfo bar;
-    bar.fMask = SIF_RANGE | SIF_PAGE;
-    GetScrollInfo(tree->GetHandle(), SB_VERT, bar);
-    EXPECT_EQ(bar.nMax, tree->GetAbsoluteCount() - 1);
-    // A page is the rows shown whole.
-    tree->CalcDrawInfo(info);
-    int whole = 0;
-    for (TRect row; whole < tree->GetAbsoluteCount(); ++whole) {
-        row = tree->GetNodeRect(tree->GetAbsoluteNode(whole));
-        if (row.Bottom <= row.Top || row.Bottom > info.Nodes.Bottom) break;
-    }
-    EXPECT_EQ(static_cast<int>(bar.nPage), whole);
 }
 
 TEST_F(ReferenceViewTest, InsertGoesUnderTheFocusedTableAndCancelledInsertsStillUseAnId) {
