@@ -13,7 +13,7 @@
 namespace {
 
 // Stored forms and AssignColumns make columns by class name.
-const bool columnClassesRegistered = [] {
+const bool dbGridColumnClassesRegistered = [] {
     RegisterClasses<TqmDBGridColumn, TqmDBGridMaskColumn>();
     return true;
 }();

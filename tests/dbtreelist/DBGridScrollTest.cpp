@@ -4,15 +4,6 @@
 #include "platform/forms/WinApi.h"
 #include "platform/stdctrls/StdCtrls.h"
 
-namespace {
-
-const std::vector<StaffRow> staff = {
-    {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", nullptr, 4, 9.25},
-    {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
-};
-
-} // namespace
-
 class DBGridScrollTest : public DBGridTest {
 protected:
     // Band 0 holds ID (60), band 1 Name (120), Team (100), Hours (90), band 2 Rate (110) and
