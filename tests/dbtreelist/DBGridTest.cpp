@@ -45,6 +45,17 @@ TEST_F(DBGridTest, PlainModeHoldsTheWholeRowsAndFollowsTheDataSet) {
     EXPECT_EQ(grid->GetFocusedNode(), grid->GetItem(0));
 }
 
+// Freeing the grid lets its link go without a reload: a handler set by a form that is going too
+// must not hear of one.
+TEST_F(DBGridTest, AGridBeingFreedReloadsNothing) {
+    Fill(staff);
+    Connect();
+    grid->AddGroupColumn(Column("Team"));
+    int reloads = 0;
+    grid->OnReloadGroupList = [&](TObject*) { ++reloads; };
+    grid->Free();
+    EXPECT_EQ(reloads, 0);
+}
 TEST_F(DBGridTest, DownAtTheEndAppendsAndUpCancels) {
     Fill(staff);
     grid->SetOptions(grid->GetOptions() + egoCanAppend);
