@@ -13,7 +13,7 @@
 namespace {
 
 // Stored forms and AssignColumns make columns by class name.
-const bool columnClassesRegistered = [] {
+const bool dbGridColumnClassesRegistered = [] {
     RegisterClasses<TqmDBGridColumn, TqmDBGridMaskColumn>();
     return true;
 }();
@@ -271,6 +271,8 @@ void TCustomqmDBGrid::Loaded() {
 // --- Following the dataset ----------------------------------------------------------------------
 
 void TCustomqmDBGrid::ActiveChanged(bool active) {
+    // A grid being freed lets its link go: its rows go with it, and no handler hears of a reload.
+    if (IsDestroying()) return;
     if (!active && GetState() == tsEditing) HideEditor();
     heldLoad_ = false;
     RegroupNodes();

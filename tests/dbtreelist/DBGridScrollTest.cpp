@@ -8,7 +8,7 @@ namespace {
 
 // More rows than the grid shows: the vertical bar takes its width from the scroll area, as the widths
 // below count.
-const std::vector<StaffRow> staff = [] {
+const std::vector<StaffRow> manyStaff = [] {
     std::vector<StaffRow> rows;
     for (int id = 1; id <= 30; ++id)
         rows.push_back({id, "P" + std::to_string(id), id % 2 ? "Blue" : "Red", id % 8, 10.0});
@@ -37,7 +37,7 @@ protected:
         bands->GetItem(0)->SetFixed(first);
         bands->GetItem(2)->SetFixed(last);
         grid->SetShowBands(true);
-        Fill(staff);
+        Fill(manyStaff);
         Connect();
     }
     int Limit() const { return grid->GetScrollableWidth() - grid->GetScrollAreaWidth(); }

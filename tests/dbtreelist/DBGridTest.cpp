@@ -11,11 +11,6 @@
 
 namespace {
 
-const std::vector<StaffRow> staff = {
-    {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", nullptr, 4, 9.25},
-    {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
-};
-
 // Answers every modal request with result and counts the requests.
 struct Answer {
     int result;
@@ -66,10 +61,10 @@ TEST_F(DBGridTest, PlainModeScrollsOnlyWhenTheRecordsDoNotFit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Records);
         data->ClearRecords();
-        std::vector<StaffRow> staff;
+        std::vector<StaffRow> records;
         for (int i = 1; i <= c.Records; ++i)
-            staff.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
-        Fill(staff);
+            records.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
+        Fill(records);
         for (bool last : {false, true}) {
             if (last) data->Last();
             Input::ProcessMessages();
@@ -85,6 +80,17 @@ TEST_F(DBGridTest, PlainModeScrollsOnlyWhenTheRecordsDoNotFit) {
     }
 }
 
+// Freeing the grid lets its link go without a reload: a handler set by a form that is going too
+// must not hear of one.
+TEST_F(DBGridTest, AGridBeingFreedReloadsNothing) {
+    Fill(staff);
+    Connect();
+    grid->AddGroupColumn(Column("Team"));
+    int reloads = 0;
+    grid->OnReloadGroupList = [&](TObject*) { ++reloads; };
+    grid->Free();
+    EXPECT_EQ(reloads, 0);
+}
 TEST_F(DBGridTest, DownAtTheEndAppendsAndUpCancels) {
     Fill(staff);
     grid->SetOptions(grid->GetOptions() + egoCanAppend);
