@@ -1168,8 +1168,10 @@ void Statement::ReadRow(Datum* into) const {
     if (!d->cursorOpen || !d->cursorOnRow)
         throw Error("24000", native::General, "Invalid cursor state: no current row");
     sqlite3_stmt* stmt = d->prepared->Handle();
-    for (std::size_t index = 0; index < d->categories.size(); ++index)
-        into[index] = ReadSqliteColumn(stmt, static_cast<int>(index), d->categories[index]);
+    const Category* categories = d->categories.data();
+    const int count = static_cast<int>(d->categories.size());
+    for (int index = 0; index < count; ++index)
+        into[index] = ReadSqliteColumn(stmt, index, categories[index]);
 }
 
 std::int64_t Statement::RowsAffected() const {

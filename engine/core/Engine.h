@@ -88,6 +88,8 @@ double EncodeDate(int year, int month, int day);
 double EncodeTime(int hour, int minute, int second, std::uint32_t nanosecond = 0);
 // Parts of a number of days (rounded to the millisecond).
 DateTimeParts DecodeDateTime(double days);
+// The same for a whole number of days (a DATE), with no time to round.
+DateTimeParts DecodeDate(double days);
 // ISO text: "YYYY-MM-DD", "HH:MM:SS[.fff]", "YYYY-MM-DD HH:MM:SS[.fff]".
 std::string FormatDate(double days);
 std::string FormatTime(double days);

@@ -333,7 +333,9 @@ PutOutcome WriteFloat(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* ind
 }
 
 PutOutcome WriteDate(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
+    const auto parts = value.kind == vemra::Value::Date
+                           ? vemra::DecodeDate(value.number)
+                           : vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
     const SQL_DATE_STRUCT record = DateRecord(parts);
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
