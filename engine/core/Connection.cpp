@@ -499,28 +499,30 @@ void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Val
 // Text and bytes are copied by SQLite unless `kept`: the value then stays as it is until the statement
 // has run to its end (a data change is stepped to its end before the values can change).
 void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& value, bool kept) {
+    const Datum datum = Datum::Of(value); // its number read in place
+    const int size = static_cast<int>(datum.bytes.size());
     int rc = SQLITE_OK;
-    switch (value.GetKind()) {
+    switch (datum.kind) {
     case Value::Null:
         rc = sqlite3_bind_null(stmt, position);
         break;
     case Value::Integer:
-        rc = sqlite3_bind_int64(stmt, position, value.AsInteger());
+        rc = sqlite3_bind_int64(stmt, position, datum.integer);
         break;
     case Value::Date:
-        rc = sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(value.AsDouble()));
+        rc = sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(datum.number));
         break;
     case Value::Double:
     case Value::Time:
     case Value::Timestamp:
-        rc = sqlite3_bind_double(stmt, position, value.AsDouble());
+        rc = sqlite3_bind_double(stmt, position, datum.number);
         break;
     case Value::Text:
-        rc = sqlite3_bind_text(stmt, position, value.Bytes().data(), static_cast<int>(value.Bytes().size()),
+        rc = sqlite3_bind_text(stmt, position, datum.bytes.data(), size,
                                kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
         break;
     case Value::Blob:
-        rc = sqlite3_bind_blob(stmt, position, value.Bytes().data(), static_cast<int>(value.Bytes().size()),
+        rc = sqlite3_bind_blob(stmt, position, datum.bytes.data(), size,
                                kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
         break;
     }

@@ -108,10 +108,12 @@ Datum ParameterDatum(StatementHandle& statement, size_t index, size_t set) {
                          converted);
     }
     const SQLLEN indicator = IndicatorOf(statement, binding, set).value_or(SQL_NTS);
-    const void* data = DataOf(statement, binding, set);
+    const SQLLEN fixedSize = FixedCTypeSize(cType);
+    const void* data = ParameterElement(statement, static_cast<char*>(binding.data), set,
+                                        fixedSize ? fixedSize : binding.bufferLength);
     if (indicator == SQL_NULL_DATA || !data) return Datum();
-    return ReadDatum(cType, binding.sqlType, data, ValueLength(statement, binding, cType, data, indicator),
-                     converted);
+    const SQLLEN length = fixedSize ? fixedSize : ValueLength(statement, binding, cType, data, indicator);
+    return ReadDatum(cType, binding.sqlType, data, length, converted);
 }
 
 // SQL_ATTR_QUERY_TIMEOUT in the engine's terms: whole seconds, 0 for none.
