@@ -1,6 +1,7 @@
-// The pick list editor and its drop-down list. The sorted order that the completion searches and
-// the list's items are kept until the items change, so a list of 100,000 items is sorted and
-// loaded once, not at every key or opening.
+// The pick list editor and its drop-down list. The drop-down shows the editor's items through a
+// virtual list box, which asks only for the rows it shows; the sorted order that the completion
+// searches, the index of texts and the widest text are kept until the items change, so a list of
+// 100,000 items is sorted and measured once, not at every key or opening.
 #include "treelist/InplacePickEdit.h"
 
 #include "platform/forms/WinApi.h"
@@ -20,10 +21,10 @@ bool BeginsWithText(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && AnsiSameText(text.substr(0, prefix.size()), prefix);
 }
 
-// The first item, from the top, that begins with prefix; -1 when none does.
-int FindFirstBeginning(TStrings* items, std::string_view prefix) {
-    for (int i = 0; i < items->GetCount(); ++i)
-        if (BeginsWithText(items->GetStrings(i), prefix)) return i;
+// The first row, from the top, that begins with prefix; -1 when none does.
+int FindFirstBeginning(const TCustomListBox& list, std::string_view prefix) {
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (BeginsWithText(list.GetItemText(i), prefix)) return i;
     return -1;
 }
 
@@ -61,6 +62,8 @@ TPopupListbox::TPopupListbox(TComponent* owner) : TCustomListBox(owner) {
     SetVisible(false);
     SetTabStop(false);
     SetIntegralHeight(true);
+    // The editor's items are shown as they are, not copied.
+    SetStyle(lbVirtual);
 }
 
 void TPopupListbox::SetFlat(bool value) {
@@ -79,7 +82,7 @@ void TPopupListbox::Search(char32_t key) {
     if (now - lastKeyTime_ > SearchPause) searchString_.clear();
     lastKeyTime_ = now;
     if (searchString_.size() < SearchLength) searchString_ += Utf8(key);
-    if (const int found = FindFirstBeginning(GetItems(), searchString_); found >= 0) SetItemIndex(found);
+    if (const int found = FindFirstBeginning(*this, searchString_); found >= 0) SetItemIndex(found);
 }
 
 void TPopupListbox::Dispatch(TMessage& message) {
@@ -97,6 +100,10 @@ TqmInplacePickEdit::TqmInplacePickEdit(TComponent* owner) : TqmInplaceDropDownEd
     SetTypeWhileDropped(true);
     listBox_ = new TPopupListbox(this);
     listBox_->SetEditor(this);
+    listBox_->OnData = [this](TWinControl*, int index, std::string& data) {
+        TStrings* items = GetItems();
+        if (items && index < items->GetCount()) data = items->GetStrings(index);
+    };
 }
 
 bool TqmInplacePickEdit::GetImmediateDropDown() {
@@ -116,31 +123,59 @@ bool TqmInplacePickEdit::GetDropDownListStyle() {
 }
 
 void TqmInplacePickEdit::RefreshItemCache(TStrings* items) {
-    // A string list says by its stamp whether it changed since it was copied.
+    // A string list says by its stamp whether it changed; any other list is compared with a copy.
     auto* list = dynamic_cast<TStringList*>(items);
-    if (list && list == stampedItems_ && list->GetChangeStamp() == itemsStamp_) return;
-    stampedItems_ = list;
-    itemsStamp_ = list ? list->GetChangeStamp() : 0;
+    if (list) {
+        if (list == stampedItems_ && list->GetChangeStamp() == itemsStamp_) return;
+        stampedItems_ = list;
+        itemsStamp_ = list->GetChangeStamp();
+        cachedItems_.clear();
+    } else {
+        stampedItems_ = nullptr;
+        const int count = items->GetCount();
+        bool same = static_cast<int>(cachedItems_.size()) == count;
+        for (int i = 0; same && i < count; ++i)
+            same = cachedItems_[static_cast<std::size_t>(i)] == items->GetStrings(i);
+        if (same) return;
+        CopyItems(items);
+    }
+    // Sorted, indexed and measured when first needed: a list that is only dropped down is never
+    // sorted, and the list box asks for the rows it shows only.
+    sortedOrder_.clear();
+    firstOfText_.clear();
+    scanned_ = 0;
+    widestFont_.clear();
+    listBox_->SetCount(items->GetCount());
+}
+
+void TqmInplacePickEdit::CopyItems(TStrings* items) {
     const int count = items->GetCount();
-    bool same = static_cast<int>(cachedItems_.size()) == count;
-    for (int i = 0; same && i < count; ++i)
-        same = cachedItems_[static_cast<std::size_t>(i)] == items->GetStrings(i);
-    if (same) return;
     cachedItems_.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         cachedItems_[static_cast<std::size_t>(i)] = items->GetStrings(i);
-    // Sorted when first searched: a list that is only dropped down is never sorted.
-    sortedOrder_.clear();
-    listBox_->GetItems()->Assign(items);
-    firstOfText_.clear();
-    for (int i = count - 1; i >= 0; --i)
-        firstOfText_[UpperCase(cachedItems_[static_cast<std::size_t>(i)])] = i;
-    widestFont_.clear();
 }
 
 int TqmInplacePickEdit::IndexOfItem(const std::string& text) {
-    const auto found = firstOfText_.find(UpperCase(text));
-    return found == firstOfText_.end() ? -1 : found->second;
+    TStrings* items = GetItems();
+    const int count = items ? items->GetCount() : 0;
+    if (count == 0) return -1;
+    // The items are walked from the top until the walks have cost as much as an index: then the
+    // index is built. A text near the top is found at once, and the walks before the index cost
+    // no more than building it.
+    if (firstOfText_.empty() && scanned_ >= count) {
+        for (int i = count - 1; i >= 0; --i)
+            firstOfText_[UpperCase(items->GetStrings(i))] = i;
+    }
+    if (!firstOfText_.empty()) {
+        const auto found = firstOfText_.find(UpperCase(text));
+        return found == firstOfText_.end() ? -1 : found->second;
+    }
+    for (int i = 0; i < count; ++i) {
+        ++scanned_;
+        const std::string item = items->GetStrings(i);
+        if (item.size() == text.size() && SameText(item, text)) return i;
+    }
+    return -1;
 }
 
 int TqmInplacePickEdit::WidestText() {
@@ -152,8 +187,9 @@ int TqmInplacePickEdit::WidestText() {
     std::unique_ptr<TBitmap, TObjectFree> measure(new TBitmap);
     measure->GetCanvas()->SetFont(font);
     widestText_ = 0;
-    for (const std::string& item : cachedItems_)
-        widestText_ = std::max(widestText_, measure->GetCanvas()->TextWidth(item));
+    TStrings* items = GetItems();
+    for (int i = 0; i < items->GetCount(); ++i)
+        widestText_ = std::max(widestText_, measure->GetCanvas()->TextWidth(items->GetStrings(i)));
     widestFont_ = fontKey;
     return widestText_;
 }
@@ -162,6 +198,7 @@ int TqmInplacePickEdit::FindItem(const std::string& prefix) {
     TStrings* items = GetItems();
     if (!items || items->GetCount() == 0 || prefix.empty()) return -1;
     RefreshItemCache(items);
+    if (static_cast<int>(cachedItems_.size()) != items->GetCount()) CopyItems(items);
     if (sortedOrder_.size() != cachedItems_.size()) {
         sortedOrder_.resize(cachedItems_.size());
         std::iota(sortedOrder_.begin(), sortedOrder_.end(), 0);
@@ -217,7 +254,7 @@ void TqmInplacePickEdit::CloseUp(bool accept) {
     SetDroppedDown(false);
     Invalidate();
     const int selected = listBox_->GetItemIndex();
-    std::string value = selected >= 0 ? listBox_->GetItems()->GetStrings(selected) : GetText();
+    std::string value = selected >= 0 ? listBox_->GetItemText(selected) : GetText();
     DoCloseUp(value, accept);
     if (accept && CanModify()) {
         if (value != GetText()) {

@@ -75,10 +75,12 @@ protected:
     void DblClick() override;
 
 private:
-    // Keeps the list's items, the sorted order and the copy they were made from while the items
-    // stay the same (a list of 100,000 is not copied or sorted again at each key).
+    // Keeps the sorted order, the index of texts and the widest text while the items stay the
+    // same (a list of 100,000 is not sorted or measured again at each key or opening), and shows
+    // the new items in the list box when they change.
     void RefreshItemCache(TStrings* items);
-    // The first item equal to text but for ASCII case (as the list's IndexOf), from the cache.
+    void CopyItems(TStrings* items);
+    // The first item equal to text but for ASCII case (as the list's IndexOf).
     int IndexOfItem(const std::string& text);
     int WidestText();
     // Shows an item found for the search text, the part after the prefix selected.
@@ -89,9 +91,13 @@ private:
     bool searching_ = false;
     std::string searchText_;
 
+    // A copy of the items, made for sorting (and, for a list without a change stamp, to tell a
+    // change).
     std::vector<std::string> cachedItems_;
     std::vector<int> sortedOrder_;
     std::unordered_map<std::string, int> firstOfText_;
+    // Items walked by lookups since the items changed, while there is no index.
+    int scanned_ = 0;
     TStringList* stampedItems_ = nullptr;
     std::uint64_t itemsStamp_ = 0;
     int widestText_ = 0;

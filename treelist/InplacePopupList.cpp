@@ -17,7 +17,7 @@ void TPopupListHandling::AddStyles(TCreateParams& params, bool flat) {
 }
 
 void TPopupListHandling::MoveSelection(TCustomListBox& list, WORD key) {
-    const int count = list.GetItems()->GetCount();
+    const int count = list.GetCount();
     if (count == 0) return;
     const int page = std::max(list.GetClientHeight() / std::max(list.GetItemHeight(), 1) - 1, 1);
     const int current = list.GetItemIndex();

@@ -143,7 +143,7 @@ const TEnumInfo& EnumInfoOf(TComboBoxStyle) {
     return info;
 }
 const TEnumInfo& EnumInfoOf(TListBoxStyle) {
-    static const TEnumInfo info("TListBoxStyle", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable"});
+    static const TEnumInfo info("TListBoxStyle", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable", "lbVirtual"});
     return info;
 }
 const TEnumInfo& EnumInfoOf(TScrollBarKind) {

@@ -24,7 +24,8 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 enum TLeftRight { taLeftSide, taRightSide };
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
-enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+// lbVirtual keeps no items: it shows Count rows whose texts OnData gives as they are shown.
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual };
 enum TOwnerDrawStateFlag {
     odSelected,
     odGrayed,
@@ -58,6 +59,7 @@ const TEnumInfo& EnumInfoOf(TScrollBarKind);
 using TDrawItemEvent =
     std::function<void(TWinControl* control, int index, TRect rect, TOwnerDrawState state)>;
 using TMeasureItemEvent = std::function<void(TWinControl* control, int index, int& height)>;
+using TLBGetDataEvent = std::function<void(TWinControl* control, int index, std::string& data)>;
 using TScrollEvent = std::function<void(TObject* sender, TScrollCode scrollCode, int& scrollPos)>;
 
 // ---------------------------------------------------------------------------------------------
@@ -408,6 +410,13 @@ class TCustomComboBox : public TWinControl {
 
     TStrings* GetItems() const;
     void SetItems(TStrings* value);
+    // The rows shown: the items, or in a virtual list the count set.
+    int GetCount() const;
+    // Sets the rows of a virtual list and shows them anew (also when the count stays, for texts
+    // changed in place); EListError on any other list.
+    void SetCount(int value);
+    // The text of a row: the item, or what OnData gives in a virtual list.
+    std::string GetItemText(int index) const;
     int GetItemIndex() const;
     void SetItemIndex(int value);
     TComboBoxStyle GetStyle() const { return style_; }
@@ -482,6 +491,13 @@ class TCustomListBox : public TWinControl {
 
     TStrings* GetItems() const;
     void SetItems(TStrings* value);
+    // The rows shown: the items, or in a virtual list the count set.
+    int GetCount() const;
+    // Sets the rows of a virtual list and shows them anew (also when the count stays, for texts
+    // changed in place); EListError on any other list.
+    void SetCount(int value);
+    // The text of a row: the item, or what OnData gives in a virtual list.
+    std::string GetItemText(int index) const;
     int GetItemIndex() const;
     void SetItemIndex(int value);
     bool GetMultiSelect() const { return multiSelect_; }
@@ -516,6 +532,7 @@ class TCustomListBox : public TWinControl {
 
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
+    TLBGetDataEvent OnData;
 
     void Dispatch(TMessage& message) override;
     void SetBounds(int left, int top, int width, int height) override;
@@ -538,6 +555,7 @@ private:
     std::unique_ptr<TStringList> items_;
     std::unique_ptr<TCanvas> canvas_;
     std::vector<bool> selected_;
+    int count_ = 0;
     int itemIndex_ = -1;
     int topIndex_ = 0;
     bool multiSelect_ = false;

@@ -10,11 +10,13 @@
 #include "platform/stdctrls/StdCtrlsPrivate.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -51,17 +53,41 @@ const TPublished<TCustomListBox> listBoxProperties{
 
 namespace {
 // The list gets the focus without choosing an item (the item view would make the first current).
-class TQtListWidget : public QListWidget {
+class TQtListView : public QListView {
 public:
-    using QListWidget::QListWidget;
+    using QListView::QListView;
 
 protected:
     void focusInEvent(QFocusEvent* event) override { QWidget::focusInEvent(event); }
 };
+
+// The rows as the list box gives them: a row's text is asked for only when the view shows or
+// searches it, so a list of 100,000 rows costs no more to show than one of ten.
+class TListBoxModel : public QAbstractListModel {
+public:
+    TListBoxModel(const TCustomListBox* owner, QObject* parent) : QAbstractListModel(parent), owner_(owner) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || index.row() >= rows_) return {};
+        return ToQ(owner_->GetItemText(index.row()));
+    }
+    // The view keeps the count it was told until the next reset.
+    void Reset(int rows) {
+        beginResetModel();
+        rows_ = rows;
+        endResetModel();
+    }
+
+private:
+    const TCustomListBox* owner_;
+    int rows_ = 0;
+};
 } // namespace
 
 struct TCustomListBox::Native {
-    QPointer<QListWidget> list;
+    QPointer<QListView> list;
+    TListBoxModel* model = nullptr;
+    QModelIndex Index(int row) const { return model->index(row); }
 };
 
 TCustomListBox::TCustomListBox(TComponent* owner)
@@ -86,34 +112,55 @@ void TCustomListBox::SetItems(TStrings* value) {
     items_->Assign(value);
 }
 
+int TCustomListBox::GetCount() const {
+    return style_ == lbVirtual ? count_ : items_->GetCount();
+}
+
+void TCustomListBox::SetCount(int value) {
+    if (style_ != lbVirtual) throw EListError("Only a virtual list box takes a count");
+    count_ = std::max(value, 0);
+    ItemsChanged();
+}
+
+std::string TCustomListBox::GetItemText(int index) const {
+    if (style_ != lbVirtual) return items_->GetStrings(index);
+    std::string data;
+    if (OnData) OnData(const_cast<TCustomListBox*>(this), index, data);
+    return data;
+}
+
 void TCustomListBox::ItemsChanged() {
-    selected_.assign(static_cast<std::size_t>(items_->GetCount()), false);
-    if (itemIndex_ >= items_->GetCount()) itemIndex_ = -1;
+    selected_.assign(static_cast<std::size_t>(GetCount()), false);
+    if (itemIndex_ >= GetCount()) itemIndex_ = -1;
     if (itemIndex_ >= 0) selected_[static_cast<std::size_t>(itemIndex_)] = true;
     Rebuild();
 }
 
 void TCustomListBox::Rebuild() {
-    QListWidget* list = native_->list;
+    QListView* list = native_->list;
     if (!list) return;
     ++updating_;
-    {
-        QSignalBlocker blocker(list);
-        list->clear();
-        // Added at once and only the selected ones selected: item by item, a list of thousands
-        // costs the model's bookkeeping thousands of times.
-        QStringList texts;
-        texts.reserve(items_->GetCount());
-        for (int i = 0; i < items_->GetCount(); ++i)
-            texts.append(ToQ(items_->GetStrings(i)));
-        list->addItems(texts);
-        list->setSelectionMode(!multiSelect_     ? QAbstractItemView::SingleSelection
-                               : extendedSelect_ ? QAbstractItemView::ExtendedSelection
-                                                 : QAbstractItemView::MultiSelection);
-        for (int i = 0; i < items_->GetCount(); ++i)
-            if (selected_[static_cast<std::size_t>(i)]) list->item(i)->setSelected(true);
-        if (itemIndex_ >= 0) list->setCurrentRow(itemIndex_, QItemSelectionModel::NoUpdate);
+    native_->model->Reset(GetCount());
+    list->setSelectionMode(!multiSelect_     ? QAbstractItemView::SingleSelection
+                           : extendedSelect_ ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::MultiSelection);
+    // The selected rows in runs: one range per run, not one call per row.
+    QItemSelection selection;
+    const int count = GetCount();
+    for (int first = 0; first < count;) {
+        if (!selected_[static_cast<std::size_t>(first)]) {
+            ++first;
+            continue;
+        }
+        int last = first;
+        while (last + 1 < count && selected_[static_cast<std::size_t>(last + 1)])
+            ++last;
+        selection.select(native_->Index(first), native_->Index(last));
+        first = last + 1;
     }
+    if (!selection.isEmpty()) list->selectionModel()->select(selection, QItemSelectionModel::Select);
+    if (itemIndex_ >= 0)
+        list->selectionModel()->setCurrentIndex(native_->Index(itemIndex_), QItemSelectionModel::NoUpdate);
     --updating_;
 }
 
@@ -124,8 +171,10 @@ int TCustomListBox::RowHeight(int index) const {
 }
 
 QWidget* TCustomListBox::CreateNativeWidget(QWidget* host) {
-    auto* list = new TQtListWidget(host);
+    auto* list = new TQtListView(host);
     native_->list = list;
+    native_->model = new TListBoxModel(this, list);
+    list->setModel(native_->model);
     list->setFont(QtSupport::ToQFont(*GetFont()));
     list->setUniformItemSizes(style_ != lbOwnerDrawVariable);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -139,16 +188,23 @@ QWidget* TCustomListBox::CreateNativeWidget(QWidget* host) {
         [this](int row) { return RowHeight(row); }));
     ApplyFrame();
     Rebuild();
-    QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] {
-        if (updating_ || !native_->list) return;
-        for (int i = 0; i < native_->list->count(); ++i)
-            selected_[static_cast<std::size_t>(i)] = native_->list->item(i)->isSelected();
-    });
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int row) {
-        if (updating_) return;
-        itemIndex_ = row;
-        Click();
-    });
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list,
+                     [this](const QItemSelection& chosen, const QItemSelection& dropped) {
+                         if (updating_) return;
+                         const auto mark = [this](const QItemSelection& ranges, bool value) {
+                             for (const QItemSelectionRange& range : ranges)
+                                 for (int row = range.top(); row <= range.bottom(); ++row)
+                                     selected_[static_cast<std::size_t>(row)] = value;
+                         };
+                         mark(dropped, false);
+                         mark(chosen, true);
+                     });
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
+                     [this](const QModelIndex& current, const QModelIndex&) {
+                         if (updating_) return;
+                         itemIndex_ = current.row();
+                         Click();
+                     });
     return list;
 }
 
@@ -157,22 +213,24 @@ int TCustomListBox::GetItemIndex() const {
 }
 
 void TCustomListBox::SetItemIndex(int value) {
-    if (value < -1 || value >= items_->GetCount()) value = -1;
+    if (value < -1 || value >= GetCount()) value = -1;
     if (value == itemIndex_) return;
     if (!multiSelect_) {
         std::fill(selected_.begin(), selected_.end(), false);
         if (value >= 0) selected_[static_cast<std::size_t>(value)] = true;
     }
     itemIndex_ = value;
-    if (QListWidget* list = native_->list) {
+    if (QListView* list = native_->list) {
         ++updating_;
+        QItemSelectionModel* selection = list->selectionModel();
         if (value < 0) {
-            list->clearSelection();
-            list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+            selection->clearSelection();
+            selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         } else {
-            list->setCurrentRow(value, multiSelect_ ? QItemSelectionModel::NoUpdate
-                                                    : QItemSelectionModel::ClearAndSelect);
-            list->scrollToItem(list->item(value));
+            selection->setCurrentIndex(native_->Index(value), multiSelect_
+                                                                  ? QItemSelectionModel::NoUpdate
+                                                                  : QItemSelectionModel::ClearAndSelect);
+            list->scrollTo(native_->Index(value));
         }
         --updating_;
     }
@@ -191,22 +249,23 @@ void TCustomListBox::SetExtendedSelect(bool value) {
 }
 
 bool TCustomListBox::GetSelected(int index) const {
-    if (index < 0 || index >= items_->GetCount())
+    if (index < 0 || index >= GetCount())
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return selected_[static_cast<std::size_t>(index)];
 }
 
 void TCustomListBox::SetSelected(int index, bool value) {
-    if (index < 0 || index >= items_->GetCount())
+    if (index < 0 || index >= GetCount())
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     if (!multiSelect_) {
         SetItemIndex(value ? index : (itemIndex_ == index ? -1 : itemIndex_));
         return;
     }
     selected_[static_cast<std::size_t>(index)] = value;
-    if (QListWidget* list = native_->list) {
+    if (QListView* list = native_->list) {
         ++updating_;
-        list->item(index)->setSelected(value);
+        list->selectionModel()->select(native_->Index(index),
+                                       value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
         --updating_;
     }
 }
@@ -224,7 +283,9 @@ void TCustomListBox::SetSorted(bool value) {
 
 void TCustomListBox::SetStyle(TListBoxStyle value) {
     if (value == style_) return;
+    const bool otherRows = (value == lbVirtual) != (style_ == lbVirtual);
     style_ = value;
+    if (otherRows) ItemsChanged();
     if (HandleAllocated()) RecreateWnd();
 }
 
@@ -269,7 +330,7 @@ int TCustomListBox::FrameWidth() const {
 }
 
 void TCustomListBox::ApplyFrame() {
-    if (QListWidget* list = native_->list) {
+    if (QListView* list = native_->list) {
         // The flat frame: one pixel, dark at the top and left, light at the bottom and right.
         if (borderStyle_ == bsNone)
             list->setFrameStyle(QFrame::NoFrame);
@@ -283,7 +344,7 @@ void TCustomListBox::ApplyFrame() {
 }
 
 int TCustomListBox::GetTopIndex() const {
-    if (QListWidget* list = native_->list) {
+    if (QListView* list = native_->list) {
         const int row = list->indexAt(QPoint(2, 2)).row();
         return row < 0 ? 0 : row;
     }
@@ -291,15 +352,15 @@ int TCustomListBox::GetTopIndex() const {
 }
 
 void TCustomListBox::SetTopIndex(int value) {
-    topIndex_ = std::clamp(value, 0, std::max(items_->GetCount() - 1, 0));
-    if (QListWidget* list = native_->list; list && topIndex_ < list->count())
-        list->scrollToItem(list->item(topIndex_), QAbstractItemView::PositionAtTop);
+    topIndex_ = std::clamp(value, 0, std::max(GetCount() - 1, 0));
+    if (QListView* list = native_->list; list && topIndex_ < GetCount())
+        list->scrollTo(native_->Index(topIndex_), QAbstractItemView::PositionAtTop);
 }
 
 TRect TCustomListBox::ItemRect(int index) const {
-    if (QListWidget* list = native_->list) {
-        if (index >= 0 && index < list->count()) {
-            const QRect rect = list->visualItemRect(list->item(index));
+    if (QListView* list = native_->list) {
+        if (index >= 0 && index < GetCount()) {
+            const QRect rect = list->visualRect(native_->Index(index));
             const QPoint origin = list->viewport()->mapTo(list, rect.topLeft());
             return Bounds(origin.x(), origin.y(), rect.width(), rect.height());
         }
@@ -313,8 +374,8 @@ TRect TCustomListBox::ItemRect(int index) const {
 }
 
 int TCustomListBox::ItemAtPos(const TPoint& point, bool existing) const {
-    const int count = items_->GetCount();
-    if (QListWidget* list = native_->list) {
+    const int count = GetCount();
+    if (QListView* list = native_->list) {
         const QPoint local = list->viewport()->mapFrom(list, QPoint(point.X, point.Y));
         if (list->viewport()->rect().contains(local)) {
             const int row = list->indexAt(local).row();
@@ -328,7 +389,10 @@ int TCustomListBox::ItemAtPos(const TPoint& point, bool existing) const {
 }
 
 void TCustomListBox::Clear() {
-    items_->Clear();
+    if (style_ == lbVirtual)
+        SetCount(0);
+    else
+        items_->Clear();
 }
 
 void TCustomListBox::Dispatch(TMessage& message) {
@@ -340,10 +404,10 @@ void TCustomListBox::Dispatch(TMessage& message) {
 }
 
 void TCustomListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
-    if (style_ != lbStandard && OnDrawItem)
+    if (style_ != lbStandard && style_ != lbVirtual && OnDrawItem)
         OnDrawItem(this, index, rect, state);
     else
-        DrawDefaultItem(canvas_.get(), rect, items_->GetStrings(index), state);
+        DrawDefaultItem(canvas_.get(), rect, GetItemText(index), state);
 }
 
 void TCustomListBox::MeasureItem(int index, int& height) {
@@ -352,6 +416,6 @@ void TCustomListBox::MeasureItem(int index, int& height) {
 
 void TCustomListBox::FontChanged() {
     if (native_->list) native_->list->setFont(QtSupport::ToQFont(*GetFont()));
-    if (style_ == lbStandard) itemHeight_ = FontLineHeight(GetFont());
+    if (style_ == lbStandard || style_ == lbVirtual) itemHeight_ = FontLineHeight(GetFont());
     TWinControl::FontChanged();
 }

@@ -6,6 +6,8 @@
 #include "EditorFixture.h"
 #include "platform/classes/StringList.h"
 #include "platform/forms/WinApi.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
 
 #include <memory>
 
@@ -190,7 +192,9 @@ TEST_F(PickEditTest, ItemsChangedBetweenOpeningsShowAtTheNextDropDown) {
     editor->Items->SetStrings(0, "BERRY");
     Input::Key(VK_F4);
     ASSERT_TRUE(ListShows());
-    EXPECT_EQ(List()->GetItems()->GetCommaText(), "BERRY,banana,Cherry");
+    ASSERT_EQ(List()->GetCount(), 3);
+    EXPECT_EQ(List()->GetItemText(0) + "," + List()->GetItemText(1) + "," + List()->GetItemText(2),
+              "BERRY,banana,Cherry");
     EXPECT_EQ(List()->GetItemIndex(), 0); // "Berry" is "BERRY" but for case
     Input::Key(VK_ESCAPE);
     EXPECT_EQ(editor->FindItem("ch"), 2);
@@ -209,6 +213,55 @@ TEST_F(PickEditTest, HundredThousandItemsStayUsable) {
     EXPECT_EQ(List()->GetItemIndex(), 100000 - 5000);
     EXPECT_EQ(List()->GetHeight() / List()->GetItemHeight(), 7); // seven rows and the frame
     Input::Key(VK_END);
+    EXPECT_EQ(List()->GetTopIndex(), 100000 - 7); // the last seven rows show
     Input::Key(VK_RETURN);
     EXPECT_EQ(editor->GetText(), "item 1");
+
+    // Opened on an item far down, the list shows it chosen.
+    container->EditingText = "item 3";
+    Open();
+    Input::Key(VK_F4);
+    ASSERT_TRUE(ListShows());
+    EXPECT_EQ(List()->GetItemIndex(), 100000 - 3);
+    EXPECT_GE(100000 - 3, List()->GetTopIndex());
+    EXPECT_LT(100000 - 3, List()->GetTopIndex() + 7);
+}
+
+// Between openings the items change in count and width: the list shows the new rows, the shown
+// text chosen among them, and is as wide as the editor or the widest item, whichever is wider.
+TEST_F(PickEditTest, TheListFollowsTheItemsCountAndWidestText) {
+    container->EditingText = "banana";
+    Open();
+    const std::string wide = "Evening shift at the northern depot, weekends and holidays";
+    std::string many;
+    for (int i = 0; i < 999; ++i)
+        many += "item " + std::to_string(i) + "\n";
+    struct Step {
+        const char* name;
+        std::string items;
+        int chosen; // the row of "banana"
+        bool widened;
+    };
+    const Step steps[] = {
+        {"three", "Apple\nbanana\nBerry\n", 1, false},
+        {"a wide item", "Apple\nbanana\n" + wide + "\n", 1, true},
+        {"the wide item gone", "banana\n", 0, false},
+        {"a thousand", many + "banana\n", 999, false},
+    };
+    std::unique_ptr<TBitmap, TObjectFree> measure(new TBitmap);
+    measure->GetCanvas()->SetFont(editor->GetFont());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        editor->Items->SetText(step.items);
+        Input::Key(VK_F4);
+        ASSERT_TRUE(ListShows());
+        ASSERT_EQ(List()->GetCount(), editor->Items->GetCount());
+        EXPECT_EQ(List()->GetItemIndex(), step.chosen);
+        EXPECT_EQ(List()->GetItemText(step.chosen), "banana");
+        if (step.widened)
+            EXPECT_GT(List()->GetClientWidth(), measure->GetCanvas()->TextWidth(wide));
+        else
+            EXPECT_EQ(List()->GetWidth(), editor->GetWidth());
+        Input::Key(VK_ESCAPE);
+    }
 }

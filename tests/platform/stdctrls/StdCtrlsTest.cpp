@@ -10,8 +10,10 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/Restore.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -552,6 +554,92 @@ TEST_F(StdCtrlsTest, ListBoxOwnerDrawRowsTakeTheItemHeight) {
     EXPECT_EQ(list->ItemRect(0).Height(), 30);
     EXPECT_EQ(list->ItemRect(1).Height(), 18);
     EXPECT_EQ(list->ItemAtPos(Point(10, list->ItemRect(1).Top + 5), true), 1);
+}
+
+// A virtual list of 100,000 rows: OnData is asked for the rows that show (and the first, which
+// sizes every row), wherever the list is scrolled to.
+TEST_F(StdCtrlsTest, VirtualListBoxAsksOnlyForTheRowsItShows) {
+    auto* list = Make<TListBox>(10, 10, 150, 100);
+    list->SetStyle(lbVirtual);
+    std::set<int> asked;
+    list->OnData = [&](TWinControl* control, int index, std::string& data) {
+        EXPECT_EQ(control, list);
+        asked.insert(index);
+        data = "row " + std::to_string(index);
+    };
+    constexpr int count = 100000;
+    list->SetCount(count);
+    EXPECT_EQ(list->GetCount(), count);
+    EXPECT_TRUE(list->GetItems()->GetCount() == 0); // nothing is copied into the items
+    EXPECT_EQ(list->GetItemText(count - 1), "row 99999");
+    Focus(list);
+    const int rows = list->GetClientHeight() / list->GetItemHeight();
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        int chosen; // the row chosen, or -1 for none
+        int top;    // the first row in view, or -1 for wherever the chosen row shows
+        bool chosenShows;
+    };
+    const Case cases[] = {
+        {"as opened", [] {}, -1, 0, false},
+        {"a row far down chosen", [&] { list->SetItemIndex(76543); }, 76543, -1, true},
+        {"End", [] { Input::Key(VK_END); }, count - 1, count - rows, true},
+        {"Home", [] { Input::Key(VK_HOME); }, 0, 0, true},
+        {"top row set", [&] { list->SetTopIndex(50000); }, 0, 50000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        asked.clear();
+        TBitmap shown;
+        Input::Snapshot(list, &shown); // paints what shows
+        const int top = list->GetTopIndex();
+        if (c.top >= 0) EXPECT_EQ(top, c.top);
+        EXPECT_EQ(list->GetItemIndex(), c.chosen);
+        if (c.chosen >= 0) EXPECT_TRUE(list->GetSelected(c.chosen));
+        if (c.chosenShows) {
+            EXPECT_GE(c.chosen, top);
+            EXPECT_LT(c.chosen, top + rows);
+            const TRect rect = list->ItemRect(c.chosen);
+            EXPECT_EQ(list->ItemAtPos(Point(rect.Left + 5, rect.Top + 2), true), c.chosen);
+        }
+        for (int row = top; row < top + rows; ++row)
+            EXPECT_TRUE(asked.count(row)) << row;
+        for (int row : asked)
+            EXPECT_TRUE(row == 0 || (row >= top && row <= top + rows)) << row;
+    }
+}
+
+// Texts changed in place show once the count is set again, even the same count; the count can
+// only be set on a virtual list.
+TEST_F(StdCtrlsTest, VirtualListBoxShowsItsNewRowsWhenTheCountIsSetAgain) {
+    auto* list = Make<TListBox>(10, 10, 150, 100);
+    list->SetStyle(lbVirtual);
+    std::string text;
+    list->OnData = [&](TWinControl*, int, std::string& data) { data = text; };
+    list->SetCount(3);
+    const TRect first = list->ItemRect(0);
+    const auto inked = [&] {
+        TBitmap shown;
+        Input::Snapshot(list, &shown);
+        int pixels = 0;
+        for (int y = first.Top; y < first.Bottom; ++y)
+            for (int x = first.Left; x < first.Right; ++x)
+                pixels += shown.GetCanvas()->GetPixels(x, y) != ColorToRGB(clWindow);
+        return pixels;
+    };
+    EXPECT_EQ(inked(), 0);
+    text = "MMMM";
+    list->SetCount(3);
+    EXPECT_GT(inked(), 0);
+    list->SetCount(1);
+    EXPECT_EQ(list->ItemAtPos(Point(5, list->ItemRect(0).Bottom + 2), true), -1);
+    list->Clear();
+    EXPECT_EQ(list->GetCount(), 0);
+
+    auto* plain = Make<TListBox>(10, 120, 150, 60);
+    EXPECT_THROW(plain->SetCount(3), EListError);
 }
 
 TEST_F(StdCtrlsTest, OwnerDrawnComboBoxDrawsItsItemsInTheListAndTheClosedBox) {
