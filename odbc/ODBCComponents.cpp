@@ -7,6 +7,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/classes/Properties.h"
 #include "platform/classes/StringList.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -58,9 +59,10 @@ TOdParams::TParamBuffer* TOdParams::FindBuffer(const std::string& name, int hint
         trimmed.remove_prefix(1);
     while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ')
         trimmed.remove_suffix(1);
-    if (hint >= 0 && hint < static_cast<int>(buffers_.size()) &&
-        SameText(buffers_[static_cast<std::size_t>(hint)]->Key, trimmed))
-        return buffers_[static_cast<std::size_t>(hint)].get();
+    if (hint >= 0 && hint < static_cast<int>(buffers_.size())) {
+        TParamBuffer* likely = buffers_[static_cast<std::size_t>(hint)].get();
+        if (likely->Name == name || SameText(likely->Key, trimmed)) return likely;
+    }
     for (const auto& buffer : buffers_)
         if (SameText(buffer->Key, trimmed)) return buffer.get();
     return nullptr;
@@ -158,14 +160,20 @@ void TOdParams::CopyToBuffers() {
         case ftDate:
         case ftTime:
         case ftDateTime: {
-            const TTimestampRec stamp = DateTimeToTimestamp(param->GetAsDateTime());
+            // Only the parts the type sends are decoded.
+            const TDateTime value = param->GetAsDateTime();
             if (type == ftDate) {
-                const TDateRec date = TimestampToDate(stamp);
+                unsigned short year, month, day;
+                DecodeDate(value, year, month, day);
+                const TDateRec date{static_cast<short>(year), month, day};
                 put(&date, sizeof date);
             } else if (type == ftTime) {
-                const TTimeRec time = TimestampToTime(stamp);
+                unsigned short hour, minute, second, millisecond;
+                DecodeTime(value, hour, minute, second, millisecond);
+                const TTimeRec time{hour, minute, second};
                 put(&time, sizeof time);
             } else {
+                const TTimestampRec stamp = DateTimeToTimestamp(value);
                 put(&stamp, sizeof stamp);
             }
             break;
@@ -708,15 +716,20 @@ TField* TOdUpdateSQL::SourceField(TUpdateKind updateKind, int index, TParam* par
     const std::string& name = param->GetName();
     TFields* fields = dataSet_->GetFields();
     // Still the same parameter and the same field (fields are made again when the dataset reopens).
-    if (source.Param == param && SameText(source.ParamName, name) && source.FieldIndex >= 0 &&
+    if (source.Param == param && source.ParamName == name && source.FieldIndex >= 0 &&
         source.FieldIndex < fields->GetCount() && fields->GetFields(source.FieldIndex) == source.Field &&
-        SameText(source.Field->GetFieldName(), std::string_view(name).substr(source.Old ? 4 : 0))) {
+        source.Field->GetFieldName() == source.FieldName) {
         old = source.Old;
         return source.Field;
     }
     old = name.size() >= 4 && SameText(std::string_view(name).substr(0, 4), "OLD_");
     TField* field = dataSet_->FindField(old ? name.substr(4) : name);
-    source = {param, name, field, field ? fields->IndexOf(field) : -1, old};
+    source = {param,
+              name,
+              field,
+              field ? field->GetFieldName() : std::string(),
+              field ? fields->IndexOf(field) : -1,
+              old};
     return field;
 }
 

@@ -84,6 +84,7 @@ private:
         const TParam* Param = nullptr;
         std::string ParamName;
         TField* Field = nullptr;
+        std::string FieldName;
         int FieldIndex = -1;
         bool Old = false;
     };

@@ -468,6 +468,8 @@ private:
     TRow filterBuffer_;
     TRow oldValueBuffer_;
     TRow locateBuffer_;
+    // While applying: the cache row written (applyIndex_) with its before-image among the held rows
+    // (heldIndex_), or a deleted held row alone.
     int heldIndex_ = -1;
     int applyIndex_ = -1;
     TRecordBuffer pendingRow_ = nullptr; // the row WriteThroughStatement writes, until confirmed

@@ -174,7 +174,7 @@ void TCustomOdDataSet::UpdateRecords(TRecordBuffer buffer, bool apply) {
         if (apply) {
             WriteApplied(ukModify, [&] {
                 applyIndex_ = static_cast<int>(i);
-                heldIndex_ = -1;
+                heldIndex_ = HeldIndex(BookmarkBytes(row)); // its before-image, for the old values
                 WriteThroughStatement(row, rfUpdate);
             });
         } else {
