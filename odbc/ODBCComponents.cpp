@@ -7,6 +7,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/classes/Properties.h"
 #include "platform/classes/StringList.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -58,9 +59,10 @@ TOdParams::TParamBuffer* TOdParams::FindBuffer(const std::string& name, int hint
         trimmed.remove_prefix(1);
     while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ')
         trimmed.remove_suffix(1);
-    if (hint >= 0 && hint < static_cast<int>(buffers_.size()) &&
-        SameText(buffers_[static_cast<std::size_t>(hint)]->Key, trimmed))
-        return buffers_[static_cast<std::size_t>(hint)].get();
+    if (hint >= 0 && hint < static_cast<int>(buffers_.size())) {
+        TParamBuffer* likely = buffers_[static_cast<std::size_t>(hint)].get();
+        if (likely->Name == name || SameText(likely->Key, trimmed)) return likely;
+    }
     for (const auto& buffer : buffers_)
         if (SameText(buffer->Key, trimmed)) return buffer.get();
     return nullptr;
@@ -87,71 +89,92 @@ int TOdParams::BufferSize(const std::string& name, TFieldType dataType) const {
     }
 }
 
-TOdParams::TParamBuffer* TOdParams::AddBuffer(const std::string& name, TFieldType dataType) {
+std::unique_ptr<TOdParams::TParamBuffer> TOdParams::NewBuffer(const std::string& name,
+                                                              TFieldType dataType) const {
     auto buffer = std::make_unique<TParamBuffer>();
     buffer->Name = name;
     buffer->Key = Key(name);
     buffer->DataType = dataType;
     buffer->Value.assign(static_cast<std::size_t>(BufferSize(name, dataType)), 0);
     if (dataType == ftBlob || dataType == ftMemo) buffer->Stream.reset(new TMemoryStream);
-    buffer->Index = static_cast<int>(buffers_.size());
-    buffers_.push_back(std::move(buffer));
-    return buffers_.back().get();
-}
-
-void TOdParams::DeleteBuffer(const std::string& name) {
-    const std::string key = Key(name);
-    buffers_.erase(std::remove_if(buffers_.begin(), buffers_.end(),
-                                  [&](const auto& buffer) { return buffer->Key == key; }),
-                   buffers_.end());
-    for (std::size_t i = 0; i < buffers_.size(); ++i)
-        buffers_[i]->Index = static_cast<int>(i);
+    return buffer;
 }
 
 void TOdParams::ClearBuffers() {
     buffers_.clear();
 }
 
-bool TOdParams::SyncBuffers() {
-    bool unchanged = true;
-    for (const auto& buffer : buffers_)
-        if (!FindParam(buffer->Name)) {
-            buffers_.clear();
-            unchanged = false;
-            break;
+void TOdParams::SyncBuffers() {
+    const int count = GetCount();
+    // The usual case, every row written: each parameter's buffer at its own index.
+    bool aligned = static_cast<int>(buffers_.size()) == count;
+    for (int i = 0; aligned && i < count; ++i)
+        aligned = FindBuffer(GetItems(i)->GetName(), i) == buffers_[static_cast<std::size_t>(i)].get();
+    if (!aligned) {
+        std::vector<std::unique_ptr<TParamBuffer>> kept;
+        for (int i = 0; i < count; ++i) {
+            const std::string& name = GetItems(i)->GetName();
+            TParamBuffer* buffer = FindBuffer(name);
+            auto owned = std::find_if(buffers_.begin(), buffers_.end(),
+                                      [&](const auto& candidate) { return candidate.get() == buffer; });
+            if (buffer && std::none_of(kept.begin(), kept.end(),
+                                       [&](const auto& taken) { return taken.get() == buffer; })) {
+                kept.push_back(std::move(*owned));
+                buffers_.erase(owned);
+            } else {
+                kept.push_back(NewBuffer(name, GetItems(i)->GetDataType()));
+            }
+            kept.back()->Index = i;
+            kept.back()->Rebind = true;
         }
-    for (int i = 0; i < GetCount(); ++i) {
-        TParam* param = GetItems(i);
-        TParamBuffer* buffer = FindBuffer(param->GetName(), i);
-        if (buffer && buffer->DataType == param->GetDataType()) continue;
-        if (buffer) DeleteBuffer(param->GetName());
-        AddBuffer(param->GetName(), param->GetDataType());
-        unchanged = false;
+        buffers_ = std::move(kept);
     }
-    return unchanged;
+    for (int i = 0; i < count; ++i) {
+        TParamBuffer* buffer = BufferAt(i);
+        const TFieldType type = GetItems(i)->GetDataType();
+        if (buffer->DataType == type) continue;
+        // A parameter that changed its type (a handler may set a time as a date and time) keeps its
+        // buffer, made the size of the new type.
+        buffer->DataType = type;
+        buffer->Value.assign(static_cast<std::size_t>(BufferSize(buffer->Name, type)), 0);
+        if ((type == ftBlob || type == ftMemo) && !buffer->Stream) buffer->Stream.reset(new TMemoryStream);
+        buffer->Rebind = true;
+    }
 }
 
-bool TOdParams::CopyToBuffers() {
-    bool unmoved = true;
+void TOdParams::CopyToBuffers() {
     for (int i = 0; i < GetCount(); ++i) {
         TParam* param = GetItems(i);
-        TParamBuffer* buffer = FindBuffer(param->GetName(), i);
-        if (!buffer || param->IsNull()) continue;
+        TParamBuffer* buffer = BufferAt(i);
+        if (param->IsNull()) continue;
         const TFieldType type = param->GetDataType();
-        std::string bytes;
+        // A value longer than its block gets a larger block, which has to be bound again.
+        auto put = [buffer](const void* data, std::size_t size) {
+            if (size > buffer->Value.size()) {
+                buffer->Value.assign(size, 0);
+                buffer->Rebind = true;
+            }
+            if (size) std::memcpy(buffer->Value.data(), data, size);
+        };
         switch (type) {
         case ftDate:
         case ftTime:
         case ftDateTime: {
-            const TTimestampRec stamp = DateTimeToTimestamp(param->GetAsDateTime());
+            // Only the parts the type sends are decoded.
+            const TDateTime value = param->GetAsDateTime();
             if (type == ftDate) {
-                const TDateRec date = TimestampToDate(stamp);
-                bytes.assign(reinterpret_cast<const char*>(&date), sizeof date);
+                unsigned short year, month, day;
+                DecodeDate(value, year, month, day);
+                const TDateRec date{static_cast<short>(year), month, day};
+                put(&date, sizeof date);
             } else if (type == ftTime) {
-                const TTimeRec time = TimestampToTime(stamp);
-                bytes.assign(reinterpret_cast<const char*>(&time), sizeof time);
+                unsigned short hour, minute, second, millisecond;
+                DecodeTime(value, hour, minute, second, millisecond);
+                const TTimeRec time{hour, minute, second};
+                put(&time, sizeof time);
             } else {
-                bytes.assign(reinterpret_cast<const char*>(&stamp), sizeof stamp);
+                const TTimestampRec stamp = DateTimeToTimestamp(value);
+                put(&stamp, sizeof stamp);
             }
             break;
         }
@@ -161,40 +184,39 @@ bool TOdParams::CopyToBuffers() {
             const void* before = buffer->Stream->GetMemory();
             buffer->Stream->SetSize(static_cast<std::int64_t>(data.size()));
             if (!data.empty()) std::memcpy(buffer->Stream->GetMemory(), data.data(), data.size());
-            if (buffer->Stream->GetMemory() != before) unmoved = false;
-            continue;
+            if (buffer->Stream->GetMemory() != before) buffer->Rebind = true;
+            break;
         }
         default:
             if (FieldTypeToSqlCType(type) == SQL_C_CHAR) {
                 // Text (and every type sent as text) with its terminator.
-                bytes = param->GetAsString();
-                bytes.push_back('\0');
+                const std::string text = param->GetAsString();
+                put(text.c_str(), text.size() + 1);
             } else if (type == ftBytes) {
-                bytes = param->GetAsString();
+                const std::string bytes = param->GetAsString();
+                put(bytes.data(), bytes.size());
             } else {
-                bytes.assign(static_cast<std::size_t>(std::max(param->GetDataSize(), 0)), '\0');
-                if (!bytes.empty()) param->GetData(bytes.data());
                 // The framework's 16-bit Boolean goes to a one-byte SQL_C_BIT.
-                if (type == ftBoolean) bytes.resize(1);
+                char value[64] = {};
+                const int size = std::max(param->GetDataSize(), 0);
+                if (size > static_cast<int>(sizeof value)) {
+                    std::vector<char> large(static_cast<std::size_t>(size));
+                    param->GetData(large.data());
+                    put(large.data(), large.size());
+                } else {
+                    if (size) param->GetData(value);
+                    put(value, type == ftBoolean ? 1 : static_cast<std::size_t>(size));
+                }
             }
             break;
         }
-        // A value longer than its block gets a larger block, which has to be bound again.
-        if (bytes.size() > buffer->Value.size()) {
-            buffer->Value.assign(bytes.size(), 0);
-            unmoved = false;
-        }
-        std::memcpy(buffer->Value.data(), bytes.data(), bytes.size());
     }
-    return unmoved;
 }
 
 void TOdParams::SetLengths(THstmt* statement) const {
     for (int i = 0; i < GetCount(); ++i) {
         TParam* param = GetItems(i);
-        const TParamBuffer* buffer = FindBuffer(param->GetName(), i);
-        if (!buffer) continue;
-        const int position = statement->ParamByName(param->GetName());
+        const TParamBuffer* buffer = BufferAt(i);
         SqlLen length = 0;
         if (param->IsNull()) {
             length = SQL_NULL_DATA;
@@ -213,7 +235,7 @@ void TOdParams::SetLengths(THstmt* statement) const {
                 break;
             }
         }
-        statement->SetParamSize(position, length);
+        statement->SetParamSize(buffer->Position, length);
     }
 }
 
@@ -519,16 +541,16 @@ void TCustomOdDataSet::CreateParamsFromProc() {
     }
 }
 
-void TCustomOdDataSet::BindParam(TParam* param) {
-    TOdParams::TParamBuffer* buffer = params_->FindBuffer(param->GetName());
-    const int position = statement_->ParamByName(param->GetName());
+void TCustomOdDataSet::BindParam(TParam* param, TOdParams::TParamBuffer* buffer) {
+    buffer->Position = statement_->ParamByName(param->GetName());
+    buffer->Rebind = false;
     statement_->SetParamType(ParamTypeToSqlParamType(param->GetParamType()));
     if (param->GetDataType() == ftBlob || param->GetDataType() == ftMemo) {
-        statement_->BindBlobParam(position, buffer->Stream.get(), param->GetDataType() == ftBlob);
+        statement_->BindBlobParam(buffer->Position, buffer->Stream.get(), param->GetDataType() == ftBlob);
         return;
     }
     const short cType = FieldTypeToSqlCType(param->GetDataType());
-    statement_->BindParam(position, cType, SqlCToSqlType(cType), buffer->Value.data());
+    statement_->BindParam(buffer->Position, cType, SqlCToSqlType(cType), buffer->Value.data());
 }
 
 void TCustomOdDataSet::BindParams() {
@@ -537,13 +559,14 @@ void TCustomOdDataSet::BindParams() {
         Prepare();
         CreateParams();
     }
-    if (!params_->SyncBuffers()) paramsBound_ = false;
-    if (!params_->CopyToBuffers()) paramsBound_ = false;
-    if (!paramsBound_) {
-        for (int i = 0; i < params_->GetCount(); ++i)
-            BindParam(params_->GetItems(i));
-        paramsBound_ = true;
+    params_->SyncBuffers();
+    params_->CopyToBuffers();
+    // Bound once per prepared statement; afterwards only a buffer that was made anew or moved.
+    for (int i = 0; i < params_->GetCount(); ++i) {
+        TOdParams::TParamBuffer* buffer = params_->BufferAt(i);
+        if (!paramsBound_ || buffer->Rebind) BindParam(params_->GetItems(i), buffer);
     }
+    paramsBound_ = true;
     params_->SetLengths(statement_.get());
 }
 
@@ -681,7 +704,33 @@ void TOdUpdateSQL::SQLChanged(TUpdateKind updateKind) {
     TCustomOdQuery* query = queries_[updateKind];
     if (!query) return;
     query->GetParams()->ClearAll();
+    sources_[updateKind].clear();
     query->SetSQL(lines_[updateKind].get());
+}
+
+TField* TOdUpdateSQL::SourceField(TUpdateKind updateKind, int index, TParam* param, bool& old) {
+    std::vector<TSource>& sources = sources_[updateKind];
+    if (sources.size() <= static_cast<std::size_t>(index))
+        sources.resize(static_cast<std::size_t>(index) + 1);
+    TSource& source = sources[static_cast<std::size_t>(index)];
+    const std::string& name = param->GetName();
+    TFields* fields = dataSet_->GetFields();
+    // Still the same parameter and the same field (fields are made again when the dataset reopens).
+    if (source.Param == param && source.ParamName == name && source.FieldIndex >= 0 &&
+        source.FieldIndex < fields->GetCount() && fields->GetFields(source.FieldIndex) == source.Field &&
+        source.Field->GetFieldName() == source.FieldName) {
+        old = source.Old;
+        return source.Field;
+    }
+    old = name.size() >= 4 && SameText(std::string_view(name).substr(0, 4), "OLD_");
+    TField* field = dataSet_->FindField(old ? name.substr(4) : name);
+    source = {param,
+              name,
+              field,
+              field ? field->GetFieldName() : std::string(),
+              field ? fields->IndexOf(field) : -1,
+              old};
+    return field;
 }
 
 void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
@@ -689,14 +738,12 @@ void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
     TOdParams* params = GetQuery(updateKind)->GetParams();
     for (int i = 0; i < params->GetCount(); ++i) {
         TParam* param = params->GetItems(i);
-        std::string name = param->GetName();
-        const bool old = name.size() >= 4 && UpperCase(name.substr(0, 4)) == "OLD_";
-        if (old) name.erase(0, 4);
-        TField* field = dataSet_->FindField(name);
+        bool old = false;
+        TField* field = SourceField(updateKind, i, param, old);
         // A parameter must take this row's value: keeping the previous row's would write wrong data.
         if (!field)
-            throw EODBCUsage("Cannot find source field '" + name + "' for parameter '" + param->GetName() +
-                             "'.");
+            throw EODBCUsage("Cannot find source field '" + param->GetName().substr(old ? 4 : 0) +
+                             "' for parameter '" + param->GetName() + "'.");
         param->AssignFieldValue(field, old ? field->GetOldValue() : field->GetNewValue());
     }
 }

@@ -79,11 +79,22 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    // Where a parameter takes its value from, found by name once and checked for every row.
+    struct TSource {
+        const TParam* Param = nullptr;
+        std::string ParamName;
+        TField* Field = nullptr;
+        std::string FieldName;
+        int FieldIndex = -1;
+        bool Old = false;
+    };
     void SQLChanged(TUpdateKind updateKind);
+    TField* SourceField(TUpdateKind updateKind, int index, TParam* param, bool& old);
 
     TCustomOdDataSet* dataSet_ = nullptr;
     TCustomOdQuery* queries_[3] = {};
     std::unique_ptr<TStringList, TObjectFree> lines_[3];
+    std::vector<TSource> sources_[3];
 };
 
 enum TTableType { ttTable, ttView, ttSystem };

@@ -398,14 +398,15 @@ void TOdDataLink::CheckBrowseMode() {
 TCustomOdDataSet::TCustomOdDataSet(TComponent* owner)
     : TDataSet(owner), statement_(CreateHstmt()), filterBuffer_(nullptr, {this}),
       oldValueBuffer_(nullptr, {this}), locateBuffer_(nullptr, {this}) {
+    // The row's cells are filled only for a row the statement writes itself.
     statement_->OnInsert = [this](TObject* sender, const std::string& message) {
-        return DoInsert(sender, message);
+        return DoInsert(sender, message) && WritePendingRow();
     };
     statement_->OnUpdate = [this](TObject* sender, const std::string& message) {
-        return DoUpdate(sender, message);
+        return DoUpdate(sender, message) && WritePendingRow();
     };
     statement_->OnDelete = [this](TObject* sender, const std::string& message) {
-        return DoDelete(sender, message);
+        return DoDelete(sender, message) && WritePendingRow();
     };
     statement_->OnRefresh = [this](TObject* sender, const std::string& message) {
         return DoRefresh(sender, message);

@@ -167,6 +167,8 @@ class TOdParams : public TParams {
         int Index = 0;
         // The name as FindBuffer compares it, made once: the buffers are looked up for every row written.
         std::string Key;
+        int Position = 0;   // the marker it is bound to, found once at binding
+        bool Rebind = true; // new, retyped, grown or its stream moved: to be bound again
     };
     struct TParamDescription {
         std::string Name;
@@ -179,13 +181,15 @@ class TOdParams : public TParams {
 
     // The buffer of a parameter; hint is where it usually is (the parameter's own index), tried first.
     TParamBuffer* FindBuffer(const std::string& name, int hint = -1) const;
-    TParamBuffer* AddBuffer(const std::string& name, TFieldType dataType);
-    void DeleteBuffer(const std::string& name);
     void ClearBuffers();
-    // Buffers follow the parameters; answers false when a buffer was made or replaced (rebind).
-    bool SyncBuffers();
-    // Values into the buffers; answers false when a buffer had to grow or a stream moved (rebind).
-    bool CopyToBuffers();
+    // Buffers follow the parameters, one each in the parameters' order; a buffer made or retyped is
+    // marked Rebind.
+    void SyncBuffers();
+    // The buffer of the parameter at `index`, once SyncBuffers has run.
+    TParamBuffer* BufferAt(int index) const { return buffers_[static_cast<std::size_t>(index)].get(); }
+    // Values into the buffers; a buffer that had to grow or whose stream moved is marked Rebind.
+    void CopyToBuffers();
+    // Lengths (or NULL) of the values, at the markers found when the buffers were bound.
     void SetLengths(THstmt* statement) const;
     void CopyFromBuffers(THstmt* statement);
     TParamDescription* FindDescription(const std::string& name) const;
@@ -201,6 +205,7 @@ class TOdParams : public TParams {
     int BufferSize(const std::string& name, TFieldType dataType) const;
 
 private:
+    std::unique_ptr<TParamBuffer> NewBuffer(const std::string& name, TFieldType dataType) const;
     std::vector<std::unique_ptr<TParamBuffer>> buffers_;
     std::vector<TParamDescription> descriptions_;
 };
@@ -390,6 +395,10 @@ private:
     void FromField(int column, TRecordBuffer buffer, bool inserting);
     void ReadRow(int row, TRecordBuffer buffer);
     void WriteRow(TRecordBuffer buffer, bool inserting);
+    // Writes a row through the statement's row writing (flag rfInsert, rfUpdate or rfDelete), unless
+    // OnUpdateRecord or the update object writes it.
+    void WriteThroughStatement(TRecordBuffer buffer, unsigned short flag);
+    bool WritePendingRow();
 
     // Cache.
     void ReadIntoCache(int count);
@@ -411,7 +420,7 @@ private:
     // Parameters.
     void CreateParamsFromSQL();
     void CreateParamsFromProc();
-    void BindParam(TParam* param);
+    void BindParam(TParam* param, TOdParams::TParamBuffer* buffer);
     void ClearStatementMarks();
     // ApplyUpdates writes the rows of the kinds (Write), then drops their marks and before-images
     // (Forget); CancelUpdates restores the rows and drops the marks kind by kind (Cancel).
@@ -459,8 +468,12 @@ private:
     TRow filterBuffer_;
     TRow oldValueBuffer_;
     TRow locateBuffer_;
+    // While applying: the cache row written (applyIndex_) with its before-image among the held rows
+    // (heldIndex_), or a deleted held row alone.
     int heldIndex_ = -1;
     int applyIndex_ = -1;
+    TRecordBuffer pendingRow_ = nullptr; // the row WriteThroughStatement writes, until confirmed
+    bool pendingInsert_ = false;
     std::vector<TRow> held_;
     // Index of each held row by its bookmark bytes, remade after rows were dropped: a save of thousands
     // of rows looks rows up thousands of times.

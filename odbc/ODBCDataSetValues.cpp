@@ -205,8 +205,7 @@ TRecordBuffer TCustomOdDataSet::GetActiveRecBuf() {
         if (applyIndex_ >= 0) {
             TRecordBuffer row = cache_[static_cast<std::size_t>(applyIndex_)].get();
             if (GetState() != dsOldValue) return row;
-            const int held = HeldIndex(BookmarkBytes(row));
-            if (held >= 0) return held_[static_cast<std::size_t>(held)].get();
+            if (heldIndex_ >= 0) return held_[static_cast<std::size_t>(heldIndex_)].get();
             // An inserted row has no before-image: its old values read as NULL from a blank buffer.
             InternalInitRecord(oldValueBuffer_.get());
             return oldValueBuffer_.get();

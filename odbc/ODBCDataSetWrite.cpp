@@ -142,12 +142,30 @@ bool TCustomOdDataSet::WriteApplied(TUpdateKind kind, const std::function<void()
     }
 }
 
+void TCustomOdDataSet::WriteThroughStatement(TRecordBuffer buffer, unsigned short flag) {
+    const bool inserting = flag == rfInsert;
+    statement_->SetRowFlag(1, flag);
+    TRestore<TRecordBuffer> pending(pendingRow_, buffer);
+    TRestore<bool> pendingInsert(pendingInsert_, inserting);
+    if (inserting)
+        statement_->InsertRows();
+    else if (flag == rfUpdate)
+        statement_->UpdateRows();
+    else
+        statement_->DeleteRows();
+}
+
+bool TCustomOdDataSet::WritePendingRow() {
+    if (!pendingRow_) return true;
+    WriteRow(pendingRow_, pendingInsert_);
+    // After the cells: the target marks its left-out columns in them.
+    hStmtOptions_->GetTarget()->Apply(pendingInsert_);
+    return true;
+}
+
 void TCustomOdDataSet::UpdateRecords(TRecordBuffer buffer, bool apply) {
     if (!cachedUpdates_) {
-        WriteRow(buffer, false);
-        statement_->SetRowFlag(1, rfUpdate);
-        hStmtOptions_->GetTarget()->Apply(false);
-        statement_->UpdateRows();
+        WriteThroughStatement(buffer, rfUpdate);
         return;
     }
     for (std::size_t i = 0; i < cache_.size(); ++i) {
@@ -155,12 +173,9 @@ void TCustomOdDataSet::UpdateRecords(TRecordBuffer buffer, bool apply) {
         if (RecInfo(row).UpdateStatus != usModified) continue;
         if (apply) {
             WriteApplied(ukModify, [&] {
-                WriteRow(row, false);
-                statement_->SetRowFlag(1, rfUpdate);
-                hStmtOptions_->GetTarget()->Apply(false);
                 applyIndex_ = static_cast<int>(i);
-                heldIndex_ = -1;
-                statement_->UpdateRows();
+                heldIndex_ = HeldIndex(BookmarkBytes(row)); // its before-image, for the old values
+                WriteThroughStatement(row, rfUpdate);
             });
         } else {
             const int held = HeldIndex(BookmarkBytes(row));
@@ -171,10 +186,7 @@ void TCustomOdDataSet::UpdateRecords(TRecordBuffer buffer, bool apply) {
 
 void TCustomOdDataSet::InsertRecords(TRecordBuffer buffer, bool apply) {
     if (!cachedUpdates_) {
-        WriteRow(buffer, true);
-        statement_->SetRowFlag(1, rfInsert);
-        hStmtOptions_->GetTarget()->Apply(true);
-        statement_->InsertRows();
+        WriteThroughStatement(buffer, rfInsert);
         return;
     }
     if (!apply) return;
@@ -182,22 +194,16 @@ void TCustomOdDataSet::InsertRecords(TRecordBuffer buffer, bool apply) {
         TRecordBuffer row = cache_[i].get();
         if (RecInfo(row).UpdateStatus != usInserted) continue;
         WriteApplied(ukInsert, [&] {
-            WriteRow(row, true);
-            statement_->SetRowFlag(1, rfInsert);
-            hStmtOptions_->GetTarget()->Apply(true);
             applyIndex_ = static_cast<int>(i);
             heldIndex_ = -1;
-            statement_->InsertRows();
+            WriteThroughStatement(row, rfInsert);
         });
     }
 }
 
 void TCustomOdDataSet::DeleteRecords(TRecordBuffer buffer, bool apply) {
     if (!cachedUpdates_) {
-        WriteRow(buffer, false);
-        statement_->SetRowFlag(1, rfDelete);
-        hStmtOptions_->GetTarget()->Apply(false);
-        statement_->DeleteRows();
+        WriteThroughStatement(buffer, rfDelete);
         return;
     }
     for (std::size_t i = 0; i < held_.size(); ++i) {
@@ -205,12 +211,9 @@ void TCustomOdDataSet::DeleteRecords(TRecordBuffer buffer, bool apply) {
         if (RecInfo(row).UpdateStatus != usDeleted) continue;
         if (apply) {
             WriteApplied(ukDelete, [&] {
-                WriteRow(row, false);
-                statement_->SetRowFlag(1, rfDelete);
-                hStmtOptions_->GetTarget()->Apply(false);
                 heldIndex_ = static_cast<int>(i);
                 applyIndex_ = -1;
-                statement_->DeleteRows();
+                WriteThroughStatement(row, rfDelete);
             });
         } else {
             const int index = RecInfo(row).CacheIndex;

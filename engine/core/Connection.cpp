@@ -245,6 +245,15 @@ struct Connection::Impl {
     StatementClock statementClock; // what NOW(*) answers while the current statement runs
     TransactionLog log;            // of the open transaction, to run it again after a failed commit
     bool restored = false;         // the open transaction was run again, and stays in memory
+    // The user's savepoints, oldest first. One set before the transaction has begun is its start, kept
+    // here only: going back to it is rolling back. SQLite (in WAL mode) keeps a copy of every page a
+    // savepoint may have to restore in the statement journal, which every later statement then carries
+    // and walks; a savepoint at the start needs none of it.
+    struct SavepointMark {
+        std::string name;
+        bool atStart;
+    };
+    std::vector<SavepointMark> savepoints;
 
     sqlite3* Handle() const { return db.Handle(); }
     bool InTransaction() const { return db && !sqlite3_get_autocommit(Handle()); }
@@ -252,6 +261,8 @@ struct Connection::Impl {
     // The transaction ended (committed, rolled back, or by SQLite after a failure).
     void ForgetTransaction() {
         log.Clear();
+        // SQLite's own savepoints ended with the transaction.
+        std::erase_if(savepoints, [](const SavepointMark& mark) { return !mark.atStart; });
         if (!restored) return;
         restored = false;
         // A setting for speed and room only: should it fail, the restored one does no harm.
@@ -976,25 +987,47 @@ struct Statement::Impl {
     // statement would end a savepoint at once, so none is kept and naming one later finds nothing.
     void RunSavepoint(const ast::Savepoint& savepoint) {
         Connection::Impl& c = connection;
+        std::vector<Connection::Impl::SavepointMark>& marks = c.savepoints;
         if (savepoint.action == ast::Savepoint::Set) {
             if (c.autoCommit) return;
-            c.BeginWrite();
+            const bool atStart = !c.InTransaction();
+            if (!atStart) RunSqliteSavepoint("SAVEPOINT ", savepoint.name);
+            marks.push_back({savepoint.name, atStart});
+            return;
         }
+        // As in SQLite, a name means the latest savepoint of that name.
+        const auto latest = std::find_if(marks.rbegin(), marks.rend(), [&](const auto& mark) {
+            return EqualsNoCase(mark.name, savepoint.name);
+        });
+        if (latest == marks.rend())
+            throw Error("3B001", -220, "Savepoint '" + savepoint.name + "' not found");
+        const auto index = static_cast<std::size_t>(marks.rend() - latest) - 1;
+        if (savepoint.action == ast::Savepoint::RollbackTo) {
+            if (!marks[index].atStart) {
+                RunSqliteSavepoint("ROLLBACK TO ", savepoint.name);
+            } else {
+                if (c.InTransaction()) c.Exec("ROLLBACK");
+                c.ForgetTransaction();
+            }
+            marks.resize(index + 1);
+            // Schema changes made after the savepoint are undone with the rows.
+            c.InvalidateCatalog();
+            return;
+        }
+        // A release ends the later savepoints as well: SQLite's own ones are released newest first, so
+        // that a name set twice meets the right one.
+        for (std::size_t later = marks.size(); later-- > index;)
+            if (!marks[later].atStart) RunSqliteSavepoint("RELEASE ", marks[later].name);
+        marks.resize(index);
+    }
+
+    void RunSqliteSavepoint(const char* verb, const std::string& userName) {
         // Quoted and prefixed, so that no name meets the engine's own savepoint.
-        std::string name = "\"vemra_user_";
-        for (const char ch : savepoint.name)
-            name += ch == '"' ? std::string(2, ch) : std::string(1, ch);
-        name += '"';
-        const char* verbs[] = {"SAVEPOINT ", "ROLLBACK TO ", "RELEASE "};
-        try {
-            c.db.Exec(verbs[savepoint.action] + name);
-        } catch (const sqlite::SqliteFailure& failure) {
-            if (std::string_view(failure.what()).rfind("no such savepoint", 0) == 0)
-                throw Error("3B001", -220, "Savepoint '" + savepoint.name + "' not found");
-            throw c.Failure(failure);
-        }
-        // Schema changes made after the savepoint are undone with the rows.
-        if (savepoint.action == ast::Savepoint::RollbackTo) c.InvalidateCatalog();
+        std::string sql = std::string(verb) + "\"vemra_user_";
+        for (const char ch : userName)
+            sql += ch == '"' ? std::string(2, ch) : std::string(1, ch);
+        sql += '"';
+        connection.Exec(sql.c_str());
     }
 
     std::string LoginArgument(const ast::Expr& expr) const {
@@ -1282,6 +1315,7 @@ void Connection::Open(const ConnectOptions& options) {
 void Connection::Close() {
     if (d->InTransaction()) sqlite3_exec(d->db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     d->log.Clear();
+    d->savepoints.clear();
     d->restored = false;
     d->schemaVersion.reset();
     d->dataVersion.reset();
@@ -1363,11 +1397,13 @@ void Connection::Commit() {
         }
     }
     d->ForgetTransaction();
+    d->savepoints.clear();
 }
 
 void Connection::Rollback() {
     if (InTransaction()) d->Exec("ROLLBACK");
     d->ForgetTransaction();
+    d->savepoints.clear();
     d->InvalidateCatalog();
 }
 

@@ -496,6 +496,29 @@ TEST_F(OdbcCachedUpdatesTest, UpdateObjectWritesWithOldValues) {
     EXPECT_EQ(other->GetUpdateObject(), nullptr);
 }
 
+// The update object finds each parameter's field once, and again when the dataset's fields are made anew:
+// reopened over the columns in another order, every value still comes from the field of its name.
+TEST_F(OdbcCachedUpdatesTest, UpdateObjectFollowsFieldsMadeAgain) {
+    TOdQuery* query = OpenCached();
+    auto* update = new TOdUpdateSQL(root.get());
+    update->GetModifySQL()->SetText("UPDATE T SET NAME = :NAME WHERE ID = :OLD_ID AND NAME = :OLD_NAME");
+    query->SetUpdateObject(update);
+    auto rename = [&](int id, const char* name) {
+        query->Locate("ID", id, {});
+        query->Edit();
+        query->FieldByName("NAME")->SetAsString(name);
+        query->Post();
+        query->ApplyAllUpdates();
+    };
+    rename(1, "One");
+    query->Close();
+    query->GetSQL()->SetText("SELECT AMOUNT, DAY, NAME, ID FROM T ORDER BY ID");
+    query->Open();
+    rename(3, "Three");
+    EXPECT_EQ(Query("SELECT ID, NAME FROM T ORDER BY ID"),
+              (Rows{{"1", "One"}, {"2", "Beta"}, {"3", "Three"}, {"4", "Gamma"}}));
+}
+
 TEST_F(OdbcCachedUpdatesTest, FlushBuffersPostsThenApplies) {
     TOdQuery* query = OpenCached();
     query->Append();
@@ -757,6 +780,28 @@ TEST_F(OdbcDataSetTest, ExecSQLWithParameters) {
     EXPECT_EQ(Query("SELECT ID, NAME, STR(AMOUNT, 4, 1), DAY FROM T WHERE ID > 6 ORDER BY ID"),
               (Rows{{"7", "Eta", " 7.5", "2027-01-02"}, {"8", "", " 0.0", "<null>"}}));
     EXPECT_EQ(Query("SELECT NOTE FROM T WHERE ID = 8")[0][0], std::string(5000, 'm'));
+}
+
+// Parameters are bound once per prepared statement; one that changes its type (and size) between
+// executions is bound again alone, and the others keep their places.
+TEST_F(OdbcDataSetTest, ParameterChangingTypeBetweenExecutions) {
+    TOdQuery* insert = NewQuery("INSERT INTO T (ID, NAME, AMOUNT, DAY) VALUES (:ID, :NAME, :AMOUNT, :DAY)");
+    insert->ParamByName("ID")->SetAsInteger(7);
+    insert->ParamByName("NAME")->SetAsString("Eta");
+    insert->ParamByName("AMOUNT")->SetAsInteger(3);
+    insert->ParamByName("DAY")->SetAsDate(EncodeDate(2027, 1, 2));
+    insert->ExecSQL();
+    insert->ParamByName("ID")->SetAsInteger(8);
+    insert->ParamByName("AMOUNT")->SetAsFloat(2.25);
+    insert->ParamByName("DAY")->SetAsDateTime(EncodeDate(2027, 3, 4) + EncodeTime(5, 6, 7, 0));
+    insert->ExecSQL();
+    insert->ParamByName("ID")->SetAsString("9");
+    insert->ParamByName("AMOUNT")->SetAsInteger(4);
+    insert->ExecSQL();
+    EXPECT_EQ(Query("SELECT ID, NAME, STR(AMOUNT, 4, 2), DAY FROM T WHERE ID > 6 ORDER BY ID"),
+              (Rows{{"7", "Eta", "3.00", "2027-01-02"},
+                    {"8", "Eta", "2.25", "2027-03-04"},
+                    {"9", "Eta", "4.00", "2027-03-04"}}));
 }
 
 TEST_F(OdbcDataSetTest, ParamCheckOffKeepsTheParameters) {

@@ -295,6 +295,44 @@ TEST_F(EngineTest, SavepointsUndoPartOfAManualCommitTransaction) {
     EXPECT_EQ(Query(*db, "SELECT a FROM T ORDER BY a"), (Rows{{"1"}, {"3"}}));
 }
 
+// A savepoint set before the transaction's first write is its start: going back to it is rolling back,
+// and it stays for a second time; releasing it ends the savepoints set after it.
+TEST_F(EngineTest, SavepointAtTheStartOfATransaction) {
+    Execute(*db, "CREATE TABLE T (a integer PRIMARY KEY)");
+    db->SetAutoCommit(false);
+    auto rows = [&] { return Query(*db, "SELECT a FROM T ORDER BY a"); };
+    Execute(*db, "SAVEPOINT apply");
+    Execute(*db, "INSERT INTO T VALUES (1)");
+    Execute(*db, "SAVEPOINT part");
+    Execute(*db, "INSERT INTO T VALUES (2)");
+    Execute(*db, "ROLLBACK TO SAVEPOINT part");
+    EXPECT_EQ(rows(), (Rows{{"1"}}));
+    Execute(*db, "CREATE TABLE Later (a integer)");
+    Execute(*db, "ROLLBACK TO SAVEPOINT apply");
+    EXPECT_EQ(rows(), Rows{});
+    EXPECT_EQ(ExecuteFailure(*db, "SELECT * FROM Later").nativeCode, -141);
+    EXPECT_EQ(ExecuteFailure(*db, "ROLLBACK TO SAVEPOINT part").nativeCode, -220);
+    Execute(*db, "INSERT INTO T VALUES (3)");
+    Execute(*db, "rollback to savepoint APPLY");
+    EXPECT_EQ(rows(), Rows{});
+    Execute(*db, "INSERT INTO T VALUES (4)");
+    Execute(*db, "SAVEPOINT twice");
+    Execute(*db, "INSERT INTO T VALUES (5)");
+    Execute(*db, "SAVEPOINT twice");
+    Execute(*db, "RELEASE SAVEPOINT apply"); // and both set after it
+    for (const char* name : {"twice", "apply"})
+        EXPECT_EQ(ExecuteFailure(*db, std::string("ROLLBACK TO SAVEPOINT ") + name).nativeCode, -220);
+    db->Commit();
+    EXPECT_EQ(Query(*Connect(file), "SELECT a FROM T ORDER BY a"), (Rows{{"4"}, {"5"}}));
+
+    // A commit ends a savepoint that never saw a write.
+    db->SetAutoCommit(false);
+    Execute(*db, "SAVEPOINT idle");
+    db->Commit();
+    EXPECT_EQ(ExecuteFailure(*db, "RELEASE SAVEPOINT idle").nativeCode, -220);
+    db->Rollback();
+}
+
 TEST_F(EngineTest, ReaderSeesCommittedDataWhileAWriterHoldsItsTransaction) {
     Execute(*db, "CREATE TABLE T (a integer)");
     Execute(*db, "INSERT INTO T VALUES (1)");
