@@ -7,7 +7,9 @@
 #include "engine/core/Sqlite.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -106,17 +108,28 @@ int HexDigit(char c) {
 // the record is malformed.
 class Reader {
 public:
-    Reader(const std::string& data, const ast::TransferOptions& options) : data_(data), options_(options) {}
+    Reader(const std::string& data, const ast::TransferOptions& options) : data_(data), options_(options) {
+        // Where a run of plain text may end; the character there is then looked at on its own.
+        for (const char c : {'\n', '\r', options.delimiter[0]})
+            plainEnds_[static_cast<unsigned char>(c)] = true;
+        quotedEnds_['\''] = quotedEnds_['\n'] = true;
+        if (options.escapes)
+            plainEnds_[static_cast<unsigned char>(options.escapeCharacter)] =
+                quotedEnds_[static_cast<unsigned char>(options.escapeCharacter)] = true;
+    }
 
+    // `fields` keeps its texts' room from record to record.
     bool Next(std::vector<Field>& fields) {
-        fields.clear();
         if (pos_ >= data_.size()) return false;
         ++line_;
         recordLine_ = line_;
-        for (;;) {
-            Field field;
+        for (std::size_t count = 1;; ++count) {
+            if (fields.size() < count) fields.emplace_back();
+            Field& field = fields[count - 1];
+            field.text.clear();
+            field.quoted = false;
             ReadField(field);
-            fields.push_back(std::move(field));
+            fields.resize(count);
             if (pos_ >= data_.size()) return true;
             if (data_[pos_] == '\n') {
                 ++pos_;
@@ -151,6 +164,16 @@ private:
     const ast::TransferOptions& options_;
     std::size_t pos_ = 0;
     int line_ = 0, recordLine_ = 0;
+    std::array<bool, 256> plainEnds_{}, quotedEnds_{};
+
+    // Appends the text from `pos_` up to the next character in `ends` (or the end of the data).
+    void ReadRun(std::string& out, const std::array<bool, 256>& ends) {
+        std::size_t end = pos_;
+        while (end < data_.size() && !ends[static_cast<unsigned char>(data_[end])])
+            ++end;
+        out.append(data_, pos_, end - pos_);
+        pos_ = end;
+    }
 
     bool AtFieldEnd() const {
         return pos_ >= data_.size() || data_[pos_] == '\n' ||
@@ -179,6 +202,7 @@ private:
             field.quoted = true;
             ++pos_;
             for (;;) {
+                ReadRun(field.text, quotedEnds_);
                 if (pos_ >= data_.size()) throw std::runtime_error("missing closing quote");
                 const char c = data_[pos_];
                 if (c == '\'') {
@@ -207,6 +231,7 @@ private:
                 continue;
             }
             field.text += data_[pos_++];
+            ReadRun(field.text, plainEnds_);
         }
     }
 };
@@ -416,6 +441,17 @@ private:
         switch (category) {
         case Category::Integer:
         case Category::Double: {
+            // Whole numbers exactly, beyond the 53 bits a double holds.
+            std::int64_t whole = 0;
+            const char* end = field.text.data() + field.text.size();
+            if (const auto [at, error] = std::from_chars(field.text.data(), end, whole);
+                error == std::errc() && at == end) {
+                if (category == Category::Integer)
+                    insert.Bind(position, whole);
+                else
+                    insert.Bind(position, static_cast<double>(whole));
+                break;
+            }
             try {
                 std::size_t used = 0;
                 const double number = std::stod(field.text, &used);

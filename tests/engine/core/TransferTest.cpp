@@ -114,6 +114,16 @@ TEST_F(TransferTest, ABadLineLoadsNothingAndIsNamed) {
     }
 }
 
+// Whole numbers past the 53 bits of a double load as they are written.
+TEST_F(TransferTest, LongWholeNumbersLoadExactly) {
+    Execute(*db, "CREATE TABLE W (id numeric(19) not null primary key, r double)");
+    const fs::path in = folder.Path() / "W.txt";
+    std::ofstream(in, std::ios::binary) << "9007199254740993,9007199254740993\n-9007199254740993,2.5\n";
+    Execute(*db, "LOAD TABLE W FROM '" + in.string() + "'");
+    EXPECT_EQ(Query(*db, "SELECT CAST(id AS varchar(30)), r FROM W ORDER BY id"),
+              (Rows{{"-9007199254740993", "2.5"}, {"9007199254740993", "9.00719925474099e+15"}}));
+}
+
 // A child table of 200 numbered rows with a foreign key, loaded from a file of one row a line.
 class ManyRowsTest : public TransferTest {
 protected:
