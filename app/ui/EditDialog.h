@@ -34,10 +34,7 @@ int ShowEditDialog(TForm* dialog, TDataSet* dataSet);
 template <typename T>
 T* PlaceControl(TForm* form, const char* name, int left, int top, int width, int height,
                 TAnchors anchors = {akLeft, akTop}) {
-    auto* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
+    T* control = PlaceControl<T>(form, form, name, left, top, width, height);
     control->SetAnchors(anchors);
     return control;
 }
