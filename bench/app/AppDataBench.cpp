@@ -1,12 +1,17 @@
 // The data core's costs on real files: creating a database, opening a current file, opening and upgrading
 // a 1.0 file with and without 50,000 slots, 10,000 ids and settings in each commit mode, and backup,
 // export and import of the large file, and a twelve-column grid layout saved and loaded. Each has a reference
-// in the same run: the bare engine statement or file copy nearest to it. Run with QT_QPA_PLATFORM=offscreen.
+// in the same run: the bare engine statement or file copy nearest to it, for the import the SQLite C API
+// copying the same rows. Run with QT_QPA_PLATFORM=offscreen.
 #include "app/data/Backup.h"
 #include "app/data/D_Main.h"
 #include "app/data/M_CreateDatabase.h"
 #include "app/data/TableTransfer.h"
+#include "bench/Timing.h"
 #include "controls/MemoryData.h"
+#include "engine/core/Collation.h"
+#include "engine/core/Functions.h"
+#include "engine/core/Sqlite.h"
 #include "odbc/ODBCCore.h"
 #include "platform/rtl/Files.h"
 #include "resources/Resources.h"
@@ -16,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <sqlite3.h>
+#include <stdexcept>
 
 namespace {
 
@@ -187,6 +194,70 @@ void Export(benchmark::State& state) {
         transfer->RunTransfer(tdExport);
 }
 
+void CheckSqlite(sqlite3* db, int code) {
+    if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// A file opened through the C API as the engine opens its own: its functions, collations and settings.
+struct SqliteFile {
+    explicit SqliteFile(const fs::path& file) {
+        CheckSqlite(db, sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+        vemra::RegisterFunctions(db, &clock);
+        vemra::RegisterTextRules(db);
+        vemra::sqlite::Configure(db, true, vemra::sqlite::defaultCacheKiB);
+    }
+    ~SqliteFile() { sqlite3_close(db); }
+    sqlite3* db = nullptr;
+    vemra::StatementClock clock;
+};
+
+// References: the same rows copied from the large file into the new one through the SQLite C API, table
+// by table in the import's order, in one transaction: by one prepared INSERT a table run for each row
+// (0), or by one INSERT ... SELECT a table from the large file attached (1), which is the least SQLite
+// can do with the tables' keys.
+void CopyRowsThroughSqlite(const fs::path& from, const fs::path& to, const std::vector<std::string>& tables,
+                           bool wholeTables) {
+    SqliteFile source(from), target(to);
+    if (wholeTables) {
+        sqlite3_stmt* attach = nullptr;
+        CheckSqlite(target.db, sqlite3_prepare_v2(target.db, "ATTACH ?1 AS source", -1, &attach, nullptr));
+        sqlite3_bind_text(attach, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+        CheckSqlite(target.db, sqlite3_step(attach));
+        sqlite3_finalize(attach);
+    }
+    CheckSqlite(target.db, sqlite3_exec(target.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    for (const std::string& table : tables) {
+        const std::string quoted = vemra::sqlite::Quote(table);
+        if (wholeTables) {
+            const std::string sql = "INSERT INTO main." + quoted + " SELECT * FROM source." + quoted;
+            CheckSqlite(target.db, sqlite3_exec(target.db, sql.c_str(), nullptr, nullptr, nullptr));
+            continue;
+        }
+        sqlite3_stmt* select = nullptr;
+        CheckSqlite(source.db,
+                    sqlite3_prepare_v2(source.db, ("SELECT * FROM " + quoted).c_str(), -1, &select, nullptr));
+        const int columns = sqlite3_column_count(select);
+        std::string sql = "INSERT INTO " + quoted + " VALUES (";
+        for (int i = 0; i < columns; ++i)
+            sql += i ? ", ?" : "?";
+        sql += ")";
+        sqlite3_stmt* insert = nullptr;
+        CheckSqlite(target.db, sqlite3_prepare_v2(target.db, sql.c_str(), -1, &insert, nullptr));
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            for (int i = 0; i < columns; ++i)
+                sqlite3_bind_value(insert, i + 1, sqlite3_column_value(select, i));
+            CheckSqlite(target.db, sqlite3_step(insert));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_finalize(select);
+    }
+    CheckSqlite(target.db, sqlite3_exec(target.db, "COMMIT", nullptr, nullptr, nullptr));
+}
+
+// The application's import of the exported large file into a new file, beside the C API copying the same
+// rows both ways in the same run; the counters give the processor time of each and the ratios.
 void Import(benchmark::State& state) {
     const fs::path folder = Templates().Path("tables");
     Module module;
@@ -197,8 +268,16 @@ void Import(benchmark::State& state) {
         transfer->SetConnection(module.dm->Hdbc);
         return transfer;
     };
-    newTransfer()->RunTransfer(tdExport);
+    std::vector<std::string> tables;
+    {
+        auto transfer = newTransfer();
+        transfer->RunTransfer(tdExport);
+        for (transfer->mmd->First(); !transfer->mmd->GetEof(); transfer->mmd->Next())
+            tables.push_back(transfer->mmd->FieldByName("TableName")->GetAsString());
+    }
     const fs::path target = Templates().Path("imported.db");
+    const fs::path copied = Templates().Path("copied-rows.db");
+    double import = 0, references[2] = {0, 0};
     for (auto _ : state) {
         state.PauseTiming();
         module.dm->SetActive(false);
@@ -206,8 +285,24 @@ void Import(benchmark::State& state) {
         module.Open(target);
         auto transfer = newTransfer();
         state.ResumeTiming();
+        const double start = ThreadSeconds();
         transfer->RunTransfer(tdImport);
+        import += ThreadSeconds() - start;
+        state.PauseTiming();
+        for (const bool wholeTables : {false, true}) {
+            Copy(Templates().Path("empty.db"), copied);
+            const double copyStart = ThreadSeconds();
+            CopyRowsThroughSqlite(Templates().Path("large.db"), copied, tables, wholeTables);
+            references[wholeTables] += ThreadSeconds() - copyStart;
+        }
+        state.ResumeTiming();
     }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["import_ms"] = import / iterations * 1000;
+    state.counters["capi_rows_ms"] = references[0] / iterations * 1000;
+    state.counters["capi_tables_ms"] = references[1] / iterations * 1000;
+    state.counters["ratio_rows"] = import / references[0];
+    state.counters["ratio_tables"] = import / references[1];
 }
 
 // A grouped, sorted twelve-column layout saved and loaded again, in auto-commit (0) or manual-commit (1)

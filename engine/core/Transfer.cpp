@@ -6,7 +6,10 @@
 #include "engine/core/Lexer.h"
 #include "engine/core/Sqlite.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -105,17 +108,28 @@ int HexDigit(char c) {
 // the record is malformed.
 class Reader {
 public:
-    Reader(const std::string& data, const ast::TransferOptions& options) : data_(data), options_(options) {}
+    Reader(const std::string& data, const ast::TransferOptions& options) : data_(data), options_(options) {
+        // Where a run of plain text may end; the character there is then looked at on its own.
+        for (const char c : {'\n', '\r', options.delimiter[0]})
+            plainEnds_[static_cast<unsigned char>(c)] = true;
+        quotedEnds_['\''] = quotedEnds_['\n'] = true;
+        if (options.escapes)
+            plainEnds_[static_cast<unsigned char>(options.escapeCharacter)] =
+                quotedEnds_[static_cast<unsigned char>(options.escapeCharacter)] = true;
+    }
 
+    // `fields` keeps its texts' room from record to record.
     bool Next(std::vector<Field>& fields) {
-        fields.clear();
         if (pos_ >= data_.size()) return false;
         ++line_;
         recordLine_ = line_;
-        for (;;) {
-            Field field;
+        for (std::size_t count = 1;; ++count) {
+            if (fields.size() < count) fields.emplace_back();
+            Field& field = fields[count - 1];
+            field.text.clear();
+            field.quoted = false;
             ReadField(field);
-            fields.push_back(std::move(field));
+            fields.resize(count);
             if (pos_ >= data_.size()) return true;
             if (data_[pos_] == '\n') {
                 ++pos_;
@@ -134,11 +148,32 @@ public:
     }
     int RecordLine() const { return recordLine_; }
 
+    // Where the next record starts, to read it again.
+    struct Mark {
+        std::size_t pos;
+        int line;
+    };
+    Mark Position() const { return {pos_, line_}; }
+    void Rewind(Mark mark) {
+        pos_ = mark.pos;
+        line_ = mark.line;
+    }
+
 private:
     const std::string& data_;
     const ast::TransferOptions& options_;
     std::size_t pos_ = 0;
     int line_ = 0, recordLine_ = 0;
+    std::array<bool, 256> plainEnds_{}, quotedEnds_{};
+
+    // Appends the text from `pos_` up to the next character in `ends` (or the end of the data).
+    void ReadRun(std::string& out, const std::array<bool, 256>& ends) {
+        std::size_t end = pos_;
+        while (end < data_.size() && !ends[static_cast<unsigned char>(data_[end])])
+            ++end;
+        out.append(data_, pos_, end - pos_);
+        pos_ = end;
+    }
 
     bool AtFieldEnd() const {
         return pos_ >= data_.size() || data_[pos_] == '\n' ||
@@ -167,6 +202,7 @@ private:
             field.quoted = true;
             ++pos_;
             for (;;) {
+                ReadRun(field.text, quotedEnds_);
                 if (pos_ >= data_.size()) throw std::runtime_error("missing closing quote");
                 const char c = data_[pos_];
                 if (c == '\'') {
@@ -195,6 +231,7 @@ private:
                 continue;
             }
             field.text += data_[pos_++];
+            ReadRun(field.text, plainEnds_);
         }
     }
 };
@@ -330,106 +367,202 @@ std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, 
     return rows;
 }
 
-std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file, const std::string& data,
-                  const ast::TransferOptions& options, const std::function<void()>& checkInterrupt) {
-    CheckOptions(options);
+namespace {
 
+// Rows a LOAD inserts with one statement. A statement that may abort (a key, a foreign key's trigger)
+// copies each page it changes to its statement journal first; with one row a statement that is every
+// page the row touches, with many it is the pages once for all of them.
+constexpr int batchRows = 64;
+
+std::string InsertSql(const TableDef& table, int rows) {
     std::string sql = "INSERT INTO " + sqlite::Quote(table.name) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i)
         sql += (i ? ", " : "") + sqlite::Quote(table.columns[i].name);
-    sql += ") VALUES (";
+    sql += ") VALUES ";
+    std::string row = "(";
     for (std::size_t i = 0; i < table.columns.size(); ++i)
-        sql += (i ? ", ?" : "?") + std::to_string(i + 1);
-    sql += ")";
-    sqlite::Stmt insert(db, sql);
+        row += i ? ", ?" : "?";
+    row += ")";
+    for (int r = 0; r < rows; ++r)
+        sql += (r ? ", " : "") + row;
+    return sql;
+}
 
-    Reader reader(data, options);
-    std::vector<Field> fields;
-    std::int64_t rows = 0;
-    auto lineError = [&](const std::string& what) -> Error {
+// Reads the file's records and binds them as rows of an INSERT.
+class RowReader {
+public:
+    RowReader(const TableDef& table, const std::string& file, const std::string& data,
+              const ast::TransferOptions& options)
+        : table_(table), file_(file), reader_(data, options) {}
+
+    Reader::Mark Position() const { return reader_.Position(); }
+    void Rewind(Reader::Mark mark) { reader_.Rewind(mark); }
+    int RecordLine() const { return reader_.RecordLine(); }
+
+    Error LineError(const std::string& what) const {
         return Error("HY000", native::General,
-                     "Error in line " + std::to_string(reader.RecordLine()) + " of file '" + file +
+                     "Error in line " + std::to_string(reader_.RecordLine()) + " of file '" + file_ +
                          "': " + what);
-    };
-    for (;;) {
-        try {
-            if (!reader.Next(fields)) break;
-        } catch (const std::runtime_error& e) {
-            throw lineError(e.what());
-        }
-        if (rows % 256 == 0) checkInterrupt();
-        if (fields.size() != table.columns.size())
-            throw lineError(std::to_string(fields.size()) + " fields for " +
-                            std::to_string(table.columns.size()) + " columns");
-        insert.Reset();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const Field& field = fields[i];
-            const int position = static_cast<int>(i + 1);
-            const ColumnDef& column = table.columns[i];
-            const Category category = CategoryOf(column.info);
-            if (field.text.empty() && !field.quoted) {
-                insert.BindNull(position);
-                continue;
-            }
-            auto bad = [&]() -> Error {
-                return lineError("cannot convert '" + field.text + "' for column '" + column.name + "'");
-            };
-            switch (category) {
-            case Category::Integer:
-            case Category::Double: {
-                try {
-                    std::size_t used = 0;
-                    const double number = std::stod(field.text, &used);
-                    if (used != field.text.size()) throw bad();
-                    if (category == Category::Integer && number == std::floor(number) &&
-                        std::fabs(number) < 9e18)
-                        insert.Bind(position, static_cast<std::int64_t>(number));
-                    else
-                        insert.Bind(position, number);
-                } catch (const std::logic_error&) {
-                    throw bad();
-                }
-                break;
-            }
-            case Category::Date:
-            case Category::Time:
-            case Category::Timestamp: {
-                const auto days = ParseDateTimeText(field.text, column.info.type);
-                if (!days) throw bad();
-                if (category == Category::Date)
-                    insert.Bind(position, static_cast<std::int64_t>(*days));
-                else
-                    insert.Bind(position, *days);
-                break;
-            }
-            case Category::Blob: {
-                if (field.text.size() % 2 != 0 || field.text.rfind("0x", 0) != 0) throw bad();
-                std::string bytes;
-                for (std::size_t b = 2; b < field.text.size(); b += 2) {
-                    const int high = HexDigit(field.text[b]), low = HexDigit(field.text[b + 1]);
-                    if (high < 0 || low < 0) throw bad();
-                    bytes += static_cast<char>(high * 16 + low);
-                }
-                sqlite::Check(db, sqlite3_bind_blob(insert.Handle(), position, bytes.data(),
-                                                    static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
-                break;
-            }
-            default:
-                insert.Bind(position, field.text);
-                break;
-            }
-        }
-        try {
-            insert.Step();
-        } catch (sqlite::SqliteFailure& failure) {
-            // Keeps SQLite's text, which the connection maps to the native error, and adds the line.
-            throw sqlite::SqliteFailure(failure.code, failure.extendedCode,
-                                        std::string(failure.what()) + "\nline " +
-                                            std::to_string(reader.RecordLine()) + " of file '" + file + "'");
-        }
-        ++rows;
     }
-    return rows;
+
+    // Binds the next record as the statement's row `row` (from 0); false at the end of the data. A
+    // malformed record or a field that does not convert raises an error naming its line.
+    bool Next(sqlite3* db, sqlite::Stmt& insert, int row) {
+        try {
+            if (!reader_.Next(fields_)) return false;
+        } catch (const std::runtime_error& e) {
+            throw LineError(e.what());
+        }
+        if (fields_.size() != table_.columns.size())
+            throw LineError(std::to_string(fields_.size()) + " fields for " +
+                            std::to_string(table_.columns.size()) + " columns");
+        const int first = row * static_cast<int>(fields_.size()) + 1;
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            Bind(db, insert, first + static_cast<int>(i), fields_[i], table_.columns[i]);
+        return true;
+    }
+
+private:
+    const TableDef& table_;
+    const std::string& file_;
+    Reader reader_;
+    std::vector<Field> fields_;
+
+    void Bind(sqlite3* db, sqlite::Stmt& insert, int position, const Field& field,
+              const ColumnDef& column) const {
+        if (field.text.empty() && !field.quoted) {
+            insert.BindNull(position);
+            return;
+        }
+        auto bad = [&]() -> Error {
+            return LineError("cannot convert '" + field.text + "' for column '" + column.name + "'");
+        };
+        const Category category = CategoryOf(column.info);
+        switch (category) {
+        case Category::Integer:
+        case Category::Double: {
+            // Whole numbers exactly, beyond the 53 bits a double holds.
+            std::int64_t whole = 0;
+            const char* end = field.text.data() + field.text.size();
+            if (const auto [at, error] = std::from_chars(field.text.data(), end, whole);
+                error == std::errc() && at == end) {
+                if (category == Category::Integer)
+                    insert.Bind(position, whole);
+                else
+                    insert.Bind(position, static_cast<double>(whole));
+                break;
+            }
+            try {
+                std::size_t used = 0;
+                const double number = std::stod(field.text, &used);
+                if (used != field.text.size()) throw bad();
+                if (category == Category::Integer && number == std::floor(number) && std::fabs(number) < 9e18)
+                    insert.Bind(position, static_cast<std::int64_t>(number));
+                else
+                    insert.Bind(position, number);
+            } catch (const std::logic_error&) {
+                throw bad();
+            }
+            break;
+        }
+        case Category::Date:
+        case Category::Time:
+        case Category::Timestamp: {
+            const auto days = ParseDateTimeText(field.text, column.info.type);
+            if (!days) throw bad();
+            if (category == Category::Date)
+                insert.Bind(position, static_cast<std::int64_t>(*days));
+            else
+                insert.Bind(position, *days);
+            break;
+        }
+        case Category::Blob: {
+            if (field.text.size() % 2 != 0 || field.text.rfind("0x", 0) != 0) throw bad();
+            std::string bytes;
+            for (std::size_t b = 2; b < field.text.size(); b += 2) {
+                const int high = HexDigit(field.text[b]), low = HexDigit(field.text[b + 1]);
+                if (high < 0 || low < 0) throw bad();
+                bytes += static_cast<char>(high * 16 + low);
+            }
+            sqlite::Check(db, sqlite3_bind_blob(insert.Handle(), position, bytes.data(),
+                                                static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+            break;
+        }
+        default:
+            insert.Bind(position, field.text);
+            break;
+        }
+    }
+};
+
+// SQLite's text, which the connection maps to the native error, with the lines it came from.
+sqlite::SqliteFailure WithLines(const sqlite::SqliteFailure& failure, const std::string& lines,
+                                const std::string& file) {
+    return sqlite::SqliteFailure(failure.code, failure.extendedCode,
+                                 std::string(failure.what()) + "\n" + lines + " of file '" + file + "'");
+}
+
+} // namespace
+
+// Rows go in by whole statements of batchRows rows. When one is refused, SQLite has undone it, and its
+// rows go again one by one, so that the error names the line that caused it, as does a line that does
+// not read (the rows before it go first, so that their own error would come first).
+std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file, const std::string& data,
+                  const ast::TransferOptions& options, const std::function<void()>& checkInterrupt) {
+    CheckOptions(options);
+    const int columns = static_cast<int>(table.columns.size());
+    const int batch =
+        std::max(1, std::min(batchRows, sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / columns));
+    sqlite::Stmt single(db, InsertSql(table, 1));
+    sqlite::Stmt many(db, InsertSql(table, batch));
+    RowReader reader(table, file, data, options);
+
+    // Up to `count` rows from `mark`, each its own statement.
+    auto oneByOne = [&](Reader::Mark mark, int count) {
+        reader.Rewind(mark);
+        for (int i = 0; i < count; ++i) {
+            single.Reset();
+            if (!reader.Next(db, single, 0)) return;
+            try {
+                single.Step();
+            } catch (const sqlite::SqliteFailure& failure) {
+                throw WithLines(failure, "line " + std::to_string(reader.RecordLine()), file);
+            }
+        }
+    };
+
+    std::int64_t rows = 0;
+    for (;;) {
+        checkInterrupt();
+        const Reader::Mark mark = reader.Position();
+        const int firstLine = mark.line + 1;
+        many.Reset();
+        int read = 0;
+        try {
+            while (read < batch && reader.Next(db, many, read))
+                ++read;
+        } catch (const Error&) {
+            oneByOne(mark, read + 1);
+            throw;
+        }
+        if (read < batch) {
+            oneByOne(mark, read);
+            return rows + read;
+        }
+        try {
+            many.Step();
+        } catch (const sqlite::SqliteFailure& failure) {
+            // Only a refused row leaves the transaction open to try the rows again.
+            if (failure.code == SQLITE_CONSTRAINT && !sqlite3_get_autocommit(db)) {
+                many.Reset();
+                oneByOne(mark, read);
+            }
+            throw WithLines(
+                failure, "lines " + std::to_string(firstLine) + " to " + std::to_string(reader.RecordLine()),
+                file);
+        }
+        rows += read;
+    }
 }
 
 } // namespace vemra::transfer

@@ -114,5 +114,88 @@ TEST_F(TransferTest, ABadLineLoadsNothingAndIsNamed) {
     }
 }
 
+// Whole numbers past the 53 bits of a double load as they are written.
+TEST_F(TransferTest, LongWholeNumbersLoadExactly) {
+    Execute(*db, "CREATE TABLE W (id numeric(19) not null primary key, r double)");
+    const fs::path in = folder.Path() / "W.txt";
+    std::ofstream(in, std::ios::binary) << "9007199254740993,9007199254740993\n-9007199254740993,2.5\n";
+    Execute(*db, "LOAD TABLE W FROM '" + in.string() + "'");
+    EXPECT_EQ(Query(*db, "SELECT CAST(id AS varchar(30)), r FROM W ORDER BY id"),
+              (Rows{{"-9007199254740993", "2.5"}, {"9007199254740993", "9.00719925474099e+15"}}));
+}
+
+// A child table of 200 numbered rows with a foreign key, loaded from a file of one row a line.
+class ManyRowsTest : public TransferTest {
+protected:
+    void SetUp() override {
+        TransferTest::SetUp();
+        Execute(*db, "CREATE TABLE P (id numeric(10) not null primary key)");
+        Execute(*db, "INSERT INTO P VALUES (1)");
+        Execute(*db, "CREATE TABLE C (id numeric(10) not null primary key, p numeric(10), note varchar(20))");
+        Execute(*db, "ALTER TABLE C ADD FOREIGN KEY fk_p (p) REFERENCES P (id)");
+    }
+    static std::vector<std::string> Lines(int count) {
+        std::vector<std::string> lines;
+        for (int id = 1; id <= count; ++id)
+            lines.push_back(std::to_string(id) + ",1,'row " + std::to_string(id) + "'");
+        return lines;
+    }
+    std::string Load(const std::vector<std::string>& lines) {
+        const fs::path in = folder.Path() / "C.txt";
+        std::ofstream out(in, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << '\n';
+        return "LOAD TABLE C FROM '" + in.string() + "'" + Options(",", true, true);
+    }
+};
+
+TEST_F(ManyRowsTest, EveryRowLoadsWhateverTheirCount) {
+    for (const int count : {1, 63, 64, 65, 128, 200}) {
+        SCOPED_TRACE(count);
+        Execute(*db, "DELETE FROM C");
+        auto load = db->Prepare(Load(Lines(count)));
+        load->Execute();
+        EXPECT_EQ(load->RowsAffected(), count);
+        const std::string last = std::to_string(count);
+        EXPECT_EQ(Query(*db, "SELECT count(*), max(id) FROM C"), (Rows{{last, last}}));
+        EXPECT_EQ(Query(*db, "SELECT p, note FROM C WHERE id = " + last), (Rows{{"1", "row " + last}}));
+    }
+}
+
+// However the rows are grouped on their way in, the error names the line that caused it, the first one
+// wins, and nothing of the file stays.
+TEST_F(ManyRowsTest, AnErrorAmongManyRowsNamesItsLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> changed; // line, text
+        int nativeCode;
+        int line;
+    };
+    const Case cases[] = {
+        {"duplicate of an earlier group's row", {{150, "3,1,'again'"}}, native::NotUnique, 150},
+        {"orphan", {{100, "100,2,'orphan'"}}, native::ForeignKeyOrphan, 100},
+        {"orphan ending a group", {{64, "64,2,'orphan'"}}, native::ForeignKeyOrphan, 64},
+        {"short line starting a group", {{65, "65,1"}}, -1, 65},
+        {"refused row before a bad line", {{70, "69,1,'twice'"}, {71, "71"}}, native::NotUnique, 70},
+        {"bad line before a refused row", {{70, "70,abc,'x'"}, {71, "1,1,'twice'"}}, -1, 70},
+        {"after a text of two lines",
+         {{2, "2,1,'two\nlines'"}, {130, "130,2,'orphan'"}},
+         native::ForeignKeyOrphan,
+         131},
+        {"in the last rows", {{199, "199,1,'x',"}}, -1, 199},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = Lines(200);
+        for (const auto& [line, text] : c.changed)
+            lines[line - 1] = text;
+        const Failure failure = ExecuteFailure(*db, Load(lines));
+        EXPECT_EQ(failure.nativeCode, c.nativeCode) << failure.message;
+        EXPECT_NE(failure.message.find("line " + std::to_string(c.line) + " of file"), std::string::npos)
+            << failure.message;
+        EXPECT_EQ(Query(*db, "SELECT count(*) FROM C"), (Rows{{"0"}}));
+    }
+}
+
 } // namespace
 } // namespace vemra::test
