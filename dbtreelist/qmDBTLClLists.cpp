@@ -189,23 +189,19 @@ void TqmDBTreeListImageColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& re
 }
 
 void TqmDBTreeListImageColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListImageColumn*>(source);
-    if (!other) {
-        TqmDBTreeListDropDownColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListDropDownColumn::Assign(source);
-    SetImages(other->images_);
-    SetLargeImages(other->largeImages_);
-    incremental_ = other->incremental_;
-    listWidth_ = other->listWidth_;
-    SetImageIndexes(other->imageIndexes_.get());
-    SetValues(other->values_.get());
-    SetDescriptions(other->descriptions_.get());
-    SetMultiLineText(other->multiLineText_);
-    SetShowDescription(other->showDescription_);
-    SetDefaultImages(other->defaultImages_);
+    AssignColumnKind<TqmDBTreeListDropDownColumn>(this, source,
+                                                  [this](const TqmDBTreeListImageColumn& other) {
+                                                      SetImages(other.images_);
+                                                      SetLargeImages(other.largeImages_);
+                                                      incremental_ = other.incremental_;
+                                                      listWidth_ = other.listWidth_;
+                                                      SetImageIndexes(other.imageIndexes_.get());
+                                                      SetValues(other.values_.get());
+                                                      SetDescriptions(other.descriptions_.get());
+                                                      SetMultiLineText(other.multiLineText_);
+                                                      SetShowDescription(other.showDescription_);
+                                                      SetDefaultImages(other.defaultImages_);
+                                                  });
 }
 
 void TqmDBTreeListImageColumn::RestoreDefaults() {
@@ -319,15 +315,10 @@ void TqmDBTreeListPickColumn::SetItems(TStrings* value) {
 }
 
 void TqmDBTreeListPickColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListPickColumn*>(source);
-    if (!other) {
-        TqmDBTreeListDropDownColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListDropDownColumn::Assign(source);
-    SetItems(other->items_.get());
-    dropDownListStyle_ = other->dropDownListStyle_;
+    AssignColumnKind<TqmDBTreeListDropDownColumn>(this, source, [this](const TqmDBTreeListPickColumn& other) {
+        SetItems(other.items_.get());
+        dropDownListStyle_ = other.dropDownListStyle_;
+    });
 }
 
 void TqmDBTreeListPickColumn::RestoreDefaults() {
@@ -395,17 +386,13 @@ bool TqmDBTreeListLookupColumn::CanModifyField() const {
 }
 
 void TqmDBTreeListLookupColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListLookupColumn*>(source);
-    if (!other) {
-        TqmDBTreeListDropDownColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListDropDownColumn::Assign(source);
-    listFieldName_ = other->listFieldName_;
-    listFieldIndex_ = other->listFieldIndex_;
-    listWidth_ = other->listWidth_;
-    clearKey_ = other->clearKey_;
+    AssignColumnKind<TqmDBTreeListDropDownColumn>(this, source,
+                                                  [this](const TqmDBTreeListLookupColumn& other) {
+                                                      listFieldName_ = other.listFieldName_;
+                                                      listFieldIndex_ = other.listFieldIndex_;
+                                                      listWidth_ = other.listWidth_;
+                                                      clearKey_ = other.clearKey_;
+                                                  });
 }
 
 void TqmDBTreeListLookupColumn::RestoreDefaults() {
