@@ -135,6 +135,17 @@ void DrawCellRemainder(TqmTreeListColumn* column, TCanvas* canvas, const TRect& 
                  GridDrawBitmap());
 }
 
+TRect FillFramedCell(TqmTreeListColumn* column, TCanvas* canvas, const TRect& rect, TColor color) {
+    canvas->GetBrush()->SetColor(color);
+    canvas->FillRect(rect);
+    TRect inside = rect;
+    InflateRect(inside, -1, -1);
+    if (column->GetTreeList() && column->GetTreeList()->IsInvertSelect())
+        TqmTreeListColumn::DrawCellBorders(canvas->GetHandle(), inside, canvas->GetBrush()->GetHandle(),
+                                           false, false);
+    return inside;
+}
+
 namespace {
 
 // The right-hand button strip of a cell, filled and bordered as the cell; false when the cell is
@@ -528,12 +539,7 @@ void TqmDBTreeListCheckColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& re
                                           font, alignment, done);
     if (done) return;
     HDC dc = canvas->GetHandle();
-    canvas->GetBrush()->SetColor(color);
-    canvas->FillRect(rect);
-    TRect cell = rect;
-    InflateRect(cell, -1, -1);
-    if (GetTreeList() && GetTreeList()->IsInvertSelect())
-        DrawCellBorders(dc, cell, canvas->GetBrush()->GetHandle(), false, false);
+    const TRect cell = FillFramedCell(this, canvas, rect, color);
     const int side = std::max(cell.Height(), 0);
     const TRect square = Bounds(cell.Left + (cell.Width() - side) / 2, cell.Top, side, side);
     SaveDC(dc);

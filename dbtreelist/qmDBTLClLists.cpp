@@ -149,11 +149,7 @@ void TqmDBTreeListImageColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& re
                                           font, alignment, done);
     if (done) return;
     HDC dc = canvas->GetHandle();
-    canvas->GetBrush()->SetColor(color);
-    canvas->FillRect(cell);
-    InflateRect(cell, -1, -1);
-    if (GetTreeList() && GetTreeList()->IsInvertSelect())
-        DrawCellBorders(dc, cell, canvas->GetBrush()->GetHandle(), false, false);
+    cell = FillFramedCell(this, canvas, cell, color);
     const int width = images_ ? images_->GetWidth() : cell.Height();
     TRect imageRect = cell;
     TRect textRect = cell;

@@ -258,11 +258,7 @@ void TqmDBTreeListBlobColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& rec
                                           font, alignment, done);
     if (done) return;
     HDC dc = canvas->GetHandle();
-    canvas->GetBrush()->SetColor(color);
-    canvas->FillRect(cell);
-    InflateRect(cell, -1, -1);
-    if (GetTreeList() && GetTreeList()->IsInvertSelect())
-        DrawCellBorders(dc, cell, canvas->GetBrush()->GetHandle(), false, false);
+    cell = FillFramedCell(this, canvas, cell, color);
     if (blobPaintStyle_ == bpsIcon) {
         TCustomImageList* images = BlobStateImages();
         const int index = GetStateIndex(text);
