@@ -3,6 +3,7 @@
 // can be taken from the whole message.
 #include "app/ui/M_ExceptionHandler.h"
 
+#include "app/ui/FormParts.h"
 #include "controls/Common.h"
 #include "odbc/OCLError.h"
 #include "odbc/ODBCCore.h"
@@ -19,15 +20,6 @@ TMExceptionHandler* MExceptionHandler = nullptr;
 namespace {
 
 constexpr int margin = 7;
-
-template <typename T>
-T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
 
 TStaticText* PlaceField(TMExceptionHandler* dialog, TPanel* panel, const char* caption, const char* name,
                         int top) {

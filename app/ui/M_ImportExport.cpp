@@ -4,6 +4,7 @@
 #include "app/ui/M_ImportExport.h"
 
 #include "app/data/D_Main.h"
+#include "app/ui/FormParts.h"
 #include "app/ui/HelpTopics.h"
 #include "app/ui/M_Main.h"
 #include "controls/MemoryData.h"
@@ -24,15 +25,6 @@
 namespace {
 
 constexpr int visibleRows = 12;
-
-template <typename T>
-T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
 
 TLabel* Caption(TComponent* owner, const char* name, const char* caption, int left, int top,
                 TWinControl* focus) {

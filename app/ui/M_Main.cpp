@@ -8,6 +8,7 @@
 #include "app/data/M_CreateDatabase.h"
 #include "app/ui/ActionToolBar.h"
 #include "app/ui/AppImages.h"
+#include "app/ui/FormParts.h"
 #include "app/ui/HelpTopics.h"
 #include "app/ui/M_About.h"
 #include "app/ui/M_Backup.h"
@@ -59,19 +60,6 @@ namespace {
 
 constexpr TColor hintColour = static_cast<TColor>(14548957);
 const char* const databaseFilter = "Database Files (*.db)|*.db|All Files|*.*";
-
-template <typename T> T* Make(TComponent* owner, const char* name) {
-    auto* component = new T(owner);
-    component->SetName(name);
-    return component;
-}
-
-template <typename T> T* Place(TComponent* owner, TWinControl* parent, const char* name, TAlign align) {
-    auto* control = Make<T>(owner, name);
-    control->SetParent(parent);
-    control->SetAlign(align);
-    return control;
-}
 
 // The user's documents folder, where New starts.
 std::string DocumentsFolder() {

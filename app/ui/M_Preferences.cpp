@@ -2,23 +2,11 @@
 #include "app/ui/M_Preferences.h"
 
 #include "app/data/D_Main.h"
+#include "app/ui/FormParts.h"
 #include "app/ui/M_Main.h"
 #include "platform/stdctrls/StdCtrls.h"
 
 #include <memory>
-
-namespace {
-
-template <typename T>
-T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-} // namespace
 
 TMPreferences::TMPreferences(TComponent* owner) : TForm(owner) {
     SetName("MPreferences");

@@ -2,6 +2,7 @@
 
 #include "app/data/D_RosterResource.h"
 #include "app/ui/EditDialog.h"
+#include "app/ui/FormParts.h"
 #include "app/ui/HelpTopics.h"
 #include "app/ui/M_Main.h"
 #include "controls/ADBLookupComboBox.h"
@@ -16,16 +17,6 @@
 #include "platform/stdctrls/StdCtrls.h"
 
 namespace {
-
-template <typename T>
-T* Place(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
-         int height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
 
 // A control of a row of the details, with its label at the row's left (at labelLeft).
 template <typename T>
