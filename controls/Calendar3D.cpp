@@ -77,16 +77,16 @@ TCalendar3D::TCalendar3D(TComponent* owner) : TCustomPanel(owner) {
         }
         buttons_[i] = button;
     }
-    buttons_[cbToday]->OnClick = [this](TObject*) {
+    buttons_[calToday]->OnClick = [this](TObject*) {
         SetDateTime(Date());
         SetIsNull(false);
         DoDateChanged();
     };
-    buttons_[cbClear]->OnClick = [this](TObject*) {
+    buttons_[calClear]->OnClick = [this](TObject*) {
         SetIsNull(true);
         DoClear();
     };
-    buttons_[cbCancel]->OnClick = [this](TObject*) { DoCancel(); };
+    buttons_[calCancel]->OnClick = [this](TObject*) { DoCancel(); };
     SetBounds(0, 0, 220, 170);
     SetDateTime(Now());
     SetIsNull(true);
@@ -175,16 +175,16 @@ void TCalendar3D::LayoutButtons() {
     const TRect r = InnerRect();
     layoutRect_ = r;
     const int top = r.Top + 3;
-    buttons_[cbYearBack]->SetBounds(r.Left + 3, top, ArrowSize, ArrowSize);
-    buttons_[cbMonthBack]->SetBounds(r.Left + 3 + ArrowSize + 2, top, ArrowSize, ArrowSize);
+    buttons_[calYearBack]->SetBounds(r.Left + 3, top, ArrowSize, ArrowSize);
+    buttons_[calMonthBack]->SetBounds(r.Left + 3 + ArrowSize + 2, top, ArrowSize, ArrowSize);
     const int yearForward = r.Right - 2 - ArrowSize - 1;
-    buttons_[cbYearForward]->SetBounds(yearForward, top, ArrowSize, ArrowSize);
-    buttons_[cbMonthForward]->SetBounds(yearForward - ArrowSize - 2, top, ArrowSize, ArrowSize);
+    buttons_[calYearForward]->SetBounds(yearForward, top, ArrowSize, ArrowSize);
+    buttons_[calMonthForward]->SetBounds(yearForward - ArrowSize - 2, top, ArrowSize, ArrowSize);
     const int width = (r.Width() - 4) / 3;
     const int footer = r.Bottom - ButtonHeight - 2 + 1;
-    buttons_[cbToday]->SetBounds(r.Left + 2, footer, width, ButtonHeight);
-    buttons_[cbClear]->SetBounds((r.Left + r.Right - width) / 2, footer, width, ButtonHeight);
-    buttons_[cbCancel]->SetBounds(r.Right - width - 2, footer, width, ButtonHeight);
+    buttons_[calToday]->SetBounds(r.Left + 2, footer, width, ButtonHeight);
+    buttons_[calClear]->SetBounds((r.Left + r.Right - width) / 2, footer, width, ButtonHeight);
+    buttons_[calCancel]->SetBounds(r.Right - width - 2, footer, width, ButtonHeight);
 }
 
 void TCalendar3D::Resize() {

@@ -12,7 +12,15 @@ class TqmSpeedButton;
 // Anything else counts as empty.
 bool IsValidDateTime(TDateTime value);
 
-enum TCalendarButton { cbYearBack, cbMonthBack, cbMonthForward, cbYearForward, cbToday, cbClear, cbCancel };
+enum TCalendarButton {
+    calYearBack,
+    calMonthBack,
+    calMonthForward,
+    calYearForward,
+    calToday,
+    calClear,
+    calCancel
+};
 
 class TCalendar3D : public TCustomPanel {
     TL_CLASS(TCalendar3D, TCustomPanel)

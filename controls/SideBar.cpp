@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr UINT_PTR hintTimerId = 1;
 constexpr UINT hintTimeout = 3000;
 
 const TPublished<TqmSideBar> sideBarProperties{

@@ -586,6 +586,9 @@ private:
     TAppEvents* appEvents_ = nullptr;
     int mainWindowHook_ = 0;
     bool hintShowing_ = false;
+    // The side bar's timers on its window.
+    static constexpr UINT_PTR hintTimerId = 1;
+    static constexpr UINT_PTR scrollTimerId = 2;
     int hintTimer_ = -1;
     TqmSideBarItem* selectedItem_ = nullptr;
     TqmSideGroup* editedGroup_ = nullptr;

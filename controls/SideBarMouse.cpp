@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr UINT_PTR scrollTimerId = 2;
-constexpr UINT_PTR hintTimerId = 1;
 // Ends the caption edit once the edit's own key message is done: the edit is freed then.
 constexpr UINT CM_ENDCAPTIONEDIT = WM_USER + 0x51;
 

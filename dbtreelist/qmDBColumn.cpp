@@ -35,12 +35,8 @@ std::string FontKey(const TFont* font) {
     return key;
 }
 
-bool IsDateType(TFieldType type) {
-    return type == ftDate || type == ftTime || type == ftDateTime;
-}
-
 // Stored forms and AssignColumns make columns by class name.
-const bool columnClassesRegistered = [] {
+const bool treeListColumnClassesRegistered = [] {
     RegisterClasses<TqmDBTreeListColumn, TqmDBTreeListMaskColumn>();
     return true;
 }();
@@ -137,7 +133,7 @@ std::string TqmDBTreeListColumn::GetFieldText(TField* field) const {
 std::string TqmDBTreeListColumn::GetSummaryFooterText() const {
     if (summaryFooterType_ == cstNone) return "";
     const TFieldType type =
-        summaryFooterType_ != cstCount && FooterField && IsDateType(FooterField->GetDataType())
+        summaryFooterType_ != cstCount && FooterField && IsDateTimeType(FooterField->GetDataType())
             ? FooterField->GetDataType()
             : ftUnknown;
     if (!Footer.HasValue() && summaryFooterType_ != cstCount) return "";
@@ -170,7 +166,7 @@ TVarType TqmDBTreeListColumn::GetValueVarType() const {
 void TqmDBTreeListColumn::SetFieldText(TField* field, const std::string& text) {
     if (!field) return;
     const TFieldType type = field->GetDataType();
-    if (!IsDateType(type)) {
+    if (!IsDateTimeType(type)) {
         if (text.empty())
             field->Clear();
         else

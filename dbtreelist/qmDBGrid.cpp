@@ -13,7 +13,7 @@
 namespace {
 
 // Stored forms and AssignColumns make columns by class name.
-const bool columnClassesRegistered = [] {
+const bool dbGridColumnClassesRegistered = [] {
     RegisterClasses<TqmDBGridColumn, TqmDBGridMaskColumn>();
     return true;
 }();
@@ -270,6 +270,8 @@ void TCustomqmDBGrid::Loaded() {
 // --- Following the dataset ----------------------------------------------------------------------
 
 void TCustomqmDBGrid::ActiveChanged(bool active) {
+    // A grid being freed lets its link go: its rows go with it, and no handler hears of a reload.
+    if (IsDestroying()) return;
     if (!active && GetState() == tsEditing) HideEditor();
     heldLoad_ = false;
     RegroupNodes();
@@ -572,7 +574,15 @@ void TCustomqmDBGrid::GetVScrollInfo(int& max, int& page, int& pos) {
         TCustomqmDBTreeListControl::GetVScrollInfo(max, page, pos);
         return;
     }
-    if (dataSet->IsSequenced()) {
+    // A buffer with room to spare, or no more records than whole rows, holds every record: nothing
+    // to scroll, whether the dataset numbers its records or not.
+    const bool sequenced = dataSet->IsSequenced();
+    if (link_->GetRecordCount() < link_->GetBufferCount() ||
+        (sequenced && dataSet->GetRecordCount() <= WholeRowCount())) {
+        max = page = pos = 0;
+        return;
+    }
+    if (sequenced) {
         page = WholeRowCount();
         const int count = dataSet->GetRecordCount();
         max = count + page - 1;

@@ -16,13 +16,10 @@
 
 namespace {
 
-bool IsDateType(TFieldType type) {
-    return type == ftDate || type == ftTime || type == ftDateTime;
-}
-
 // The date type a summary of field shows as; ftUnknown for numbers and counts.
 TFieldType SummaryDateType(const TField* field, TqmSummaryType type) {
-    return field && type != cstCount && IsDateType(field->GetDataType()) ? field->GetDataType() : ftUnknown;
+    return field && type != cstCount && IsDateTimeType(field->GetDataType()) ? field->GetDataType()
+                                                                             : ftUnknown;
 }
 
 const char* const GroupPanelHint = "Drag a column header here to group by that column";

@@ -127,7 +127,7 @@ std::string FormatSummaryValue(TqmSummaryType type, const std::string& format, T
     if (type == cstNone) return "";
     const int row = isFooter ? 1 : 0;
     const int column = type - cstSum;
-    const bool isDate = fieldType == ftDate || fieldType == ftTime || fieldType == ftDateTime;
+    const bool isDate = IsDateTimeType(fieldType);
     if (type == cstCount || !isDate)
         return FormatFloat(format.empty() ? numberFormats[row][column] : format, static_cast<double>(value));
     const TDateTime date = static_cast<double>(value);

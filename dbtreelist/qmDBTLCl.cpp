@@ -22,7 +22,7 @@
 
 namespace {
 
-const bool columnClassesRegistered = [] {
+const bool editorColumnClassesRegistered = [] {
     RegisterClasses<TqmDBTreeListButtonColumn, TqmDBTreeListDateColumn, TqmDBTreeListCheckColumn,
                     TqmDBTreeListImageColumn, TqmDBTreeListSpinColumn, TqmDBTreeListLookupColumn,
                     TqmDBTreeListPickColumn, TqmDBTreeListCalcColumn, TqmDBTreeListBlobColumn,

@@ -35,9 +35,9 @@ const OptionSet optionSets[] = {
 constexpr const char* columns = "id integer, name varchar(20), note long varchar, day date, at time, "
                                 "stamp timestamp, rate double, amount numeric(10,2), data long binary";
 
-class Database {
+class LoadDatabase {
 public:
-    Database() {
+    LoadDatabase() {
         const auto file = folder_.Path() / "fuzz.db";
         vemra::test::CreateDatabase(file);
         connection_ = vemra::test::Connect(file);
@@ -87,7 +87,7 @@ void WriteFile(const std::string& file, std::string_view bytes) {
 } // namespace
 
 void LoadTable(std::string_view input) {
-    static Database database;
+    static LoadDatabase database;
     if (input.empty()) return;
     const OptionSet& options = optionSets[static_cast<unsigned char>(input[0]) % std::size(optionSets)];
     vemra::Connection& connection = database.Connection();

@@ -14,23 +14,14 @@
 
 namespace {
 
-template <typename T>
-T* Place(TOdErrorDialog* dialog, const char* name, int left, int top, int width, int height) {
-    auto* control = new T(dialog);
-    control->SetName(name);
-    control->SetParent(dialog);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 TButton* PlaceButton(TOdErrorDialog* dialog, const char* name, const char* caption, int left, int top) {
-    TButton* button = Place<TButton>(dialog, name, left, top, 75, 25);
+    TButton* button = PlaceControl<TButton>(dialog, dialog, name, left, top, 75, 25);
     button->SetCaption(caption);
     return button;
 }
 
 TEdit* PlaceReadOnlyEdit(TOdErrorDialog* dialog, const char* name, int left) {
-    TEdit* edit = Place<TEdit>(dialog, name, left, 188, 61, 21);
+    TEdit* edit = PlaceControl<TEdit>(dialog, dialog, name, left, 188, 61, 21);
     edit->SetReadOnly(true);
     return edit;
 }
@@ -64,21 +55,21 @@ TOdErrorDialog::TOdErrorDialog(TComponent* owner) : TForm(owner) {
     SetClientWidth(291);
     SetClientHeight(244);
 
-    Image1 = Place<TImage>(this, "Image1", 12, 12, 32, 32);
+    Image1 = PlaceControl<TImage>(this, this, "Image1", 12, 12, 32, 32);
     DrawErrorPicture(*Image1->GetPicture()->GetBitmap());
-    Label1 = Place<TLabel>(this, "Label1", 56, 12, 225, 41);
+    Label1 = PlaceControl<TLabel>(this, this, "Label1", 56, 12, 225, 41);
     Label1->SetWordWrap(true);
     Button1 = PlaceButton(this, "Button1", "OK", 108, 56);
     Button1->SetDefault(true);
     Button2 = PlaceButton(this, "Button2", "Details >>", 212, 56);
-    Bevel1 = Place<TBevel>(this, "Bevel1", 8, 88, 277, 2);
+    Bevel1 = PlaceControl<TBevel>(this, this, "Bevel1", 8, 88, 277, 2);
     Bevel1->SetShape(bsTopLine);
-    Memo1 = Place<TMemo>(this, "Memo1", 8, 100, 277, 81);
+    Memo1 = PlaceControl<TMemo>(this, this, "Memo1", 8, 100, 277, 81);
     Memo1->SetReadOnly(true);
-    Label2 = Place<TLabel>(this, "Label2", 8, 192, 70, 13);
+    Label2 = PlaceControl<TLabel>(this, this, "Label2", 8, 192, 70, 13);
     Label2->SetCaption("ODBC Error");
     Edit1 = PlaceReadOnlyEdit(this, "Edit1", 80);
-    Label3 = Place<TLabel>(this, "Label3", 148, 192, 74, 13);
+    Label3 = PlaceControl<TLabel>(this, this, "Label3", 148, 192, 74, 13);
     Label3->SetCaption("Database Error");
     Edit2 = PlaceReadOnlyEdit(this, "Edit2", 224);
     Button3 = PlaceButton(this, "Button3", "Prev", 108, 216);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr TDateTime oneSecond = 1.0 / SecsPerDay;
-
 struct ValidityColors {
     TColor Color;
     TColor SelectedColor;
@@ -112,7 +110,7 @@ TRosterSlot::~TRosterSlot() {
 
 void TRosterSlot::SetDTBegin(TDateTime value) {
     TDateTime begin = TruncSeconds(value);
-    if (std::fabs(begin - dtBegin_) <= oneSecond) return;
+    if (std::fabs(begin - dtBegin_) <= OneSecond) return;
     dtBegin_ = begin;
     dtEnd_ = std::max(dtEnd_, begin + chart_->GetMinutesSnapTo() / double(MinsPerDay));
     chart_->UpdateSlotShape(this, {rsdLeft, rsdWidth}, true);
@@ -121,7 +119,7 @@ void TRosterSlot::SetDTBegin(TDateTime value) {
 
 void TRosterSlot::SetDTEnd(TDateTime value) {
     TDateTime end = TruncSeconds(value);
-    if (std::fabs(end - dtEnd_) <= oneSecond) return;
+    if (std::fabs(end - dtEnd_) <= OneSecond) return;
     dtEnd_ = end;
     dtBegin_ = std::min(dtBegin_, end - chart_->GetMinutesSnapTo() / double(MinsPerDay));
     chart_->UpdateSlotShape(this, {rsdLeft, rsdWidth}, true);
@@ -434,7 +432,7 @@ void TRosterModel::CalcValidity() {
             TRosterSlot* a = slots[i];
             for (std::size_t j = i + 1; j < slots.size(); ++j) {
                 TRosterSlot* b = slots[j];
-                if (a->dtBegin_ + oneSecond < b->dtEnd_ && b->dtBegin_ + oneSecond < a->dtEnd_)
+                if (a->dtBegin_ + OneSecond < b->dtEnd_ && b->dtBegin_ + OneSecond < a->dtEnd_)
                     a->markedValid_ = b->markedValid_ = false;
             }
         }
@@ -442,8 +440,8 @@ void TRosterModel::CalcValidity() {
     for (int i = 0; i < count; ++i) {
         TRosterSlot* slot = slots_->GetItem(i);
         if (limitHours_ && CrossesLimitHours(false, slot->dtBegin_, slot->dtEnd_)) slot->markedValid_ = false;
-        slot->SetValid(slot->markedValid_ && slot->dtBegin_ + oneSecond >= dtBegin_ &&
-                       slot->dtEnd_ - oneSecond <= dtEnd_);
+        slot->SetValid(slot->markedValid_ && slot->dtBegin_ + OneSecond >= dtBegin_ &&
+                       slot->dtEnd_ - OneSecond <= dtEnd_);
     }
 }
 

@@ -23,6 +23,9 @@ class TStrings;
 class TRosterModel;
 class TRosterSlot;
 
+// The roster's tolerance: times less than a second apart are the same time.
+constexpr TDateTime OneSecond = 1.0 / SecsPerDay;
+
 enum TRosterDisplayItem { diNone, diTimes, diDuration, diResource, diType, diStatus, diStandIn, diReason };
 const TEnumInfo& EnumInfoOf(TRosterDisplayItem);
 

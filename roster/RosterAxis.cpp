@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr TDateTime oneSecond = 1.0 / SecsPerDay;
 constexpr std::int64_t msPerDay = MSecsPerDay;
 
 std::int64_t ToMSecs(TDateTime value) {
@@ -116,7 +115,7 @@ void TRosterModel::CalcViewRange(int width) {
 bool TRosterModel::IsOutsideLimitHours(bool strict, TDateTime value) const {
     if (!HidesHours()) return false;
     TDateTime time = TimeOfRounded(value);
-    TDateTime tolerance = strict ? oneSecond : -oneSecond;
+    TDateTime tolerance = strict ? OneSecond : -OneSecond;
     if (IsWrapping()) return time < limitHoursBegin_ + tolerance && time > limitHoursEnd_ - tolerance;
     return time < limitHoursBegin_ + tolerance || time > limitHoursEnd_ - tolerance;
 }
@@ -125,9 +124,9 @@ bool TRosterModel::CrossesLimitHours(bool strict, TDateTime begin, TDateTime end
     if (!HidesHours()) return false;
     if (IsOutsideLimitHours(strict, begin) || IsOutsideLimitHours(strict, end)) return true;
     // A period longer than the window cannot lie inside one window.
-    if (end - begin > LimitHoursLength() + 2 * oneSecond) return true;
-    if (!IsWrapping()) return std::fabs(DateOfRounded(begin) - DateOfRounded(end)) > oneSecond / 2;
-    TDateTime tolerance = strict ? oneSecond : -oneSecond;
+    if (end - begin > LimitHoursLength() + 2 * OneSecond) return true;
+    if (!IsWrapping()) return std::fabs(DateOfRounded(begin) - DateOfRounded(end)) > OneSecond / 2;
+    TDateTime tolerance = strict ? OneSecond : -OneSecond;
     return begin + tolerance < DateOfRounded(begin) + limitHoursEnd_ &&
            end - tolerance > DateOfRounded(end) + limitHoursBegin_;
 }
@@ -138,7 +137,7 @@ TDateTime TRosterModel::NextVisibleTime(bool collapsed, TDateTime value) const {
     if (IsWrapping()) return IsOutsideLimitHours(true, value) ? date + limitHoursBegin_ : value;
     TDateTime time = TimeOfRounded(value);
     if (time < limitHoursBegin_) return date + limitHoursBegin_;
-    if (time + oneSecond >= limitHoursEnd_) return date + 1 + limitHoursBegin_;
+    if (time + OneSecond >= limitHoursEnd_) return date + 1 + limitHoursBegin_;
     return value;
 }
 
@@ -147,7 +146,7 @@ TDateTime TRosterModel::PrevVisibleTime(bool collapsed, TDateTime value) const {
     TDateTime date = DateOfRounded(value);
     if (IsWrapping()) return IsOutsideLimitHours(true, value) ? date + limitHoursEnd_ : value;
     TDateTime time = TimeOfRounded(value);
-    if (time - oneSecond <= limitHoursBegin_) return date - 1 + limitHoursEnd_;
+    if (time - OneSecond <= limitHoursBegin_) return date - 1 + limitHoursEnd_;
     if (time <= limitHoursEnd_) return value;
     return date + limitHoursEnd_;
 }

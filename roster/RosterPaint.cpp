@@ -17,7 +17,6 @@ constexpr TColor outsideColors[2] = {static_cast<TColor>(RGB(153, 153, 153)),
                                      static_cast<TColor>(RGB(170, 170, 170))};
 constexpr TColor rangeLineColor = clRed;
 constexpr TColor limitLineColor = clTeal;
-constexpr int rowHeight = TRosterModel::RowHeight;
 constexpr UINT textFlags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
 // Removes the last character (a whole UTF-8 sequence) of text.
@@ -174,7 +173,7 @@ void TFixedCanvas::Paint() {
     TCanvas* canvas = GetCanvas();
     const TRect client = GetClientRect();
     const int rowCount = chart_->GetRowCount();
-    const int lastRow = std::max(rowCount - 1, GetClientHeight() / rowHeight + 1);
+    const int lastRow = std::max(rowCount - 1, GetClientHeight() / TRosterModel::RowHeight + 1);
     for (int row = 0; row <= lastRow; ++row)
         FillBand(canvas, chart_->RowRect(client, row),
                  row < rowCount ? rowColors[row % 2] : outsideColors[row % 2]);
@@ -196,7 +195,7 @@ void TRosterCanvas::Paint() {
     const int begin = chart_->DateTimeToX(chart_->GetDTBegin());
     const int end = chart_->DateTimeToX(chart_->GetDTEnd());
     const int rowCount = chart_->GetRowCount();
-    const int lastRow = std::max(rowCount - 1, GetClientHeight() / rowHeight + 1);
+    const int lastRow = std::max(rowCount - 1, GetClientHeight() / TRosterModel::RowHeight + 1);
     for (int row = 0; row <= lastRow; ++row) {
         const TRect band = chart_->RowRect(client, row);
         const TColor outside = outsideColors[row % 2];

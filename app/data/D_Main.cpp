@@ -3,6 +3,7 @@
 // except a failing upgrade step.
 #include "app/data/D_Main.h"
 
+#include "app/data/DataFields.h"
 #include "app/data/Schema.h"
 #include "controls/Common.h"
 #include "odbc/ODBCComponents.h"
@@ -39,16 +40,6 @@ THdbc* NewConnection(TComponent* owner, const char* name, const char* userName, 
     connection->SetPassword(password);
     connection->SetConnectionPooling(cpDefault);
     return connection;
-}
-
-TOdQuery* NewQuery(TComponent* owner, const char* name, THdbc* connection,
-                   std::initializer_list<const char*> lines = {}) {
-    auto* query = new TOdQuery(owner);
-    query->SetName(name);
-    query->SethDbc(connection);
-    for (const char* line : lines)
-        query->GetSQL()->Add(line);
-    return query;
 }
 
 void SetText(TOdQuery* query, const std::string& sql) {

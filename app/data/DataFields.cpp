@@ -10,13 +10,18 @@
 #include "platform/rtl/Strings.h"
 #include "platform/stdctrls/Dialogs.h"
 
-TOdQuery* NewQuery(TComponent* owner, const char* name, std::initializer_list<std::string> lines) {
+TOdQuery* NewQuery(TComponent* owner, const char* name, THdbc* connection,
+                   std::initializer_list<std::string> lines) {
     auto* query = new TOdQuery(owner);
     query->SetName(name);
-    query->SethDbc(DMain->Hdbc);
+    query->SethDbc(connection);
     for (const std::string& line : lines)
         query->GetSQL()->Add(line);
     return query;
+}
+
+TOdQuery* NewQuery(TComponent* owner, const char* name, std::initializer_list<std::string> lines) {
+    return NewQuery(owner, name, DMain->Hdbc, lines);
 }
 
 TDataSource* NewDataSource(TComponent* owner, const char* name, TDataSet* dataSet) {

@@ -11,9 +11,13 @@
 
 class TComponent;
 class TDataSource;
+class THdbc;
 class TOdQuery;
 class TOdUpdateSQL;
 
+// A query on the connection with its statement lines.
+TOdQuery* NewQuery(TComponent* owner, const char* name, THdbc* connection,
+                   std::initializer_list<std::string> lines = {});
 // A query on the application connection with its statement lines.
 TOdQuery* NewQuery(TComponent* owner, const char* name, std::initializer_list<std::string> lines = {});
 TDataSource* NewDataSource(TComponent* owner, const char* name, TDataSet* dataSet);

@@ -4,6 +4,7 @@
 #include "app/data/M_CreateDatabase.h"
 
 #include "app/data/D_Main.h"
+#include "app/data/DataFields.h"
 #include "app/data/Schema.h"
 #include "odbc/ODBCComponents.h"
 #include "platform/classes/StringList.h"
@@ -20,13 +21,6 @@ namespace {
 void DeleteWithJournals(const std::string& file) {
     DeleteFile(file);
     DeleteJournals(file);
-}
-
-TOdQuery* NewQuery(TComponent* owner, const char* name, THdbc* connection) {
-    auto* query = new TOdQuery(owner);
-    query->SetName(name);
-    query->SethDbc(connection);
-    return query;
 }
 
 } // namespace

@@ -12,12 +12,12 @@
 
 namespace {
 
-const bool registered = (RegisterClass<TABusinessUnit>(), true);
+const bool businessUnitRegistered = (RegisterClass<TABusinessUnit>(), true);
 
 } // namespace
 
 TABusinessUnit::TABusinessUnit(TComponent* owner) : TListViewFrame(owner) {
-    (void)registered;
+    (void)businessUnitRegistered;
     SetName("ABusinessUnit");
     dbg = new TqmDBGrid(this);
     dbg->SetName("dbg");

@@ -14,7 +14,7 @@
 
 namespace {
 
-const bool registered = (RegisterClass<TAReference>(), true);
+const bool referenceRegistered = (RegisterClass<TAReference>(), true);
 
 TqmDBTreeListMaskColumn* AddColumn(TqmDBTreeList* tree, TComponent* owner, const char* name,
                                    const char* field, int width) {
@@ -34,7 +34,7 @@ int TableIndexOf(const TqmTreeListNode* node) {
 } // namespace
 
 TAReference::TAReference(TComponent* owner) : TListViewFrame(owner) {
-    (void)registered;
+    (void)referenceRegistered;
     SetName("AReference");
     dbt = new TqmDBTreeList(this);
     dbt->SetName("dbt");

@@ -28,7 +28,7 @@
 
 namespace {
 
-const bool registered = [] {
+const bool rosterRegistered = [] {
     RegisterClass<TARoster>();
     return true;
 }();
@@ -36,7 +36,7 @@ const bool registered = [] {
 } // namespace
 
 TARoster::TARoster(TComponent* owner) : TFrame(owner) {
-    (void)registered;
+    (void)rosterRegistered;
     SetName("ARoster");
     CreateActions();
     CreateMenu();

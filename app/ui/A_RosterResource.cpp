@@ -11,12 +11,12 @@
 
 namespace {
 
-const bool registered = (RegisterClass<TARosterResource>(), true);
+const bool rosterResourceRegistered = (RegisterClass<TARosterResource>(), true);
 
 } // namespace
 
 TARosterResource::TARosterResource(TComponent* owner) : TListViewFrame(owner) {
-    (void)registered;
+    (void)rosterResourceRegistered;
     SetName("ARosterResource");
     dbg = new TqmDBGrid(this);
     dbg->SetName("dbg");

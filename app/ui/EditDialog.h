@@ -4,7 +4,6 @@
 // the dialog edits and Cancel cancels it; closing the dialog any other way leaves the row as it was.
 #pragma once
 
-#include "app/ui/FormParts.h"
 #include "controls/Placement.h"
 #include "platform/forms/Forms.h"
 
@@ -35,7 +34,7 @@ int ShowEditDialog(TForm* dialog, TDataSet* dataSet);
 template <typename T>
 T* PlaceControl(TForm* form, const char* name, int left, int top, int width, int height,
                 TAnchors anchors = {akLeft, akTop}) {
-    auto* control = Place<T>(form, form, name, left, top, width, height);
+    T* control = PlaceControl<T>(form, form, name, left, top, width, height);
     control->SetAnchors(anchors);
     return control;
 }

@@ -2,7 +2,6 @@
 // project's version.
 #include "app/ui/M_About.h"
 
-#include "app/ui/FormParts.h"
 #include "app/ui/M_Main.h"
 #include "app/ui/M_Splash.h"
 #include "controls/VersionInfo.h"
@@ -22,25 +21,25 @@ TMAbout::TMAbout(TComponent* owner) : TForm(owner) {
     SetPosition(poScreenCenter);
     SetClientWidth(376);
     SetClientHeight(400);
-    img = Place<TImage>(this, this, "img", 8, 8, 360, 200);
+    img = PlaceControl<TImage>(this, this, "img", 8, 8, 360, 200);
     img->SetTransparent(true);
     DrawProductPicture(*img->GetPicture()->GetBitmap());
-    lblProduct = Place<TLabel>(this, this, "lblProduct", 8, 216, 240, 20);
+    lblProduct = PlaceControl<TLabel>(this, this, "lblProduct", 8, 216, 240, 20);
     lblProduct->GetFont()->SetStyle({fsBold});
     lblProduct->GetFont()->SetSize(12);
-    lblBuild = Place<TLabel>(this, this, "lblBuild", 260, 219, 108, 16);
-    lblCredits = Place<TLabel>(this, this, "lblCredits", 8, 244, 360, 16);
+    lblBuild = PlaceControl<TLabel>(this, this, "lblBuild", 260, 219, 108, 16);
+    lblCredits = PlaceControl<TLabel>(this, this, "lblCredits", 8, 244, 360, 16);
     lblCredits->SetCaption("Written by the TavrolinkLite developers for Quenmarsh.");
-    lblContact = Place<TLabel>(this, this, "lblContact", 8, 262, 360, 16);
+    lblContact = PlaceControl<TLabel>(this, this, "lblContact", 8, 262, 360, 16);
     lblContact->SetCaption("Questions and suggestions: ask the person who looks after your rosters.");
-    memAcknowledgements = Place<TMemo>(this, this, "memAcknowledgements", 8, 284, 360, 74);
+    memAcknowledgements = PlaceControl<TMemo>(this, this, "memAcknowledgements", 8, 284, 360, 74);
     memAcknowledgements->SetReadOnly(true);
     memAcknowledgements->SetScrollBars(ssVertical);
     memAcknowledgements->GetLines()->SetText("Built with Qt, unixODBC and SQLite.\r\n"
                                              "Fonts: Liberation Sans.\r\n"
                                              "Thanks to everyone who tried the rosters and told us what "
                                              "was missing.");
-    btnOk = Place<TButton>(this, this, "btnOk", 150, 366, 75, 25);
+    btnOk = PlaceControl<TButton>(this, this, "btnOk", 150, 366, 75, 25);
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
     btnOk->SetCancel(true);

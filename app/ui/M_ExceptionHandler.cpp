@@ -3,7 +3,6 @@
 // can be taken from the whole message.
 #include "app/ui/M_ExceptionHandler.h"
 
-#include "app/ui/FormParts.h"
 #include "controls/Common.h"
 #include "odbc/OCLError.h"
 #include "odbc/ODBCCore.h"
@@ -23,9 +22,9 @@ constexpr int margin = 7;
 
 TStaticText* PlaceField(TMExceptionHandler* dialog, TPanel* panel, const char* caption, const char* name,
                         int top) {
-    Place<TLabel>(dialog, panel, (std::string("lbl") + (name + 3)).c_str(), 8, top + 2, 80, 16)
+    PlaceControl<TLabel>(dialog, panel, (std::string("lbl") + (name + 3)).c_str(), 8, top + 2, 80, 16)
         ->SetCaption(caption);
-    auto* text = Place<TStaticText>(dialog, panel, name, 92, top, 280, 19);
+    auto* text = PlaceControl<TStaticText>(dialog, panel, name, 92, top, 280, 19);
     text->SetAutoSize(false);
     text->SetBorderStyle(sbsSunken);
     return text;
@@ -42,32 +41,32 @@ TMExceptionHandler::TMExceptionHandler(TComponent* owner) : TForm(owner) {
     SetClientWidth(394);
     SetClientHeight(200);
 
-    pnlSimple = Place<TPanel>(this, this, "pnlSimple", margin, margin, 380, 110);
+    pnlSimple = PlaceControl<TPanel>(this, this, "pnlSimple", margin, margin, 380, 110);
     pnlSimple->SetCaption("");
-    imgSimple = Place<TImage>(this, pnlSimple, "imgSimple", 8, 8, 32, 32);
+    imgSimple = PlaceControl<TImage>(this, pnlSimple, "imgSimple", 8, 8, 32, 32);
     DrawErrorPicture(*imgSimple->GetPicture()->GetBitmap());
-    memSimple = Place<TMemo>(this, pnlSimple, "memSimple", 48, 8, 324, 60);
+    memSimple = PlaceControl<TMemo>(this, pnlSimple, "memSimple", 48, 8, 324, 60);
     memSimple->SetAlignment(taCenter);
     memSimple->SetScrollBars(ssVertical);
     memSimple->SetParentColor(true);
     memSimple->SetReadOnly(true);
-    btnDetails = Place<TButton>(this, pnlSimple, "btnDetails", 8, 76, 90, 25);
+    btnDetails = PlaceControl<TButton>(this, pnlSimple, "btnDetails", 8, 76, 90, 25);
     btnDetails->SetCaption("&Details");
     btnDetails->OnClick = [this](TObject* sender) { btnDetailsClick(sender); };
 
-    pnlODBC = Place<TPanel>(this, this, "pnlODBC", margin, 124, 380, 190);
+    pnlODBC = PlaceControl<TPanel>(this, this, "pnlODBC", margin, 124, 380, 190);
     pnlODBC->SetCaption("");
     sttODBCException = PlaceField(this, pnlODBC, "Exception :", "sttODBCException", 8);
     sttODBCOwner = PlaceField(this, pnlODBC, "Owner :", "sttODBCOwner", 31);
     sttODBCState = PlaceField(this, pnlODBC, "State :", "sttODBCState", 54);
     sttODBCNative = PlaceField(this, pnlODBC, "Native :", "sttODBCNative", 77);
     sttODBCReturnCode = PlaceField(this, pnlODBC, "Return Code :", "sttODBCReturnCode", 100);
-    Place<TLabel>(this, pnlODBC, "lblODBCMessage", 8, 125, 80, 16)->SetCaption("Message :");
-    memODBCMessage = Place<TMemo>(this, pnlODBC, "memODBCMessage", 92, 123, 280, 59);
+    PlaceControl<TLabel>(this, pnlODBC, "lblODBCMessage", 8, 125, 80, 16)->SetCaption("Message :");
+    memODBCMessage = PlaceControl<TMemo>(this, pnlODBC, "memODBCMessage", 92, 123, 280, 59);
     memODBCMessage->SetReadOnly(true);
     memODBCMessage->SetScrollBars(ssVertical);
 
-    btnOk = Place<TButton>(this, this, "btnOk", 160, 110, 75, 25);
+    btnOk = PlaceControl<TButton>(this, this, "btnOk", 160, 110, 75, 25);
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
     btnOk->SetModalResult(mrOk);

@@ -4,7 +4,6 @@
 #include "app/ui/M_ImportExport.h"
 
 #include "app/data/D_Main.h"
-#include "app/ui/FormParts.h"
 #include "app/ui/HelpTopics.h"
 #include "app/ui/M_Main.h"
 #include "controls/MemoryData.h"
@@ -28,7 +27,7 @@ constexpr int visibleRows = 12;
 
 TLabel* Caption(TComponent* owner, const char* name, const char* caption, int left, int top,
                 TWinControl* focus) {
-    auto* label = Place<TLabel>(owner, static_cast<TWinControl*>(owner), name, left, top, 110, 16);
+    auto* label = PlaceControl<TLabel>(owner, static_cast<TWinControl*>(owner), name, left, top, 110, 16);
     label->SetCaption(caption);
     label->SetFocusControl(focus);
     return label;
@@ -47,7 +46,7 @@ TMImportExport::TMImportExport(TComponent* owner) : TForm(owner) {
     das = new TDataSource(this);
     das->SetName("das");
     das->SetDataSet(transfer->mmd);
-    dbg = Place<TqmDBGrid>(this, this, "dbg", 8, 8, 544, 0);
+    dbg = PlaceControl<TqmDBGrid>(this, this, "dbg", 8, 8, 544, 0);
     dbg->SetLookAndFeel(lfFlat);
     dbg->SetOptions(
         {egoColumnSizing, egoEditing, egoTabThrough, egoCanNavigation, egoImmediateEditor, egoDblClick});
@@ -77,24 +76,24 @@ TMImportExport::TMImportExport(TComponent* owner) : TForm(owner) {
     };
 
     const int optionsTop = dbg->GetTop() + dbg->GetHeight() + 14;
-    cmbDelimiter = Place<TComboBox>(this, this, "cmbDelimiter", 120, optionsTop, 100, 21);
+    cmbDelimiter = PlaceControl<TComboBox>(this, this, "cmbDelimiter", 120, optionsTop, 100, 21);
     cmbDelimiter->GetItems()->SetText("Tab\r\n;\r\n,");
     cmbDelimiter->SetText("Tab");
     Caption(this, "lblDelimiter", "&Delimiter :", 8, optionsTop + 3, cmbDelimiter);
-    edtEscape = Place<TEdit>(this, this, "edtEscape", 360, optionsTop, 30, 21);
+    edtEscape = PlaceControl<TEdit>(this, this, "edtEscape", 360, optionsTop, 30, 21);
     edtEscape->SetMaxLength(1);
     edtEscape->SetText("\\");
     Caption(this, "lblEscape", "Escape C&haracter :", 240, optionsTop + 3, edtEscape);
-    dre = Place<TDirectoryEdit>(this, this, "dre", 120, optionsTop + 28, 432, 21);
+    dre = PlaceControl<TDirectoryEdit>(this, this, "dre", 120, optionsTop + 28, 432, 21);
     dre->SetDialogOptions({sdAllowCreate, sdPerformCreate, sdPrompt});
     Caption(this, "lblDirectory", "&Directory :", 8, optionsTop + 31, dre);
-    chkQuotes = Place<TCheckBox>(this, this, "chkQuotes", 8, optionsTop + 58, 130, 17);
+    chkQuotes = PlaceControl<TCheckBox>(this, this, "chkQuotes", 8, optionsTop + 58, 130, 17);
     chkQuotes->SetCaption("Use &Quotes");
-    chkEscapes = Place<TCheckBox>(this, this, "chkEscapes", 140, optionsTop + 58, 130, 17);
+    chkEscapes = PlaceControl<TCheckBox>(this, this, "chkEscapes", 140, optionsTop + 58, 130, 17);
     chkEscapes->SetCaption("Use &Escapes");
-    chkOrder = Place<TCheckBox>(this, this, "chkOrder", 272, optionsTop + 58, 140, 17);
+    chkOrder = PlaceControl<TCheckBox>(this, this, "chkOrder", 272, optionsTop + 58, 140, 17);
     chkOrder->SetCaption("&Sort By Primary Key");
-    chkAutoDeselect = Place<TCheckBox>(this, this, "chkAutoDeselect", 414, optionsTop + 58, 140, 17);
+    chkAutoDeselect = PlaceControl<TCheckBox>(this, this, "chkAutoDeselect", 414, optionsTop + 58, 140, 17);
     chkAutoDeselect->SetCaption("Deselect &After Success");
     for (TCheckBox* box : {chkQuotes, chkEscapes, chkOrder, chkAutoDeselect})
         box->SetChecked(true);
@@ -122,8 +121,8 @@ TMImportExport::TMImportExport(TComponent* owner) : TForm(owner) {
     int left = 560 - 4 * 83;
     for (TAction* button : {actReset, actExport, actImport, actClose}) {
         auto* control =
-            Place<TButton>(this, this, (std::string("btn") + (button->GetName().c_str() + 3)).c_str(), left,
-                           GetClientHeight() - 33, 75, 25);
+            PlaceControl<TButton>(this, this, (std::string("btn") + (button->GetName().c_str() + 3)).c_str(),
+                                  left, GetClientHeight() - 33, 75, 25);
         control->SetAction(button);
         control->SetDefault(button == actExport);
         control->SetCancel(button == actClose);

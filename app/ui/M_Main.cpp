@@ -8,7 +8,6 @@
 #include "app/data/M_CreateDatabase.h"
 #include "app/ui/ActionToolBar.h"
 #include "app/ui/AppImages.h"
-#include "app/ui/FormParts.h"
 #include "app/ui/HelpTopics.h"
 #include "app/ui/M_About.h"
 #include "app/ui/M_Backup.h"
@@ -96,34 +95,34 @@ TMMain::TMMain(TComponent* owner) : TForm(owner) {
     ilsLarge->SetName("ilsLarge");
     DrawAppImages(ilsSmall, ilsLarge);
 
-    aclBar = Make<TActionList>(this, "aclBar");
+    aclBar = NewNamed<TActionList>(this, "aclBar");
     aclBar->SetImages(ilsSmall);
     CreateActions();
     CreateMenus();
     CreateToolBars();
 
-    sb = Place<TStatusBar>(this, this, "sb", alBottom);
+    sb = PlaceControl<TStatusBar>(this, this, "sb", alBottom);
     sb->SetHeight(20);
-    pnlMain = Place<TPanel>(this, this, "pnlMain", alClient);
+    pnlMain = PlaceControl<TPanel>(this, this, "pnlMain", alClient);
     pnlMain->SetCaption("");
     pnlMain->SetBevelOuter(bvNone);
     pnlMain->SetVisible(false);
     CreateViews();
 
-    opd = Make<TOpenDialog>(this, "opd");
+    opd = NewNamed<TOpenDialog>(this, "opd");
     opd->SetTitle("Open Database");
     opd->SetFilter(databaseFilter);
     opd->SetDefaultExt("db");
     opd->SetOptions({ofPathMustExist, ofFileMustExist});
-    svd = Make<TSaveDialog>(this, "svd");
+    svd = NewNamed<TSaveDialog>(this, "svd");
     svd->SetTitle("New Database");
     svd->SetFilter(databaseFilter);
     svd->SetDefaultExt("db");
     svd->SetOptions({ofOverwritePrompt});
-    svdExport = Make<TSaveDialog>(this, "svdExport");
+    svdExport = NewNamed<TSaveDialog>(this, "svdExport");
     svdExport->SetOptions({ofOverwritePrompt});
 
-    AppEvents = Make<TAppEvents>(this, "AppEvents");
+    AppEvents = NewNamed<TAppEvents>(this, "AppEvents");
     AppEvents->SetHintColor(hintColour);
     AppEvents->OnHint = [this](TObject*) { sb->SetSimpleText(Application->GetHint()); };
 
@@ -132,7 +131,7 @@ TMMain::TMMain(TComponent* owner) : TForm(owner) {
     SetCaption(version.GetProductName());
     registryKey_ = "\\Software\\" + version.GetCompanyName() + "\\" + version.GetProductName();
 
-    EPM = Make<TEPluginManager>(this, "EPM");
+    EPM = NewNamed<TEPluginManager>(this, "EPM");
     EPM->SetRegKey(registryKey_);
     EPM->OnAfterLoading = [this](TObject*) { LoadPluginActions(); };
     EPM->OnLoadError = [this](TObject*, const std::string& fileName, const std::string& message) {
@@ -142,13 +141,13 @@ TMMain::TMMain(TComponent* owner) : TForm(owner) {
         PluginErrors.push_back(Format("The plug-in '%s' could not be loaded: %s", {fileName, message}));
     };
 
-    fms = Make<TFormStorage>(this, "fms");
+    fms = NewNamed<TFormStorage>(this, "fms");
     fms->SetActive(false);
     fms->SetUseRegistry(true);
     fms->SetIniFileName(registryKey_);
     fms->SetIniSection("MMain");
     fms->GetStoredProps()->Add("sbr.Width");
-    MRU = Make<TMRUManager>(this, "MRU");
+    MRU = NewNamed<TMRUManager>(this, "MRU");
     MRU->SetIniStorage(fms);
     MRU->SetRecentMenu(mniFileRecent);
     MRU->OnClick = [this](TObject*, const std::string& recentName, const std::string&, int) {
@@ -224,7 +223,7 @@ void TMMain::CreateActions() {
         {DummyAction, "DummyAction", "", "Dummy", "", -1, nullptr},
     };
     for (const Spec& spec : specs) {
-        spec.Action = Make<TAction>(this, spec.Name);
+        spec.Action = NewNamed<TAction>(this, spec.Name);
         spec.Action->SetActionList(aclBar);
         spec.Action->SetCategory(spec.Category);
         spec.Action->SetCaption(spec.Caption);
@@ -236,7 +235,7 @@ void TMMain::CreateActions() {
     actGridExportHtml->SetTag(1);
     actGridExportExcel->SetTag(2);
     for (const TViewInfo& view : Views) {
-        auto* action = Make<TAction>(this, view.ActionName);
+        auto* action = NewNamed<TAction>(this, view.ActionName);
         action->SetActionList(aclBar);
         action->SetCategory("View");
         action->SetCaption(view.ActionCaption);
@@ -266,11 +265,11 @@ void TMMain::UpdateActions(TBasicAction* action, bool& handled) {
 }
 
 void TMMain::CreateMenus() {
-    mmn = Make<TMainMenu>(this, "mmn");
+    mmn = NewNamed<TMainMenu>(this, "mmn");
     mmn->SetImages(ilsSmall);
     SetMenu(mmn);
     auto item = [this](TMenuItem* parent, const char* name, TAction* action) {
-        auto* menuItem = Make<TMenuItem>(this, name);
+        auto* menuItem = NewNamed<TMenuItem>(this, name);
         if (action)
             menuItem->SetAction(action);
         else
@@ -279,7 +278,7 @@ void TMMain::CreateMenus() {
         return menuItem;
     };
     auto top = [this](const char* name, const char* caption, const char* hint) {
-        auto* menuItem = Make<TMenuItem>(this, name);
+        auto* menuItem = NewNamed<TMenuItem>(this, name);
         menuItem->SetCaption(caption);
         menuItem->SetHint(hint);
         mmn->GetItems()->Add(menuItem);
@@ -291,7 +290,7 @@ void TMMain::CreateMenus() {
     item(mniFile, "mniFileClose", actFileClose);
     item(mniFile, "mniFileSave", actFileSave);
     item(mniFile, "mniFileLine1", nullptr);
-    mniFileRecent = Make<TMenuItem>(this, "mniFileRecent");
+    mniFileRecent = NewNamed<TMenuItem>(this, "mniFileRecent");
     mniFileRecent->SetCaption("Recent..");
     mniFileRecent->SetHint("Recently opened databases..");
     mniFileRecent->SetEnabled(false);
@@ -300,7 +299,7 @@ void TMMain::CreateMenus() {
     item(mniFile, "mniFilePreferences", actFilePreferences);
     item(mniFile, "mniFileLine3", nullptr);
     item(mniFile, "mniFileImportExport", actFileImportExport);
-    auto* backupRestore = Make<TMenuItem>(this, "mniFileBackupRestore");
+    auto* backupRestore = NewNamed<TMenuItem>(this, "mniFileBackupRestore");
     backupRestore->SetCaption("&Backup/Restore");
     mniFile->Add(backupRestore);
     item(backupRestore, "mniFileBackup", actFileBackup);
@@ -322,7 +321,7 @@ void TMMain::CreateMenus() {
 
 void TMMain::CreateToolBars() {
     // The platform has no control bar: a panel holds the tool bars, and a frame's own tool bar joins them.
-    cbr = Place<TPanel>(this, this, "cbr", alTop);
+    cbr = PlaceControl<TPanel>(this, this, "cbr", alTop);
     cbr->SetCaption("");
     cbr->SetBevelOuter(bvNone);
     cbr->SetHeight(26);
@@ -336,7 +335,7 @@ void TMMain::CreateToolBars() {
 }
 
 void TMMain::CreateViews() {
-    sbr = Place<TqmSideBar>(this, pnlMain, "sbr", alLeft);
+    sbr = PlaceControl<TqmSideBar>(this, pnlMain, "sbr", alLeft);
     sbr->SetWidth(110);
     sbr->SetLargeImages(ilsLarge);
     sbr->SetSmallImages(ilsSmall);
@@ -353,13 +352,13 @@ void TMMain::CreateViews() {
         item->SetCustomData(view.ActionName);
     }
     sbr->OnChangeSelectedItem = [this](TObject* sender) { SideBarSelected(sender); };
-    spl = Place<TSplitter>(this, pnlMain, "spl", alLeft);
+    spl = PlaceControl<TSplitter>(this, pnlMain, "spl", alLeft);
     spl->SetLeft(sbr->GetWidth());
     spl->SetWidth(4);
-    pnlClient = Place<TPanel>(this, pnlMain, "pnlClient", alClient);
+    pnlClient = PlaceControl<TPanel>(this, pnlMain, "pnlClient", alClient);
     pnlClient->SetCaption("");
     pnlClient->SetBevelOuter(bvNone);
-    sttCaption = Place<TStaticText>(this, pnlClient, "sttCaption", alTop);
+    sttCaption = PlaceControl<TStaticText>(this, pnlClient, "sttCaption", alTop);
     sttCaption->SetAutoSize(false);
     sttCaption->SetHeight(24);
     sttCaption->SetAlignment(taCenter);

@@ -2,7 +2,6 @@
 #include "app/ui/M_Preferences.h"
 
 #include "app/data/D_Main.h"
-#include "app/ui/FormParts.h"
 #include "app/ui/M_Main.h"
 #include "platform/stdctrls/StdCtrls.h"
 
@@ -16,23 +15,23 @@ TMPreferences::TMPreferences(TComponent* owner) : TForm(owner) {
     SetPosition(poMainFormCenter);
     SetClientWidth(400);
     SetClientHeight(128);
-    grpReports = Place<TGroupBox>(this, this, "grpReports", 8, 6, 384, 80);
+    grpReports = PlaceControl<TGroupBox>(this, this, "grpReports", 8, 6, 384, 80);
     grpReports->SetCaption("Reports");
-    auto* header = Place<TLabel>(this, grpReports, "lblReportsHeader", 10, 22, 50, 16);
+    auto* header = PlaceControl<TLabel>(this, grpReports, "lblReportsHeader", 10, 22, 50, 16);
     header->SetCaption("Header");
-    edtReportsHeader = Place<TEdit>(this, grpReports, "edtReportsHeader", 64, 19, 308, 21);
+    edtReportsHeader = PlaceControl<TEdit>(this, grpReports, "edtReportsHeader", 64, 19, 308, 21);
     edtReportsHeader->SetMaxLength(60);
     header->SetFocusControl(edtReportsHeader);
-    auto* footer = Place<TLabel>(this, grpReports, "lblReportsFooter", 10, 50, 50, 16);
+    auto* footer = PlaceControl<TLabel>(this, grpReports, "lblReportsFooter", 10, 50, 50, 16);
     footer->SetCaption("Footer");
-    edtReportsFooter = Place<TEdit>(this, grpReports, "edtReportsFooter", 64, 47, 308, 21);
+    edtReportsFooter = PlaceControl<TEdit>(this, grpReports, "edtReportsFooter", 64, 47, 308, 21);
     edtReportsFooter->SetMaxLength(60);
     footer->SetFocusControl(edtReportsFooter);
-    btnOk = Place<TButton>(this, this, "btnOk", 236, 95, 75, 25);
+    btnOk = PlaceControl<TButton>(this, this, "btnOk", 236, 95, 75, 25);
     btnOk->SetCaption("OK");
     btnOk->SetDefault(true);
     btnOk->SetModalResult(mrOk);
-    btnCancel = Place<TButton>(this, this, "btnCancel", 317, 95, 75, 25);
+    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", 317, 95, 75, 25);
     btnCancel->SetCaption("Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);

@@ -50,19 +50,6 @@ constexpr double oneSecond = 1.0 / 86400;
 // The form's size and left panel as designed; the form storage restores the user's.
 constexpr int leftPanelWidth = 200;
 
-template <typename T> T* Make(TComponent* owner, const char* name) {
-    auto* component = new T(owner);
-    component->SetName(name);
-    return component;
-}
-
-template <typename T> T* Place(TComponent* owner, TWinControl* parent, const char* name, TAlign align) {
-    auto* control = Make<T>(owner, name);
-    control->SetParent(parent);
-    control->SetAlign(align);
-    return control;
-}
-
 // The date-time of a date and a time field, or nothing when either is NULL.
 bool ReadMoment(TDataSet* dataSet, const char* dateField, const char* timeField, TDateTime& value) {
     TField* date = dataSet->FieldByName(dateField);
@@ -133,7 +120,7 @@ TMRosterEdit::TMRosterEdit(TComponent* owner) : TForm(owner) {
     SetBounds(0, 0, 1000, 680);
     SetPosition(poScreenCenter);
     SetWindowState(wsMaximized);
-    acl = Make<TActionList>(this, "acl");
+    acl = NewNamed<TActionList>(this, "acl");
     if (MMain) acl->SetImages(MMain->ilsSmall);
     CreateChart();
     CreateActions();
@@ -162,7 +149,7 @@ TMRosterEdit::~TMRosterEdit() {
 }
 
 void TMRosterEdit::CreateStorage() {
-    fms = Make<TFormStorage>(this, "fms");
+    fms = NewNamed<TFormStorage>(this, "fms");
     fms->SetActive(false);
     fms->SetUseRegistry(true);
     fms->SetIniFileName(MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite");
@@ -177,18 +164,18 @@ void TMRosterEdit::CreateStorage() {
 }
 
 void TMRosterEdit::CreateChart() {
-    pnlLeft = Place<TPanel>(this, this, "pnlLeft", alLeft);
+    pnlLeft = PlaceControl<TPanel>(this, this, "pnlLeft", alLeft);
     pnlLeft->SetCaption("");
     pnlLeft->SetBevelOuter(bvNone);
     pnlLeft->SetWidth(leftPanelWidth);
-    splLeft = Place<TSplitter>(this, this, "splLeft", alLeft);
+    splLeft = PlaceControl<TSplitter>(this, this, "splLeft", alLeft);
     splLeft->SetLeft(leftPanelWidth);
     splLeft->SetWidth(4);
-    pnlClient = Place<TPanel>(this, this, "pnlClient", alClient);
+    pnlClient = PlaceControl<TPanel>(this, this, "pnlClient", alClient);
     pnlClient->SetCaption("");
     pnlClient->SetBevelOuter(bvNone);
 
-    rst = Place<TRoster>(this, pnlClient, "rst", alClient);
+    rst = PlaceControl<TRoster>(this, pnlClient, "rst", alClient);
     rst->SetDefaultSlotLength(DefaultSlotLengthDays);
     rst->SetDisplay1(diTimes);
     rst->SetDisplay2(diStandIn);
@@ -341,7 +328,7 @@ void TMRosterEdit::CreateActions() {
          [this] { actRosterValidateExecute(); }, aiValidate},
     };
     for (const Spec& spec : specs) {
-        spec.Action = Make<TAction>(this, spec.Name);
+        spec.Action = NewNamed<TAction>(this, spec.Name);
         spec.Action->SetActionList(acl);
         spec.Action->SetCategory(spec.Category);
         spec.Action->SetCaption(spec.Caption);
@@ -392,13 +379,13 @@ void TMRosterEdit::UpdateOwnAction(TAction* action) {
 }
 
 void TMRosterEdit::CreateMenus() {
-    mmn = Make<TMainMenu>(this, "mmn");
+    mmn = NewNamed<TMainMenu>(this, "mmn");
     if (MMain) mmn->SetImages(MMain->ilsSmall);
     SetMenu(mmn);
     int lines = 0;
     auto item = [this, &lines](TMenuItem* parent, const std::string& name, TBasicAction* action) {
         auto* menuItem =
-            Make<TMenuItem>(this, action ? name.c_str() : ("mniLine" + std::to_string(++lines)).c_str());
+            NewNamed<TMenuItem>(this, action ? name.c_str() : ("mniLine" + std::to_string(++lines)).c_str());
         if (action)
             menuItem->SetAction(action);
         else
@@ -407,7 +394,7 @@ void TMRosterEdit::CreateMenus() {
         return menuItem;
     };
     auto top = [this](const char* name, const char* caption) {
-        auto* menuItem = Make<TMenuItem>(this, name);
+        auto* menuItem = NewNamed<TMenuItem>(this, name);
         menuItem->SetCaption(caption);
         mmn->GetItems()->Add(menuItem);
         return menuItem;
@@ -471,11 +458,11 @@ void TMRosterEdit::CreateMenus() {
     // The chart's popup menu gets Replace; the two grids their own menus.
     item(rst->GetRosterPopupMenu()->GetItems(), "", nullptr);
     item(rst->GetRosterPopupMenu()->GetItems(), "mniPopupSlotReplace", actSlotReplace);
-    ppmResources = Make<TPopupMenu>(this, "ppmResources");
+    ppmResources = NewNamed<TPopupMenu>(this, "ppmResources");
     for (TAction* action : {actResourceInsert, actResourceEdit, actResourceDelete,
                             static_cast<TAction*>(nullptr), actResourceColumns, actResourceGrouping})
         item(ppmResources->GetItems(), action ? "ppm" + action->GetName().substr(3) : "", action);
-    pmnRosterGrid = Make<TPopupMenu>(this, "pmnRosterGrid");
+    pmnRosterGrid = NewNamed<TPopupMenu>(this, "pmnRosterGrid");
     for (TAction* action : {actGridInsert, actGridPost, actGridCancel, actGridDelete,
                             static_cast<TAction*>(nullptr), actViewGridColumns, actViewGridGrouping})
         item(pmnRosterGrid->GetItems(), action ? "pmn" + action->GetName().substr(3) : "", action);
@@ -487,7 +474,7 @@ void TMRosterEdit::CreateReportItems() {
     for (int i = 0; reports && i < reports->GetCount(); ++i) {
         auto* action = dynamic_cast<TCustomAction*>(reports->GetItems(i)->GetAction());
         if (!action || action->GetCategory() != "Roster") continue;
-        auto* item = Make<TMenuItem>(this, ("mniReport" + std::to_string(reports_.size())).c_str());
+        auto* item = NewNamed<TMenuItem>(this, ("mniReport" + std::to_string(reports_.size())).c_str());
         item->SetCaption(action->GetCaption());
         item->SetImageIndex(aiReport);
         item->OnClick = [this, item](TObject*) { RunReportPlugin(item); };
@@ -517,7 +504,7 @@ void TMRosterEdit::RunReportPlugin(TMenuItem* item) {
 }
 
 void TMRosterEdit::CreateToolBars() {
-    cbr = Place<TPanel>(this, this, "cbr", alTop);
+    cbr = PlaceControl<TPanel>(this, this, "cbr", alTop);
     cbr->SetCaption("");
     cbr->SetBevelOuter(bvNone);
     cbr->SetHeight(26);
@@ -557,13 +544,13 @@ void TMRosterEdit::CreateToolBars() {
 }
 
 void TMRosterEdit::CreateHeader() {
-    pnlProperties = Place<TPanel>(this, pnlLeft, "pnlProperties", alTop);
+    pnlProperties = PlaceControl<TPanel>(this, pnlLeft, "pnlProperties", alTop);
     pnlProperties->SetCaption("");
     pnlProperties->SetBevelOuter(bvNone);
     const int width = leftPanelWidth - 8;
     int top = 2;
     auto caption = [this, &top](const char* name, const char* text) {
-        auto* label = Make<TLabel>(this, name);
+        auto* label = NewNamed<TLabel>(this, name);
         label->SetParent(pnlProperties);
         label->SetBounds(4, top, leftPanelWidth - 8, 16);
         label->SetCaption(text);
@@ -580,7 +567,7 @@ void TMRosterEdit::CreateHeader() {
     title->GetFont()->SetStyle({fsBold});
     auto lookup = [this, &place, &caption](const char* label, const char* labelText, const char* name) {
         TLabel* text = caption(label, labelText);
-        auto* combo = Make<TADBLookupComboBox>(this, name);
+        auto* combo = NewNamed<TADBLookupComboBox>(this, name);
         place(combo);
         text->SetFocusControl(combo);
         return combo;
@@ -588,7 +575,7 @@ void TMRosterEdit::CreateHeader() {
     lcmRosterType = lookup("lblRosterType", "&Type", "lcmRosterType");
     lcmRosterStatus = lookup("lblRosterStatus", "&Status", "lcmRosterStatus");
     auto spin = [this, &place](const char* name, TDTFormat format) {
-        auto* edit = Make<TDBDateTimeSpin>(this, name);
+        auto* edit = NewNamed<TDBDateTimeSpin>(this, name);
         edit->SetDTFormat(format);
         place(edit);
         return edit;
@@ -599,7 +586,7 @@ void TMRosterEdit::CreateHeader() {
     caption("lblEnd", "&End");
     dtsDateEnd = spin("dtsDateEnd", dtfShortDate);
     dtsTimeEnd = spin("dtsTimeEnd", dtfShortTime);
-    dbcLimitHours = Make<TDBCheckBox>(this, "dbcLimitHours");
+    dbcLimitHours = NewNamed<TDBCheckBox>(this, "dbcLimitHours");
     dbcLimitHours->SetCaption("&Limit Hours");
     dbcLimitHours->SetValueChecked("Y");
     dbcLimitHours->SetValueUnchecked("N");
@@ -613,25 +600,25 @@ void TMRosterEdit::CreateHeader() {
     for (TDBDateTimeSpin* edit : {dtsDateEnd, dtsTimeEnd})
         edit->OnChange = [this](TObject*) { DTEndChange(); };
     dbcLimitHours->OnClick = [this](TObject*) { dbcLimitHoursClick(); };
-    dsc = Make<TDataSource>(this, "dsc");
+    dsc = NewNamed<TDataSource>(this, "dsc");
     dsc->OnDataChange = [this](TObject*, TField* field) { dscDataChange(field); };
 }
 
 void TMRosterEdit::CreateResourceGrid() {
     // The caption keeps the header's margin: it stands at the foot of the header panel.
-    auto* title = Make<TLabel>(this, "lblResources");
+    auto* title = NewNamed<TLabel>(this, "lblResources");
     title->SetParent(pnlProperties);
     title->SetBounds(4, pnlProperties->GetHeight(), leftPanelWidth - 8, 16);
     pnlProperties->SetHeight(pnlProperties->GetHeight() + 18);
     title->SetCaption("A&vailable Resources");
     title->GetFont()->SetStyle({fsBold});
-    dbgRosterResource = Place<TqmDBGrid>(this, pnlLeft, "dbgRosterResource", alClient);
+    dbgRosterResource = PlaceControl<TqmDBGrid>(this, pnlLeft, "dbgRosterResource", alClient);
     title->SetFocusControl(dbgRosterResource);
     dbgRosterResource->SetKeyField("idRosterResource");
     dbgRosterResource->SetDragMode(dmAutomatic);
     dbgRosterResource->SetPopupMenu(ppmResources);
-    // Every resource loaded, as the other lists load theirs: read row by row, the grid would show a scroll
-    // bar of five steps over a dataset without record numbers, whatever its length.
+    // Every resource loaded, as the other lists load theirs: read row by row, a list longer than the grid
+    // would scroll in five steps over the query, which has no record numbers.
     dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing + egoLoadAllRecords);
     dbgRosterResource->SetRegistryPath(
         (MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite") + "\\MRosterEdit");

@@ -2,7 +2,6 @@
 
 #include "app/data/D_RosterResource.h"
 #include "app/ui/EditDialog.h"
-#include "app/ui/FormParts.h"
 #include "app/ui/HelpTopics.h"
 #include "app/ui/M_Main.h"
 #include "controls/ADBLookupComboBox.h"
@@ -22,10 +21,10 @@ namespace {
 template <typename T>
 T* Labelled(TComponent* owner, TWinControl* parent, const std::string& name, const char* caption, int top,
             int left, int width, int labelLeft = 8) {
-    auto* label =
-        Place<TLabel>(owner, parent, "lbl" + name.substr(3), labelLeft, top + 3, left - labelLeft - 4, 16);
+    auto* label = PlaceControl<TLabel>(owner, parent, "lbl" + name.substr(3), labelLeft, top + 3,
+                                       left - labelLeft - 4, 16);
     label->SetCaption(caption);
-    T* control = Place<T>(owner, parent, name, left, top, width, 21);
+    T* control = PlaceControl<T>(owner, parent, name, left, top, width, 21);
     label->SetFocusControl(control);
     return control;
 }
@@ -49,7 +48,7 @@ TMRosterResourceEdit::TMRosterResourceEdit(TComponent* owner) : TForm(owner) {
     constexpr int width = 620;
     SetClientWidth(width);
     SetClientHeight(437);
-    pgc = Place<TPageControl>(this, this, "pgc", 8, 8, width - 16, 392);
+    pgc = PlaceControl<TPageControl>(this, this, "pgc", 8, 8, width - 16, 392);
     pgc->SetAnchors({akLeft, akTop, akRight});
     tbsDetails = new TTabSheet(this);
     tbsDetails->SetName("tbsDetails");
@@ -61,12 +60,12 @@ TMRosterResourceEdit::TMRosterResourceEdit(TComponent* owner) : TForm(owner) {
     tbsConstraints->SetPageControl(pgc);
     CreateDetails();
     CreateConstraints();
-    btnOk = Place<TButton>(this, this, "btnOk", width - 164, 406, 75, 25);
+    btnOk = PlaceControl<TButton>(this, this, "btnOk", width - 164, 406, 75, 25);
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
     btnOk->SetAnchors({akTop, akRight});
     btnOk->OnClick = [this](TObject*) { btnOkClick(); };
-    btnCancel = Place<TButton>(this, this, "btnCancel", width - 83, 406, 75, 25);
+    btnCancel = PlaceControl<TButton>(this, this, "btnCancel", width - 83, 406, 75, 25);
     btnCancel->SetCaption("&Cancel");
     btnCancel->SetCancel(true);
     btnCancel->SetAnchors({akTop, akRight});
@@ -88,7 +87,7 @@ void TMRosterResourceEdit::CreateDetails() {
     cmbBusinessUnit->SetKeyField("idBusinessUnit");
     cmbBusinessUnit->SetListField("Display");
     cmbBusinessUnit->SetDataField("idBusinessUnit");
-    rdgSubClass = Place<TDBRadioGroup>(this, page, "rdgSubClass", 8, 36, 348, 40);
+    rdgSubClass = PlaceControl<TDBRadioGroup>(this, page, "rdgSubClass", 8, 36, 348, 40);
     rdgSubClass->SetCaption("&Resource");
     rdgSubClass->SetColumns(2);
     rdgSubClass->GetItems()->Add("&Person");
@@ -107,7 +106,7 @@ void TMRosterResourceEdit::CreateDetails() {
     cmbResourceType->SetDataField("idResourceType");
     edtRate = Labelled<TDBEdit>(this, page, "edtRate", "Rate", 136, 104, 120);
     edtRate->SetDataField("Rate");
-    cmbRateScale = Place<TqmDBComboBox>(this, page, "cmbRateScale", 232, 136, 124, 21);
+    cmbRateScale = PlaceControl<TqmDBComboBox>(this, page, "cmbRateScale", 232, 136, 124, 21);
     cmbRateScale->SetEnableValues(true);
     cmbRateScale->SetStyle(csDropDownList);
     cmbRateScale->GetItems()->Add("Hourly");
@@ -118,7 +117,7 @@ void TMRosterResourceEdit::CreateDetails() {
 
     // The person's and the asset's parts share one place; the kind shows one of them.
     auto panel = [&](const char* name) {
-        TPanel* made = Place<TPanel>(this, page, name, 0, 164, 364, 202);
+        TPanel* made = PlaceControl<TPanel>(this, page, name, 0, 164, 364, 202);
         made->SetBevelOuter(bvNone);
         made->SetCaption("");
         made->SetVisible(false);
@@ -138,7 +137,7 @@ void TMRosterResourceEdit::CreateDetails() {
     dtsDateBeginEmployment->SetDataField("DateBeginEmployment");
     dtsDateEndEmployment = DateSpin(this, pnlPerson, "dtsDateEndEmployment", "&End Employment Date", 100);
     dtsDateEndEmployment->SetDataField("DateEndEmployment");
-    grpPhone = Place<TGroupBox>(this, pnlPerson, "grpPhone", 8, 126, 348, 48);
+    grpPhone = PlaceControl<TGroupBox>(this, pnlPerson, "grpPhone", 8, 126, 348, 48);
     grpPhone->SetCaption("Phone");
     edtPhHome = Labelled<TDBEdit>(this, grpPhone, "edtPhHome", "&Home", 18, 44, 68, 8);
     edtPhHome->SetDataField("PhHome");

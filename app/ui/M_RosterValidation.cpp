@@ -27,19 +27,9 @@
 
 namespace {
 
-template <typename T>
-T* Place(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
-         int height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 TLabel* Label(TComponent* owner, TWinControl* parent, const std::string& name, const char* caption, int left,
               int top) {
-    auto* label = Place<TLabel>(owner, parent, name, left, top, 60, 16);
+    auto* label = PlaceControl<TLabel>(owner, parent, name, left, top, 60, 16);
     label->SetCaption(caption);
     return label;
 }
@@ -154,7 +144,7 @@ void TMRosterValidation::CreateChecks() {
     for (const auto& check : checks) {
         // The alternate box belongs to the commitment box above it.
         const int left = check.box == &TMRosterValidation::chkIncludeStandIn ? 24 : 8;
-        TCheckBox* box = Place<TCheckBox>(this, this, check.name, left, top, 480, 17);
+        TCheckBox* box = PlaceControl<TCheckBox>(this, this, check.name, left, top, 480, 17);
         box->SetCaption(check.caption);
         box->SetChecked(true);
         this->*check.box = box;
@@ -188,12 +178,12 @@ void TMRosterValidation::CreateChecks() {
             handled = true;
         }
     };
-    btnCheck = Place<TButton>(this, this, "btnCheck", clientWidth - 83, 8, 75, 25);
+    btnCheck = PlaceControl<TButton>(this, this, "btnCheck", clientWidth - 83, 8, 75, 25);
     btnCheck->SetAction(actCheck);
     btnCheck->SetDefault(true);
-    btnPrint = Place<TButton>(this, this, "btnPrint", clientWidth - 83, 39, 75, 25);
+    btnPrint = PlaceControl<TButton>(this, this, "btnPrint", clientWidth - 83, 39, 75, 25);
     btnPrint->SetAction(actPrint);
-    btnClose = Place<TButton>(this, this, "btnClose", clientWidth - 83, 70, 75, 25);
+    btnClose = PlaceControl<TButton>(this, this, "btnClose", clientWidth - 83, 70, 75, 25);
     btnClose->SetCaption("&Close");
     btnClose->SetCancel(true);
     btnClose->SetModalResult(mrOk);
@@ -201,7 +191,7 @@ void TMRosterValidation::CreateChecks() {
 
 TPanel* TMRosterValidation::CaptionedPanel(const char* name, const char* caption, int left, int top,
                                            int width, int height) {
-    auto* panel = Place<TPanel>(this, this, name, left, top, width, height);
+    auto* panel = PlaceControl<TPanel>(this, this, name, left, top, width, height);
     panel->SetBevelOuter(bvLowered);
     panel->SetCaption("");
     TPanel* strip = Area(this, panel, (std::string(name) + "Caption").c_str(), alTop, 18);
@@ -251,7 +241,7 @@ TDBEdit* TMRosterValidation::FieldEdit(TWinControl* parent, const char* field, c
         editLeft = left + std::max(70, text->GetWidth() + 6);
         width -= editLeft - (left + 70);
     }
-    auto* edit = Place<TDBEdit>(this, parent, std::string("edt") + field, editLeft, top, width, 21);
+    auto* edit = PlaceControl<TDBEdit>(this, parent, std::string("edt") + field, editLeft, top, width, 21);
     edit->SetDataSource(dsc);
     edit->SetDataField(field);
     edit->SetReadOnly(true);

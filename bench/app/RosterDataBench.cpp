@@ -40,13 +40,13 @@ constexpr int slotCount = 2000;
 constexpr int resourceCount = 50;
 
 std::string Time(int minutes) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:00", minutes / 60 % 24, minutes % 60);
     return text;
 }
 
 std::string Date(int day) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "2024-%02d-%02d", 1 + day / 28, 1 + day % 28);
     return text;
 }

@@ -8,7 +8,7 @@
 namespace vemra::driver {
 namespace {
 
-SQLULEN Number(SQLPOINTER value) {
+SQLULEN IntegerAttribute(SQLPOINTER value) {
     return static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(value));
 }
 
@@ -59,19 +59,20 @@ SQLULEN* KeptAttributeOf(StatementHandle& statement, SQLINTEGER attribute) {
 SQLRETURN SetEnvAttr(EnvironmentHandle& environment, SQLINTEGER attribute, SQLPOINTER value) {
     switch (attribute) {
     case SQL_ATTR_ODBC_VERSION: {
-        const auto version = static_cast<SQLINTEGER>(Number(value));
+        const auto version = static_cast<SQLINTEGER>(IntegerAttribute(value));
         if (version != SQL_OV_ODBC2 && version != SQL_OV_ODBC3 && version != SQL_OV_ODBC3_80) BadValue();
         environment.odbcVersion = version;
         return SQL_SUCCESS;
     }
     case SQL_ATTR_CONNECTION_POOLING:
-        environment.connectionPooling = static_cast<SQLUINTEGER>(Number(value));
+        environment.connectionPooling = static_cast<SQLUINTEGER>(IntegerAttribute(value));
         return SQL_SUCCESS;
     case SQL_ATTR_CP_MATCH:
-        environment.poolMatch = static_cast<SQLUINTEGER>(Number(value));
+        environment.poolMatch = static_cast<SQLUINTEGER>(IntegerAttribute(value));
         return SQL_SUCCESS;
     case SQL_ATTR_OUTPUT_NTS:
-        if (Number(value) != SQL_TRUE) throw DriverError("HYC00", "Optional feature not implemented");
+        if (IntegerAttribute(value) != SQL_TRUE)
+            throw DriverError("HYC00", "Optional feature not implemented");
         return SQL_SUCCESS;
     default:
         UnknownAttribute();
@@ -101,7 +102,7 @@ SQLRETURN GetEnvAttr(EnvironmentHandle& environment, SQLINTEGER attribute, SQLPO
 
 SQLRETURN SetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, SQLPOINTER value,
                          SQLINTEGER length, bool wide) {
-    const SQLULEN number = Number(value);
+    const SQLULEN number = IntegerAttribute(value);
     switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT: {
         if (number != SQL_AUTOCOMMIT_ON && number != SQL_AUTOCOMMIT_OFF) BadValue();
@@ -217,7 +218,7 @@ SQLRETURN GetConnectAttr(ConnectionHandle& connection, SQLINTEGER attribute, con
 }
 
 SQLRETURN SetStmtAttr(StatementHandle& statement, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
-    const SQLULEN number = Number(value);
+    const SQLULEN number = IntegerAttribute(value);
     if (SQLULEN* kept = KeptAttributeOf(statement, attribute)) {
         *kept = number;
         return SQL_SUCCESS;

@@ -14,13 +14,13 @@ struct Registration {
     TComponentClass componentClass; // empty for a class that is not a component class
 };
 
-std::vector<Registration>& Registry() {
+std::vector<Registration>& ClassRegistry() {
     static std::vector<Registration> registry;
     return registry;
 }
 
 const Registration* Lookup(std::string_view className) {
-    for (const Registration& entry : Registry())
+    for (const Registration& entry : ClassRegistry())
         if (SameText(entry.meta->Name, className)) return &entry;
     return nullptr;
 }
@@ -30,7 +30,7 @@ void Register(TClass meta, TComponentClass componentClass) {
         if (existing->meta == meta) return;
         throw EFilerError(std::string("A class named ") + meta->Name + " already exists");
     }
-    Registry().push_back({meta, componentClass});
+    ClassRegistry().push_back({meta, componentClass});
 }
 
 } // namespace
@@ -49,7 +49,7 @@ void RegisterClass(TComponentClass componentClass) {
 }
 
 void UnRegisterClass(TClass persistentClass) {
-    std::erase_if(Registry(),
+    std::erase_if(ClassRegistry(),
                   [persistentClass](const Registration& entry) { return entry.meta == persistentClass; });
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using PropertyTable = std::vector<std::unique_ptr<TPropInfo>>;
 
-std::map<TClass, PropertyTable>& Registry() {
+std::map<TClass, PropertyTable>& PropertyRegistry() {
     static std::map<TClass, PropertyTable> registry;
     return registry;
 }
@@ -366,7 +366,7 @@ void PropertyDetail::RaiseOutOfRange(std::int64_t low, std::int64_t high) {
 }
 
 void PropertyDetail::RegisterProperties(TClass objectClass, std::vector<TPropInfo> properties) {
-    PropertyTable& table = Registry()[objectClass];
+    PropertyTable& table = PropertyRegistry()[objectClass];
     for (TPropInfo& property : properties) {
         for (const auto& existing : table)
             if (SameText(existing->Name(), property.Name()))
@@ -382,8 +382,8 @@ std::vector<const TPropInfo*> GetPropList(TClass objectClass, const TTypeKinds& 
         chain.push_back(meta);
     std::vector<const TPropInfo*> list;
     for (auto meta = chain.rbegin(); meta != chain.rend(); ++meta) {
-        const auto found = Registry().find(*meta);
-        if (found == Registry().end()) continue;
+        const auto found = PropertyRegistry().find(*meta);
+        if (found == PropertyRegistry().end()) continue;
         for (const auto& property : found->second) {
             auto same = std::find_if(list.begin(), list.end(), [&](const TPropInfo* info) {
                 return SameText(info->Name(), property->Name());
@@ -400,8 +400,8 @@ std::vector<const TPropInfo*> GetPropList(TClass objectClass, const TTypeKinds& 
 
 const TPropInfo* GetPropInfo(TClass objectClass, std::string_view name) {
     for (TClass meta = objectClass; meta; meta = meta->Parent) {
-        const auto found = Registry().find(meta);
-        if (found == Registry().end()) continue;
+        const auto found = PropertyRegistry().find(meta);
+        if (found == PropertyRegistry().end()) continue;
         for (const auto& property : found->second)
             if (SameText(property->Name(), name)) return property.get();
     }

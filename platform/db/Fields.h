@@ -73,6 +73,11 @@ enum TFieldType {
     ftGuid
 };
 
+// A date, a time or both: shown and summed as date-times.
+inline bool IsDateTimeType(TFieldType type) {
+    return type == ftDate || type == ftTime || type == ftDateTime;
+}
+
 // The type's name as messages show it ("Integer", "String", ...).
 const char* FieldTypeName(TFieldType type);
 

@@ -650,3 +650,27 @@ void SetCaptureControl(TControl* control);
 void CancelDrag();
 // The drag object of the running drag, or nullptr.
 TDragObject* GetDragObject();
+
+// Parts of a form made in code, as its designer would: owned by owner and named.
+template <typename T> T* NewNamed(TComponent* owner, const std::string& name) {
+    auto* component = new T(owner);
+    component->SetName(name);
+    return component;
+}
+// A control on parent at its designed bounds.
+template <typename T>
+T* PlaceControl(TComponent* owner, TWinControl* parent, const std::string& name, int left, int top, int width,
+                int height) {
+    T* control = NewNamed<T>(owner, name);
+    control->SetParent(parent);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+// A control on parent filling the side align names.
+template <typename T>
+T* PlaceControl(TComponent* owner, TWinControl* parent, const std::string& name, TAlign align) {
+    T* control = NewNamed<T>(owner, name);
+    control->SetParent(parent);
+    control->SetAlign(align);
+    return control;
+}

@@ -1,4 +1,4 @@
-// Real-number helpers of the run-time library: Trunc, Frac, Int and Round (ties to even).
+// Number helpers of the run-time library: Trunc, Frac, Int, Round (ties to even) and Sign.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +11,7 @@ double Frac(double value);
 double Int(double value);
 // To the nearest integer, halves to the even one: Round(2.5) = 2, Round(3.5) = 4, Round(-2.5) = -2.
 std::int64_t Round(double value);
+// -1, 0 or 1 as value is below, at or above zero: a comparison's result made plain.
+inline int Sign(int value) {
+    return (value > 0) - (value < 0);
+}

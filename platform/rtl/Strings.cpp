@@ -3,6 +3,7 @@
 #include "platform/rtl/Strings.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Math.h"
 
 #include <QString>
 #include <algorithm>
@@ -24,10 +25,6 @@ bool IsIdentStart(char c) {
 }
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
-}
-
-int Sign(int value) {
-    return (value > 0) - (value < 0);
 }
 
 QString ToQString(std::string_view text) {

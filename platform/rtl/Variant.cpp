@@ -34,10 +34,6 @@ int GroupOf(TVarType type) {
     return 2;
 }
 
-int Sign(int value) {
-    return (value > 0) - (value < 0);
-}
-
 // Exact comparison of an int64 with a double (neither converted lossily).
 int CompareIntegerReal(std::int64_t integer, double real) {
     if (std::isnan(real)) return -1;

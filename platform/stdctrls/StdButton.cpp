@@ -62,6 +62,9 @@ TButtonControl::TButtonControl(TComponent* owner)
     // The native button reports clicks (mouse or keyboard) itself.
     SetControlStyle(GetControlStyle() - csClickEvents - csDoubleClicks);
     SetTabStop(true);
+    // The native button paints only its box, mark and text: around them shows the window's own
+    // colour, which is the parent's.
+    SetParentColor(true);
 }
 
 TButtonControl::~TButtonControl() = default;

@@ -1014,5 +1014,23 @@ TEST_F(RosterEditTest, TheResourceListScrollsOnlyWhenItsRowsDoNotFit) {
     EXPECT_EQ(bars() & WS_VSCROLL, WS_VSCROLL);
 }
 
+// The slot grid shows no vertical scroll bar while its rows fit; too low for them, it scrolls.
+TEST_F(RosterEditTest, TheSlotGridScrollsOnlyWhenItsRowsDoNotFit) {
+    ASSERT_TRUE(Run(editor->actViewGrid));
+    TqmDBGrid* grid = editor->dbg;
+    auto scrolls = [grid] {
+        Input::ProcessMessages();
+        return (GetWindowLong(grid->GetHandle(), GWL_STYLE) & WS_VSCROLL) != 0;
+    };
+    EXPECT_FALSE(scrolls());
+    ASSERT_EQ(SlotRowCount(), 3);
+    TqmTreeListDrawInfo info;
+    grid->CalcAreaRects(info);
+    editor->SetHeight(editor->GetHeight() - info.Nodes.Height() + 2 * grid->GetDefaultRowHeight());
+    grid->CalcAreaRects(info);
+    ASSERT_LT(info.Nodes.Height(), 3 * grid->GetDefaultRowHeight());
+    EXPECT_TRUE(scrolls());
+}
+
 } // namespace
 } // namespace app_test

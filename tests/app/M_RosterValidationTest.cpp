@@ -219,6 +219,24 @@ TEST_F(ValidationWindowTest, ActionsFollowTheTicksAndTheResult) {
     EXPECT_EQ(Screen->GetCursor(), crDefault);
 }
 
+// The check boxes sit on the dialog's grey: past their text to their right edge shows the window's colour,
+// the disabled alternate box's too.
+TEST_F(ValidationWindowTest, TheCheckBoxesShowTheDialogsColourAroundTheirText) {
+    Open();
+    validation->chkResourceCommitments->SetChecked(false);
+    Input::ProcessMessages();
+    const TColor grey = ColorToRGB(validation->GetColor());
+    EXPECT_EQ(grey, ColorToRGB(clBtnFace));
+    for (TCheckBox* box : {validation->chkSlotBoundaries, validation->chkResourceConstraints,
+                           validation->chkResourceAvailability, validation->chkResourceCommitments,
+                           validation->chkIncludeStandIn}) {
+        SCOPED_TRACE(box->GetName());
+        // Past the text (and the focused box's focus mark), top to bottom.
+        for (int y : {0, box->GetHeight() / 2, box->GetHeight() - 1})
+            EXPECT_EQ(Input::Pixel(box, box->GetWidth() - 2, y), grey) << "at " << y;
+    }
+}
+
 TEST_F(ValidationWindowTest, FourTicksAreStoredAndAvailabilityStartsTicked) {
     std::function<void(TMRosterValidation&)> drive;
     onModal = [&](TModalRequest& request) {

@@ -9,6 +9,7 @@
 #include "platform/rtl/Locale.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "resources/Resources.h"
+#include "tests/support/Rgb.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -17,10 +18,6 @@
 #include <vector>
 
 namespace {
-
-TColor Rgb(TColor color) {
-    return static_cast<TColor>(ColorToRGB(color));
-}
 
 class DateTimeSpinTest : public ::testing::Test {
 protected:
@@ -310,11 +307,11 @@ TEST_F(DateTimeSpinTest, TheCalendarPicksADayAndKeepsTheTime) {
     EXPECT_EQ(spin->GetDateTime(), EncodeDate(2024, 4, 4) + EncodeTime(9, 15, 0, 0));
     // Clear empties the spin; Cancel only closes.
     Input::Click(spin->GetCalendarButton(), 5, 5);
-    Input::Click(calendar->GetButton(cbClear), 5, 5);
+    Input::Click(calendar->GetButton(calClear), 5, 5);
     EXPECT_TRUE(spin->GetIsNull());
     EXPECT_FALSE(spin->GetPopup()->GetVisible());
     Input::Click(spin->GetCalendarButton(), 5, 5);
-    Input::Click(calendar->GetButton(cbCancel), 5, 5);
+    Input::Click(calendar->GetButton(calCancel), 5, 5);
     EXPECT_TRUE(spin->GetIsNull());
     EXPECT_EQ(changes, 3);
     // A press in the spin closes it, and so does a press on a control that takes no focus.
@@ -346,7 +343,7 @@ TEST_F(DateTimeSpinTest, TheCalendarOfAModalDialogTakesTheMouse) {
         Input::Click(calendar, grid.Left + grid.Width() / 7 * 3 + 3, grid.Top + 3);
         shownAfter.push_back(spin->GetPopup()->GetVisible());
         Input::Click(spin->GetCalendarButton(), 5, 5);
-        Input::Click(calendar->GetButton(cbCancel), 5, 5);
+        Input::Click(calendar->GetButton(calCancel), 5, 5);
         shownAfter.push_back(spin->GetPopup()->GetVisible());
         return int(mrOk);
     });
@@ -361,7 +358,7 @@ TEST_F(DateTimeSpinTest, LeavingFromInsideTheCalendarsOwnHandlerIsSafe) {
     Input::Click(spin->GetCalendarButton(), 5, 5);
     TCalendar3D* calendar = spin->GetCalendar();
     Input::ProcessMessages();
-    Input::Click(calendar->GetButton(cbToday), 5, 5);
+    Input::Click(calendar->GetButton(calToday), 5, 5);
     EXPECT_EQ(spin->GetDateTime(), Date());
     EXPECT_EQ(spin->GetPopup(), nullptr);
     Input::ProcessMessages();
@@ -437,15 +434,15 @@ TEST_F(CalendarTest, MonthsAndYearsTurnOverAndAnEmptyCalendarShowsToday) {
     EXPECT_TRUE(calendar->GetIsNull());
     EXPECT_EQ(calendar->GetShownYear(), 2024);
     EXPECT_EQ(calendar->GetShownMonth(), 12);
-    Input::Click(calendar->GetButton(cbMonthForward), 5, 5);
+    Input::Click(calendar->GetButton(calMonthForward), 5, 5);
     EXPECT_EQ(calendar->GetShownYear(), 2025);
     EXPECT_EQ(calendar->GetShownMonth(), 1);
-    Input::Click(calendar->GetButton(cbMonthBack), 5, 5);
-    Input::Click(calendar->GetButton(cbMonthBack), 5, 5);
+    Input::Click(calendar->GetButton(calMonthBack), 5, 5);
+    Input::Click(calendar->GetButton(calMonthBack), 5, 5);
     EXPECT_EQ(calendar->GetShownMonth(), 11);
-    Input::Click(calendar->GetButton(cbYearBack), 5, 5);
+    Input::Click(calendar->GetButton(calYearBack), 5, 5);
     EXPECT_EQ(calendar->GetShownYear(), 2023);
-    Input::Click(calendar->GetButton(cbYearForward), 5, 5);
+    Input::Click(calendar->GetButton(calYearForward), 5, 5);
     EXPECT_EQ(calendar->GetShownYear(), 2024);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(calendar->GetIsNull());
@@ -467,12 +464,12 @@ TEST_F(CalendarTest, AGreyCellOfTheNextMonthIsPickedAndShown) {
 
 TEST_F(CalendarTest, TodayClearAndCancelTellOneEventEach) {
     TCalendar3D* calendar = Make(0);
-    Input::Click(calendar->GetButton(cbToday), 5, 5);
+    Input::Click(calendar->GetButton(calToday), 5, 5);
     EXPECT_EQ(calendar->GetDateTime(), EncodeDate(2024, 12, 18));
     EXPECT_FALSE(calendar->GetIsNull());
-    Input::Click(calendar->GetButton(cbClear), 5, 5);
+    Input::Click(calendar->GetButton(calClear), 5, 5);
     EXPECT_TRUE(calendar->GetIsNull());
-    Input::Click(calendar->GetButton(cbCancel), 5, 5);
+    Input::Click(calendar->GetButton(calCancel), 5, 5);
     EXPECT_EQ(events, (std::vector<std::string>{"date", "clear", "cancel"}));
 }
 

@@ -3,12 +3,9 @@
 // 32 x 32 and 16 x 16 icons and a SpaceHeight of 7.
 #include "SideBarFixture.h"
 #include "platform/graphics/Colors.h"
+#include "tests/support/Rgb.h"
 
 namespace {
-
-TColor Rgb(TColor color) {
-    return static_cast<TColor>(ColorToRGB(color));
-}
 
 TEST_F(SideBarTest, GeometryOfHeadersItemsAndHits) {
     // Flat: work area (1, 1, 199, 460), headers 8 pixels above the text with a 1-pixel line below.

@@ -9,16 +9,13 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/Menus.h"
+#include "tests/support/Rgb.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 namespace {
-
-TColor Rgb(TColor color) {
-    return static_cast<TColor>(ColorToRGB(color));
-}
 
 // A glyph of count images of 16 x 16, image i filled with colours[i] on a fuchsia frame.
 std::unique_ptr<TBitmap, TObjectFree> MakeGlyph(int width, int height, std::vector<TColor> colours) {

@@ -4,23 +4,20 @@
 #include "DBGridFixture.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
+#include "tests/support/Rgb.h"
 
 namespace {
 
-const std::vector<StaffRow> staff = {
+const std::vector<StaffRow> threeStaff = {
     {1, "Ann", "Blue", 8, 10.50},
     {2, "Bob", "Red", 6, 12.00},
     {3, "Cid", "Blue", 4, 9.25},
 };
 
-TColor Rgb(TColor color) {
-    return static_cast<TColor>(ColorToRGB(color));
-}
-
 } // namespace
 
 TEST_F(DBGridTest, ColumnPaintersRunBeforeTheUsualPainting) {
-    Fill(staff);
+    Fill(threeStaff);
     grid->SetOptions(grid->GetOptions() + egoLoadAllRecords);
     TqmDBTreeListColumn* name = Column("Name");
     name->OnCustomDraw = [](TObject* sender, TCanvas* canvas, const TRect& rect, TqmTreeListNode*,
@@ -79,7 +76,7 @@ TEST_F(DBGridTest, ColumnPaintersRunBeforeTheUsualPainting) {
 }
 
 TEST_F(DBGridTest, GroupRowsReachTheGridPainterWithTheirGroupColumn) {
-    Fill(staff);
+    Fill(threeStaff);
     std::vector<std::string> seen;
     grid->OnCustomDraw = [&](TObject*, TCanvas*, const TRect&, TqmTreeListNode* node,
                              TqmDBTreeListColumn* column, const std::string&, TFont*, TColor& color, bool,
@@ -103,7 +100,7 @@ TEST_F(DBGridTest, GroupRowsReachTheGridPainterWithTheirGroupColumn) {
 }
 
 TEST_F(DBGridTest, GridLinesShowOnTheirBackground) {
-    Fill(staff);
+    Fill(threeStaff);
     Connect();
     struct Case {
         TColor lineColor, background;

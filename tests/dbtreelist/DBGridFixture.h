@@ -20,6 +20,12 @@ struct StaffRow {
     double Rate;
 };
 
+// Six people in two teams and one without a team: the rows most grid tests fill.
+inline const std::vector<StaffRow> staff = {
+    {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", nullptr, 4, 9.25},
+    {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
+};
+
 class DBGridTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterResources(); }

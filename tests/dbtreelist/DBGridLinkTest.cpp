@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::vector<StaffRow> staff = {
+const std::vector<StaffRow> staffInTeams = {
     {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", "Red", 4, 9.25},
     {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
 };
@@ -29,7 +29,7 @@ TEST(DBColumnClasses, BaseAndMaskColumnsAreFoundByName) {
 }
 
 TEST_F(DBGridTest, AssignColumnsKeepsKindsAndGrouping) {
-    Fill(staff);
+    Fill(staffInTeams);
     Column("Team")->Free();
     grid->CreateColumnEx(TComponentClass::Of<TqmDBGridMaskColumn>(), form)->SetFieldName("Team");
     Connect();
@@ -58,7 +58,7 @@ TEST_F(DBGridTest, AssignColumnsKeepsKindsAndGrouping) {
 }
 
 TEST_F(DBGridTest, OnChangeNodeExReportsTheFocusedRecordAndItsSelection) {
-    Fill(staff);
+    Fill(staffInTeams);
     grid->SetOptions(grid->GetOptions() + egoMultiSelect);
     Connect();
     int changes = 0;
@@ -95,7 +95,7 @@ TEST_F(DBGridTest, OnChangeNodeExReportsTheFocusedRecordAndItsSelection) {
 }
 
 TEST_F(DBGridTest, SeekDetailFocusesTheFirstRecordOfAGroup) {
-    Fill(staff);
+    Fill(staffInTeams);
     grid->SetOptions(grid->GetOptions() + egoSeekDetail);
     Connect();
     grid->AddGroupColumn(Column("Team"));
@@ -119,7 +119,7 @@ TEST_F(DBGridTest, SeekDetailFocusesTheFirstRecordOfAGroup) {
 }
 
 TEST_F(DBGridTest, ARemovedKeyFieldRelinksTheGrid) {
-    Fill(staff);
+    Fill(staffInTeams);
     grid->SetPreviewFieldName("Name");
     Connect();
     grid->AddGroupColumn(Column("Team"));
@@ -138,7 +138,7 @@ TEST_F(DBGridTest, ARemovedKeyFieldRelinksTheGrid) {
 
     // Reopened, the grid binds the new fields and finds its rows by key again.
     data->Open();
-    Fill(staff);
+    Fill(staffInTeams);
     Input::ProcessMessages();
     EXPECT_EQ(grid->GetKeyFieldBinding(), data->FieldByName("ID"));
     EXPECT_EQ(grid->GetPreviewField(), data->FieldByName("Name"));
@@ -155,7 +155,7 @@ TEST_F(DBGridTest, ARemovedKeyFieldRelinksTheGrid) {
 }
 
 TEST_F(DBGridTest, FocusControlReachesTheNewItemRow) {
-    Fill(staff);
+    Fill(staffInTeams);
     Connect();
     grid->SetShowNewItemRow(true);
     Input::ProcessMessages();
@@ -169,7 +169,7 @@ TEST_F(DBGridTest, FocusControlReachesTheNewItemRow) {
 }
 
 TEST_F(DBGridTest, ClearingTheAutomaticHeaderPanelHeightClearsTheOption) {
-    Fill(staff);
+    Fill(staffInTeams);
     Connect();
     grid->SetOptionsEx(grid->GetOptionsEx() + egoAutoHeaderPanelHeight);
     grid->SetHeaderPanelRowCount(2);

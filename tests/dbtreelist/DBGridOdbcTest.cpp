@@ -106,6 +106,27 @@ TEST_F(DBGridOdbcTest, PlainScrollBarOfADataSetWithoutRecordNumbers) {
     EXPECT_EQ(query->FieldByName("ID")->GetAsInteger(), 300);
 }
 
+// Without record numbers the grid still sees that every record is on screen when its rows have room to
+// spare: no bar, also at the last record; with more records than rows the five steps come.
+TEST_F(DBGridOdbcTest, APlainGridOfFewRecordsWithoutRecordNumbersHasNoScrollBar) {
+    const struct {
+        int Records;
+        bool Scrolls;
+    } cases[] = {{5, false}, {300, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Records);
+        OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff WHERE ID <= " + std::to_string(c.Records) +
+                   " ORDER BY ID");
+        if (!grid) MakeGrid();
+        for (bool last : {false, true}) {
+            if (last) query->Last();
+            Input::ProcessMessages();
+            EXPECT_EQ((GetWindowLong(grid->GetHandle(), GWL_STYLE) & WS_VSCROLL) != 0, c.Scrolls);
+        }
+        query->Close();
+    }
+}
+
 TEST_F(DBGridOdbcTest, ShiftEndSelectsEveryRecordInBookmarkOrder) {
     OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff ORDER BY ID");
     MakeGrid();

@@ -6,11 +6,6 @@
 
 namespace {
 
-const std::vector<StaffRow> staff = {
-    {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", nullptr, 4, 9.25},
-    {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
-};
-
 // Every row in tree order, group rows as their text, and the summary footers.
 std::string Everything(TqmDBGrid* grid) {
     std::string text;

@@ -6,10 +6,14 @@
 
 namespace {
 
-const std::vector<StaffRow> staff = {
-    {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", nullptr, 4, 9.25},
-    {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
-};
+// More rows than the grid shows: the vertical bar takes its width from the scroll area, as the widths
+// below count.
+const std::vector<StaffRow> manyStaff = [] {
+    std::vector<StaffRow> rows;
+    for (int id = 1; id <= 30; ++id)
+        rows.push_back({id, "P" + std::to_string(id), id % 2 ? "Blue" : "Red", id % 8, 10.0});
+    return rows;
+}();
 
 } // namespace
 
@@ -33,7 +37,7 @@ protected:
         bands->GetItem(0)->SetFixed(first);
         bands->GetItem(2)->SetFixed(last);
         grid->SetShowBands(true);
-        Fill(staff);
+        Fill(manyStaff);
         Connect();
     }
     int Limit() const { return grid->GetScrollableWidth() - grid->GetScrollAreaWidth(); }

@@ -2,6 +2,7 @@
 // follows the dataset, load-all mode and grouping build group rows with their summaries and
 // footers, the keyboard appends, cancels and deletes, and edits reach the field.
 #include "DBGridFixture.h"
+#include "platform/forms/WinApi.h"
 #include "platform/registry/IniFiles.h"
 #include "platform/stdctrls/Dialogs.h"
 #include "tests/support/TempFolder.h"
@@ -12,11 +13,6 @@
 #include <utility>
 
 namespace {
-
-const std::vector<StaffRow> staff = {
-    {1, "Ann", "Blue", 8, 10.50}, {2, "Bob", "Red", 6, 12.00}, {3, "Cid", nullptr, 4, 9.25},
-    {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
-};
 
 // Answers every modal request with result and counts the requests.
 struct Answer {
@@ -53,6 +49,51 @@ TEST_F(DBGridTest, PlainModeHoldsTheWholeRowsAndFollowsTheDataSet) {
     EXPECT_EQ(grid->GetFocusedNode(), grid->GetItem(0));
 }
 
+// The plain grid's vertical bar shows only while the records do not all fit in whole rows: none for
+// fewer records or exactly as many, also at the last record; with one more, the records plus a page.
+TEST_F(DBGridTest, PlainModeScrollsOnlyWhenTheRecordsDoNotFit) {
+    Connect();
+    ASSERT_TRUE(grid->IsPlainGridMode());
+    TqmTreeListDrawInfo info;
+    grid->CalcAreaRects(info);
+    const int rows = info.Nodes.Height() / grid->GetDefaultRowHeight();
+    const struct {
+        int Records;
+        bool Scrolls;
+    } cases[] = {{3, false}, {rows, false}, {rows + 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Records);
+        data->ClearRecords();
+        std::vector<StaffRow> records;
+        for (int i = 1; i <= c.Records; ++i)
+            records.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
+        Fill(records);
+        for (bool last : {false, true}) {
+            if (last) data->Last();
+            Input::ProcessMessages();
+            const bool shown = (GetWindowLong(grid->GetHandle(), GWL_STYLE) & WS_VSCROLL) != 0;
+            EXPECT_EQ(shown, c.Scrolls);
+            if (!c.Scrolls) continue;
+            TScrollInfo bar;
+            bar.fMask = SIF_RANGE | SIF_PAGE;
+            GetScrollInfo(grid->GetHandle(), SB_VERT, bar);
+            EXPECT_EQ(bar.nMax, c.Records + rows - 1);
+            EXPECT_EQ(static_cast<int>(bar.nPage), rows);
+        }
+    }
+}
+
+// Freeing the grid lets its link go without a reload: a handler set by a form that is going too
+// must not hear of one.
+TEST_F(DBGridTest, AGridBeingFreedReloadsNothing) {
+    Fill(staff);
+    Connect();
+    grid->AddGroupColumn(Column("Team"));
+    int reloads = 0;
+    grid->OnReloadGroupList = [&](TObject*) { ++reloads; };
+    grid->Free();
+    EXPECT_EQ(reloads, 0);
+}
 TEST_F(DBGridTest, DownAtTheEndAppendsAndUpCancels) {
     Fill(staff);
     grid->SetOptions(grid->GetOptions() + egoCanAppend);

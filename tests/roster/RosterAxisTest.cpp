@@ -1,3 +1,4 @@
+#include "RosterTimes.h"
 #include "controls/Common.h"
 #include "platform/rtl/Clock.h"
 #include "roster/Roster.h"
@@ -6,15 +7,8 @@
 
 namespace {
 
-TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
-}
 TDateTime Hours(int hour, int minute = 0) {
     return EncodeTime(hour, minute, 0, 0);
-}
-
-void ExpectSameTime(TDateTime actual, TDateTime expected) {
-    EXPECT_NEAR(actual, expected, 0.5 / MSecsPerDay);
 }
 
 const TRosterZoomFactor allZoomFactors[] = {rzfMinute,   rzfMinute2,  rzfMinute5,  rzfMinute10,

@@ -1,3 +1,4 @@
+#include "RosterTimes.h"
 #include "controls/Common.h"
 #include "platform/classes/StringList.h"
 #include "platform/rtl/Clock.h"
@@ -8,14 +9,6 @@
 #include <vector>
 
 namespace {
-
-TDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
-}
-
-void ExpectSameTime(TDateTime actual, TDateTime expected) {
-    EXPECT_NEAR(actual, expected, 0.5 / MSecsPerDay);
-}
 
 // The model as the chart control will extend it; here the hooks only record what a window would do.
 class RecordingChart : public TRosterModel {

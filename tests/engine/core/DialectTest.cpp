@@ -7,7 +7,7 @@
 namespace vemra::test {
 namespace {
 
-constexpr const char* Schema = R"sql(
+constexpr const char* DialectSchema = R"sql(
 CREATE TABLE SysVar (SchemaVersion char(15));
 INSERT INTO SysVar (SchemaVersion) VALUES ('1.3');
 CREATE TABLE Asset (idAsset numeric(10) not null, Name char(30), Identifier char(15), DateAcquisition date,
@@ -38,7 +38,7 @@ class DialectTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Execute(*db, Schema);
+        Execute(*db, DialectSchema);
     }
 };
 

@@ -3,6 +3,7 @@
 // boxes, list boxes, labels and scroll bars.
 #include "platform/stdctrls/StdCtrls.h"
 
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
@@ -397,6 +398,33 @@ TEST_F(StdCtrlsTest, RadioButtonsBesideEachOtherAreExclusive) {
     Input::Click(b, 5, 10);
     EXPECT_TRUE(b->GetChecked());
     EXPECT_FALSE(a->GetChecked());
+}
+
+// Around its mark and text a check box or radio button shows its parent's colour: on a grey dialog
+// no white strip, on a coloured panel that colour, also after the parent's colour changes.
+TEST_F(StdCtrlsTest, CheckBoxesAndRadioButtonsShowTheirParentsColourAroundTheirText) {
+    auto* panel = Make<TPanel>(10, 100, 300, 60);
+    panel->SetBevelOuter(bvNone);
+    panel->SetColor(clAqua);
+    auto* onForm = Make<TCheckBox>(10, 10, 250, 17);
+    auto* radioOnForm = Make<TRadioButton>(10, 40, 250, 17);
+    auto* onPanel = new TCheckBox(form);
+    onPanel->SetBounds(10, 10, 250, 17);
+    onPanel->SetParent(panel);
+    for (TButtonControl* box :
+         {static_cast<TButtonControl*>(onForm), static_cast<TButtonControl*>(radioOnForm),
+          static_cast<TButtonControl*>(onPanel)})
+        box->SetCaption("Check resource constraints");
+    Input::ProcessMessages();
+    // Past the text, and between the lines of the text's row.
+    auto ground = [](TControl* box) { return Input::Pixel(box, box->GetWidth() - 3, box->GetHeight() / 2); };
+    EXPECT_EQ(ground(onForm), ColorToRGB(clBtnFace));
+    EXPECT_EQ(Input::Pixel(onForm, onForm->GetWidth() - 3, 0), ColorToRGB(clBtnFace));
+    EXPECT_EQ(ground(radioOnForm), ColorToRGB(clBtnFace));
+    EXPECT_EQ(ground(onPanel), ColorToRGB(clAqua));
+    panel->SetColor(clYellow);
+    Input::ProcessMessages();
+    EXPECT_EQ(ground(onPanel), ColorToRGB(clYellow));
 }
 
 TEST_F(StdCtrlsTest, ComboBoxListAndEditParts) {
