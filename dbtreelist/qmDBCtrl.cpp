@@ -349,6 +349,8 @@ TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() const {
         if (column->GetField() && column->GetIndex() >= 0) {
             plan.Cells.push_back(PlanCell(column));
             plan.Width = std::max(plan.Width, plan.Cells.back().Index + 1);
+            if (plan.Cells.back().LookupKey)
+                plan.LookupWidth = std::max(plan.LookupWidth, plan.Cells.back().Index + 1);
         }
         if (column->GetSummaryFooterType() != cstNone) plan.Footers.push_back(column);
     }
@@ -386,6 +388,8 @@ void TCustomqmDBTreeListControl::LoadNodeValue(TqmDBTreeListControlNode* node, T
 void TCustomqmDBTreeListControl::LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan) {
     if (node->Strings.size() < plan.Width) node->Strings.resize(plan.Width);
     if (node->Values.size() < plan.Width) node->Values.resize(plan.Width);
+    // Sized once: grown cell by cell, the keys of a late lookup column would double their room per node.
+    if (node->LookupKeys.size() < plan.LookupWidth) node->LookupKeys.resize(plan.LookupWidth);
     for (const TqmLoadPlan::TCell& cell : plan.Cells)
         LoadCell(node, cell);
     node->Key = keyField_ ? keyField_->GetAsVariant() : Null;

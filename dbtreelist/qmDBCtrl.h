@@ -210,7 +210,8 @@ struct TqmLoadPlan {
         TField* LookupKey;
     };
     std::vector<TCell> Cells;
-    size_t Width = 0; // one past the highest cell index
+    size_t Width = 0;       // one past the highest cell index
+    size_t LookupWidth = 0; // one past the highest lookup cell's index
     std::vector<TqmDBTreeListColumn*> Footers;
 };
 

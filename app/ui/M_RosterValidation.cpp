@@ -45,8 +45,11 @@ TPanel* Area(TComponent* owner, TWinControl* parent, const char* name, TAlign al
 }
 
 // The result's columns beside the two shown: what the report reads, and what a user may show. The ids
-// stay out: nothing shows them, and every column costs each finding a cell when the grid loads.
-const char* const hiddenColumns[] = {"ErrorType",
+// stay out: nothing shows them, and every column costs each finding a cell when the grid loads. The
+// lookups come first: a finding holds a lookup key for every column up to the last lookup column.
+const char* const hiddenColumns[] = {"ResourceRostered",
+                                     "ResourceStandIn",
+                                     "ErrorType",
                                      "DateBegin",
                                      "TimeBegin",
                                      "DateEnd",
@@ -69,9 +72,7 @@ const char* const hiddenColumns[] = {"ErrorType",
                                      "RosterLimitHoursBegin",
                                      "RosterLimitHoursEnd",
                                      "AvailabilityDateBegin",
-                                     "AvailabilityDateEnd",
-                                     "ResourceRostered",
-                                     "ResourceStandIn"};
+                                     "AvailabilityDateEnd"};
 
 constexpr int dateWidth = 80;
 constexpr int timeWidth = 60;
@@ -325,9 +326,15 @@ TValidationChecks TMRosterValidation::GetChecks() const {
 
 void TMRosterValidation::BuildValidationSql(int idRoster) {
     TStrings* sql = roster_->qryRosterValidation->GetSQL();
+    const std::vector<std::string> lines = RosterValidationSql(idRoster, GetChecks());
+    // The same text keeps the query's prepared statement: checking again translates and prepares nothing.
+    bool same = sql->GetCount() == static_cast<int>(lines.size());
+    for (int i = 0; same && i < sql->GetCount(); ++i)
+        same = sql->GetStrings(i) == lines[static_cast<std::size_t>(i)];
+    if (same) return;
     sql->BeginUpdate();
     sql->Clear();
-    for (const std::string& line : RosterValidationSql(idRoster, GetChecks()))
+    for (const std::string& line : lines)
         sql->Add(line);
     sql->EndUpdate();
 }

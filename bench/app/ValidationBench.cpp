@@ -1,7 +1,8 @@
 // Roster validation on the large roster file (500 resources, 20 rosters of 2,500 slots): the Check of
 // the validation window (query, lookups, every finding loaded into the grid) beside the bare validation
 // query through a THstmt reading every row and column, in the same run; the first page of the print
-// preview, and the whole report written as PDF; and the process's first Check beside its second. Run with
+// preview, and the whole report written as PDF; and the process's first Check beside its second, with the
+// memory each takes fresh from the system and what each reads from the file. Run with
 // QT_QPA_PLATFORM=offscreen.
 #include "app/data/D_Main.h"
 #include "app/data/D_Roster.h"
@@ -18,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -32,6 +35,15 @@ struct Module {
     Module()
         : dm(new TDMain(nullptr)), responder([this](TModalRequest& request) { return Answer(request); }) {
         RegisterResources();
+        // Opened once before, as a file the program opened earlier: its query indexes are there, so the
+        // module's connection reads from the file only what its own queries need.
+        {
+            std::unique_ptr<TDMain, TObjectFree> earlier(new TDMain(nullptr));
+            DMain = earlier.get();
+            earlier->SetDatabaseName(bench_app::TheLargeRosterFile().path.string());
+            earlier->SetActive(true);
+            earlier->SetActive(false);
+        }
         DMain = dm.get();
         dm->SetDatabaseName(bench_app::TheLargeRosterFile().path.string());
         dm->SetActive(true);
@@ -62,28 +74,63 @@ Module& TheModule() {
     return module;
 }
 
-// The first Check of the process (statements prepared, the grid's first layout, fonts) against the one
-// after it. Registered first, so nothing before it has warmed the process.
+// Bytes the process has read through read calls (the file's pages among them, from the system's cache or
+// the disk).
+double BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// What one Check costs: wall and CPU time, the kernel's share, the pages of memory the system had to give
+// the process (each a fault), and the bytes read.
+struct CheckCost {
+    double wall = 0, cpu = 0, system = 0, faults = 0, read = 0;
+    static CheckCost Of(const std::function<void()>& check) {
+        rusage usageBefore{}, usageAfter{};
+        const double readBefore = BytesRead();
+        getrusage(RUSAGE_SELF, &usageBefore);
+        const auto started = std::chrono::steady_clock::now();
+        const std::clock_t cpuStarted = std::clock();
+        check();
+        CheckCost cost;
+        cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        cost.cpu = static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
+        getrusage(RUSAGE_SELF, &usageAfter);
+        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        cost.system = seconds(usageAfter.ru_stime) - seconds(usageBefore.ru_stime);
+        cost.faults = static_cast<double>(usageAfter.ru_minflt - usageBefore.ru_minflt +
+                                          usageAfter.ru_majflt - usageBefore.ru_majflt);
+        cost.read = BytesRead() - readBefore;
+        return cost;
+    }
+    void Report(benchmark::State& state, const std::string& which) const {
+        state.counters[which + "_ms"] = wall * 1000;
+        state.counters[which + "_cpu_ms"] = cpu * 1000;
+        state.counters[which + "_sys_ms"] = system * 1000;
+        state.counters[which + "_faults"] = faults;
+        state.counters[which + "_read_kb"] = read / 1024;
+    }
+};
+
+// The first Check of the process (statements prepared, the file's pages read, the memory of the findings
+// and the grid's nodes taken from the system, the grid's first layout, fonts) against the one after it.
+// Registered first, so nothing before it has warmed the process.
 void BM_FirstCheck(benchmark::State& state) {
-    double cold = 0, warm = 0, coldCpu = 0, warmCpu = 0;
+    CheckCost cold, warm;
     for (auto _ : state) {
         Module& module = TheModule();
-        const auto timed = [&](double& wall, double& cpu) {
-            const auto started = std::chrono::steady_clock::now();
-            const std::clock_t cpuStarted = std::clock();
-            module.window->actCheckExecute();
-            wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            cpu = static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
-        };
-        timed(cold, coldCpu);
-        timed(warm, warmCpu);
-        state.SetIterationTime(cold);
+        const auto check = [&] { module.window->actCheckExecute(); };
+        cold = CheckCost::Of(check);
+        warm = CheckCost::Of(check);
+        state.SetIterationTime(cold.wall);
     }
-    state.counters["first_ms"] = cold * 1000;
-    state.counters["second_ms"] = warm * 1000;
-    state.counters["first_cpu_ms"] = coldCpu * 1000;
-    state.counters["second_cpu_ms"] = warmCpu * 1000;
-    state.counters["first_vs_second"] = cold / warm;
+    cold.Report(state, "first");
+    warm.Report(state, "second");
+    state.counters["first_vs_second"] = cold.wall / warm.wall;
 }
 BENCHMARK(BM_FirstCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

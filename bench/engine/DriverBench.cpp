@@ -193,6 +193,45 @@ void OdbcLookup(benchmark::State& state, Contender contender) {
 
 enum FetchKind { boundForwardOnly, boundStatic, getData };
 
+// One full read of the table through a statement of its own. Out of line, as its C API counterpart, so
+// that a profiler counts the reads alone.
+[[gnu::noinline]] long FetchAll(SQLHDBC connection, FetchKind kind, double& sum) {
+    SQLHSTMT statement;
+    SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
+    if (kind == boundStatic)
+        SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0);
+    SQLINTEGER id = 0;
+    char name[31];
+    SQL_DATE_STRUCT day{};
+    SQL_TIME_STRUCT at{};
+    double rate = 0;
+    SQLLEN lengths[5] = {};
+    if (kind != getData) {
+        SQLBindCol(statement, 1, SQL_C_SLONG, &id, 0, &lengths[0]);
+        SQLBindCol(statement, 2, SQL_C_CHAR, name, sizeof name, &lengths[1]);
+        SQLBindCol(statement, 3, SQL_C_TYPE_DATE, &day, 0, &lengths[2]);
+        SQLBindCol(statement, 4, SQL_C_TYPE_TIME, &at, 0, &lengths[3]);
+        SQLBindCol(statement, 5, SQL_C_DOUBLE, &rate, 0, &lengths[4]);
+    }
+    const char* sql = "SELECT id, name, day, at, rate FROM Bench";
+    Check(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS),
+          SQL_HANDLE_STMT, statement, "select");
+    long rows = 0;
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+        if (kind == getData) {
+            SQLGetData(statement, 1, SQL_C_SLONG, &id, 0, &lengths[0]);
+            SQLGetData(statement, 2, SQL_C_CHAR, name, sizeof name, &lengths[1]);
+            SQLGetData(statement, 3, SQL_C_TYPE_DATE, &day, 0, &lengths[2]);
+            SQLGetData(statement, 4, SQL_C_TYPE_TIME, &at, 0, &lengths[3]);
+            SQLGetData(statement, 5, SQL_C_DOUBLE, &rate, 0, &lengths[4]);
+        }
+        sum += rate + id + day.day + at.minute;
+        ++rows;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return rows;
+}
+
 void OdbcFetch(benchmark::State& state, Contender contender, FetchKind kind) {
     std::filesystem::path file;
     auto folder = MakeDatabase(contender, file);
@@ -202,42 +241,8 @@ void OdbcFetch(benchmark::State& state, Contender contender, FetchKind kind) {
     }
     Odbc odbc(ConnectionString(contender, file));
     for (auto _ : state) {
-        SQLHSTMT statement;
-        SQLAllocHandle(SQL_HANDLE_STMT, odbc.connection, &statement);
-        if (kind == boundStatic)
-            SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC),
-                           0);
-        SQLINTEGER id = 0;
-        char name[31];
-        SQL_DATE_STRUCT day{};
-        SQL_TIME_STRUCT at{};
-        double rate = 0;
-        SQLLEN lengths[5] = {};
-        if (kind != getData) {
-            SQLBindCol(statement, 1, SQL_C_SLONG, &id, 0, &lengths[0]);
-            SQLBindCol(statement, 2, SQL_C_CHAR, name, sizeof name, &lengths[1]);
-            SQLBindCol(statement, 3, SQL_C_TYPE_DATE, &day, 0, &lengths[2]);
-            SQLBindCol(statement, 4, SQL_C_TYPE_TIME, &at, 0, &lengths[3]);
-            SQLBindCol(statement, 5, SQL_C_DOUBLE, &rate, 0, &lengths[4]);
-        }
-        const char* sql = "SELECT id, name, day, at, rate FROM Bench";
-        Check(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS),
-              SQL_HANDLE_STMT, statement, "select");
-        long rows = 0;
         double sum = 0;
-        while (SQL_SUCCEEDED(SQLFetch(statement))) {
-            if (kind == getData) {
-                SQLGetData(statement, 1, SQL_C_SLONG, &id, 0, &lengths[0]);
-                SQLGetData(statement, 2, SQL_C_CHAR, name, sizeof name, &lengths[1]);
-                SQLGetData(statement, 3, SQL_C_TYPE_DATE, &day, 0, &lengths[2]);
-                SQLGetData(statement, 4, SQL_C_TYPE_TIME, &at, 0, &lengths[3]);
-                SQLGetData(statement, 5, SQL_C_DOUBLE, &rate, 0, &lengths[4]);
-            }
-            sum += rate + id + day.day + at.minute;
-            ++rows;
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-        if (rows != rowCount) state.SkipWithError("wrong row count");
+        if (FetchAll(odbc.connection, kind, sum) != rowCount) state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -296,26 +301,38 @@ void SqliteInsert(benchmark::State& state) {
     }
 }
 
+// The rows written through a connection of their own, closed before the reading one opens, as the
+// driver's contenders do: closing checkpoints the log, so the reader starts from the same file.
+sqlite3* SqliteFilledDatabase(const std::filesystem::path& file) {
+    sqlite3* filling = SqliteDatabase(file);
+    SqliteInsertRows(filling);
+    sqlite3_close(filling);
+    return SqliteDatabase(file);
+}
+
+[[gnu::noinline]] long SqliteFetchAll(sqlite3* db, double& sum) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, name, day, at, rate FROM Bench", -1, &statement, nullptr);
+    long rows = 0;
+    char name[31];
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto id = sqlite3_column_int64(statement, 0);
+        std::snprintf(name, sizeof name, "%s",
+                      reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        sum += sqlite3_column_double(statement, 4) + static_cast<double>(id) +
+               sqlite3_column_double(statement, 2) + sqlite3_column_double(statement, 3);
+        ++rows;
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
 void SqliteFetch(benchmark::State& state) {
     Folder folder;
-    sqlite3* db = SqliteDatabase(folder.Path() / "bench.db");
-    SqliteInsertRows(db);
+    sqlite3* db = SqliteFilledDatabase(folder.Path() / "bench.db");
     for (auto _ : state) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, name, day, at, rate FROM Bench", -1, &statement, nullptr);
-        long rows = 0;
         double sum = 0;
-        char name[31];
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const auto id = sqlite3_column_int64(statement, 0);
-            std::snprintf(name, sizeof name, "%s",
-                          reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-            sum += sqlite3_column_double(statement, 4) + static_cast<double>(id) +
-                   sqlite3_column_double(statement, 2) + sqlite3_column_double(statement, 3);
-            ++rows;
-        }
-        sqlite3_finalize(statement);
-        if (rows != rowCount) state.SkipWithError("wrong row count");
+        if (SqliteFetchAll(db, sum) != rowCount) state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(sum);
     }
     sqlite3_close(db);
@@ -337,8 +354,7 @@ void SqliteFetch(benchmark::State& state) {
 
 void SqliteLookup(benchmark::State& state) {
     Folder folder;
-    sqlite3* db = SqliteDatabase(folder.Path() / "bench.db");
-    SqliteInsertRows(db);
+    sqlite3* db = SqliteFilledDatabase(folder.Path() / "bench.db");
     sqlite3_stmt* statement = nullptr;
     CheckSqlite(sqlite3_prepare_v2(db, "SELECT name, rate FROM Bench WHERE id = ?", -1, &statement, nullptr),
                 db);

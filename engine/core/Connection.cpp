@@ -270,7 +270,7 @@ struct Connection::Impl {
 
     unsigned FileVersion() const {
         unsigned version = 0;
-        sqlite3_file_control(Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version);
+        sqlite3_file_control(Handle(), nullptr, SQLITE_FCNTL_DATA_VERSION, &version); // main
         return version;
     }
 
@@ -436,75 +436,94 @@ private:
     bool released_ = false;
 };
 
+// A number as the engine converts values: numbers and day numbers read as they are; text is parsed and
+// bytes are refused, by the value's own conversions.
+double NumberOf(const Datum& datum) {
+    switch (datum.kind) {
+    case Value::Integer:
+        return static_cast<double>(datum.integer);
+    case Value::Text:
+    case Value::Blob:
+        return datum.ToValue().AsDouble();
+    default:
+        return datum.number;
+    }
+}
+
 // A value bound to a marker, converted to the marker's type into the value the statement keeps for it,
-// which keeps the room of its text from one execution to the next.
-void ConvertForParameter(const Value& value, const ParameterInfo& parameter, Value& into) {
-    if (value.IsNull()) return into.AssignNull();
+// which keeps the room of its text from one execution to the next. Read as a datum, the caller's text
+// is copied once, into that value.
+void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Value& into) {
+    if (value.kind == Value::Null) return into.AssignNull();
     const Category category = CategoryOf(parameter.type, parameter.decimalDigits);
     auto dateTime = [&](SqlType type) -> double {
-        if (value.GetKind() == Value::Text) {
-            const auto days = ParseDateTimeText(value.AsText(), type);
+        if (value.kind == Value::Text) {
+            const auto days = ParseDateTimeText(value.bytes, type);
             if (!days)
                 throw Error("22007", native::Conversion,
-                            "Cannot convert '" + value.AsText() + "' to a " + parameter.typeName);
+                            "Cannot convert '" + std::string(value.bytes) + "' to a " + parameter.typeName);
             return *days;
         }
-        return value.AsDouble();
+        return NumberOf(value);
     };
     switch (category) {
     case Category::Integer:
-        if (value.GetKind() == Value::Double) {
-            const double number = value.AsDouble();
+        if (value.kind == Value::Double) {
+            const double number = value.number;
             return number == std::floor(number) ? into.AssignInteger(static_cast<std::int64_t>(number))
                                                 : into.AssignDouble(number);
         }
-        if (value.GetKind() == Value::Text) {
-            const double number = value.AsDouble();
+        if (value.kind == Value::Text) {
+            const double number = NumberOf(value);
             return number == std::floor(number) && std::fabs(number) < 9e18
                        ? into.AssignInteger(static_cast<std::int64_t>(number))
                        : into.AssignDouble(number);
         }
-        return into.AssignInteger(value.AsInteger());
+        return into.AssignInteger(value.kind == Value::Integer ? value.integer : value.ToValue().AsInteger());
     case Category::Double:
-        return into.AssignDouble(value.AsDouble());
+        return into.AssignDouble(NumberOf(value));
     case Category::Text:
-        return value.GetKind() == Value::Text ? into.AssignText(value.Bytes())
-                                              : into.AssignText(value.AsText());
+        return value.kind == Value::Text ? into.AssignText(value.bytes)
+                                         : into.AssignText(value.ToValue().AsText());
     case Category::Date:
         return into.AssignDate(dateTime(SqlType::TypeDate));
     case Category::Time:
-        return into.AssignTime(value.GetKind() == Value::Date ? 0 : dateTime(SqlType::TypeTime));
+        return into.AssignTime(value.kind == Value::Date ? 0 : dateTime(SqlType::TypeTime));
     case Category::Timestamp:
         return into.AssignTimestamp(dateTime(SqlType::TypeTimestamp));
     default:
-        return into.Assign(Datum::Of(value));
+        return into.Assign(value);
     }
 }
 
-void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& value) {
+// Text and bytes are copied by SQLite unless `kept`: the value then stays as it is until the statement
+// has run to its end (a data change is stepped to its end before the values can change).
+void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& value, bool kept) {
+    const Datum datum = Datum::Of(value); // its number read in place
+    const int size = static_cast<int>(datum.bytes.size());
     int rc = SQLITE_OK;
-    switch (value.GetKind()) {
+    switch (datum.kind) {
     case Value::Null:
         rc = sqlite3_bind_null(stmt, position);
         break;
     case Value::Integer:
-        rc = sqlite3_bind_int64(stmt, position, value.AsInteger());
+        rc = sqlite3_bind_int64(stmt, position, datum.integer);
         break;
     case Value::Date:
-        rc = sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(value.AsDouble()));
+        rc = sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(datum.number));
         break;
     case Value::Double:
     case Value::Time:
     case Value::Timestamp:
-        rc = sqlite3_bind_double(stmt, position, value.AsDouble());
+        rc = sqlite3_bind_double(stmt, position, datum.number);
         break;
     case Value::Text:
-        rc = sqlite3_bind_text(stmt, position, value.Bytes().data(), static_cast<int>(value.Bytes().size()),
-                               SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(stmt, position, datum.bytes.data(), size,
+                               kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
         break;
     case Value::Blob:
-        rc = sqlite3_bind_blob(stmt, position, value.Bytes().data(), static_cast<int>(value.Bytes().size()),
-                               SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob(stmt, position, datum.bytes.data(), size,
+                               kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
         break;
     }
     sqlite::Check(db, rc);
@@ -755,16 +774,19 @@ struct Statement::Impl {
     }
     std::vector<std::size_t> preparedIndexes; // of `prepared`, kept with it: read on every execution
 
-    void BindAll(sqlite::Stmt& stmt, const std::vector<std::size_t>& indexes) const {
+    // `kept`: the statement runs to its end before the values change, so SQLite need not copy their
+    // text (a query's cursor may outlive them).
+    void BindAll(sqlite::Stmt& stmt, const std::vector<std::size_t>& indexes, bool kept) const {
         for (std::size_t position = 1; position <= indexes.size(); ++position)
             if (indexes[position - 1] < bound.size())
                 BindToSqlite(connection.Handle(), stmt.Handle(), static_cast<int>(position),
-                             bound[indexes[position - 1]]);
+                             bound[indexes[position - 1]], kept);
     }
 
+    // A statement run to its end at once (a statement of a batch, a condition).
     std::unique_ptr<sqlite::Stmt> PrepareSqlite(const Translation& t) const {
         auto stmt = std::make_unique<sqlite::Stmt>(connection.Handle(), t.sql);
-        BindAll(*stmt, ValueIndexes(*stmt));
+        BindAll(*stmt, ValueIndexes(*stmt), true);
         return stmt;
     }
 
@@ -790,8 +812,9 @@ struct Statement::Impl {
         Connection::Impl& c = connection;
         if (translatedGeneration != c.catalog.Generation() || !c.checkedFileVersion) return false;
         if (!query && !c.CatalogCurrent()) return false;
-        prepared->Reset();
-        BindAll(*prepared, preparedIndexes);
+        // Every marker is bound again, so the values bound before need no clearing.
+        sqlite3_reset(prepared->Handle());
+        BindAll(*prepared, preparedIndexes, !query);
         if (!query) {
             RunChange(*prepared);
             return true;
@@ -854,9 +877,9 @@ struct Statement::Impl {
                 prepared = std::make_unique<sqlite::Stmt>(c.Handle(), translation->sql);
                 preparedIndexes = ValueIndexes(*prepared);
             } else {
-                prepared->Reset();
+                sqlite3_reset(prepared->Handle());
             }
-            BindAll(*prepared, preparedIndexes);
+            BindAll(*prepared, preparedIndexes, !query);
             if (!query) {
                 RunChange(*prepared);
                 return;
@@ -1062,6 +1085,10 @@ const std::vector<ParameterInfo>& Statement::Parameters() const {
 }
 
 void Statement::Bind(std::size_t index, const Value& value) {
+    Bind(index, Datum::Of(value));
+}
+
+void Statement::Bind(std::size_t index, const Datum& value) {
     if (index >= d->parameters.size())
         throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
     ConvertForParameter(value, d->parameters[index], d->bound[index]);
@@ -1143,8 +1170,10 @@ void Statement::ReadRow(Datum* into) const {
     if (!d->cursorOpen || !d->cursorOnRow)
         throw Error("24000", native::General, "Invalid cursor state: no current row");
     sqlite3_stmt* stmt = d->prepared->Handle();
-    for (std::size_t index = 0; index < d->categories.size(); ++index)
-        into[index] = ReadSqliteColumn(stmt, static_cast<int>(index), d->categories[index]);
+    const Category* categories = d->categories.data();
+    const int count = static_cast<int>(d->categories.size());
+    for (int index = 0; index < count; ++index)
+        into[index] = ReadSqliteColumn(stmt, index, categories[index]);
 }
 
 std::int64_t Statement::RowsAffected() const {
@@ -1156,7 +1185,9 @@ void Statement::SetTimeout(unsigned seconds) {
 }
 
 void Statement::CloseCursor() {
-    if (d->prepared) sqlite3_reset(d->prepared->Handle());
+    // A statement that ran to its end was reset then.
+    if (d->prepared && (d->cursorOpen || sqlite3_stmt_busy(d->prepared->Handle())))
+        sqlite3_reset(d->prepared->Handle());
     d->cursorOpen = false;
     d->cursorOnRow = false;
     d->firstStepTaken = false;

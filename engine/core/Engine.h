@@ -88,6 +88,8 @@ double EncodeDate(int year, int month, int day);
 double EncodeTime(int hour, int minute, int second, std::uint32_t nanosecond = 0);
 // Parts of a number of days (rounded to the millisecond).
 DateTimeParts DecodeDateTime(double days);
+// The same for a whole number of days (a DATE), with no time to round.
+DateTimeParts DecodeDate(double days);
 // ISO text: "YYYY-MM-DD", "HH:MM:SS[.fff]", "YYYY-MM-DD HH:MM:SS[.fff]".
 std::string FormatDate(double days);
 std::string FormatTime(double days);
@@ -229,6 +231,8 @@ public:
     // Converts to the parameter's type: a timestamp into a DATE keeps its date, into a TIME its time;
     // text is read as the type's ISO/number form. A value that does not convert raises -157.
     void Bind(std::size_t index, const Value& value);
+    // The same from a datum, whose text is read where the caller holds it.
+    void Bind(std::size_t index, const Datum& value);
 
     // Runs the statement (all of a batch, in order, stopping at the first error; a failing batch leaves
     // nothing behind). A single query leaves a forward-only cursor before its first row. Closes an open

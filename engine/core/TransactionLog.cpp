@@ -1,8 +1,11 @@
 #include "engine/core/TransactionLog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace vemra {
@@ -28,10 +31,27 @@ enum Flags : unsigned char { HasNow = 1, HasLoads = 2 };
 
 // Inline, as it runs once or twice an entry; a new block is rare.
 inline char* TransactionLog::Room(char*& entry, char* at, std::size_t size) {
-    if (size <= static_cast<std::size_t>(end_ - at)) return at;
-    char* moved = NewBlock(entry, at, size);
-    entry = moved - (at - entry);
-    return moved;
+    if (size > static_cast<std::size_t>(end_ - at)) {
+        char* moved = NewBlock(entry, at, size);
+        entry = moved - (at - entry);
+        at = moved;
+    }
+    if (at + size > ready_) MakeReady(at + size);
+    return at;
+}
+
+void TransactionLog::MakeReady(char* upTo) {
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    char* from = ready_;
+    ready_ = static_cast<std::size_t>(end_ - upTo) > piece ? upTo + piece : end_;
+#ifdef MADV_POPULATE_WRITE
+    // Whole pages: the first and last may hold other bytes, which stay as they are.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(from) & ~(page - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(ready_) + page - 1) & ~(page - 1);
+    // Only a hint: where it is refused, the pages come in as they are written.
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
 }
 
 // An entry: the index of its text, flags, [now], rows, [number of loads], number of values, and each
@@ -91,13 +111,14 @@ char* TransactionLog::NewBlock(const char* entry, const char* at, std::size_t si
     if (written) std::memcpy(bytes, entry, written);
     at_ = bytes; // the entry is not in until it is whole
     end_ = bytes + capacity;
+    ready_ = bytes;
     return bytes + written;
 }
 
 TransactionLog::TransactionLog(TransactionLog&& other) noexcept
     : texts_(std::move(other.texts_)), loads_(std::move(other.loads_)), blocks_(std::move(other.blocks_)),
       capacity_(std::exchange(other.capacity_, 0)), at_(std::exchange(other.at_, nullptr)),
-      end_(std::exchange(other.end_, nullptr)) {
+      end_(std::exchange(other.end_, nullptr)), ready_(std::exchange(other.ready_, nullptr)) {
     other.blocks_.clear();
 }
 
@@ -106,7 +127,7 @@ void TransactionLog::Clear() {
     loads_.clear();
     blocks_.clear();
     capacity_ = 0;
-    at_ = end_ = nullptr;
+    at_ = end_ = ready_ = nullptr;
 }
 
 void TransactionLog::ForEach(const std::function<void(const Entry&)>& visit) const {

@@ -45,6 +45,9 @@ private:
     char* Room(char*& entry, char* at, std::size_t size);
     // Moves the entry begun so far to a new block with room for `size` more; where `at` is after.
     char* NewBlock(const char* entry, const char* at, std::size_t size);
+    // Makes the pages up to `upTo` (and a piece beyond) ready for writing with one system call, as a
+    // page fault for each of them costs far more (most of all in a virtual machine).
+    void MakeReady(char* upTo);
 
     struct Block {
         std::unique_ptr<char[]> bytes;
@@ -56,6 +59,7 @@ private:
     std::size_t capacity_ = 0;  // of the last block
     char* at_ = nullptr;        // the end of the entries
     char* end_ = nullptr;       // of the last block
+    char* ready_ = nullptr;     // the last block is ready for writing up to here
 };
 
 } // namespace vemra

@@ -146,6 +146,12 @@ DateTimeParts DecodeDateTime(double days) {
     return parts;
 }
 
+DateTimeParts DecodeDate(double days) {
+    DateTimeParts parts;
+    CivilFromDays(static_cast<std::int64_t>(days) - EpochOffset, parts.year, parts.month, parts.day);
+    return parts;
+}
+
 std::string FormatNumber(double value, int digits) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return std::to_string(static_cast<std::int64_t>(value));

@@ -333,7 +333,9 @@ PutOutcome WriteFloat(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* ind
 }
 
 PutOutcome WriteDate(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
+    const auto parts = value.kind == vemra::Value::Date
+                           ? vemra::DecodeDate(value.number)
+                           : vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
     const SQL_DATE_STRUCT record = DateRecord(parts);
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
@@ -436,8 +438,25 @@ PutOutcome PutValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, 
 
 namespace {
 
+Datum IntegerDatum(std::int64_t value) {
+    Datum datum;
+    datum.kind = vemra::Value::Integer;
+    datum.integer = value;
+    return datum;
+}
+
+// Dates are whole days and times the fraction of one, as the engine's values keep them.
+Datum NumberDatum(vemra::Value::Kind kind, double value) {
+    Datum datum;
+    datum.kind = kind;
+    datum.number = kind == vemra::Value::Date   ? std::floor(value)
+                   : kind == vemra::Value::Time ? value - std::floor(value)
+                                                : value;
+    return datum;
+}
+
 // The value of a parameter buffer of a fixed-size C type.
-vemra::Value FixedValue(SQLSMALLINT cType, const void* data) {
+Datum FixedDatum(SQLSMALLINT cType, const void* data) {
     auto load = [&](auto sample) {
         decltype(sample) value;
         std::memcpy(&value, data, sizeof value);
@@ -446,49 +465,49 @@ vemra::Value FixedValue(SQLSMALLINT cType, const void* data) {
     switch (cType) {
     case SQL_C_LONG:
     case SQL_C_SLONG:
-        return vemra::Value::FromInteger(load(SQLINTEGER{}));
+        return IntegerDatum(load(SQLINTEGER{}));
     case SQL_C_ULONG:
-        return vemra::Value::FromInteger(load(SQLUINTEGER{}));
+        return IntegerDatum(load(SQLUINTEGER{}));
     case SQL_C_SHORT:
     case SQL_C_SSHORT:
-        return vemra::Value::FromInteger(load(SQLSMALLINT{}));
+        return IntegerDatum(load(SQLSMALLINT{}));
     case SQL_C_USHORT:
-        return vemra::Value::FromInteger(load(SQLUSMALLINT{}));
+        return IntegerDatum(load(SQLUSMALLINT{}));
     case SQL_C_TINYINT:
     case SQL_C_STINYINT:
-        return vemra::Value::FromInteger(load(SQLSCHAR{}));
+        return IntegerDatum(load(SQLSCHAR{}));
     case SQL_C_UTINYINT:
-        return vemra::Value::FromInteger(load(SQLCHAR{}));
+        return IntegerDatum(load(SQLCHAR{}));
     case SQL_C_BIT:
-        return vemra::Value::FromInteger(load(SQLCHAR{}) ? 1 : 0);
+        return IntegerDatum(load(SQLCHAR{}) ? 1 : 0);
     case SQL_C_SBIGINT:
-        return vemra::Value::FromInteger(load(SQLBIGINT{}));
+        return IntegerDatum(load(SQLBIGINT{}));
     case SQL_C_UBIGINT: {
         const SQLUBIGINT value = load(SQLUBIGINT{});
         if (value > static_cast<SQLUBIGINT>(std::numeric_limits<std::int64_t>::max())) OutOfRange();
-        return vemra::Value::FromInteger(static_cast<std::int64_t>(value));
+        return IntegerDatum(static_cast<std::int64_t>(value));
     }
     case SQL_C_DOUBLE:
-        return vemra::Value::FromDouble(load(SQLDOUBLE{}));
+        return NumberDatum(vemra::Value::Double, load(SQLDOUBLE{}));
     case SQL_C_FLOAT:
-        return vemra::Value::FromDouble(load(SQLREAL{}));
+        return NumberDatum(vemra::Value::Double, load(SQLREAL{}));
     case SQL_C_NUMERIC: {
         const double value = NumericStructToDouble(load(SQL_NUMERIC_STRUCT{}));
         if (value == std::trunc(value) && std::fabs(value) < 9.0e15)
-            return vemra::Value::FromInteger(static_cast<std::int64_t>(value));
-        return vemra::Value::FromDouble(value);
+            return IntegerDatum(static_cast<std::int64_t>(value));
+        return NumberDatum(vemra::Value::Double, value);
     }
     case SQL_C_TYPE_DATE:
     case SQL_C_DATE: {
         const auto record = load(SQL_DATE_STRUCT{});
         CheckDate(record.year, record.month, record.day);
-        return vemra::Value::FromDate(vemra::EncodeDate(record.year, record.month, record.day));
+        return NumberDatum(vemra::Value::Date, vemra::EncodeDate(record.year, record.month, record.day));
     }
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME: {
         const auto record = load(SQL_TIME_STRUCT{});
         CheckTime(record.hour, record.minute, record.second);
-        return vemra::Value::FromTime(vemra::EncodeTime(record.hour, record.minute, record.second));
+        return NumberDatum(vemra::Value::Time, vemra::EncodeTime(record.hour, record.minute, record.second));
     }
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP: {
@@ -504,7 +523,7 @@ vemra::Value FixedValue(SQLSMALLINT cType, const void* data) {
         parts.minute = record.minute;
         parts.second = record.second;
         parts.nanosecond = record.fraction;
-        return vemra::Value::FromTimestamp(vemra::EncodeDateTime(parts));
+        return NumberDatum(vemra::Value::Timestamp, vemra::EncodeDateTime(parts));
     }
     default:
         throw DriverError("HY003", "Program type out of range");
@@ -513,21 +532,23 @@ vemra::Value FixedValue(SQLSMALLINT cType, const void* data) {
 
 } // namespace
 
-void ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length, vemra::Value& into) {
+Datum ReadDatum(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length,
+                std::string& converted) {
     if (cType == SQL_C_DEFAULT) cType = DefaultCType(sqlType);
-    const std::string_view bytes(static_cast<const char*>(data), static_cast<size_t>(length));
+    Datum datum;
     switch (cType) {
     case SQL_C_CHAR:
-        into.AssignText(bytes);
-        break;
-    case SQL_C_WCHAR:
-        into.AssignText(Utf16ToUtf8(data, static_cast<size_t>(length) / sizeof(SQLWCHAR)));
-        break;
     case SQL_C_BINARY:
-        into.AssignBlob(bytes);
-        break;
+        datum.kind = cType == SQL_C_CHAR ? vemra::Value::Text : vemra::Value::Blob;
+        datum.bytes = std::string_view(static_cast<const char*>(data), static_cast<size_t>(length));
+        return datum;
+    case SQL_C_WCHAR:
+        converted = Utf16ToUtf8(data, static_cast<size_t>(length) / sizeof(SQLWCHAR));
+        datum.kind = vemra::Value::Text;
+        datum.bytes = converted;
+        return datum;
     default:
-        into = FixedValue(cType, data);
+        return FixedDatum(cType, data);
     }
 }
 

@@ -50,9 +50,10 @@ Writer WriterFor(SQLSMALLINT cType);
 PutOutcome PutValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
                     SQLLEN capacity, SQLLEN* indicator, size_t* offset);
 
-// The engine value of a parameter buffer; length is the byte length of character and binary data.
-// Written into `into`, whose text keeps its room from one execution to the next.
-void ReadValue(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length, vemra::Value& into);
+// The value of a parameter buffer; length is the byte length of character and binary data. Text and
+// bytes are read where they lie, wide text once converted into `converted`.
+Datum ReadDatum(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length,
+                std::string& converted);
 
 // UTF-16 and UTF-8, independent of the locale. A text may start at any address (row-wise structures
 // pack them); an unpaired surrogate, and each byte that begins no valid UTF-8 sequence, becomes U+FFFD.

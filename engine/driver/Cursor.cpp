@@ -185,12 +185,13 @@ void Cursor::Drop(size_t rows) {
     cellChunks_.resize(std::min<size_t>(cellChunks_.size(), 1));
     rowsHeld_ = dropped_ = 0;
     borrowed_ = false;
+    blockUsed_ = 0;
+    if (blocks_.size() == 1 && blocks_.front().get() == block_) return; // a rowset after rowset
     std::unique_ptr<char[]> current;
     for (auto& block : blocks_)
         if (block.get() == block_) current = std::move(block);
     blocks_.clear();
     if (current) blocks_.push_back(std::move(current));
-    blockUsed_ = 0;
 }
 
 Cursor::Outcome Cursor::Fetch(SQLSMALLINT orientation, SQLLEN offset, SQLULEN rowsetSize, bool* rowsetCut) {

@@ -148,7 +148,7 @@ struct StatementHandle : HandleBase {
     bool executed = false;
     std::int64_t rowsAffected = -1;
     std::vector<ParameterBinding> parameters;  // index 0 = parameter 1
-    std::vector<vemra::Value> parameterValues; // read from the buffers at each execution
+    std::vector<std::string> parameterTexts;   // wide texts of the parameters, converted at execution
     std::vector<Binding> columns;              // index 0 = bookmark column 0
     unsigned bindingsVersion = 0;              // counts the changes of columns
     PendingData pending;

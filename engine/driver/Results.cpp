@@ -100,11 +100,14 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
     Cursor& cursor = *statement.cursor;
     const Datum* values = nullptr; // read when the first column is filled: SQLGetData users bind none
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
+    // The first row without a bind offset goes where the buffers were bound.
+    const bool moved = row != 0 || statement.rowBindOffset;
     for (const auto& fill : ColumnFills(statement)) {
         const Binding& binding = statement.columns[fill.number];
         try {
             PutOutcome outcome;
-            SQLLEN* indicator = RowElement(statement, binding.lengthOrIndicator, row, sizeof(SQLLEN));
+            SQLLEN* indicator = moved ? RowElement(statement, binding.lengthOrIndicator, row, sizeof(SQLLEN))
+                                      : binding.lengthOrIndicator;
             if (fill.number == 0) {
                 outcome = PutBookmark(
                     cursor, row, binding.cType,
@@ -113,7 +116,9 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
             } else {
                 if (!values) values = cursor.DataOf(row);
                 const Datum& value = values[fill.number - 1];
-                void* target = RowElement(statement, static_cast<char*>(binding.data), row, fill.elementSize);
+                void* target =
+                    moved ? RowElement(statement, static_cast<char*>(binding.data), row, fill.elementSize)
+                          : binding.data;
                 // NULL and unknown types take the general way, with its indicator checks and errors.
                 outcome = value.kind != vemra::Value::Null && fill.write
                               ? fill.write(value, target, binding.bufferLength, indicator, nullptr)

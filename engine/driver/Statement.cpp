@@ -68,9 +68,8 @@ bool SpacedByBufferLength(const StatementHandle& statement) {
 }
 
 // The length of a parameter's value from its indicator (SQL_NULL_DATA stays negative).
-SQLLEN ValueLength(const StatementHandle& statement, const ParameterBinding& binding, const void* data,
-                   SQLLEN indicator) {
-    const SQLSMALLINT cType = ResolvedCType(binding);
+SQLLEN ValueLength(const StatementHandle& statement, const ParameterBinding& binding, SQLSMALLINT cType,
+                   const void* data, SQLLEN indicator) {
     if (indicator == SQL_NULL_DATA) return SQL_NULL_DATA;
     if (!IsVariableLength(cType)) return FixedCTypeSize(cType);
     if (indicator == SQL_NTS || (!binding.lengthOrIndicator && !binding.indicator)) {
@@ -93,30 +92,28 @@ SQLLEN ValueLength(const StatementHandle& statement, const ParameterBinding& bin
     return indicator;
 }
 
-// Reads the value of one parameter for parameter set `set` (0-based).
-void ParameterValue(const StatementHandle& statement, size_t index, size_t set, vemra::Value& into) {
+// The value of one parameter for parameter set `set` (0-based), read where the application's binding
+// puts it: text and bytes stay in its buffer (or in what SQLPutData collected) until the engine takes
+// them, and wide text is converted into the parameter's own room.
+Datum ParameterDatum(StatementHandle& statement, size_t index, size_t set) {
     const ParameterBinding& binding = statement.parameters[index];
+    const SQLSMALLINT cType = ResolvedCType(binding);
+    std::string& converted = statement.parameterTexts[index];
     const PendingData& pending = statement.pending;
     // A value sent at execution time is taken from what SQLPutData collected.
     if (!pending.received.empty() && pending.received[pending.At(set, index)]) {
         const auto& bytes = pending.bytes[pending.At(set, index)];
-        if (!bytes) {
-            into = vemra::Value();
-            return;
-        }
-        ReadValue(ResolvedCType(binding), binding.sqlType, bytes->data(), static_cast<SQLLEN>(bytes->size()),
-                  into);
-        return;
+        if (!bytes) return Datum();
+        return ReadDatum(cType, binding.sqlType, bytes->data(), static_cast<SQLLEN>(bytes->size()),
+                         converted);
     }
-    const SQLLEN indicatorValue = IndicatorOf(statement, binding, set).value_or(SQL_NTS);
-    const void* data = DataOf(statement, binding, set);
-    const SQLLEN length = indicatorValue == SQL_NULL_DATA || !data
-                              ? SQL_NULL_DATA
-                              : ValueLength(statement, binding, data, indicatorValue);
-    if (length == SQL_NULL_DATA)
-        into = vemra::Value();
-    else
-        ReadValue(ResolvedCType(binding), binding.sqlType, data, length, into);
+    const SQLLEN indicator = IndicatorOf(statement, binding, set).value_or(SQL_NTS);
+    const SQLLEN fixedSize = FixedCTypeSize(cType);
+    const void* data = ParameterElement(statement, static_cast<char*>(binding.data), set,
+                                        fixedSize ? fixedSize : binding.bufferLength);
+    if (indicator == SQL_NULL_DATA || !data) return Datum();
+    const SQLLEN length = fixedSize ? fixedSize : ValueLength(statement, binding, cType, data, indicator);
+    return ReadDatum(cType, binding.sqlType, data, length, converted);
 }
 
 // SQL_ATTR_QUERY_TIMEOUT in the engine's terms: whole seconds, 0 for none.
@@ -165,12 +162,11 @@ SQLRETURN Run(StatementHandle& statement) {
             continue;
         }
         try {
-            // Every parameter is bound again, into values that keep their room between executions.
-            statement.parameterValues.resize(needed);
-            for (size_t index = 0; index < needed; ++index) {
-                ParameterValue(statement, index, set, statement.parameterValues[index]);
-                prepared.Bind(index, statement.parameterValues[index]);
-            }
+            // Every parameter is bound again, straight from the application's buffers into the values
+            // the engine statement keeps for its markers.
+            statement.parameterTexts.resize(needed);
+            for (size_t index = 0; index < needed; ++index)
+                prepared.Bind(index, ParameterDatum(statement, index, set));
             prepared.Execute();
         } catch (...) {
             if (statement.paramStatus) {

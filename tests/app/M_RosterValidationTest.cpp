@@ -219,6 +219,18 @@ TEST_F(ValidationWindowTest, ActionsFollowTheTicksAndTheResult) {
     EXPECT_EQ(Screen->GetCursor(), crDefault);
 }
 
+TEST_F(ValidationWindowTest, CheckingAgainReadsWhatTheFileHoldsNow) {
+    Open();
+    Check();
+    const int before = validation->dbg->GetCount();
+    // Another program adds a slot of Smith's overlapping his slot 4; the same ticks give the same query.
+    RunSql(file, "INSERT INTO RosterSlot (idRosterSlot, idRoster, idResource_Rostered, DateBegin, TimeBegin, "
+                 "DateEnd, TimeEnd) VALUES (6, 1, 1, '2024-01-07', '22:00', '2024-01-08', '02:00')");
+    Check();
+    EXPECT_GT(validation->dbg->GetCount(), before);
+    EXPECT_TRUE(roster->qryRosterValidation->Locate("idRosterSlot", Variant(6), {}));
+}
+
 // The check boxes sit on the dialog's grey: past their text to their right edge shows the window's colour,
 // the disabled alternate box's too.
 TEST_F(ValidationWindowTest, TheCheckBoxesShowTheDialogsColourAroundTheirText) {
