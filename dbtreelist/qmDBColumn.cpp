@@ -255,16 +255,11 @@ void TqmDBTreeListColumn::SetName(const std::string& name) {
 }
 
 void TqmDBTreeListColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListColumn*>(source);
-    if (!other) {
-        TqmTreeListColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetDBControl());
-    TqmTreeListColumn::Assign(source);
-    SetDisableGrouping(other->disableGrouping_);
-    SetFieldName(other->fieldName_);
-    summaryGroupName_ = other->summaryGroupName_;
+    AssignColumnKind<TqmTreeListColumn>(this, source, [this](const TqmDBTreeListColumn& other) {
+        SetDisableGrouping(other.disableGrouping_);
+        SetFieldName(other.fieldName_);
+        summaryGroupName_ = other.summaryGroupName_;
+    });
 }
 
 void TqmDBTreeListColumn::RestoreDefaults() {
@@ -351,8 +346,8 @@ void TqmDBTreeListMaskColumn::RestoreDefaults() {
 }
 
 void TqmDBTreeListMaskColumn::Assign(TPersistent* source) {
-    TqmDBTreeListColumn::Assign(source);
-    if (auto* other = dynamic_cast<TqmDBTreeListMaskColumn*>(source)) SetEditMask(other->GetEditMask());
+    AssignColumnKind<TqmDBTreeListColumn>(
+        this, source, [this](const TqmDBTreeListMaskColumn& other) { SetEditMask(other.GetEditMask()); });
 }
 
 TComponentClass TqmDBTreeListMaskColumn::GetEditorClass() const {

@@ -163,6 +163,20 @@ private:
     mutable TWidthMemo widthMemo_;
 };
 
+// The Assign of a column kind: a source of another kind is left to Base::Assign; one of this kind is
+// assigned under one update of the tree list, Base's part first, then copy takes what the kind adds.
+template <typename Base, typename Kind, typename Copy>
+void AssignColumnKind(Kind* column, TPersistent* source, Copy copy) {
+    auto* other = dynamic_cast<Kind*>(source);
+    if (!other) {
+        column->Base::Assign(source);
+        return;
+    }
+    TqmTreeListUpdate update(column->GetTreeList());
+    column->Base::Assign(source);
+    copy(*other);
+}
+
 // A data-aware column with an edit mask that falls back to the field's.
 class TqmDBTreeListMaskColumn : public TqmDBTreeListColumn {
     TL_CLASS(TqmDBTreeListMaskColumn, TqmDBTreeListColumn)

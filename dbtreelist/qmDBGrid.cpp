@@ -137,8 +137,7 @@ void TCustomqmDBGrid::SetOptions(TqmDBGridOptions value) {
     MapOptions();
     if (old.Contains(egoLoadAllRecords) != value.Contains(egoLoadAllRecords) && groupColumns_.empty()) {
         ClearUngroupedSorts();
-        BeginGrouping();
-        EndGrouping();
+        ChangeGrouping([] {});
     } else if (old.Contains(egoCanNavigation) != value.Contains(egoCanNavigation)) {
         RefreshNodes();
     }
@@ -260,11 +259,11 @@ void TCustomqmDBGrid::Loaded() {
             grouped.push_back(column);
     std::stable_sort(grouped.begin(), grouped.end(),
                      [](auto* a, auto* b) { return a->GetGroupIndex() < b->GetGroupIndex(); });
-    BeginGrouping();
-    groupColumns_.clear();
-    for (TqmDBTreeListColumn* column : grouped)
-        InsertGroupColumn(GetGroupColumnCount(), column);
-    EndGrouping();
+    ChangeGrouping([&] {
+        groupColumns_.clear();
+        for (TqmDBTreeListColumn* column : grouped)
+            InsertGroupColumn(GetGroupColumnCount(), column);
+    });
     EnsureSingleSort();
 }
 
@@ -292,8 +291,7 @@ void TCustomqmDBGrid::ColumnFieldChanged(TqmDBTreeListColumn* column) {
     }
     // The rows hold the values of the fields bound before: the next regroup reads the dataset.
     heldLoad_ = false;
-    BeginGrouping();
-    EndGrouping();
+    ChangeGrouping([] {});
 }
 
 void TCustomqmDBGrid::UpdateData() {

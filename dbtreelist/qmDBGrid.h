@@ -9,6 +9,7 @@
 #include "platform/forms/Timer.h"
 #include "treelist/qmTLStorage.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -197,6 +198,10 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void ClearGroupColumns();
     void BeginGrouping();
     void EndGrouping();
+    // Runs change between BeginGrouping and EndGrouping: the rows regroup once, at its end. A change
+    // that throws lets go of the lock and leaves the regroup to the next one, so no destructor ever
+    // runs a regroup (which reads the dataset and can fail).
+    void ChangeGrouping(const std::function<void()>& change);
     virtual bool CanAddGroupColumn(TqmDBTreeListColumn* column);
     int CalcGroupPanelHeight(int groupCount) const;
     TRect GetGroupButtonRect(int index) const;
@@ -372,20 +377,8 @@ private:
     friend class TqmDBGridExport; // walks the dataset as the grid's own movement
     TqmDBGridNode* GridNode(TqmTreeListNode* node) const { return static_cast<TqmDBGridNode*>(node); }
     void MapOptions();
-    // A change of the group list under the update and grouping locks: the rows regroup at its end.
-    struct TGroupListChange {
-        explicit TGroupListChange(TCustomqmDBGrid* grid) : grid(grid) {
-            grid->BeginUpdate();
-            grid->BeginGrouping();
-        }
-        ~TGroupListChange() {
-            grid->EndGrouping();
-            grid->EndUpdate();
-        }
-        TCustomqmDBGrid* grid;
-    };
-    using TGrouping =
-        TBracket<TCustomqmDBGrid, &TCustomqmDBGrid::BeginGrouping, &TCustomqmDBGrid::EndGrouping>;
+    // A change of the group list under the update lock and ChangeGrouping.
+    void ChangeGroupList(const std::function<void()>& change);
     bool HasActiveDataSet() const;
     void BindKeyField();
 

@@ -7,6 +7,7 @@
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/Restore.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -67,20 +68,22 @@ void TCustomqmDBGrid::RemoveGroupColumn(int index) {
     if (index < 0 || index >= GetGroupColumnCount()) return;
     TqmDBTreeListColumn* column = groupColumns_[index];
     if (groupingLock_ == 0) PostPendingEdit();
-    TGroupListChange change(this);
-    column->SetVisible(true);
-    column->SetSorted(csNone);
-    column->groupIndex_ = -1;
-    groupColumns_.erase(groupColumns_.begin() + index);
-    groupListChanged_ = true;
-    for (int i = 0; i < GetGroupColumnCount(); ++i)
-        groupColumns_[i]->groupIndex_ = i;
+    ChangeGroupList([&] {
+        column->SetVisible(true);
+        column->SetSorted(csNone);
+        column->groupIndex_ = -1;
+        groupColumns_.erase(groupColumns_.begin() + index);
+        groupListChanged_ = true;
+        for (int i = 0; i < GetGroupColumnCount(); ++i)
+            groupColumns_[i]->groupIndex_ = i;
+    });
 }
 
 void TCustomqmDBGrid::ClearGroupColumns() {
-    TGroupListChange change(this);
-    while (!groupColumns_.empty())
-        RemoveGroupColumn(0);
+    ChangeGroupList([&] {
+        while (!groupColumns_.empty())
+            RemoveGroupColumn(0);
+    });
 }
 
 void TCustomqmDBGrid::AssignColumns(TCustomqmTreeListControl* source) {
@@ -89,30 +92,32 @@ void TCustomqmDBGrid::AssignColumns(TCustomqmTreeListControl* source) {
         TCustomqmDBTreeListControl::AssignColumns(source);
         return;
     }
-    TGroupListChange change(this);
-    ClearGroupColumns();
-    TCustomqmDBTreeListControl::AssignColumns(source);
-    for (const TqmDBTreeListColumn* grouped : grid->groupColumns_)
-        if (TqmDBTreeListColumn* column = ColumnByName(grouped->GetName())) AddGroupColumn(column);
+    ChangeGroupList([&] {
+        ClearGroupColumns();
+        TCustomqmDBTreeListControl::AssignColumns(source);
+        for (const TqmDBTreeListColumn* grouped : grid->groupColumns_)
+            if (TqmDBTreeListColumn* column = ColumnByName(grouped->GetName())) AddGroupColumn(column);
+    });
 }
 
 void TCustomqmDBGrid::SetColumnGroupIndex(TqmDBTreeListColumn* column, int groupIndex) {
     if (groupIndex == column->GetGroupIndex()) return;
-    TGroupListChange change(this);
-    if (column->GetGroupIndex() != -1) {
-        // Moving within the list keeps the column's hidden state and sort.
-        std::erase(groupColumns_, column);
-        groupListChanged_ = true;
-        column->groupIndex_ = -1;
-        for (int i = 0; i < GetGroupColumnCount(); ++i)
-            groupColumns_[i]->groupIndex_ = i;
-        if (groupIndex == -1) {
-            column->SetVisible(true);
-            column->SetSorted(csNone);
-            return;
+    ChangeGroupList([&] {
+        if (column->GetGroupIndex() != -1) {
+            // Moving within the list keeps the column's hidden state and sort.
+            std::erase(groupColumns_, column);
+            groupListChanged_ = true;
+            column->groupIndex_ = -1;
+            for (int i = 0; i < GetGroupColumnCount(); ++i)
+                groupColumns_[i]->groupIndex_ = i;
+            if (groupIndex == -1) {
+                column->SetVisible(true);
+                column->SetSorted(csNone);
+                return;
+            }
         }
-    }
-    if (groupIndex != -1) InsertGroupColumn(groupIndex, column);
+        if (groupIndex != -1) InsertGroupColumn(groupIndex, column);
+    });
 }
 
 void TCustomqmDBGrid::BeginGrouping() {
@@ -138,6 +143,20 @@ void TCustomqmDBGrid::EndGrouping() {
         RegroupNodes();
     else
         ReloadNodes();
+}
+
+void TCustomqmDBGrid::ChangeGrouping(const std::function<void()>& change) {
+    // The lock is back on every path out; the regroup runs here on the normal path only, where its
+    // failure can be thrown.
+    const TRestore<int> lock(groupingLock_, groupingLock_);
+    BeginGrouping();
+    change();
+    EndGrouping();
+}
+
+void TCustomqmDBGrid::ChangeGroupList(const std::function<void()>& change) {
+    const TqmTreeListUpdate update(this);
+    ChangeGrouping(change);
 }
 
 // --- Group panel --------------------------------------------------------------------------------
@@ -564,8 +583,9 @@ void TCustomqmDBGrid::LoadSettingsFromRegIni(TqmRegIniWrapper& store, const std:
             grouped.emplace_back(column, column->GetGroupIndex());
     }
     std::stable_sort(grouped.begin(), grouped.end(), [](auto& a, auto& b) { return a.second < b.second; });
-    TGrouping grouping(this);
-    ClearGroupColumns();
-    for (const auto& [column, index] : grouped)
-        InsertGroupColumn(GetGroupColumnCount(), column);
+    ChangeGrouping([&] {
+        ClearGroupColumns();
+        for (const auto& [column, index] : grouped)
+            InsertGroupColumn(GetGroupColumnCount(), column);
+    });
 }

@@ -135,6 +135,17 @@ void DrawCellRemainder(TqmTreeListColumn* column, TCanvas* canvas, const TRect& 
                  GridDrawBitmap());
 }
 
+TRect FillFramedCell(TqmTreeListColumn* column, TCanvas* canvas, const TRect& rect, TColor color) {
+    canvas->GetBrush()->SetColor(color);
+    canvas->FillRect(rect);
+    TRect inside = rect;
+    InflateRect(inside, -1, -1);
+    if (column->GetTreeList() && column->GetTreeList()->IsInvertSelect())
+        TqmTreeListColumn::DrawCellBorders(canvas->GetHandle(), inside, canvas->GetBrush()->GetHandle(),
+                                           false, false);
+    return inside;
+}
+
 namespace {
 
 // The right-hand button strip of a cell, filled and bordered as the cell; false when the cell is
@@ -242,19 +253,14 @@ void TqmDBTreeListButtonColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& r
 }
 
 void TqmDBTreeListButtonColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListButtonColumn*>(source);
-    if (!other) {
-        TqmDBTreeListColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListColumn::Assign(source);
-    SetButtonOnly(other->buttonOnly_);
-    SetEditButtonStyle(other->editButtonStyle_);
-    clickKey_ = other->clickKey_;
-    SetGlyph(other->glyph_.get());
-    hideEditCursor_ = other->hideEditCursor_;
-    SetShowButtonStyle(other->showButtonStyle_);
+    AssignColumnKind<TqmDBTreeListColumn>(this, source, [this](const TqmDBTreeListButtonColumn& other) {
+        SetButtonOnly(other.buttonOnly_);
+        SetEditButtonStyle(other.editButtonStyle_);
+        clickKey_ = other.clickKey_;
+        SetGlyph(other.glyph_.get());
+        hideEditCursor_ = other.hideEditCursor_;
+        SetShowButtonStyle(other.showButtonStyle_);
+    });
 }
 
 void TqmDBTreeListButtonColumn::RestoreDefaults() {
@@ -351,17 +357,12 @@ void TqmDBTreeListDropDownColumn::DoCustomDrawCell(TCanvas* canvas, const TRect&
 }
 
 void TqmDBTreeListDropDownColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListDropDownColumn*>(source);
-    if (!other) {
-        TqmDBTreeListColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListColumn::Assign(source);
-    dropDownRows_ = other->dropDownRows_;
-    immediateDropDown_ = other->immediateDropDown_;
-    popupBorder_ = other->popupBorder_;
-    SetShowButtonStyle(other->showButtonStyle_);
+    AssignColumnKind<TqmDBTreeListColumn>(this, source, [this](const TqmDBTreeListDropDownColumn& other) {
+        dropDownRows_ = other.dropDownRows_;
+        immediateDropDown_ = other.immediateDropDown_;
+        popupBorder_ = other.popupBorder_;
+        SetShowButtonStyle(other.showButtonStyle_);
+    });
 }
 
 void TqmDBTreeListDropDownColumn::RestoreDefaults() {
@@ -405,18 +406,13 @@ void TqmDBTreeListDateColumn::SetFieldText(TField* field, const std::string& tex
 }
 
 void TqmDBTreeListDateColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListDateColumn*>(source);
-    if (!other) {
-        TqmDBTreeListDropDownColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListDropDownColumn::Assign(source);
-    dateButtons_ = other->dateButtons_;
-    dateOnError_ = other->dateOnError_;
-    dateValidation_ = other->dateValidation_;
-    saveTime_ = other->saveTime_;
-    useEditMask_ = other->useEditMask_;
+    AssignColumnKind<TqmDBTreeListDropDownColumn>(this, source, [this](const TqmDBTreeListDateColumn& other) {
+        dateButtons_ = other.dateButtons_;
+        dateOnError_ = other.dateOnError_;
+        dateValidation_ = other.dateValidation_;
+        saveTime_ = other.saveTime_;
+        useEditMask_ = other.useEditMask_;
+    });
 }
 
 void TqmDBTreeListDateColumn::RestoreDefaults() {
@@ -543,12 +539,7 @@ void TqmDBTreeListCheckColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& re
                                           font, alignment, done);
     if (done) return;
     HDC dc = canvas->GetHandle();
-    canvas->GetBrush()->SetColor(color);
-    canvas->FillRect(rect);
-    TRect cell = rect;
-    InflateRect(cell, -1, -1);
-    if (GetTreeList() && GetTreeList()->IsInvertSelect())
-        DrawCellBorders(dc, cell, canvas->GetBrush()->GetHandle(), false, false);
+    const TRect cell = FillFramedCell(this, canvas, rect, color);
     const int side = std::max(cell.Height(), 0);
     const TRect square = Bounds(cell.Left + (cell.Width() - side) / 2, cell.Top, side, side);
     SaveDC(dc);
@@ -559,17 +550,12 @@ void TqmDBTreeListCheckColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& re
 }
 
 void TqmDBTreeListCheckColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListCheckColumn*>(source);
-    if (!other) {
-        TqmDBTreeListColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListColumn::Assign(source);
-    SetValueChecked(other->valueChecked_);
-    SetValueUnchecked(other->valueUnchecked_);
-    SetShowNullFieldStyle(other->showNullFieldStyle_);
-    SetBorder3D(other->border3D_);
+    AssignColumnKind<TqmDBTreeListColumn>(this, source, [this](const TqmDBTreeListCheckColumn& other) {
+        SetValueChecked(other.valueChecked_);
+        SetValueUnchecked(other.valueUnchecked_);
+        SetShowNullFieldStyle(other.showNullFieldStyle_);
+        SetBorder3D(other.border3D_);
+    });
 }
 
 void TqmDBTreeListCheckColumn::RestoreDefaults() {
@@ -674,17 +660,12 @@ TComponentClass TqmDBTreeListSpinColumn::GetEditorClass() const {
 }
 
 void TqmDBTreeListSpinColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListSpinColumn*>(source);
-    if (!other) {
-        TqmDBTreeListColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListColumn::Assign(source);
-    editorEnabled_ = other->editorEnabled_;
-    increment_ = other->increment_;
-    bounds_ = other->bounds_;
-    useCtrlIncrement_ = other->useCtrlIncrement_;
+    AssignColumnKind<TqmDBTreeListColumn>(this, source, [this](const TqmDBTreeListSpinColumn& other) {
+        editorEnabled_ = other.editorEnabled_;
+        increment_ = other.increment_;
+        bounds_ = other.bounds_;
+        useCtrlIncrement_ = other.useCtrlIncrement_;
+    });
 }
 
 void TqmDBTreeListSpinColumn::RestoreDefaults() {
@@ -739,11 +720,10 @@ TComponentClass TqmDBTreeListCurrencyColumn::GetEditorClass() const {
 }
 
 void TqmDBTreeListCurrencyColumn::Assign(TPersistent* source) {
-    TqmDBTreeListColumn::Assign(source);
-    if (auto* other = dynamic_cast<TqmDBTreeListCurrencyColumn*>(source)) {
-        decimalPlaces_ = other->decimalPlaces_;
-        bounds_ = other->bounds_;
-    }
+    AssignColumnKind<TqmDBTreeListColumn>(this, source, [this](const TqmDBTreeListCurrencyColumn& other) {
+        decimalPlaces_ = other.decimalPlaces_;
+        bounds_ = other.bounds_;
+    });
 }
 
 void TqmDBTreeListCurrencyColumn::RestoreDefaults() {
@@ -793,9 +773,9 @@ void TqmDBTreeListTimeColumn::SetFieldText(TField* field, const std::string& tex
 }
 
 void TqmDBTreeListTimeColumn::Assign(TPersistent* source) {
-    TqmDBTreeListColumn::Assign(source);
-    if (auto* other = dynamic_cast<TqmDBTreeListTimeColumn*>(source))
-        useCtrlIncrement_ = other->useCtrlIncrement_;
+    AssignColumnKind<TqmDBTreeListColumn>(this, source, [this](const TqmDBTreeListTimeColumn& other) {
+        useCtrlIncrement_ = other.useCtrlIncrement_;
+    });
 }
 
 void TqmDBTreeListTimeColumn::RestoreDefaults() {
@@ -819,14 +799,13 @@ TComponentClass TqmDBTreeListCalcColumn::GetEditorClass() const {
 }
 
 void TqmDBTreeListCalcColumn::Assign(TPersistent* source) {
-    TqmDBTreeListDropDownColumn::Assign(source);
-    if (auto* other = dynamic_cast<TqmDBTreeListCalcColumn*>(source)) {
-        beepOnError_ = other->beepOnError_;
-        buttonStyle_ = other->buttonStyle_;
-        precision_ = other->precision_;
-        showButtonFrame_ = other->showButtonFrame_;
-        quickClose_ = other->quickClose_;
-    }
+    AssignColumnKind<TqmDBTreeListDropDownColumn>(this, source, [this](const TqmDBTreeListCalcColumn& other) {
+        beepOnError_ = other.beepOnError_;
+        buttonStyle_ = other.buttonStyle_;
+        precision_ = other.precision_;
+        showButtonFrame_ = other.showButtonFrame_;
+        quickClose_ = other.quickClose_;
+    });
 }
 
 void TqmDBTreeListCalcColumn::RestoreDefaults() {

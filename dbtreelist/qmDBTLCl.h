@@ -63,6 +63,9 @@ bool EditorColumnReadOnly(bool editorReadOnly, TqmTreeListColumn* column);
 // Draws a cell's text in the part of the cell a kind left for it, as the control draws texts.
 void DrawCellRemainder(TqmTreeListColumn* column, TCanvas* canvas, const TRect& rect, TColor color,
                        TAlignment alignment, const std::string& text);
+// Fills a cell with color and answers the part inside its frame, where a kind paints its picture; the
+// frame shows while the control inverts the selection. The brush keeps the colour.
+TRect FillFramedCell(TqmTreeListColumn* column, TCanvas* canvas, const TRect& rect, TColor color);
 
 // The answers every drop-down kind's editor takes from its column: the popup border, the button
 // click and the read-only state.

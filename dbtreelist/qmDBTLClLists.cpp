@@ -149,11 +149,7 @@ void TqmDBTreeListImageColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& re
                                           font, alignment, done);
     if (done) return;
     HDC dc = canvas->GetHandle();
-    canvas->GetBrush()->SetColor(color);
-    canvas->FillRect(cell);
-    InflateRect(cell, -1, -1);
-    if (GetTreeList() && GetTreeList()->IsInvertSelect())
-        DrawCellBorders(dc, cell, canvas->GetBrush()->GetHandle(), false, false);
+    cell = FillFramedCell(this, canvas, cell, color);
     const int width = images_ ? images_->GetWidth() : cell.Height();
     TRect imageRect = cell;
     TRect textRect = cell;
@@ -189,23 +185,19 @@ void TqmDBTreeListImageColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& re
 }
 
 void TqmDBTreeListImageColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListImageColumn*>(source);
-    if (!other) {
-        TqmDBTreeListDropDownColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListDropDownColumn::Assign(source);
-    SetImages(other->images_);
-    SetLargeImages(other->largeImages_);
-    incremental_ = other->incremental_;
-    listWidth_ = other->listWidth_;
-    SetImageIndexes(other->imageIndexes_.get());
-    SetValues(other->values_.get());
-    SetDescriptions(other->descriptions_.get());
-    SetMultiLineText(other->multiLineText_);
-    SetShowDescription(other->showDescription_);
-    SetDefaultImages(other->defaultImages_);
+    AssignColumnKind<TqmDBTreeListDropDownColumn>(this, source,
+                                                  [this](const TqmDBTreeListImageColumn& other) {
+                                                      SetImages(other.images_);
+                                                      SetLargeImages(other.largeImages_);
+                                                      incremental_ = other.incremental_;
+                                                      listWidth_ = other.listWidth_;
+                                                      SetImageIndexes(other.imageIndexes_.get());
+                                                      SetValues(other.values_.get());
+                                                      SetDescriptions(other.descriptions_.get());
+                                                      SetMultiLineText(other.multiLineText_);
+                                                      SetShowDescription(other.showDescription_);
+                                                      SetDefaultImages(other.defaultImages_);
+                                                  });
 }
 
 void TqmDBTreeListImageColumn::RestoreDefaults() {
@@ -319,15 +311,10 @@ void TqmDBTreeListPickColumn::SetItems(TStrings* value) {
 }
 
 void TqmDBTreeListPickColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListPickColumn*>(source);
-    if (!other) {
-        TqmDBTreeListDropDownColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListDropDownColumn::Assign(source);
-    SetItems(other->items_.get());
-    dropDownListStyle_ = other->dropDownListStyle_;
+    AssignColumnKind<TqmDBTreeListDropDownColumn>(this, source, [this](const TqmDBTreeListPickColumn& other) {
+        SetItems(other.items_.get());
+        dropDownListStyle_ = other.dropDownListStyle_;
+    });
 }
 
 void TqmDBTreeListPickColumn::RestoreDefaults() {
@@ -395,17 +382,13 @@ bool TqmDBTreeListLookupColumn::CanModifyField() const {
 }
 
 void TqmDBTreeListLookupColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListLookupColumn*>(source);
-    if (!other) {
-        TqmDBTreeListDropDownColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListDropDownColumn::Assign(source);
-    listFieldName_ = other->listFieldName_;
-    listFieldIndex_ = other->listFieldIndex_;
-    listWidth_ = other->listWidth_;
-    clearKey_ = other->clearKey_;
+    AssignColumnKind<TqmDBTreeListDropDownColumn>(this, source,
+                                                  [this](const TqmDBTreeListLookupColumn& other) {
+                                                      listFieldName_ = other.listFieldName_;
+                                                      listFieldIndex_ = other.listFieldIndex_;
+                                                      listWidth_ = other.listWidth_;
+                                                      clearKey_ = other.clearKey_;
+                                                  });
 }
 
 void TqmDBTreeListLookupColumn::RestoreDefaults() {

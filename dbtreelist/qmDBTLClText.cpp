@@ -72,17 +72,12 @@ void TqmDBTreeListHyperLinkColumn::DoCustomDrawCell(TCanvas* canvas, const TRect
 }
 
 void TqmDBTreeListHyperLinkColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListHyperLinkColumn*>(source);
-    if (!other) {
-        TqmDBTreeListColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListColumn::Assign(source);
-    SetEditBackgroundColor(other->editBackgroundColor_);
-    SetEditFontColor(other->editFontColor_);
-    SetSingleClick(other->singleClick_);
-    startKey_ = other->startKey_;
+    AssignColumnKind<TqmDBTreeListColumn>(this, source, [this](const TqmDBTreeListHyperLinkColumn& other) {
+        SetEditBackgroundColor(other.editBackgroundColor_);
+        SetEditFontColor(other.editFontColor_);
+        SetSingleClick(other.singleClick_);
+        startKey_ = other.startKey_;
+    });
 }
 
 void TqmDBTreeListHyperLinkColumn::RestoreDefaults() {
@@ -172,16 +167,11 @@ void TqmDBTreeListMemoColumn::SetFieldText(TField* field, const std::string& tex
 }
 
 void TqmDBTreeListMemoColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListMemoColumn*>(source);
-    if (!other) {
-        TqmDBTreeListColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListColumn::Assign(source);
-    SetMaxDisplayLength(other->maxDisplayLength_);
-    scrollBars_ = other->scrollBars_;
-    wordWrap_ = other->wordWrap_;
+    AssignColumnKind<TqmDBTreeListColumn>(this, source, [this](const TqmDBTreeListMemoColumn& other) {
+        SetMaxDisplayLength(other.maxDisplayLength_);
+        scrollBars_ = other.scrollBars_;
+        wordWrap_ = other.wordWrap_;
+    });
 }
 
 void TqmDBTreeListMemoColumn::RestoreDefaults() {
@@ -268,11 +258,7 @@ void TqmDBTreeListBlobColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& rec
                                           font, alignment, done);
     if (done) return;
     HDC dc = canvas->GetHandle();
-    canvas->GetBrush()->SetColor(color);
-    canvas->FillRect(cell);
-    InflateRect(cell, -1, -1);
-    if (GetTreeList() && GetTreeList()->IsInvertSelect())
-        DrawCellBorders(dc, cell, canvas->GetBrush()->GetHandle(), false, false);
+    cell = FillFramedCell(this, canvas, cell, color);
     if (blobPaintStyle_ == bpsIcon) {
         TCustomImageList* images = BlobStateImages();
         const int index = GetStateIndex(text);
@@ -288,28 +274,23 @@ void TqmDBTreeListBlobColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& rec
 }
 
 void TqmDBTreeListBlobColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListBlobColumn*>(source);
-    if (!other) {
-        TqmDBTreeListDropDownColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListDropDownColumn::Assign(source);
-    SetBlobKind(other->blobKind_);
-    SetBlobPaintStyle(other->blobPaintStyle_);
-    alwaysSaveText_ = other->alwaysSaveText_;
-    immediatePopup_ = other->immediatePopup_;
-    memoMaxLength_ = other->memoMaxLength_;
-    memoScrollBars_ = other->memoScrollBars_;
-    memoWantTabs_ = other->memoWantTabs_;
-    memoWordWrap_ = other->memoWordWrap_;
-    pictureAutoSize_ = other->pictureAutoSize_;
-    popupWidth_ = other->popupWidth_;
-    popupHeight_ = other->popupHeight_;
-    sizeablePopup_ = other->sizeablePopup_;
-    SetMaxDisplayLength(other->maxDisplayLength_);
-    showExPopupItems_ = other->showExPopupItems_;
-    showPicturePopup_ = other->showPicturePopup_;
+    AssignColumnKind<TqmDBTreeListDropDownColumn>(this, source, [this](const TqmDBTreeListBlobColumn& other) {
+        SetBlobKind(other.blobKind_);
+        SetBlobPaintStyle(other.blobPaintStyle_);
+        alwaysSaveText_ = other.alwaysSaveText_;
+        immediatePopup_ = other.immediatePopup_;
+        memoMaxLength_ = other.memoMaxLength_;
+        memoScrollBars_ = other.memoScrollBars_;
+        memoWantTabs_ = other.memoWantTabs_;
+        memoWordWrap_ = other.memoWordWrap_;
+        pictureAutoSize_ = other.pictureAutoSize_;
+        popupWidth_ = other.popupWidth_;
+        popupHeight_ = other.popupHeight_;
+        sizeablePopup_ = other.sizeablePopup_;
+        SetMaxDisplayLength(other.maxDisplayLength_);
+        showExPopupItems_ = other.showExPopupItems_;
+        showPicturePopup_ = other.showPicturePopup_;
+    });
 }
 
 void TqmDBTreeListBlobColumn::RestoreDefaults() {
@@ -527,19 +508,14 @@ void TqmDBTreeListGraphicColumn::DoCustomDrawCell(TCanvas* canvas, const TRect& 
 }
 
 void TqmDBTreeListGraphicColumn::Assign(TPersistent* source) {
-    auto* other = dynamic_cast<TqmDBTreeListGraphicColumn*>(source);
-    if (!other) {
-        TqmDBTreeListColumn::Assign(source);
-        return;
-    }
-    TqmTreeListUpdate update(GetTreeList());
-    TqmDBTreeListColumn::Assign(source);
-    customGraphic_ = other->customGraphic_;
-    SetStretch(other->stretch_);
-    SetQuickDraw(other->quickDraw_);
-    SetShadowSelection(other->shadowSelection_);
-    popupToolBar_->Assign(other->popupToolBar_.get());
-    popupToolbarPosStored_ = other->popupToolbarPosStored_;
+    AssignColumnKind<TqmDBTreeListColumn>(this, source, [this](const TqmDBTreeListGraphicColumn& other) {
+        customGraphic_ = other.customGraphic_;
+        SetStretch(other.stretch_);
+        SetQuickDraw(other.quickDraw_);
+        SetShadowSelection(other.shadowSelection_);
+        popupToolBar_->Assign(other.popupToolBar_.get());
+        popupToolbarPosStored_ = other.popupToolbarPosStored_;
+    });
 }
 
 void TqmDBTreeListGraphicColumn::RestoreDefaults() {

@@ -62,12 +62,11 @@ std::string TqmDBGridCheckColumn::ValueToDisplayText(const std::string& value) c
 }
 
 void TqmDBGridCheckColumn::Assign(TPersistent* source) {
-    TqmDBTreeListCheckColumn::Assign(source);
-    if (auto* other = dynamic_cast<TqmDBGridCheckColumn*>(source)) {
-        SetDisplayChecked(other->displayChecked_);
-        SetDisplayUnChecked(other->displayUnChecked_);
-        SetDisplayNull(other->displayNull_);
-    }
+    AssignColumnKind<TqmDBTreeListCheckColumn>(this, source, [this](const TqmDBGridCheckColumn& other) {
+        SetDisplayChecked(other.displayChecked_);
+        SetDisplayUnChecked(other.displayUnChecked_);
+        SetDisplayNull(other.displayNull_);
+    });
 }
 
 void TqmDBGridCheckColumn::RestoreDefaults() {

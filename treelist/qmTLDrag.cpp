@@ -25,8 +25,9 @@ void TCustomqmTreeList::GetHeaderDragCursor(TPoint point, TCursor& cursor) {
         // The last header shown cannot go; one coming from the list is not shown yet.
         const bool onlyShown =
             draggedHeader_ >= 0 && IsHeaderBandVisible(draggedHeader_) && GetVisibleHeaderCount() == 1;
-        cursor = onlyShown ? crQmtlDelete : crDrag;
-        if (draggedHeader_ >= 0 && GetHeaderDisableCustomizing(draggedHeader_)) cursor = crQmtlDelete;
+        const bool refused =
+            onlyShown || (draggedHeader_ >= 0 && GetHeaderDisableCustomizing(draggedHeader_));
+        cursor = refused ? TCursor{crQmtlDelete} : TCursor{crDrag};
     }
     if (draggedHeader_ >= 0 && GetVisibleBandCount() == 0) cursor = crQmtlDelete;
 }

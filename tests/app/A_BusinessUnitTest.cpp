@@ -141,6 +141,8 @@ TEST_F(WorkgroupViewTest, InsertAndEditWriteAtOkAndACancelledInsertUsesNoId) {
 }
 
 TEST_F(WorkgroupViewTest, ARefusedPostKeepsTheDialogOpenWithWhatWasTyped) {
+    // Clicks count as double by the clock, never by how busy the machine is.
+    Input::TTestClock clock;
     Focus("Kitchen");
     // A double-click opens the dialog on the row without putting it in edit state first.
     std::vector<TDataSetState> states;

@@ -105,6 +105,8 @@ TEST_F(ReferenceViewTest, TheTreeShowsEveryTableInIndexOrderWithItsRowsSortedByN
 }
 
 TEST_F(ReferenceViewTest, InsertGoesUnderTheFocusedTableAndCancelledInsertsStillUseAnId) {
+    // Clicks count as double by the clock, never by how busy the machine is.
+    Input::TTestClock clock;
     // A data row of table 4 focused: the new row joins table 4.
     Focus("4:1");
     OnDialog([](TMReferenceEdit& dialog) {

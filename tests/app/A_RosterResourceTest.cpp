@@ -401,6 +401,8 @@ TEST_F(ResourceViewTest, DeleteIsRefusedForRosteredResourcesAndUndoneWhenTheFile
 }
 
 TEST_F(ResourceViewTest, DoubleClickEditsTheFocusedRowWithoutEditingFirst) {
+    // Clicks count as double by the clock, never by how busy the machine is.
+    Input::TTestClock clock;
     ASSERT_TRUE(Resources()->Locate("idRosterResource", Variant(1), {}));
     Input::ProcessMessages();
     TqmTreeListNode* focused = view->dbg->GetFocusedNode();

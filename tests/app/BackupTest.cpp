@@ -94,7 +94,7 @@ TEST_F(BackupTest, RestoreCopiesTheFilesAndRefusesTheSamePlace) {
     fs::remove(backups / "roster.log");
     const fs::path other = File("other");
     EXPECT_EQ(Restore(source, other.string()), "");
-    EXPECT_TRUE(fs::exists(other / "roster.db"));
+    EXPECT_EQ(Contents(other / "roster.db"), Contents(backups / "roster.db"));
     EXPECT_FALSE(fs::exists(other / "roster.log"));
 
     // A copy that fails: the status says so and the error arrives.
@@ -126,7 +126,7 @@ TEST_F(BackupTest, RestoreRefusesTheOpenDatabaseHoweverItIsSpelt) {
     fs::create_directories(backups / "upper");
     fs::copy_file(backups / "roster.db", backups / "upper" / "Roster.db");
     EXPECT_EQ(Restore((backups / "upper" / "Roster.db").string(), live.string()), "");
-    EXPECT_TRUE(fs::exists(live / "Roster.db"));
+    EXPECT_EQ(Contents(live / "Roster.db"), Contents(backups / "upper" / "Roster.db"));
     dm->SetActive(false);
     EXPECT_EQ(Restore(source, live.string()), "");
 }

@@ -480,6 +480,8 @@ TEST_F(MainWindowUse, ExportsWriteTheFocusedViewsRowsOrSayWhyNot) {
 // The pointer on a tool button, or the keys on a menu item, put its hint into the status bar; the menu
 // items show their pictures.
 TEST_F(MainWindowUse, HintsOfHoveredButtonsAndMenuItemsShowInTheStatusBar) {
+    // No hint window pops up by the system clock between the steps.
+    Input::TTestClock clock;
     const fs::path file = File("hints.db");
     MakeRosterFile(file);
     MakeWindow(file.string());

@@ -3,7 +3,6 @@
 #include "EditDemoForm.h"
 #include "platform/forms/Input.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/Files.h"
 #include "resources/Resources.h"
 #include "tests/support/Screenshot.h"
 
@@ -25,7 +24,6 @@ TEST(EditScreenshot, SavesTheButtonsEditsAndSpins) {
     Input::Press(demo.Held, 10, 10);
     tavrolink::test::SaveScreenshot(form, EDIT_SCREENSHOT_DIR, "edit-controls");
     Input::Release(demo.Held, 10, 10);
-    EXPECT_TRUE(FileExists(std::string(EDIT_SCREENSHOT_DIR) + "/edit-controls.png"));
     // The date with a day of 31 April typed shows pink while it keeps the focus.
     demo.Date->SetFocus();
     demo.Date->SetDateTime(EncodeDate(2026, 4, 10));
@@ -40,7 +38,6 @@ TEST(EditScreenshot, SavesTheButtonsEditsAndSpins) {
     Input::ProcessMessages();
     tavrolink::test::SaveScreenshot(form, EDIT_SCREENSHOT_DIR, "date-spin-calendar",
                                     {demo.Empty->GetPopup()});
-    EXPECT_TRUE(FileExists(std::string(EDIT_SCREENSHOT_DIR) + "/date-spin-calendar.png"));
     form->Free();
     Input::ProcessMessages();
 }

@@ -152,8 +152,7 @@ TEST_F(ShapedFormTest, SavesAScreenshot) {
         for (int x = 0; x < shown->GetWidth(); ++x)
             if (!PtInRegion(region.get(), x, y))
                 canvas->SetPixels(x, y, (x / 4 + y / 4) % 2 ? clSilver : clWhite);
-    std::filesystem::create_directories(CONTROLS_SCREENSHOT_DIR);
-    shown->SaveToFile(std::string(CONTROLS_SCREENSHOT_DIR) + "/shaped-form.png");
+    tavrolink::test::SavePicture(shown.get(), CONTROLS_SCREENSHOT_DIR, "shaped-form");
 }
 
 TEST_F(ShapedFormTest, OnlyAFormMayOwnIt) {

@@ -3,7 +3,6 @@
 // during a drag and a gradient background.
 #include "SideBarFixture.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Files.h"
 #include "tests/support/Screenshot.h"
 
 namespace {
@@ -18,9 +17,7 @@ class SideBarScreenshotTest : public SideBarTest {
 protected:
     SavedScreenshot Save(const std::string& name) {
         Input::ProcessMessages();
-        const std::string path = tavrolink::test::SaveScreenshot(form, CONTROLS_SCREENSHOT_DIR, name);
-        EXPECT_TRUE(FileExists(path));
-        return SavedScreenshot(path);
+        return SavedScreenshot(tavrolink::test::SaveScreenshot(form, CONTROLS_SCREENSHOT_DIR, name));
     }
     // A point of the item area above the first item, and one of a group header beside its caption.
     TPoint Background(TqmSideBar* bar) const {

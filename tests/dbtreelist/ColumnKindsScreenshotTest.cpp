@@ -5,7 +5,6 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
-#include "platform/rtl/Files.h"
 #include "resources/Resources.h"
 #include "tests/support/Screenshot.h"
 #include "treelist/qmGrDate.h"
@@ -34,9 +33,7 @@ protected:
     }
     void Save(const std::string& name, std::initializer_list<TWinControl*> popups = {}) {
         Input::ProcessMessages();
-        const std::string path =
-            tavrolink::test::SaveScreenshot(form, DBTREELIST_SCREENSHOT_DIR, "kinds-" + name, popups);
-        EXPECT_TRUE(FileExists(path));
+        tavrolink::test::SaveScreenshot(form, DBTREELIST_SCREENSHOT_DIR, "kinds-" + name, popups);
     }
     // Opens the editor of the column of that caption in the focused row.
     TqmInplaceEdit* Open(const char* caption, int row = 0) {

@@ -270,6 +270,17 @@ TEST_F(ColumnKindsTest, RestoredDefaultsDifferFromNewColumnsWhereTheyShould) {
     EXPECT_EQ(copy->GetItems()->GetCount(), 2);
     EXPECT_EQ(copy->GetDropDownRows(), 3);
     EXPECT_EQ(copy->GetFieldName(), "Name");
+    // A column of another kind takes only what every column has; one of the grid's own check kind
+    // takes its display texts too.
+    auto* check = AddColumn<TqmDBGridCheckColumn>("Active");
+    check->SetDisplayChecked("Yes");
+    auto* other = AddColumn<TqmDBGridCheckColumn>("Team");
+    other->Assign(pick);
+    EXPECT_EQ(other->GetFieldName(), "Name");
+    EXPECT_EQ(other->GetDisplayChecked(), "");
+    other->Assign(check);
+    EXPECT_EQ(other->GetFieldName(), "Active");
+    EXPECT_EQ(other->GetDisplayChecked(), "Yes");
 }
 
 TEST_F(ColumnKindsTest, FieldsGetTheirKindByDefault) {

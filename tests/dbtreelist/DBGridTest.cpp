@@ -8,6 +8,9 @@
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -186,6 +189,32 @@ TEST_F(DBGridTest, NestedGroupingBracketsRegroupOnce) {
     grid->EndGrouping();
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(grid->GetItem(1)->GetItem(0)->GetLevel(), 1);
+}
+
+// A change that throws, through the column's group index or as a whole, lets go of the grouping
+// lock: the next group column regroups the rows at once.
+TEST_F(DBGridTest, AGroupingChangeThatThrowsLetsGoOfTheLock) {
+    Fill(staff);
+    Connect();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"group index", [&] { Column("Team")->SetGroupIndex(0); }},
+        {"whole change", [&] { grid->ChangeGrouping([&] { grid->AddGroupColumn(Column("Team")); }); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        grid->OnAddGroupColumn = [](TObject*, TqmDBTreeListColumn*, bool&) {
+            throw std::runtime_error("refused");
+        };
+        EXPECT_THROW(change(), std::runtime_error);
+        grid->OnAddGroupColumn = nullptr;
+        EXPECT_EQ(grid->GetGroupColumnCount(), 0);
+        grid->AddGroupColumn(Column("Hours"));
+        ASSERT_GT(grid->GetCount(), 0);
+        ASSERT_GT(grid->GetItem(0)->GetCount(), 0);
+        EXPECT_EQ(grid->GetItem(0)->GetItem(0)->GetLevel(), 1);
+        grid->ClearGroupColumns();
+        EXPECT_EQ(grid->GetItem(0)->GetCount(), 0);
+    }
 }
 
 TEST_F(DBGridTest, GroupPanelGeometry) {

@@ -6,7 +6,6 @@
 #include "dbtreelist/qmDBTL.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
-#include "platform/rtl/Files.h"
 #include "resources/Resources.h"
 #include "tests/support/Screenshot.h"
 
@@ -28,8 +27,7 @@ protected:
     }
     void Save(TWinControl* control, const std::string& name) {
         Input::ProcessMessages();
-        const std::string path = tavrolink::test::SaveScreenshot(control, DBTREELIST_SCREENSHOT_DIR, name);
-        EXPECT_TRUE(FileExists(path));
+        tavrolink::test::SaveScreenshot(control, DBTREELIST_SCREENSHOT_DIR, name);
     }
     TqmDBGrid* NewGrid() {
         auto* grid = new TqmDBGrid(form);

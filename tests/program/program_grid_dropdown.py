@@ -36,11 +36,16 @@ def journey(s):
     s.start(database)
     editor = open_roster_editor(s)
     s.click(editor, *roster_editor.TOOL_GRID)
-    # A second click on the focused cell, slower than a double click, opens its editor.
-    s.click(editor, *STATUS_CELL)
-    time.sleep(1.0)
+    # A second click on the focused cell, slower than a double click, opens its editor (it shows
+    # its button). The program times double clicks when it takes them: the pause starts once it
+    # has drawn the first.
+    button = lambda: s.pixels(editor, STATUS_BUTTON[0] - 6, STATUS_BUTTON[1] - 6, 12, 12)
+    closed = button()
     s.click(editor, *STATUS_CELL)
     s.settle()
+    time.sleep(1.0)
+    s.click(editor, *STATUS_CELL)
+    s.wait_until(lambda: button() != closed, "the cell's editor shows its button")
     s.click(editor, *STATUS_BUTTON)
     s.shot("status-dropped")
     # "Confirmed" is selected; "Tentative" is the item below it, wherever the list lies.

@@ -3,13 +3,16 @@
 #include "RosterChartFixture.h"
 #include "RosterDemoData.h"
 #include "platform/graphics/Colors.h"
-#include "platform/rtl/Files.h"
 #include "tests/support/Screenshot.h"
+
+#include <vector>
 
 namespace {
 
-void SaveScreenshot(TWinControl* root, const std::string& name) {
-    tavrolink::test::SaveScreenshot(root, ROSTER_SCREENSHOT_DIR, name);
+using tavrolink::test::SavedScreenshot;
+
+SavedScreenshot SaveScreenshot(TWinControl* root, const std::string& name) {
+    return SavedScreenshot(tavrolink::test::SaveScreenshot(root, ROSTER_SCREENSHOT_DIR, name));
 }
 
 class RosterScreenshotTest : public RosterChartTest {
@@ -39,11 +42,8 @@ TEST_F(RosterScreenshotTest, SavesPlainCollapsedAndZoomedViews) {
         chart->SetZoomFactor(view.Zoom);
         chart->SetDTBeginView(At(1, 6));
         Input::ProcessMessages();
-        SaveScreenshot(form, view.Name);
-        const std::string path = std::string(ROSTER_SCREENSHOT_DIR) + "/" + view.Name + ".png";
-        ASSERT_TRUE(FileExists(path));
         // Every slot in sight shows its colour, the selected one its selection colour.
-        const tavrolink::test::SavedScreenshot shown(path);
+        const SavedScreenshot shown = SaveScreenshot(form, view.Name);
         int slotsSeen = 0;
         for (int i = 0; i < chart->GetSlots()->GetCount(); ++i) {
             TRosterSlot* slot = chart->GetSlots()->GetItem(i);
@@ -93,11 +93,18 @@ TEST_F(RosterScreenshotTest, SavesABandDrawnAfterADismissedMenu) {
     Input::Press(shape, 20, 10, mbRight);
     EXPECT_TRUE(shown);
     clock.Advance(1000);
+    std::vector<TColor> edge;
+    for (int x = 500; x < 760; ++x)
+        edge.push_back(Input::Pixel(canvas, x, 199));
     Input::Press(canvas, 500, 30);
     Input::Move(canvas, 760, 200);
-    SaveScreenshot(form, "roster-band-after-menu");
+    const SavedScreenshot band = SaveScreenshot(form, "roster-band-after-menu");
     Input::Release(canvas, 760, 200);
-    EXPECT_TRUE(FileExists(std::string(ROSTER_SCREENSHOT_DIR) + "/roster-band-after-menu.png"));
+    // The band's dotted frame: about every other pixel of its bottom edge differs from before.
+    int dotted = 0;
+    for (int x = 500; x < 760; ++x)
+        if (ColorToRGB(band.Pixel(form, canvas, Point(x, 199))) != ColorToRGB(edge[x - 500])) ++dotted;
+    EXPECT_GT(dotted, (760 - 500) / 4);
 }
 
 } // namespace

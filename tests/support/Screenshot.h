@@ -7,10 +7,12 @@
 #include "platform/forms/Input.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/Colors.h"
 
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace tavrolink::test {
@@ -29,19 +31,34 @@ inline void CopyWindows(TWinControl* window, TWinControl* root, TBitmap* picture
             CopyWindows(child, root, picture);
 }
 
-// Saves root's client area, with the given pop-up windows over it, as folder/name.png; answers
-// the file's path.
+// Saves picture as folder/name.png and reads the file back: throws unless it holds that picture,
+// pixel for pixel. Answers the file's path.
+inline std::string SavePicture(TBitmap* picture, const std::string& folder, const std::string& name) {
+    std::filesystem::create_directories(folder);
+    const std::string path = (std::filesystem::path(folder) / (name + ".png")).string();
+    picture->SaveToFile(path);
+    std::unique_ptr<TBitmap, TObjectFree> saved(new TBitmap);
+    saved->LoadFromFile(path);
+    bool same = saved->GetWidth() == picture->GetWidth() && saved->GetHeight() == picture->GetHeight() &&
+                picture->GetWidth() > 0 && picture->GetHeight() > 0;
+    for (int y = 0; same && y < picture->GetHeight(); ++y)
+        for (int x = 0; same && x < picture->GetWidth(); ++x)
+            same = ColorToRGB(saved->GetCanvas()->GetPixels(x, y)) ==
+                   ColorToRGB(picture->GetCanvas()->GetPixels(x, y));
+    if (!same) throw std::runtime_error(path + " does not hold the picture saved");
+    return path;
+}
+
+// Saves root's client area, with the given pop-up windows over it, as folder/name.png (checked
+// as SavePicture does); answers the file's path.
 inline std::string SaveScreenshot(TWinControl* root, const std::string& folder, const std::string& name,
                                   std::initializer_list<TWinControl*> popups = {}) {
-    std::filesystem::create_directories(folder);
     std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
     picture->SetSize(root->GetClientWidth(), root->GetClientHeight());
     CopyWindows(root, root, picture.get());
     for (TWinControl* popup : popups)
         if (popup) CopyWindows(popup, root, picture.get());
-    const std::string path = (std::filesystem::path(folder) / (name + ".png")).string();
-    picture->SaveToFile(path);
-    return path;
+    return SavePicture(picture.get(), folder, name);
 }
 
 // A saved screenshot read back from its file, to assert on what it holds.

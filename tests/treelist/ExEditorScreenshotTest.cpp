@@ -4,16 +4,15 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/Files.h"
 #include "platform/rtl/Locale.h"
 #include "resources/Resources.h"
+#include "tests/support/Screenshot.h"
 #include "treelist/qmExEdtrCalc.h"
 #include "treelist/qmExEdtrDate.h"
 #include "treelist/qmExEdtrGraphic.h"
 #include "treelist/qmExEdtrSpin.h"
 #include "treelist/qmGrDate.h"
 
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -98,11 +97,7 @@ protected:
         draw(Editor(), Editor()->GetLeft(), Editor()->GetTop());
         for (TWinControl* popup : popups)
             draw(popup, popup->GetLeft() - origin.X, popup->GetTop() - origin.Y);
-        const std::filesystem::path folder(TREELIST_SCREENSHOT_DIR);
-        std::filesystem::create_directories(folder);
-        const std::string file = (folder / (name + ".png")).string();
-        picture.SaveToFile(file);
-        EXPECT_TRUE(FileExists(file));
+        tavrolink::test::SavePicture(&picture, TREELIST_SCREENSHOT_DIR, name);
     }
 
     Input::TTestClock clock;

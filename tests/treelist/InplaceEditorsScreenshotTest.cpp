@@ -9,7 +9,6 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/ImgList.h"
-#include "platform/rtl/Files.h"
 #include "treelist/InplaceButtonEdit.h"
 #include "treelist/InplaceCheckEdit.h"
 #include "treelist/InplaceHyperLinkEdit.h"
@@ -120,8 +119,7 @@ protected:
         return list->GetInplaceEditor();
     }
     void Save(const std::string& name, std::initializer_list<TWinControl*> popups = {}) {
-        const std::string path = tavrolink::test::SaveScreenshot(form, TREELIST_SCREENSHOT_DIR, name, popups);
-        EXPECT_TRUE(FileExists(path));
+        tavrolink::test::SaveScreenshot(form, TREELIST_SCREENSHOT_DIR, name, popups);
     }
 
     Input::TTestClock clock;

@@ -5,25 +5,32 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/ImgList.h"
-#include "platform/rtl/Files.h"
 #include "platform/stdctrls/ComCtrls.h"
+#include "tests/support/Screenshot.h"
 #include "treelist/InplaceMaskEdit.h"
 
-#include <filesystem>
 #include <functional>
 
 namespace {
 
-// extra draws what floats over the control (drag pictures) onto the snapshot.
-void SaveScreenshot(TWinControl* control, const std::string& name,
-                    const std::function<void(TCanvas*)>& extra = nullptr) {
-    const std::filesystem::path folder(TREELIST_SCREENSHOT_DIR);
-    std::filesystem::create_directories(folder);
+using tavrolink::test::SavedScreenshot;
+
+// extra draws what floats over the control (drag pictures) onto the snapshot. Answers the saved
+// file's picture.
+SavedScreenshot SaveScreenshot(TWinControl* control, const std::string& name,
+                               const std::function<void(TCanvas*)>& extra = nullptr) {
     std::unique_ptr<TBitmap, TObjectFree> picture(new TBitmap);
     Input::Snapshot(control, picture.get());
     if (extra) extra(picture->GetCanvas());
-    picture->SaveToFile((folder / (name + ".png")).string());
-    EXPECT_TRUE(FileExists((folder / (name + ".png")).string()));
+    return SavedScreenshot(tavrolink::test::SavePicture(picture.get(), TREELIST_SCREENSHOT_DIR, name));
+}
+
+// How many pixels of column x, rows top to bottom, differ between the two pictures.
+int Differing(const SavedScreenshot& one, const SavedScreenshot& other, int x, int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        if (one.Pixel(x, y) != other.Pixel(x, y)) ++count;
+    return count;
 }
 
 // A window's shown children drawn over its snapshot, as the screen shows them.
@@ -53,13 +60,13 @@ protected:
 };
 
 TEST_F(TreeListScreenshotTest, SavesBandsOutlookAndSizing) {
-    SaveScreenshot(list, "treelist-bands");
+    const SavedScreenshot bands = SaveScreenshot(list, "treelist-bands");
     list->SetPaintStyle(psOutlook);
     list->GroupIndent = 16;
     list->SetShowGrid(false);
     list->LayoutChanged();
     Input::ProcessMessages();
-    SaveScreenshot(list, "treelist-outlook");
+    const SavedScreenshot outlook = SaveScreenshot(list, "treelist-outlook");
     list->SetPaintStyle(psStandard);
     list->GroupIndent = 0;
     list->SetShowGrid(true);
@@ -70,8 +77,20 @@ TEST_F(TreeListScreenshotTest, SavesBandsOutlookAndSizing) {
     const int y = phone.Rect.Top + 5;
     Input::Press(list, phone.Rect.Right - 2, y);
     Input::Move(list, phone.Rect.Right - 60, y, {ssLeft});
-    SaveScreenshot(list, "treelist-sizing");
+    const int line = list->GetSizingLinePos();
+    const SavedScreenshot sizing = SaveScreenshot(list, "treelist-sizing");
     Input::Release(list, phone.Rect.Right - 60, y);
+
+    // The outlook style shows the rows otherwise; the sizing line runs down the rows, beside it
+    // the picture is the standard one again.
+    const int top = info.Nodes.Top, bottom = info.Nodes.Bottom;
+    ASSERT_EQ(bands.Width(), outlook.Width());
+    int restyled = 0;
+    for (int x = info.Nodes.Left; x < info.Nodes.Right; x += 7)
+        restyled += Differing(bands, outlook, x, top, bottom);
+    EXPECT_GT(restyled, 0);
+    EXPECT_GT(Differing(bands, sizing, line, top, bottom), (bottom - top) / 2);
+    EXPECT_EQ(Differing(bands, sizing, line - 20, top, bottom), 0);
 }
 
 TEST_F(TreeListScreenshotTest, SavesMaskEditorHeaderDragAndCustomizing) {

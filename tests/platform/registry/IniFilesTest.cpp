@@ -122,7 +122,7 @@ TEST_F(IniFileTest, NameWithoutFolderLivesBesideTheRegistryStore) {
     TIniFile ini("tavrolink.ini");
     ini.WriteInteger("S", "X", 1);
     EXPECT_EQ(ini.GetFileName(), "tavrolink.ini");
-    EXPECT_TRUE(std::filesystem::exists(StorePath().parent_path() / "tavrolink.ini"));
+    EXPECT_EQ(ReadFile(StorePath().parent_path() / "tavrolink.ini"), "[S]\nX=1\n");
     EXPECT_EQ(TIniFile("tavrolink.ini").ReadInteger("S", "X", 0), 1);
 }
 
