@@ -309,8 +309,8 @@ void TDRoster::CreateQueries() {
         "CONVERT(TIME, :LimitHoursBegin), CONVERT(TIME, :LimitHoursEnd), :ConstrainResources)",
         "DELETE FROM RosterType WHERE (idRosterType = :idRosterType)\r\n"
         "  AND NOT EXISTS (SELECT * FROM Roster WHERE Roster.idRosterType = RosterType.idRosterType)");
-    slotModifySql_ = SlotModifySql(std::vector<bool>(std::size(slotOptionalColumns)));
-    uspRosterSlot = NewUpdateSQL(this, "uspRosterSlot", slotModifySql_, slotInsertSql,
+    slotModifyNulls_.assign(std::size(slotOptionalColumns), false);
+    uspRosterSlot = NewUpdateSQL(this, "uspRosterSlot", SlotModifySql(slotModifyNulls_), slotInsertSql,
                                  "DELETE FROM RosterSlot WHERE idRosterSlot = :idRosterSlot");
     qryRosterSlot->SetUpdateObject(uspRosterSlot);
 
@@ -736,9 +736,10 @@ void TDRoster::qryRosterSlotUpdateRecord(TDataSet* dataSet, TUpdateKind updateKi
             const bool id = std::string(column).rfind("id", 0) == 0;
             oldIsNull.push_back(VarIsNull(old) || (id && old.AsDouble() == 0));
         }
-        if (std::string sql = SlotModifySql(oldIsNull); sql != slotModifySql_) {
-            uspRosterSlot->GetModifySQL()->SetText(sql);
-            slotModifySql_ = std::move(sql);
+        // The text follows which old values are NULL: made again only when that changes.
+        if (oldIsNull != slotModifyNulls_) {
+            uspRosterSlot->GetModifySQL()->SetText(SlotModifySql(oldIsNull));
+            slotModifyNulls_ = std::move(oldIsNull);
         }
     }
     uspRosterSlot->SetParams(updateKind);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TDataSource;
 class TField;
@@ -149,8 +150,8 @@ private:
     std::unique_ptr<TStringList, TObjectFree> resourceInclusiveList_;
     std::unique_ptr<TStringList, TObjectFree> resourceLookupList_;
     std::string rosterResourceSql_;
-    // The modify text of uspRosterSlot now, which follows the NULLs among a row's old values.
-    std::string slotModifySql_;
+    // Which of a row's old values are NULL in uspRosterSlot's modify text now.
+    std::vector<bool> slotModifyNulls_;
     bool constrainResources_ = false;
     TInsertContext insert_;
     // Ids taken for new slot rows and not used yet: the next one and how many remain.
