@@ -9,6 +9,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/Restore.h"
+#include "tests/support/Rgb.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -595,9 +596,13 @@ TEST_F(StdCtrlsTest, VirtualListBoxAsksOnlyForTheRowsItShows) {
         TBitmap shown;
         Input::Snapshot(list, &shown); // paints what shows
         const int top = list->GetTopIndex();
-        if (c.top >= 0) EXPECT_EQ(top, c.top);
+        if (c.top >= 0) {
+            EXPECT_EQ(top, c.top);
+        }
         EXPECT_EQ(list->GetItemIndex(), c.chosen);
-        if (c.chosen >= 0) EXPECT_TRUE(list->GetSelected(c.chosen));
+        if (c.chosen >= 0) {
+            EXPECT_TRUE(list->GetSelected(c.chosen));
+        }
         if (c.chosenShows) {
             EXPECT_GE(c.chosen, top);
             EXPECT_LT(c.chosen, top + rows);
@@ -626,7 +631,7 @@ TEST_F(StdCtrlsTest, VirtualListBoxShowsItsNewRowsWhenTheCountIsSetAgain) {
         int pixels = 0;
         for (int y = first.Top; y < first.Bottom; ++y)
             for (int x = first.Left; x < first.Right; ++x)
-                pixels += shown.GetCanvas()->GetPixels(x, y) != ColorToRGB(clWindow);
+                pixels += shown.GetCanvas()->GetPixels(x, y) != Rgb(clWindow);
         return pixels;
     };
     EXPECT_EQ(inked(), 0);
