@@ -1,7 +1,7 @@
 // Connections and statements of the engine: one SQLite handle per connection, in WAL mode so that a
 // reader sees committed data while another connection writes. Every statement runs inside a savepoint,
-// so it is applied whole or not at all; SQLite's failures become the engine's native errors here. A
-// transaction that SQLite rolls back at a failed commit is run again from its log, and stays open.
+// so it is applied whole or not at all; SQLite's failures become the engine's native errors (SqliteErrors.h).
+// A transaction that SQLite rolls back at a failed commit is run again from its log, and stays open.
 #include "engine/core/Ast.h"
 #include "engine/core/Catalog.h"
 #include "engine/core/Engine.h"
