@@ -182,11 +182,12 @@ void Cursor::Drop(size_t rows) {
     if (dropped_ < rowsHeld_) return;
     // Nothing is held any more: the first chunk keeps its cells and the block being filled its room
     // for the next rowset.
-    cellChunks_.resize(std::min<size_t>(cellChunks_.size(), 1));
+    if (cellChunks_.size() > 1) cellChunks_.resize(1);
     rowsHeld_ = dropped_ = 0;
     borrowed_ = false;
     blockUsed_ = 0;
-    if (blocks_.size() == 1 && blocks_.front().get() == block_) return; // a rowset after rowset
+    // A rowset after rowset: no text kept (it was the engine's), or all of it in the current block.
+    if (blocks_.empty() || (blocks_.size() == 1 && blocks_.front().get() == block_)) return;
     std::unique_ptr<char[]> current;
     for (auto& block : blocks_)
         if (block.get() == block_) current = std::move(block);

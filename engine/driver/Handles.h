@@ -164,6 +164,7 @@ struct StatementHandle : HandleBase {
         SQLSMALLINT sqlType;
         SQLLEN elementSize;
         Writer write; // null for a type only PutValue answers (with its error)
+        Binding binding; // the column's, as it was when the fills were made
     };
     std::vector<ColumnFill> fills;
     std::uint64_t fillsCursor = 0; // the cursor's serial the fills were made for

@@ -88,7 +88,7 @@ const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& sta
         const SQLSMALLINT sqlType = number == 0 ? SQL_INTEGER : ColumnSqlType(columns[number - 1]);
         const SQLSMALLINT cType = binding.cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : binding.cType;
         statement.fills.push_back(
-            {number, sqlType, ElementSize(cType, binding.bufferLength), WriterFor(cType)});
+            {number, sqlType, ElementSize(cType, binding.bufferLength), WriterFor(cType), binding});
     }
     statement.fillsCursor = cursor.Serial();
     statement.fillsBindings = statement.bindingsVersion;
@@ -103,7 +103,7 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
     // The first row without a bind offset goes where the buffers were bound.
     const bool moved = row != 0 || statement.rowBindOffset;
     for (const auto& fill : ColumnFills(statement)) {
-        const Binding& binding = statement.columns[fill.number];
+        const Binding& binding = fill.binding;
         try {
             PutOutcome outcome;
             SQLLEN* indicator = moved ? RowElement(statement, binding.lengthOrIndicator, row, sizeof(SQLLEN))
