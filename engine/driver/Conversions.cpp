@@ -309,13 +309,21 @@ namespace {
 
 // The writers of the C types: each one turns a value of any kind into its type. NULL and the pieces of
 // fixed-size values are PutValue's business.
-// Character (terminated) and binary buffers: text and bytes go from where the value holds them.
+// Character (terminated) and binary buffers: text and bytes go from where the value holds them, other
+// values as their text (made out of line, so that the common case needs no room for it).
+PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                       size_t* offset, bool terminated) {
+    const std::string text = value.ToValue().AsText();
+    return terminated ? PutBytes<1>(text, target, capacity, indicator, offset)
+                      : PutBytes<0>(text, target, capacity, indicator, offset);
+}
+
 template <size_t terminatorSize>
 PutOutcome WriteBytes(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
                       size_t* offset) {
-    if (HoldsBytes(value)) return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, offset);
-    const std::string text = value.ToValue().AsText();
-    return PutBytes<terminatorSize>(text, target, capacity, indicator, offset);
+    if (!HoldsBytes(value))
+        return WriteAsText(value, target, capacity, indicator, offset, terminatorSize == 1);
+    return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, offset);
 }
 
 PutOutcome WriteWideChar(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
