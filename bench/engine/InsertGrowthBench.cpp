@@ -4,10 +4,15 @@
 // prepared statement in one transaction; the processor time of a row among the last 20,000 is measured
 // when the table reaches 20,000, 200,000 and 1,000,000 rows.
 //
-// Three contenders fill the same schema, each in a file of its own made by the engine: the engine
-// itself, the driver through unixODBC, and the SQLite C API running the engine's translation of the
-// insert with the engine's file settings. The counters give each one's time a row and the ratios to the
-// C API.
+// Two spreads of the three numbers: `random` scatters each over its 1,000 parents, `roster` writes them
+// as the program writes a roster's slots (2,500 rows of one roster, its 50 resources in turn, a few
+// allocation types, the roster's four weeks of dates).
+//
+// Three contenders fill the same schema, each in a file of its own made by the engine and in a case of
+// its own (so that one process runs one contender: --benchmark_filter=/engine/): the engine itself, the
+// driver through unixODBC, and the SQLite C API running the engine's translation of the insert with the
+// engine's file settings. Under callgrind started with --instr-atstart=no only the measured rows are
+// counted, so instructions a row can be compared between sizes.
 #include "bench/Timing.h"
 #include "bench/engine/OdbcConnection.h"
 #include "engine/core/Collation.h"
@@ -20,6 +25,9 @@
 #include <functional>
 #include <sqlite3.h>
 #include <string>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
 
 namespace {
 
@@ -28,15 +36,41 @@ using namespace vemra;
 constexpr int measuredRows = 20000;
 
 enum Kind { plain, indexed, keyed };
+enum Spread { scattered, byRoster };
+enum Contender { engine, driver, sqliteApi };
 
 // The values of row `id`, the same for every contender.
 struct Row {
-    explicit Row(int id)
-        : id(id), a(1 + (id * 7919) % 1000), b(1 + (id * 104729) % 1000), c(1 + id % 1000),
-          day(45000 + id % 3000), time((id % 1440) / 1440.0), rate(id * 0.5) {}
-    int id, a, b, c, day;
+    Row(int id, Spread spread) : id(id), time((id % 1440) / 1440.0), rate(id * 0.5) {
+        if (spread == scattered) {
+            a = 1 + (id * 7919) % 1000;
+            b = 1 + (id * 104729) % 1000;
+            c = 1 + id % 1000;
+            day = 45000 + id % 3000;
+            return;
+        }
+        const int slot = (id - 1) % 2500, rosterNumber = (id - 1) / 2500;
+        a = 1 + rosterNumber % 1000;
+        b = 1 + (rosterNumber * 7 + slot % 50) % 1000;
+        c = 1 + slot % 4;
+        day = 45000 + rosterNumber * 28 + slot * 28 / 2500;
+    }
+    int id, a = 0, b = 0, c = 0, day = 0;
     double time, rate;
 };
+
+// Callgrind's counting, when the bench runs under it; nothing otherwise.
+void StartCounting() {
+#ifdef CALLGRIND_START_INSTRUMENTATION
+    CALLGRIND_START_INSTRUMENTATION;
+#endif
+}
+
+void StopCounting() {
+#ifdef CALLGRIND_STOP_INSTRUMENTATION
+    CALLGRIND_STOP_INSTRUMENTATION;
+#endif
+}
 
 const char* const insertText = "INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?)";
 
@@ -81,22 +115,25 @@ std::string MakeFile(const std::string& file, Kind kind) {
 
 // Inserts rows 1 to `rows` through `add` and answers the processor seconds of a row among the last
 // `measuredRows`.
-double Fill(int rows, const std::function<void(const Row&)>& add) {
+double Fill(int rows, Spread spread, const std::function<void(const Row&)>& add) {
     int id = 1;
     for (; id <= rows - measuredRows; ++id)
-        add(Row(id));
+        add(Row(id, spread));
+    StartCounting();
     const double start = ThreadSeconds();
     for (; id <= rows; ++id)
-        add(Row(id));
-    return (ThreadSeconds() - start) / measuredRows;
+        add(Row(id, spread));
+    const double seconds = ThreadSeconds() - start;
+    StopCounting();
+    return seconds / measuredRows;
 }
 
-double ThroughEngine(const std::string& file, int rows) {
+double ThroughEngine(const std::string& file, int rows, Spread spread) {
     Connection db;
     db.Open({file, "DBA", "WQZ", "", ""});
     db.SetAutoCommit(false);
     auto insert = db.Prepare(insertText);
-    const double perRow = Fill(rows, [&](const Row& row) {
+    const double perRow = Fill(rows, spread, [&](const Row& row) {
         insert->Bind(0, Value::FromInteger(row.id));
         insert->Bind(1, Value::FromInteger(row.a));
         insert->Bind(2, Value::FromInteger(row.b));
@@ -110,7 +147,7 @@ double ThroughEngine(const std::string& file, int rows) {
     return perRow;
 }
 
-double ThroughDriver(const std::string& file, int rows) {
+double ThroughDriver(const std::string& file, int rows, Spread spread) {
     Odbc odbc("DRIVER={Vemra ASA 6.0};UID=DBA;PWD=WQZ;DATABASE={" + file + "}");
     SQLSetConnectAttr(odbc.connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
                       0);
@@ -129,7 +166,7 @@ double ThroughDriver(const std::string& file, int rows) {
     SQLBindParameter(statement, 5, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_TYPE_DATE, 10, 0, &day, 0, &fixed);
     SQLBindParameter(statement, 6, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_TYPE_TIME, 8, 0, &time, 0, &fixed);
     SQLBindParameter(statement, 7, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &rate, 0, &fixed);
-    const double perRow = Fill(rows, [&](const Row& row) {
+    const double perRow = Fill(rows, spread, [&](const Row& row) {
         id = row.id;
         a = row.a;
         b = row.b;
@@ -150,7 +187,7 @@ void CheckSqlite(sqlite3* db, int code) {
 }
 
 // The engine's translation through the C API, on a connection set up as the engine sets up its own.
-double ThroughSqlite(const std::string& file, const std::string& translated, int rows) {
+double ThroughSqlite(const std::string& file, const std::string& translated, int rows, Spread spread) {
     sqlite3* db = nullptr;
     CheckSqlite(db, sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
     StatementClock clock;
@@ -160,7 +197,7 @@ double ThroughSqlite(const std::string& file, const std::string& translated, int
     CheckSqlite(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
     sqlite3_stmt* insert = nullptr;
     CheckSqlite(db, sqlite3_prepare_v2(db, translated.c_str(), -1, &insert, nullptr));
-    const double perRow = Fill(rows, [&](const Row& row) {
+    const double perRow = Fill(rows, spread, [&](const Row& row) {
         sqlite3_bind_int64(insert, 1, row.id);
         sqlite3_bind_int64(insert, 2, row.a);
         sqlite3_bind_int64(insert, 3, row.b);
@@ -177,39 +214,49 @@ double ThroughSqlite(const std::string& file, const std::string& translated, int
     return perRow;
 }
 
-void InsertGrowth(benchmark::State& state, Kind kind) {
+void InsertGrowth(benchmark::State& state, Kind kind, Spread spread, Contender contender) {
     const int rows = static_cast<int>(state.range(0));
-    double engine = 0, driver = 0, sqlite = 0;
+    double perRow = 0;
     for (auto _ : state) {
         tavrolink::test::TempFolder folder;
-        const std::string engineFile = (folder.Path() / "engine.db").string();
-        const std::string driverFile = (folder.Path() / "driver.db").string();
-        const std::string sqliteFile = (folder.Path() / "sqlite.db").string();
-        MakeFile(engineFile, kind);
-        MakeFile(driverFile, kind);
-        const std::string translated = MakeFile(sqliteFile, kind);
-        engine = ThroughEngine(engineFile, rows);
-        driver = ThroughDriver(driverFile, rows);
-        sqlite = ThroughSqlite(sqliteFile, translated, rows);
+        const std::string file = (folder.Path() / "growth.db").string();
+        const std::string translated = MakeFile(file, kind);
+        switch (contender) {
+        case engine:
+            perRow = ThroughEngine(file, rows, spread);
+            break;
+        case driver:
+            perRow = ThroughDriver(file, rows, spread);
+            break;
+        case sqliteApi:
+            perRow = ThroughSqlite(file, translated, rows, spread);
+            break;
+        }
     }
-    state.counters["engine_us"] = engine * 1e6;
-    state.counters["driver_us"] = driver * 1e6;
-    state.counters["sqlite_us"] = sqlite * 1e6;
-    state.counters["engine_ratio"] = engine / sqlite;
-    state.counters["driver_ratio"] = driver / sqlite;
+    state.counters["us_per_row"] = perRow * 1e6;
 }
 
-void Args(benchmark::internal::Benchmark* bench) {
-    bench->Arg(20000)
-        ->Arg(200000)
-        ->Arg(1000000)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(3);
-}
-
-BENCHMARK_CAPTURE(InsertGrowth, plain, plain)->Apply(Args);
-BENCHMARK_CAPTURE(InsertGrowth, indexes, indexed)->Apply(Args);
-BENCHMARK_CAPTURE(InsertGrowth, keys, keyed)->Apply(Args);
+const bool registered = [] {
+    const std::pair<Kind, const char*> kinds[] = {{plain, "plain"}, {indexed, "indexes"}, {keyed, "keys"}};
+    const std::pair<Spread, const char*> spreads[] = {{scattered, "random"}, {byRoster, "roster"}};
+    const std::pair<Contender, const char*> contenders[] = {
+        {engine, "engine"}, {driver, "driver"}, {sqliteApi, "sqlite"}};
+    for (const auto& [kind, kindName] : kinds)
+        for (const auto& [spread, spreadName] : spreads)
+            for (const auto& [contender, contenderName] : contenders)
+                benchmark::RegisterBenchmark(
+                    (std::string("InsertGrowth/") + kindName + "/" + spreadName + "/" + contenderName)
+                        .c_str(),
+                    [kind, spread, contender](benchmark::State& state) {
+                        InsertGrowth(state, kind, spread, contender);
+                    })
+                    ->Arg(20000)
+                    ->Arg(200000)
+                    ->Arg(1000000)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->Repetitions(3);
+    return true;
+}();
 
 } // namespace
