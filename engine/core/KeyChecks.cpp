@@ -13,6 +13,10 @@ namespace {
 using sqlite::Quote;
 using sqlite::QuoteText;
 
+// The rows of a statement of several rows while they are checked; named as the keys' triggers are, out of
+// the way of the application's tables, which its query may read.
+const std::string rowsName = "\"vemra_fk/rows\"";
+
 // The keys of the table that its inserts check themselves, newest first.
 std::vector<const ForeignKeyDef*> KeysToCheck(const Catalog& catalog, const TableDef& table) {
     std::vector<const ForeignKeyDef*> keys;
@@ -42,7 +46,7 @@ std::string ValueSql(const TableDef& table, const std::vector<const ColumnDef*>&
 }
 
 // True for a row whose key has no NULL and no parent. With `earlierRows`, a key that refers to its own
-// table also finds its parent among the rows of "vemra_rows" written before the row.
+// table also finds its parent among the statement's rows before it (`rowsName`).
 template <typename ValueOf>
 std::string Missing(const TableDef& table, const std::vector<const ColumnDef*>& targets,
                     const ForeignKeyDef& key, const ValueOf& valueOf, bool earlierRows = false) {
@@ -61,9 +65,8 @@ std::string Missing(const TableDef& table, const std::vector<const ColumnDef*>& 
     std::string missing =
         present + "NOT EXISTS (SELECT 1 FROM " + Quote(key.referencedTable) + " AS p WHERE " + match + ")";
     if (ownTable)
-        missing += " AND NOT EXISTS (SELECT 1 FROM \"vemra_rows\" AS e WHERE e.\"vemra_row\" < "
-                   "r.\"vemra_row\" AND " +
-                   earlierMatch + ")";
+        missing += " AND NOT EXISTS (SELECT 1 FROM " + rowsName +
+                   " AS e WHERE e.\"vemra_row\" < r.\"vemra_row\" AND " + earlierMatch + ")";
     return missing;
 }
 
@@ -100,9 +103,9 @@ std::string CheckedRows(const Catalog& catalog, const TableDef& table,
         refusal += " WHEN " + missing + " THEN " + Refusal(*keys[k]);
         any += (k ? " OR (" : "(") + missing + ")";
     }
-    return "WITH \"vemra_rows\" (" + names + ") AS MATERIALIZED (SELECT row_number() OVER (), * FROM (" +
-           rowsSql + ")) SELECT " + columns + " FROM \"vemra_rows\" WHERE (SELECT " + refusal +
-           " END FROM \"vemra_rows\" AS r WHERE " + any + " LIMIT 1) IS NULL";
+    return "WITH " + rowsName + " (" + names + ") AS MATERIALIZED (SELECT row_number() OVER (), * FROM (" +
+           rowsSql + ")) SELECT " + columns + " FROM " + rowsName + " WHERE (SELECT " + refusal +
+           " END FROM " + rowsName + " AS r WHERE " + any + " LIMIT 1) IS NULL";
 }
 
 } // namespace
