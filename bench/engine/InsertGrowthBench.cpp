@@ -23,6 +23,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
@@ -53,8 +54,9 @@ using Row = std::vector<std::optional<double>>;
 struct Spreads {
     Spreads(int id, Spread spread) {
         if (spread == scattered) {
-            a = 1 + (id * 7919) % 1000;
-            b = 1 + (id * 104729) % 1000;
+            // In 64 bits: id * 104729 passes an int's range at some 20,000 rows.
+            a = static_cast<int>(1 + (std::int64_t{id} * 7919) % 1000);
+            b = static_cast<int>(1 + (std::int64_t{id} * 104729) % 1000);
             c = 1 + id % 1000;
             day = 45000 + id % 3000;
             return;
