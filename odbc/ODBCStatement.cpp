@@ -457,6 +457,11 @@ SqlLen THstmt::NumRowsAffected() {
 // ---- parameters ----
 
 THstmt::ParamRec* THstmt::FindParam(int param) const {
+    // Parameters are bound in marker order as a rule: the record at the marker's place is tried first,
+    // since a prepared statement's lengths are set this way for every row it writes.
+    if (param >= 1 && static_cast<std::size_t>(param) <= params_.size() &&
+        params_[static_cast<std::size_t>(param) - 1]->Number == param)
+        return params_[static_cast<std::size_t>(param) - 1].get();
     for (const auto& record : params_)
         if (record->Number == param) return record.get();
     return nullptr;
