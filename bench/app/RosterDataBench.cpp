@@ -170,7 +170,8 @@ void BM_FetchRosterSlotsHstmt(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchRosterSlotsHstmt)->Unit(benchmark::kMillisecond);
 
-// The roster's slots with 1,000 moved by an hour and 1,000 new ones, in the dataset's cache.
+// The roster's slots with 1,000 moved by an hour and 1,000 new ones (on the roster's first day, 08:00 to
+// 16:00, with the values the reference inserts), in the dataset's cache.
 void ChangeSlots(TDRoster* roster) {
     OpenRoster(roster, 1);
     TOdQuery* slots = roster->qryRosterSlot;
@@ -183,9 +184,16 @@ void ChangeSlots(TDRoster* roster) {
                                                      1.0 / 24);
         slots->Post();
     }
+    // The ids of the new rows as one block, as the roster editor takes them: one id at a time would leave a
+    // thousand commits in the file's log for the save to read through, which the reference's copy has not.
+    roster->ReserveSlotIds(1000);
     for (int i = 0; i < 1000; ++i) {
         slots->Append();
+        for (const char* name : {"idResourceAllocationType", "idResourceAllocationStatus"})
+            slots->FieldByName(name)->SetAsInteger(1);
         slots->FieldByName("idResource_Rostered")->SetAsInteger(1 + i % resourceCount);
+        slots->FieldByName("Rosterable")->SetAsString("Y");
+        slots->FieldByName("Row")->SetAsInteger(i % resourceCount);
         slots->Post();
     }
 }
@@ -267,6 +275,8 @@ int SaveThroughHstmt(THdbc* connection) {
     for (int i = 0; i < 1000; ++i) {
         id = 200000 + i;
         resource = 1 + i % resourceCount;
+        integerRow = i % resourceCount;
+        day = {2024, 1, 1};
         begin = {8, 0, 0};
         end = {16, 0, 0};
         insert->Execute();
