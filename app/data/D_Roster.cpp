@@ -734,12 +734,14 @@ const TDRoster::TSlotParams& TDRoster::SlotParams(TUpdateKind updateKind) {
     TOdParams* params = uspRosterSlot->GetQuery(updateKind)->GetParams();
     TSlotParams& found = slotParams_[updateKind];
     if (found.Params == params && found.Count == params->GetCount()) return found;
-    found = {params, params->GetCount(), {}, {}};
+    found = {params, params->GetCount(), {}, {}, {}};
     for (int i = 0; i < found.Count; ++i) {
         TParam* param = params->GetItems(i);
         const std::string& name = param->GetName();
         if (SameText(name.substr(0, 4), "OLD_")) {
             if (param->GetDataType() == ftTime) found.OldTimes.push_back(param);
+            for (std::size_t column = 0; column < std::size(slotOptionalColumns); ++column)
+                if (SameText(name.substr(4), slotOptionalColumns[column])) found.OldOptional[column] = param;
         } else if (std::any_of(std::begin(slotIdColumns), std::end(slotIdColumns),
                                [&](const char* column) { return SameText(name, column); })) {
             found.Ids.push_back(param);
@@ -749,22 +751,33 @@ const TDRoster::TSlotParams& TDRoster::SlotParams(TUpdateKind updateKind) {
 }
 
 void TDRoster::qryRosterSlotUpdateRecord(TDataSet*, TUpdateKind updateKind, bool& apply) {
+    // Once the modify's parameters are known, the old values its text compares are read with them.
+    bool filled = updateKind != ukModify || slotParams_[ukModify].Params;
+    if (filled) uspRosterSlot->SetParams(updateKind);
     if (updateKind == ukModify) {
         // The statement asks for each old value, NULL as IS NULL (a marker cannot match NULL); 0 in an id
-        // column was never written, since 0 goes to the file as NULL.
+        // column was never written, since 0 goes to the file as NULL. Only the columns the text asks to
+        // be NULL are read from their fields.
+        const TSlotParams* params = filled ? &SlotParams(ukModify) : nullptr;
         TSlotNulls oldIsNull{};
         for (std::size_t i = 0; i < oldIsNull.size(); ++i) {
-            const Variant old = slotOptionalFields_[i]->GetOldValue();
-            oldIsNull[i] = VarIsNull(old) || (i < std::size(slotIdColumns) && old.AsDouble() == 0);
+            const bool id = i < std::size(slotIdColumns);
+            if (const TParam* param = params ? params->OldOptional[i] : nullptr) {
+                oldIsNull[i] = param->IsNull() || (id && param->GetAsFloat() == 0);
+            } else {
+                const Variant old = slotOptionalFields_[i]->GetOldValue();
+                oldIsNull[i] = VarIsNull(old) || (id && old.AsDouble() == 0);
+            }
         }
         // The text follows which old values are NULL: made again only when that changes.
         if (oldIsNull != slotModifyNulls_) {
             uspRosterSlot->GetModifySQL()->SetText(SlotModifySql(oldIsNull));
             slotModifyNulls_ = oldIsNull;
             slotParams_[ukModify] = {};
+            filled = false;
         }
+        if (!filled) uspRosterSlot->SetParams(ukModify);
     }
-    uspRosterSlot->SetParams(updateKind);
     // Found once per text: an old value the modify compares, and so never 0 in an id, needs no clearing.
     const TSlotParams& params = SlotParams(updateKind);
     // Old times are matched to the millisecond the file holds, not to the second a TIME binds.

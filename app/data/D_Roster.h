@@ -165,6 +165,8 @@ private:
         std::vector<TParam*> OldTimes;
         // New ids, where 0 goes to the file as NULL.
         std::vector<TParam*> Ids;
+        // The old value of each optional column, where the modify compares it (none: IS NULL).
+        std::array<TParam*, std::tuple_size_v<TSlotNulls>> OldOptional{};
     };
     const TSlotParams& SlotParams(TUpdateKind updateKind);
 
