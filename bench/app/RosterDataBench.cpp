@@ -289,27 +289,31 @@ int SaveThroughHstmt(THdbc* connection) {
 // reference on another copy of the file, in processor time of this thread; the counters give both
 // and their ratio (goal: at most 1.3). With argument 1 the save runs inside the caller's open
 // transaction, as the application's does (the dataset's savepoint); with 0 in auto-commit mode, where
-// the dataset opens and commits the transaction itself.
+// the dataset opens and commits the transaction itself. One pair runs untimed first: the save goes first
+// in each pair, and would otherwise meet the process's first writes cold where the reference does not.
 void BM_SaveChangedSlots(benchmark::State& state) {
+    const bool inTransaction = state.range(0) != 0;
     double save = 0, reference = 0;
-    for (auto _ : state) {
+    auto pair = [&](bool timed) {
         Module module("save.db");
         module.roster.reset(new TDRoster(nullptr));
         TDRoster* roster = module.roster.get();
         ChangeSlots(roster);
-        const bool inTransaction = state.range(0) != 0;
         if (inTransaction) module.dm->Hdbc->StartTransact();
         double start = ThreadSeconds();
         roster->ApplyUpdates();
         if (inTransaction) module.dm->Commit();
-        save += ThreadSeconds() - start;
+        if (timed) save += ThreadSeconds() - start;
         module.roster.reset();
         Module bare("bare.db");
         start = ThreadSeconds();
         const int changed = SaveThroughHstmt(bare.dm->Hdbc);
-        reference += ThreadSeconds() - start;
+        if (timed) reference += ThreadSeconds() - start;
         if (changed != 1000) state.SkipWithError("the updates missed rows");
-    }
+    };
+    pair(false);
+    for (auto _ : state)
+        pair(true);
     state.counters["save_ms"] = save * 1000 / static_cast<double>(state.iterations());
     state.counters["hstmt_ms"] = reference * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = reference > 0 ? save / reference : 0;
