@@ -357,9 +357,9 @@ TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() const {
     return plan;
 }
 
-// Strings and Values reach past the cell's index beforehand.
-void TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell) {
-    node->Strings[cell.Index] = cell.Column->VariantToText(Variant(cell.Column->GetDisplayText()));
+// The cell's text; its value and lookup key go into the node, whose Values reach past the cell's index.
+std::string TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node,
+                                                 const TqmLoadPlan::TCell& cell) {
     // Empty marks a value not held, so a field that answers Empty is held as Null.
     auto hold = [](TPackedVariant& slot, TField* field) {
         const Variant value = field->GetAsVariant();
@@ -375,23 +375,27 @@ void TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node, const 
     } else if (cell.Index < node->LookupKeys.size()) {
         node->LookupKeys[cell.Index] = TPackedVariant();
     }
+    return cell.Column->VariantToText(Variant(cell.Column->GetDisplayText()));
 }
 
 void TCustomqmDBTreeListControl::LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column) {
     if (column->GetIndex() < 0) return;
     const TqmLoadPlan::TCell cell = PlanCell(column);
-    if (node->Strings.size() <= cell.Index) node->Strings.resize(cell.Index + 1);
     if (node->Values.size() <= cell.Index) node->Values.resize(cell.Index + 1);
-    LoadCell(node, cell);
+    node->Strings.Set(cell.Index, LoadCell(node, cell));
 }
 
 void TCustomqmDBTreeListControl::LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan) {
-    if (node->Strings.size() < plan.Width) node->Strings.resize(plan.Width);
     if (node->Values.size() < plan.Width) node->Values.resize(plan.Width);
     // Sized once: grown cell by cell, the keys of a late lookup column would double their room per node.
     if (node->LookupKeys.size() < plan.LookupWidth) node->LookupKeys.resize(plan.LookupWidth);
+    // The texts are gathered first, so the node's list is made once.
+    std::vector<std::string> texts(std::max(plan.Width, node->Strings.Count()));
+    for (size_t i = 0; i < node->Strings.Count(); ++i)
+        texts[i] = node->Strings.Get(i);
     for (const TqmLoadPlan::TCell& cell : plan.Cells)
-        LoadCell(node, cell);
+        texts[cell.Index] = LoadCell(node, cell);
+    node->Strings.Assign(texts);
     node->Key = keyField_ ? keyField_->GetAsVariant() : Null;
     if (!previewField_) return;
     try {

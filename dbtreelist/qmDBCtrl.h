@@ -529,7 +529,7 @@ private:
     // Left edges of the columns that scroll, in scroll coordinates, in order.
     std::vector<int> ScrollColumnEdges() const;
     TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column) const;
-    static void LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
+    static std::string LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
 
     std::string keyFieldName_;
     TField* keyField_ = nullptr;

@@ -413,7 +413,7 @@ private:
         int RecordPosition = 0;
         std::vector<TPackedVariant> Values;
         std::vector<TPackedVariant> LookupKeys;
-        std::vector<std::string> Strings;
+        TPackedTexts Strings;
         std::string PreviewText;
     };
     Variant ReadValue(TField* field, const THeldRecord* held) const;

@@ -72,7 +72,7 @@ Variant TCustomqmDBGrid::ReadValue(TField* field, const THeldRecord* held) const
         if (!column || column->GetField() != field) continue;
         const size_t index = static_cast<size_t>(i);
         if (index < held->Values.size() && !held->Values[index].IsEmpty()) return held->Values[index].Get();
-        if (index < held->Strings.size() && !held->Strings[index].empty()) return held->Strings[index];
+        if (!held->Strings.Get(index).empty()) return std::string(held->Strings.Get(index));
         return Null;
     }
     return Null;
@@ -95,13 +95,12 @@ TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord(const THeldRecord* held) {
                 const size_t index = static_cast<size_t>(column->GetIndex());
                 group->Key = held->Key;
                 group->Values.resize(std::max(group->Values.size(), index + 1));
-                group->Strings.resize(std::max(group->Strings.size(), index + 1));
                 if (index < held->Values.size()) group->Values[index] = held->Values[index];
                 if (index < held->LookupKeys.size()) {
                     group->LookupKeys.resize(std::max(group->LookupKeys.size(), index + 1));
                     group->LookupKeys[index] = held->LookupKeys[index];
                 }
-                if (index < held->Strings.size()) group->Strings[index] = held->Strings[index];
+                group->Strings.Set(index, held->Strings.Get(index));
                 group->RecordPosition = held->RecordPosition;
             } else {
                 group->Key = GetKeyFieldBinding() ? GetKeyFieldBinding()->GetAsVariant() : Variant(Null);
