@@ -411,8 +411,8 @@ private:
     struct THeldRecord {
         Variant Key;
         int RecordPosition = 0;
-        std::vector<TPackedVariant> Values;
-        std::vector<TPackedVariant> LookupKeys;
+        TPackedVariants Values;
+        TPackedVariants LookupKeys;
         TPackedTexts Strings;
         std::string PreviewText;
     };

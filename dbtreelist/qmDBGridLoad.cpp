@@ -71,7 +71,7 @@ Variant TCustomqmDBGrid::ReadValue(TField* field, const THeldRecord* held) const
         const TqmDBTreeListColumn* column = GetDBColumn(i);
         if (!column || column->GetField() != field) continue;
         const size_t index = static_cast<size_t>(i);
-        if (index < held->Values.size() && !held->Values[index].IsEmpty()) return held->Values[index].Get();
+        if (!held->Values.IsEmpty(index)) return held->Values.Get(index);
         if (!held->Strings.Get(index).empty()) return std::string(held->Strings.Get(index));
         return Null;
     }
@@ -94,12 +94,8 @@ TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord(const THeldRecord* held) {
                 // The group row shows its column's cell as the record it came from held it.
                 const size_t index = static_cast<size_t>(column->GetIndex());
                 group->Key = held->Key;
-                group->Values.resize(std::max(group->Values.size(), index + 1));
-                if (index < held->Values.size()) group->Values[index] = held->Values[index];
-                if (index < held->LookupKeys.size()) {
-                    group->LookupKeys.resize(std::max(group->LookupKeys.size(), index + 1));
-                    group->LookupKeys[index] = held->LookupKeys[index];
-                }
+                group->Values.Set(index, held->Values.Get(index));
+                if (index < held->LookupKeys.Count()) group->LookupKeys.Set(index, held->LookupKeys.Get(index));
                 group->Strings.Set(index, held->Strings.Get(index));
                 group->RecordPosition = held->RecordPosition;
             } else {
