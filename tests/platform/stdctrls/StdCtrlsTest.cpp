@@ -334,6 +334,31 @@ TEST_F(StdCtrlsTest, MemoLinesAndReturns) {
     EXPECT_EQ(memo->GetText(), "a\r\nb");
 }
 
+// A memo's scroll bar with nothing to scroll looks as the bar of a disabled memo; with lines to
+// scroll it looks active.
+TEST_F(StdCtrlsTest, MemoScrollBarWithNothingToScrollShowsDisabled) {
+    const auto memo = [this](int top, const std::string& text, bool enabled) {
+        auto* made = Make<TMemo>(10, top, 150, 80);
+        made->SetScrollBars(ssVertical);
+        made->SetText(text);
+        made->SetEnabled(enabled);
+        Input::ProcessMessages();
+        return made;
+    };
+    // The bar's up arrow, at the top of the right edge.
+    const auto arrow = [](TMemo* made) {
+        std::vector<TColor> pixels;
+        for (int y = 2; y < 16; ++y)
+            for (int x = made->GetWidth() - 16; x < made->GetWidth() - 2; ++x)
+                pixels.push_back(Input::Pixel(made, x, y));
+        return pixels;
+    };
+    const std::string longText = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10";
+    const auto disabled = arrow(memo(10, "short", false));
+    EXPECT_EQ(arrow(memo(100, "short", true)), disabled);
+    EXPECT_NE(arrow(memo(190, longText, true)), disabled);
+}
+
 TEST_F(StdCtrlsTest, ButtonsClickAndGiveTheFormItsModalResult) {
     auto* edit = Make<TEdit>(10, 10, 150, 25);
     auto* ok = Make<TButton>(10, 50, 75, 25);
