@@ -843,7 +843,8 @@ struct Statement::Impl {
                                             ? again->loads[loads.size()]
                                             : std::make_shared<const std::string>(
                                                   transfer::ReadLoadFile(file, checkInterrupt)));
-                        AddRows(transfer::Load(db, table, file, *loads.back(), body.options, checkInterrupt));
+                        AddRows(transfer::Load(db, c.catalog, table, file, *loads.back(), body.options,
+                                               checkInterrupt));
                     } else {
                         AddRows(transfer::Unload(db, c.catalog, table, NativePath(body.file), body.options));
                     }
