@@ -82,7 +82,7 @@ private:
     void CopyItems(TStrings* items);
     // The first item equal to text but for ASCII case (as the list's IndexOf).
     int IndexOfItem(const std::string& text);
-    int WidestText();
+    int WidestText(TStrings* items);
     // Shows an item found for the search text, the part after the prefix selected.
     void ShowFound(const std::string& item);
     void SyncList();
@@ -101,7 +101,8 @@ private:
     TStringList* stampedItems_ = nullptr;
     std::uint64_t itemsStamp_ = 0;
     int widestText_ = 0;
-    // The font the widest text was measured in.
+    // The measure (by its key: the font) the widest text of a list other than a string list was
+    // measured by.
     std::string widestFont_;
     int listFrame_ = -1;
 };
