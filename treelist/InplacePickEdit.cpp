@@ -1,7 +1,8 @@
 // The pick list editor and its drop-down list. The drop-down shows the editor's items through a
 // virtual list box, which asks only for the rows it shows; the sorted order that the completion
-// searches, the index of texts and the widest text are kept until the items change, so a list of
-// 100,000 items is sorted and measured once, not at every key or opening.
+// searches and the index of texts are kept until the items change, and a string list keeps its
+// widest text as its texts change, so a list of 100,000 items is sorted and measured once, not at
+// every key or opening.
 #include "treelist/InplacePickEdit.h"
 
 #include "platform/forms/WinApi.h"

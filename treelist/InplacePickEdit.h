@@ -75,9 +75,9 @@ protected:
     void DblClick() override;
 
 private:
-    // Keeps the sorted order, the index of texts and the widest text while the items stay the
-    // same (a list of 100,000 is not sorted or measured again at each key or opening), and shows
-    // the new items in the list box when they change.
+    // Keeps the sorted order, the index of texts and (for a list other than a string list) the
+    // widest text while the items stay the same (a list of 100,000 is not sorted or measured
+    // again at each key or opening), and shows the new items in the list box when they change.
     void RefreshItemCache(TStrings* items);
     void CopyItems(TStrings* items);
     // The first item equal to text but for ASCII case (as the list's IndexOf).
