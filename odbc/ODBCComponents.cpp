@@ -108,8 +108,11 @@ void TOdParams::SyncBuffers() {
     const int count = GetCount();
     // The usual case, every row written: each parameter's buffer at its own index.
     bool aligned = static_cast<int>(buffers_.size()) == count;
-    for (int i = 0; aligned && i < count; ++i)
-        aligned = FindBuffer(GetItems(i)->GetName(), i) == buffers_[static_cast<std::size_t>(i)].get();
+    for (int i = 0; aligned && i < count; ++i) {
+        const std::string& name = GetItems(i)->GetName();
+        const TParamBuffer* own = buffers_[static_cast<std::size_t>(i)].get();
+        aligned = own->Name == name || FindBuffer(name, i) == own;
+    }
     if (!aligned) {
         std::vector<std::unique_ptr<TParamBuffer>> kept;
         for (int i = 0; i < count; ++i) {
@@ -708,29 +711,68 @@ void TOdUpdateSQL::SQLChanged(TUpdateKind updateKind) {
     query->SetSQL(lines_[updateKind].get());
 }
 
-TField* TOdUpdateSQL::SourceField(TUpdateKind updateKind, int index, TParam* param, bool& old) {
+namespace {
+
+// The framework's own fields whose native bytes a parameter of their type reads as the value the
+// field's variant would give; other fields (blobs, BCD, subclasses) go through the variant.
+bool NativeValue(const TField* field) {
+    const TClass type = field->ClassType();
+    switch (field->GetDataType()) {
+    case ftString:
+        return type == TStringField::StaticClass();
+    case ftSmallint:
+        return type == TSmallintField::StaticClass();
+    case ftInteger:
+        return type == TIntegerField::StaticClass();
+    case ftWord:
+        return type == TWordField::StaticClass();
+    case ftLargeint:
+        return type == TLargeintField::StaticClass();
+    case ftBoolean:
+        return type == TBooleanField::StaticClass();
+    case ftFloat:
+        return type == TFloatField::StaticClass();
+    case ftDate:
+        return type == TDateField::StaticClass();
+    case ftTime:
+        return type == TTimeField::StaticClass();
+    case ftDateTime:
+        return type == TDateTimeField::StaticClass();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const TOdUpdateSQL::TSource& TOdUpdateSQL::Source(TUpdateKind updateKind, int index, TParam* param) {
     std::vector<TSource>& sources = sources_[updateKind];
     if (sources.size() <= static_cast<std::size_t>(index))
         sources.resize(static_cast<std::size_t>(index) + 1);
     TSource& source = sources[static_cast<std::size_t>(index)];
     const std::string& name = param->GetName();
+    if (source.Param != param || source.ParamName != name) source.Field = nullptr;
+    const std::uint64_t stamp = dataSet_->GetChangeStamp();
+    if (source.Field && source.Stamp == stamp) return source;
     TFields* fields = dataSet_->GetFields();
     // Still the same parameter and the same field (fields are made again when the dataset reopens).
-    if (source.Param == param && source.ParamName == name && source.FieldIndex >= 0 &&
-        source.FieldIndex < fields->GetCount() && fields->GetFields(source.FieldIndex) == source.Field &&
+    if (source.Field && source.FieldIndex >= 0 && source.FieldIndex < fields->GetCount() &&
+        fields->GetFields(source.FieldIndex) == source.Field &&
         source.Field->GetFieldName() == source.FieldName) {
-        old = source.Old;
-        return source.Field;
+        source.Stamp = stamp;
+        return source;
     }
-    old = name.size() >= 4 && SameText(std::string_view(name).substr(0, 4), "OLD_");
+    const bool old = name.size() >= 4 && SameText(std::string_view(name).substr(0, 4), "OLD_");
     TField* field = dataSet_->FindField(old ? name.substr(4) : name);
     source = {param,
               name,
               field,
               field ? field->GetFieldName() : std::string(),
               field ? fields->IndexOf(field) : -1,
-              old};
-    return field;
+              stamp,
+              old,
+              field && NativeValue(field) ? field->GetDataSize() + 1 : 0};
+    return source;
 }
 
 void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
@@ -738,13 +780,24 @@ void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
     TOdParams* params = GetQuery(updateKind)->GetParams();
     for (int i = 0; i < params->GetCount(); ++i) {
         TParam* param = params->GetItems(i);
-        bool old = false;
-        TField* field = SourceField(updateKind, i, param, old);
+        const TSource& source = Source(updateKind, i, param);
+        TField* field = source.Field;
         // A parameter must take this row's value: keeping the previous row's would write wrong data.
         if (!field)
-            throw EODBCUsage("Cannot find source field '" + param->GetName().substr(old ? 4 : 0) +
+            throw EODBCUsage("Cannot find source field '" + param->GetName().substr(source.Old ? 4 : 0) +
                              "' for parameter '" + param->GetName() + "'.");
-        param->AssignFieldValue(field, old ? field->GetOldValue() : field->GetNewValue());
+        if (!source.NativeSize) {
+            param->AssignFieldValue(field, source.Old ? field->GetOldValue() : field->GetNewValue());
+            continue;
+        }
+        // The field's type and value as AssignFieldValue sets them, read once from the row's bytes.
+        const auto size = static_cast<std::size_t>(source.NativeSize);
+        if (native_.size() < size) native_.resize(size);
+        std::memset(native_.data(), 0, size);
+        const bool present = dataSet_->RowFieldData(field, source.Old, native_.data());
+        param->Clear();
+        param->SetDataType(field->GetDataType());
+        if (present) param->SetData(native_.data());
     }
 }
 

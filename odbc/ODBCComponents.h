@@ -4,6 +4,7 @@
 
 #include "odbc/ODBCDataSet.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,15 +87,22 @@ private:
         TField* Field = nullptr;
         std::string FieldName;
         int FieldIndex = -1;
+        // The dataset's change stamp when the field was last found in place: a field made anew, moved or
+        // renamed changes it, so while it holds the field needs no checking.
+        std::uint64_t Stamp = 0;
         bool Old = false;
+        // Bytes of the field's native value with a terminator, when the parameter takes those bytes
+        // as they are (0: the value goes through the field's variant).
+        int NativeSize = 0;
     };
     void SQLChanged(TUpdateKind updateKind);
-    TField* SourceField(TUpdateKind updateKind, int index, TParam* param, bool& old);
+    const TSource& Source(TUpdateKind updateKind, int index, TParam* param);
 
     TCustomOdDataSet* dataSet_ = nullptr;
     TCustomOdQuery* queries_[3] = {};
     std::unique_ptr<TStringList, TObjectFree> lines_[3];
     std::vector<TSource> sources_[3];
+    std::vector<char> native_;
 };
 
 enum TTableType { ttTable, ttView, ttSystem };

@@ -370,6 +370,7 @@ private:
     friend class TOdDataLink;
     friend class TOdBlobStream;
     friend class TOdParams;
+    friend class TOdUpdateSQL;
     struct TRecInfo;
     struct TSlot;
     struct TRecordDeleter {
@@ -388,6 +389,8 @@ private:
     void CopyRecord(TRecordBuffer source, TRecordBuffer target, bool withBookmark) const;
     const TSlot* SlotOf(const TField* field) const;
     TRecordBuffer GetActiveRecBuf();
+    // A field's native bytes in the row being written (old: its before-image); false when NULL.
+    bool RowFieldData(TField* field, bool old, void* buffer);
     TFieldType ColumnFieldType(int column);
 
     // Statement values and slots.

@@ -246,6 +246,11 @@ bool TCustomOdDataSet::GetFieldData(TField* field, void* buffer) {
     return present;
 }
 
+bool TCustomOdDataSet::RowFieldData(TField* field, bool old, void* buffer) {
+    TTempState inState(this, old ? dsOldValue : dsNewValue);
+    return GetFieldData(field, buffer);
+}
+
 void TCustomOdDataSet::SetFieldData(TField* field, const void* buffer) {
     const TDataSetState state = GetState();
     if (state != dsEdit && state != dsInsert && state != dsSetKey && state != dsCalcFields &&

@@ -457,6 +457,11 @@ SqlLen THstmt::NumRowsAffected() {
 // ---- parameters ----
 
 THstmt::ParamRec* THstmt::FindParam(int param) const {
+    // Records are kept in binding order, and parameters are bound in marker order as a rule: the record
+    // at the marker's place is tried first, since a prepared statement's lengths are set for every row.
+    if (param >= 1 && static_cast<std::size_t>(param) <= params_.size() &&
+        params_[static_cast<std::size_t>(param) - 1]->Number == param)
+        return params_[static_cast<std::size_t>(param) - 1].get();
     for (const auto& record : params_)
         if (record->Number == param) return record.get();
     return nullptr;
@@ -556,7 +561,7 @@ void THstmt::BindParamMain(int param, short cType, SqlULen arraySize, short null
         created->Nullable = nullable;
         created->Indicators.assign(std::max<SqlULen>(arraySize, 1), 0);
         record = created.get();
-        params_.insert(params_.begin(), std::move(created));
+        params_.push_back(std::move(created));
     }
     maxArraySize_ = std::max(maxArraySize_, record->ArraySize);
     const bool array = record->ArraySize > 0;
@@ -642,8 +647,8 @@ int THstmt::RowCount() {
     counter->SethDbc(hdbc_);
     counter->SetMaxRows(GetMaxRows());
     auto bindAgain = [&] {
-        for (auto it = params_.rbegin(); it != params_.rend(); ++it) {
-            const ParamRec& param = **it;
+        for (const auto& bound : params_) {
+            const ParamRec& param = *bound;
             counter->BindParam(param.Number, param.CType, param.SqlType, param.Data);
             // NULLs and lengths travel with the values.
             counter->SetParamSize(param.Number, GetParamSize(param.Number));

@@ -17,6 +17,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/stdctrls/Dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,7 +58,7 @@ std::string LookupSql(const std::string& table, bool zeroId) {
            (zeroId ? "0" : "NULL") + ", '          ', '          ' FROM SysVar\r\nORDER BY 1";
 }
 
-// Optional columns of a slot: the modify matches each old value, NULL included.
+// Optional columns of a slot, the ids first: the modify matches each old value, NULL included.
 const char* const slotOptionalColumns[] = {"idResourceAllocationType",
                                            "idResourceAllocationStatus",
                                            "idStandInReasonType",
@@ -68,8 +69,10 @@ const char* const slotOptionalColumns[] = {"idResourceAllocationType",
 const char* const slotIdColumns[] = {"idResourceAllocationType", "idResourceAllocationStatus",
                                      "idStandInReasonType", "idResource_Rostered", "idResource_StandIn"};
 
+static_assert(std::size(slotOptionalColumns) == std::tuple_size_v<TDRoster::TSlotNulls>);
+
 // oldIsNull[i]: the old value of slotOptionalColumns[i] is NULL, so the modify asks for NULL there.
-std::string SlotModifySql(const std::vector<bool>& oldIsNull) {
+std::string SlotModifySql(const TDRoster::TSlotNulls& oldIsNull) {
     std::string sql =
         "UPDATE RosterSlot SET idRoster = :idRoster, idResourceAllocationType = "
         ":idResourceAllocationType, idResourceAllocationStatus = :idResourceAllocationStatus, "
@@ -309,7 +312,6 @@ void TDRoster::CreateQueries() {
         "CONVERT(TIME, :LimitHoursBegin), CONVERT(TIME, :LimitHoursEnd), :ConstrainResources)",
         "DELETE FROM RosterType WHERE (idRosterType = :idRosterType)\r\n"
         "  AND NOT EXISTS (SELECT * FROM Roster WHERE Roster.idRosterType = RosterType.idRosterType)");
-    slotModifyNulls_.assign(std::size(slotOptionalColumns), false);
     uspRosterSlot = NewUpdateSQL(this, "uspRosterSlot", SlotModifySql(slotModifyNulls_), slotInsertSql,
                                  "DELETE FROM RosterSlot WHERE idRosterSlot = :idRosterSlot");
     qryRosterSlot->SetUpdateObject(uspRosterSlot);
@@ -419,6 +421,8 @@ void TDRoster::CreateFields() {
     // A roster's rows look up the same few resources and reference rows again and again.
     for (const char* name : {"Type", "Status", "Reason", "Resource", "StandIn"})
         qryRosterSlot->FieldByName(name)->SetLookupCache(true);
+    for (std::size_t i = 0; i < std::size(slotOptionalColumns); ++i)
+        slotOptionalFields_[i] = qryRosterSlot->FieldByName(slotOptionalColumns[i]);
 }
 
 void TDRoster::CreateValidationFields() {
@@ -726,35 +730,61 @@ void TDRoster::qryRosterSlotBeforeScroll(TDataSet* dataSet) {
     if (dataSet->GetState() == dsInsert) dataSet->Post();
 }
 
-void TDRoster::qryRosterSlotUpdateRecord(TDataSet* dataSet, TUpdateKind updateKind, bool& apply) {
+const TDRoster::TSlotParams& TDRoster::SlotParams(TUpdateKind updateKind) {
+    TOdParams* params = uspRosterSlot->GetQuery(updateKind)->GetParams();
+    TSlotParams& found = slotParams_[updateKind];
+    if (found.Params == params && found.Count == params->GetCount()) return found;
+    found = {params, params->GetCount(), {}, {}, {}};
+    for (int i = 0; i < found.Count; ++i) {
+        TParam* param = params->GetItems(i);
+        const std::string& name = param->GetName();
+        if (SameText(name.substr(0, 4), "OLD_")) {
+            if (param->GetDataType() == ftTime) found.OldTimes.push_back(param);
+            for (std::size_t column = 0; column < std::size(slotOptionalColumns); ++column)
+                if (SameText(name.substr(4), slotOptionalColumns[column])) found.OldOptional[column] = param;
+        } else if (std::any_of(std::begin(slotIdColumns), std::end(slotIdColumns),
+                               [&](const char* column) { return SameText(name, column); })) {
+            found.Ids.push_back(param);
+        }
+    }
+    return found;
+}
+
+void TDRoster::qryRosterSlotUpdateRecord(TDataSet*, TUpdateKind updateKind, bool& apply) {
+    // Once the modify's parameters are known, the old values its text compares are read with them.
+    bool filled = updateKind != ukModify || slotParams_[ukModify].Params;
+    if (filled) uspRosterSlot->SetParams(updateKind);
     if (updateKind == ukModify) {
         // The statement asks for each old value, NULL as IS NULL (a marker cannot match NULL); 0 in an id
-        // column was never written, since 0 goes to the file as NULL.
-        std::vector<bool> oldIsNull;
-        for (const char* column : slotOptionalColumns) {
-            const Variant old = dataSet->FieldByName(column)->GetOldValue();
-            const bool id = std::string(column).rfind("id", 0) == 0;
-            oldIsNull.push_back(VarIsNull(old) || (id && old.AsDouble() == 0));
+        // column was never written, since 0 goes to the file as NULL. Only the columns the text asks to
+        // be NULL are read from their fields.
+        const TSlotParams* params = filled ? &SlotParams(ukModify) : nullptr;
+        TSlotNulls oldIsNull{};
+        for (std::size_t i = 0; i < oldIsNull.size(); ++i) {
+            const bool id = i < std::size(slotIdColumns);
+            if (const TParam* param = params ? params->OldOptional[i] : nullptr) {
+                oldIsNull[i] = param->IsNull() || (id && param->GetAsFloat() == 0);
+            } else {
+                const Variant old = slotOptionalFields_[i]->GetOldValue();
+                oldIsNull[i] = VarIsNull(old) || (id && old.AsDouble() == 0);
+            }
         }
         // The text follows which old values are NULL: made again only when that changes.
         if (oldIsNull != slotModifyNulls_) {
             uspRosterSlot->GetModifySQL()->SetText(SlotModifySql(oldIsNull));
-            slotModifyNulls_ = std::move(oldIsNull);
+            slotModifyNulls_ = oldIsNull;
+            slotParams_[ukModify] = {};
+            filled = false;
         }
+        if (!filled) uspRosterSlot->SetParams(ukModify);
     }
-    uspRosterSlot->SetParams(updateKind);
-    TOdParams* params = uspRosterSlot->GetQuery(updateKind)->GetParams();
-    for (int i = 0; i < params->GetCount(); ++i) {
-        TParam* param = params->GetItems(i);
-        // Old times are matched to the millisecond the file holds, not to the second a TIME binds.
-        if (param->GetDataType() == ftTime && !param->IsNull() &&
-            SameText(param->GetName().substr(0, 4), "OLD_"))
-            param->SetAsDateTime(param->GetAsDateTime());
-    }
-    for (const char* name : slotIdColumns) {
-        ClearZero(params->FindParam(name));
-        ClearZero(params->FindParam(std::string("OLD_") + name));
-    }
+    // Found once per text: an old value the modify compares, and so never 0 in an id, needs no clearing.
+    const TSlotParams& params = SlotParams(updateKind);
+    // Old times are matched to the millisecond the file holds, not to the second a TIME binds.
+    for (TParam* param : params.OldTimes)
+        if (param->GetDataType() == ftTime && !param->IsNull()) param->SetAsDateTime(param->GetAsDateTime());
+    for (TParam* param : params.Ids)
+        ClearZero(param);
     uspRosterSlot->ExecSQL(updateKind);
     apply = false;
     if (updateKind == ukModify && uspRosterSlot->GetQuery(updateKind)->GetStatement()->NumRowsAffected() != 1)

@@ -7,6 +7,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/rtl/DateTime.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +15,10 @@
 
 class TDataSource;
 class TField;
+class TOdParams;
 class TOdQuery;
 class TOdUpdateSQL;
+class TParam;
 class TStringList;
 
 // A date-time split into the DATE and TIME parts the database keeps, both taken from the value rounded
@@ -101,6 +104,9 @@ class TDRoster : public TDataModule {
     TOdUpdateSQL* uspRosterType = nullptr;
     TOdUpdateSQL* uspRosterSlot = nullptr;
 
+    // Which optional slot columns (ids first, then Rosterable and Row) have a NULL old value.
+    using TSlotNulls = std::array<bool, 7>;
+
 private:
     // The qrySelect row that was current when an insert began.
     struct TInsertContext {
@@ -150,8 +156,25 @@ private:
     std::unique_ptr<TStringList, TObjectFree> resourceInclusiveList_;
     std::unique_ptr<TStringList, TObjectFree> resourceLookupList_;
     std::string rosterResourceSql_;
+    // The parameters of a slot statement that need more than their field's value, found once per text
+    // of the statement (the modify's text changes with the pattern of NULL old values).
+    struct TSlotParams {
+        const TOdParams* Params = nullptr;
+        int Count = -1;
+        // Old times, sent as date and time.
+        std::vector<TParam*> OldTimes;
+        // New ids, where 0 goes to the file as NULL.
+        std::vector<TParam*> Ids;
+        // The old value of each optional column, where the modify compares it (none: IS NULL).
+        std::array<TParam*, std::tuple_size_v<TSlotNulls>> OldOptional{};
+    };
+    const TSlotParams& SlotParams(TUpdateKind updateKind);
+
     // Which of a row's old values are NULL in uspRosterSlot's modify text now.
-    std::vector<bool> slotModifyNulls_;
+    TSlotNulls slotModifyNulls_{};
+    TSlotParams slotParams_[3];
+    // The fields of the optional slot columns, in the modify text's order.
+    std::array<TField*, std::tuple_size_v<TSlotNulls>> slotOptionalFields_{};
     bool constrainResources_ = false;
     TInsertContext insert_;
     // Ids taken for new slot rows and not used yet: the next one and how many remain.

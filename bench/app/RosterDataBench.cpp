@@ -170,7 +170,8 @@ void BM_FetchRosterSlotsHstmt(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchRosterSlotsHstmt)->Unit(benchmark::kMillisecond);
 
-// The roster's slots with 1,000 moved by an hour and 1,000 new ones, in the dataset's cache.
+// The roster's slots with 1,000 moved by an hour and 1,000 new ones (on the roster's first day, 08:00 to
+// 16:00, with the values the reference inserts), in the dataset's cache.
 void ChangeSlots(TDRoster* roster) {
     OpenRoster(roster, 1);
     TOdQuery* slots = roster->qryRosterSlot;
@@ -183,9 +184,16 @@ void ChangeSlots(TDRoster* roster) {
                                                      1.0 / 24);
         slots->Post();
     }
+    // The ids of the new rows as one block, as the roster editor takes them: one id at a time would leave a
+    // thousand commits in the file's log for the save to read through, which the reference's copy has not.
+    roster->ReserveSlotIds(1000);
     for (int i = 0; i < 1000; ++i) {
         slots->Append();
+        for (const char* name : {"idResourceAllocationType", "idResourceAllocationStatus"})
+            slots->FieldByName(name)->SetAsInteger(1);
         slots->FieldByName("idResource_Rostered")->SetAsInteger(1 + i % resourceCount);
+        slots->FieldByName("Rosterable")->SetAsString("Y");
+        slots->FieldByName("Row")->SetAsInteger(i % resourceCount);
         slots->Post();
     }
 }
@@ -267,6 +275,8 @@ int SaveThroughHstmt(THdbc* connection) {
     for (int i = 0; i < 1000; ++i) {
         id = 200000 + i;
         resource = 1 + i % resourceCount;
+        integerRow = i % resourceCount;
+        day = {2024, 1, 1};
         begin = {8, 0, 0};
         end = {16, 0, 0};
         insert->Execute();
@@ -279,27 +289,31 @@ int SaveThroughHstmt(THdbc* connection) {
 // reference on another copy of the file, in processor time of this thread; the counters give both
 // and their ratio (goal: at most 1.3). With argument 1 the save runs inside the caller's open
 // transaction, as the application's does (the dataset's savepoint); with 0 in auto-commit mode, where
-// the dataset opens and commits the transaction itself.
+// the dataset opens and commits the transaction itself. One pair runs untimed first: the save goes first
+// in each pair, and would otherwise meet the process's first writes cold where the reference does not.
 void BM_SaveChangedSlots(benchmark::State& state) {
+    const bool inTransaction = state.range(0) != 0;
     double save = 0, reference = 0;
-    for (auto _ : state) {
+    auto pair = [&](bool timed) {
         Module module("save.db");
         module.roster.reset(new TDRoster(nullptr));
         TDRoster* roster = module.roster.get();
         ChangeSlots(roster);
-        const bool inTransaction = state.range(0) != 0;
         if (inTransaction) module.dm->Hdbc->StartTransact();
         double start = ThreadSeconds();
         roster->ApplyUpdates();
         if (inTransaction) module.dm->Commit();
-        save += ThreadSeconds() - start;
+        if (timed) save += ThreadSeconds() - start;
         module.roster.reset();
         Module bare("bare.db");
         start = ThreadSeconds();
         const int changed = SaveThroughHstmt(bare.dm->Hdbc);
-        reference += ThreadSeconds() - start;
+        if (timed) reference += ThreadSeconds() - start;
         if (changed != 1000) state.SkipWithError("the updates missed rows");
-    }
+    };
+    pair(false);
+    for (auto _ : state)
+        pair(true);
     state.counters["save_ms"] = save * 1000 / static_cast<double>(state.iterations());
     state.counters["hstmt_ms"] = reference * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = reference > 0 ? save / reference : 0;

@@ -20,23 +20,17 @@ int DaysFromCivil(int year, int month, int day) {
 }
 
 void CivilFromDays(int days, int& year, int& month, int& day) {
-    // Counting from 0 = 1 Jan 0001: 400-year cycles of 146097 days, then centuries, 4-year groups, years.
-    int n = days - 1;
-    const int cycles = n / 146097;
-    n %= 146097;
-    int centuries = n / 36524;
-    if (centuries == 4) centuries = 3;
-    n -= centuries * 36524;
-    const int groups = n / 1461;
-    n %= 1461;
-    int years = n / 365;
-    if (years == 4) years = 3;
-    n -= years * 365;
-    year = cycles * 400 + centuries * 100 + groups * 4 + years + 1;
-    month = 1;
-    while (n >= DaysInAMonth(year, month))
-        n -= DaysInAMonth(year, month++);
-    day = n + 1;
+    // Years counted from 1 March 0000 in 400-year eras of 146097 days, so the leap day ends a year and
+    // the months follow from the day of the year without a loop (every value of a row decodes its dates).
+    const int shifted = days + 305; // 1 Jan 0001, day 1, is 306 days after 1 March 0000
+    const int era = shifted / 146097;
+    const int ofEra = shifted - era * 146097;
+    const int yearOfEra = (ofEra - ofEra / 1460 + ofEra / 36524 - ofEra / 146096) / 365;
+    const int dayOfYear = ofEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int fromMarch = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * fromMarch + 2) / 5 + 1;
+    month = fromMarch < 10 ? fromMarch + 3 : fromMarch - 9;
+    year = era * 400 + yearOfEra + (month <= 2 ? 1 : 0);
 }
 
 [[noreturn]] void InvalidTimeStamp(const TTimeStamp& stamp) {

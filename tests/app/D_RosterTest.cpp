@@ -12,6 +12,8 @@
 #include "platform/rtl/Locale.h"
 #include "tests/app/RosterFixture.h"
 
+#include <functional>
+
 namespace app_test {
 namespace {
 
@@ -341,6 +343,45 @@ TEST_F(RosterModuleTest, FailedSaveKeepsTheCallersTransactionAndRetriesWriteOnce
     EXPECT_EQ(Other(own), (Rows{{"12:00:00.050", "9"}}));
     EXPECT_EQ(Other("SELECT COUNT(*) FROM RosterSlot WHERE idRoster = 1"), (Rows{{"4"}}));
     EXPECT_EQ(Other("SELECT Value FROM Registry"), (Rows{{"work"}}));
+}
+
+// The three slots hold NULL old values in different columns: one save changes all of them (the modify
+// follows each row's NULL old values), and a second save starts from the values the first one wrote.
+TEST_F(RosterModuleTest, SlotsWithDifferentNullOldValuesAreSavedTogether) {
+    OpenSlots(1);
+    auto edit = [&](int id, const std::function<void()>& change) {
+        ASSERT_TRUE(rm->qryRosterSlot->Locate("idRosterSlot", Variant(id), {}));
+        rm->qryRosterSlot->Edit();
+        change();
+        rm->qryRosterSlot->Post();
+    };
+    for (int id : {1, 2, 3})
+        edit(id, [&] { Slot("Row")->SetAsInteger(10 + id); });
+    rm->ApplyUpdates();
+    EXPECT_EQ(
+        SlotRows("idRoster = 1"),
+        (Rows{
+            {"1", "1", "1", "<null>", "2024-01-01", "08:00:00", "2024-01-01", "16:00:00", "<null>", "11"},
+            {"2", "1", "2", "3", "2024-01-02", "22:00:00", "2024-01-03", "06:00:00", "<null>", "12"},
+            {"3", "1", "<null>", "<null>", "2024-01-07", "16:00:00", "2024-01-08", "00:00:00", "Y", "13"}}));
+    edit(1, [&] { Slot("TimeBegin")->SetAsDateTime(EncodeTime(9, 30, 0, 0)); });
+    // An id of 0 goes to the file as NULL.
+    edit(2, [&] {
+        Slot("idResource_StandIn")->SetAsInteger(0);
+        Slot("idStandInReasonType")->Clear();
+    });
+    edit(3, [&] {
+        Slot("idResource_Rostered")->SetAsInteger(2);
+        Slot("Rosterable")->SetAsString("N");
+    });
+    rm->ApplyUpdates();
+    EXPECT_FALSE(rm->qryRosterSlot->GetUpdatesPending());
+    EXPECT_EQ(
+        SlotRows("idRoster = 1"),
+        (Rows{{"1", "1", "1", "<null>", "2024-01-01", "09:30:00", "2024-01-01", "16:00:00", "<null>", "11"},
+              {"2", "1", "2", "<null>", "2024-01-02", "22:00:00", "2024-01-03", "06:00:00", "<null>", "12"},
+              {"3", "1", "2", "<null>", "2024-01-07", "16:00:00", "2024-01-08", "00:00:00", "N", "13"}}));
+    EXPECT_EQ(Other("SELECT idStandInReasonType FROM RosterSlot WHERE idRosterSlot = 2"), (Rows{{"<null>"}}));
 }
 
 TEST_F(RosterModuleTest, CopiedSlotsAreShiftedExactlyWithIdsTakenAsOneBlock) {

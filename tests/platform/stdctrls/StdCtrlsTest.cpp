@@ -641,6 +641,89 @@ TEST_F(StdCtrlsTest, VirtualListBoxAsksOnlyForTheRowsItShows) {
     }
 }
 
+// A virtual list box places its rows by arithmetic, not through the item view's layout: driven
+// alike, it chooses, selects, scrolls and paints as a standard list box over the same texts, with
+// one selection and with an extended multiple one.
+TEST_F(StdCtrlsTest, VirtualListBoxChoosesScrollsAndPaintsAsAStandardOne) {
+    constexpr int count = 40;
+    for (const bool multiple : {false, true}) {
+        SCOPED_TRACE(multiple ? "extended multiple selection" : "one selection");
+        auto* plain = Make<TListBox>(10, 10, 150, 100);
+        auto* virtualList = Make<TListBox>(170, 10, 150, 100);
+        virtualList->SetStyle(lbVirtual);
+        virtualList->OnData = [](TWinControl*, int index, std::string& data) {
+            data = "row " + std::to_string(index);
+        };
+        for (int i = 0; i < count; ++i)
+            plain->GetItems()->Add("row " + std::to_string(i));
+        virtualList->SetCount(count);
+        plain->SetMultiSelect(multiple);
+        virtualList->SetMultiSelect(multiple);
+        const int rowHeight = plain->GetItemHeight();
+        struct Step {
+            const char* name;
+            std::function<void(TListBox*)> act;
+        };
+        const Step steps[] = {
+            {"a click on the third row", [&](TListBox* l) { Input::Click(l, 20, 2 * rowHeight + 4); }},
+            {"Down", [](TListBox*) { Input::Key(VK_DOWN); }},
+            {"Shift+Down", [](TListBox*) { Input::Key(VK_DOWN, TShiftState{ssShift}); }},
+            {"PageDown", [](TListBox*) { Input::Key(VK_NEXT); }},
+            {"a shift click on the top row",
+             [](TListBox* l) { Input::Click(l, 20, 4, mbLeft, TShiftState{ssShift}); }},
+            {"End", [](TListBox*) { Input::Key(VK_END); }},
+            {"the wheel up", [](TListBox* l) { Input::Wheel(l, 20, 20, 120); }},
+            {"PageUp", [](TListBox*) { Input::Key(VK_PRIOR); }},
+            {"a press dragged down two rows",
+             [&](TListBox* l) {
+                 Input::Press(l, 20, 4);
+                 Input::Move(l, 20, 2 * rowHeight + 4);
+                 Input::Release(l, 20, 2 * rowHeight + 4);
+             }},
+            {"a click below the last row of a short list",
+             [&](TListBox* l) {
+                 l->SetTopIndex(count - 2);
+                 Input::Click(l, 20, 4 * rowHeight + 2);
+             }},
+            {"a row set from the program", [](TListBox* l) { l->SetItemIndex(17); }},
+            {"the top row set", [](TListBox* l) { l->SetTopIndex(25); }},
+        };
+        const auto selectedRows = [](TListBox* l) {
+            std::vector<int> rows;
+            for (int i = 0; i < l->GetCount(); ++i)
+                if (l->GetSelected(i)) rows.push_back(i);
+            return rows;
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            TBitmap shots[2];
+            TListBox* lists[2] = {plain, virtualList};
+            for (int i = 0; i < 2; ++i) {
+                Focus(lists[i]);
+                step.act(lists[i]);
+                Input::ProcessMessages();
+                Input::Snapshot(lists[i], &shots[i]);
+            }
+            EXPECT_EQ(virtualList->GetItemIndex(), plain->GetItemIndex());
+            EXPECT_EQ(virtualList->GetTopIndex(), plain->GetTopIndex());
+            EXPECT_EQ(selectedRows(virtualList), selectedRows(plain));
+            const int chosen = std::max(plain->GetItemIndex(), 0);
+            EXPECT_EQ(virtualList->ItemRect(chosen), plain->ItemRect(chosen));
+            ASSERT_GT(shots[0].GetWidth(), 0);
+            ASSERT_EQ(shots[1].GetWidth(), shots[0].GetWidth());
+            ASSERT_EQ(shots[1].GetHeight(), shots[0].GetHeight());
+            int differing = 0;
+            for (int y = 0; y < shots[0].GetHeight(); ++y)
+                for (int x = 0; x < shots[0].GetWidth(); ++x)
+                    differing +=
+                        shots[0].GetCanvas()->GetPixels(x, y) != shots[1].GetCanvas()->GetPixels(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+        plain->Free();
+        virtualList->Free();
+    }
+}
+
 // Texts changed in place show once the count is set again, even the same count; the count can
 // only be set on a virtual list.
 TEST_F(StdCtrlsTest, VirtualListBoxShowsItsNewRowsWhenTheCountIsSetAgain) {
