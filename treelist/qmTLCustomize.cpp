@@ -268,6 +268,8 @@ void TCustomqmTreeList::ColumnsCustomizing() {
         const TRect corner = parentForm ? parentForm->GetBoundsRect() : GetBoundsRect();
         form->SetLeft(std::max(corner.Right - form->GetWidth(), 0));
         form->SetTop(std::max(corner.Bottom - form->GetHeight(), 0));
+        // Its title bar and border come on top of that: the whole window stays on the screen.
+        form->MakeFullyVisible();
     } else {
         form->SetLeft(customizingPos_.X);
         form->SetTop(customizingPos_.Y);

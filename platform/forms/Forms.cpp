@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -294,6 +295,52 @@ TRect TCustomForm::GetNormalBounds() const {
 void TCustomForm::SetNormalBounds(const TRect& rect) {
     normalBounds_ = rect;
     if (windowState_ == wsNormal) SetBoundsRect(rect);
+}
+
+namespace {
+
+// The window manager's frame around a window: its own once it shows framed, else the widest of
+// the frames of the program's other windows (a maximised one has no border), as the frame is
+// known only once a window shows. The offscreen platform has no window manager.
+QMargins FrameMargins(QWidget* widget) {
+    if (OffscreenPlatform()) return QMargins();
+    const auto margins = [](QWidget* window) {
+        return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    };
+    if (widget && widget->isVisible() && !margins(widget).isNull()) return margins(widget);
+    QMargins widest;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == widget || !other->isVisible()) continue;
+        const QMargins frame = margins(other);
+        widest = QMargins(std::max(widest.left(), frame.left()), std::max(widest.top(), frame.top()),
+                          std::max(widest.right(), frame.right()), std::max(widest.bottom(), frame.bottom()));
+    }
+    return widest;
+}
+
+} // namespace
+
+void TCustomForm::ConstrainedResize(int& width, int& height) {
+    TWinControl::ConstrainedResize(width, height);
+    if (popup_ || borderStyle_ == bsNone || windowState_ != wsNormal || GetText().empty()) return;
+    // The title bar's height is its frame's top; beside the caption in a bold title font it holds
+    // the icon and up to three buttons with their padding, some six squares of that height.
+    const int titleHeight = FrameMargins(GetHostWidget()).top();
+    if (titleHeight <= 0) return;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const int captionWidth = QFontMetrics(font).horizontalAdvance(QString::fromStdString(GetText()));
+    width = std::max(width, captionWidth + 6 * titleHeight);
+}
+
+void TCustomForm::MakeFullyVisible() {
+    const TRect area = Screen->GetWorkAreaRect();
+    const QMargins frame = FrameMargins(GetHostWidget());
+    const int width = GetWidth() + frame.left() + frame.right();
+    const int height = GetHeight() + frame.top() + frame.bottom();
+    const int left = std::max(std::min(GetLeft(), area.Right - width), area.Left);
+    const int top = std::max(std::min(GetTop(), area.Bottom - height), area.Top);
+    SetBounds(left, top, GetWidth(), GetHeight());
 }
 
 void TCustomForm::PlaceOnShow() {

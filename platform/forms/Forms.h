@@ -124,6 +124,9 @@ class TCustomForm : public TWinControl {
     // The bounds the form has when neither minimised nor maximised (for placement storage).
     TRect GetNormalBounds() const;
     void SetNormalBounds(const TRect& rect);
+    // Moves the form so that its whole window, the window manager's frame included, lies inside
+    // the work area (its top-left corner first when it is larger).
+    void MakeFullyVisible();
 
     void Show();
     void Hide();
@@ -189,6 +192,9 @@ protected:
     void PaintNonClient(TCanvas& canvas, const TRect& rect) override;
     bool DialogKey(WORD key, TShiftState shift) override;
     void BeforeDestruction() override;
+    // Where a window manager frames the window, it is never narrower than its title bar needs to
+    // show the caption whole.
+    void ConstrainedResize(int& width, int& height) override;
 
 private:
     friend class TWinControl;

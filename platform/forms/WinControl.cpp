@@ -260,6 +260,11 @@ void TWinControl::ApplyWindowGeometry() {
     const int width = std::max(GetWidth(), 0);
     const int height = std::max(GetHeight(), 0);
     if (widget->isWindow()) {
+        // A captioned window without a sizing frame keeps the size the program gives it: the
+        // window manager then offers the user no sizing border, as the system does.
+        const LONG_PTR style = WindowSystem::Find(handle_)->style;
+        if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_THICKFRAME))
+            widget->setFixedSize(width, height);
         widget->move(GetLeft(), GetTop());
         widget->resize(width, height);
     } else {

@@ -87,6 +87,21 @@ TEST_F(CustomizeTest, ListsTheHiddenHeadersSortedInAToolWindowSizedInRows) {
     EXPECT_FALSE(list->IsPointInCustomizingForm(form->ClientToScreen(Point(5, 5))));
 }
 
+// A tree list's form reaching past the work area: the form opens inside it all the same.
+TEST_F(CustomizeTest, OpensInsideTheWorkArea) {
+    const TRect area = Screen->GetWorkAreaRect();
+    form->SetBounds(area.Right - 200, area.Bottom - 100, 500, 300);
+    list->ColumnsCustomizing();
+    Input::ProcessMessages();
+    TForm* customizing = list->GetCustomizingForm();
+    ASSERT_NE(customizing, nullptr);
+    const TRect bounds = customizing->GetBoundsRect();
+    EXPECT_EQ(bounds.Right, area.Right);
+    EXPECT_EQ(bounds.Bottom, area.Bottom);
+    EXPECT_GE(bounds.Left, area.Left);
+    EXPECT_GE(bounds.Top, area.Top);
+}
+
 TEST_F(CustomizeTest, OpeningAgainKeepsOneFormWhereTheUserLeftItWithItsSelection) {
     list->ColumnsCustomizing();
     Input::ProcessMessages();
