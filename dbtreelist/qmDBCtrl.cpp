@@ -465,6 +465,14 @@ void TCustomqmDBTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, in
     TCustomqmTreeListControl::DeleteNodeColumnValue(node, column);
 }
 
+// A node's values and lookup keys sit at its column's index, as its texts do.
+void TCustomqmDBTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
+    TCustomqmTreeListControl::MoveColumnValues(fromIndex, toIndex);
+    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
+        for (TPackedVariants* values : {&DBNode(node)->Values, &DBNode(node)->LookupKeys})
+            values->Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
+}
+
 // --- Footer summaries ---------------------------------------------------------------------------
 
 void TCustomqmDBTreeListControl::PrepareSummaryFooters() {

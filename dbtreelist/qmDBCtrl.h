@@ -431,6 +431,7 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     // Without multi-sorting only the first sorted ungrouped column keeps its sort.
     void EnsureSingleSort();
     void DeleteNodeColumnValue(TqmTreeListNode* node, int column) override;
+    void MoveColumnValues(int fromIndex, int toIndex) override;
     std::string GetPreviewText(TqmTreeListNode* node) override;
     // The columns' own header and summary footer painters run before the control's events.
     bool IsCustomDrawColumnHeader(int header) const override;

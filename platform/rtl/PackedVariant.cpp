@@ -113,6 +113,15 @@ void TPackedVariants::Delete(std::size_t index) {
     if (index < Count()) Make(Count() - 1, [&](std::size_t i) { return i < index ? i : i + 1; });
 }
 
+void TPackedVariants::Move(std::size_t from, std::size_t to) {
+    if (from == to || (from >= Count() && to >= Count())) return;
+    Make(std::max({Count(), from + 1, to + 1}), [&](std::size_t i) {
+        if (i == to) return from;
+        if (from < to) return i >= from && i < to ? i + 1 : i;
+        return i > to && i <= from ? i - 1 : i;
+    });
+}
+
 template <typename TFrom> void TPackedVariants::Make(std::size_t count, const TFrom& from) {
     char* made = nullptr;
     if (count > 0) {

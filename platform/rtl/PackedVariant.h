@@ -28,6 +28,9 @@ public:
     // Cut, or grown with Empty values.
     void Resize(std::size_t count);
     void Delete(std::size_t index);
+    // The value at `from` goes to `to`, the values between shift by one; grown with Empty values to
+    // reach both, unless both lie past the end.
+    void Move(std::size_t from, std::size_t to);
 
 private:
     union TBits {

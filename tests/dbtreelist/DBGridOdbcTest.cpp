@@ -1,7 +1,8 @@
 // The grid and the tree list over the query dataset on an engine file through unixODBC: the
 // plain grid's scroll bar over a dataset without record numbers, a Shift+End selection over 300
 // rows of a cached query (whose bookmarks do not sort in row order), grouping with sums, and a
-// tree list keyed by text under "ROOT" as the application's roster list is.
+// tree list keyed by text under "ROOT" as the application's roster list is, and a moved column whose
+// records' values go along with it.
 #include "dbtreelist/qmDBGrid.h"
 #include "dbtreelist/qmDBTL.h"
 #include "dbtreelist/qmGrExpt.h"
@@ -16,7 +17,10 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -215,4 +219,44 @@ TEST_F(DBGridOdbcTest, TreeListOfTextKeysUnderRoot) {
     EXPECT_EQ(tree->GetItem(0)->GetItem(0)->GetText(0), "April");
     tree->GetItem(0)->GetItem(1)->SetFocused(true);
     EXPECT_EQ(query->FieldByName("ID")->GetAsString(), "Roster:7");
+}
+
+TEST_F(DBGridOdbcTest, AMovedColumnTakesItsRecordsValuesAlong) {
+    // Numeric order of the keys differs from their text order, and the rates from both.
+    const std::vector<std::pair<int, double>> rates{{2, 0.30}, {9, 0.10}, {10, 0.40}, {30, 0.20}};
+    for (const auto& [id, rate] : rates)
+        Run("UPDATE Staff SET RATE = " + std::to_string(rate) + " WHERE ID = " + std::to_string(id));
+    OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff WHERE ID IN (2, 9, 10, 30) ORDER BY NAME");
+    MakeGrid();
+    grid->SetOptions(grid->GetOptions() + egoLoadAllRecords);
+    TqmDBTreeListColumn* id = grid->ColumnByFieldName("ID");
+    TqmDBTreeListColumn* team = grid->ColumnByFieldName("TEAM");
+    TqmDBTreeListColumn* rate = grid->ColumnByFieldName("RATE");
+    // The rate goes to the front: the key becomes its neighbour, the team takes its old place.
+    rate->SetColIndex(0);
+    ASSERT_EQ(rate->GetIndex(), 0);
+    ASSERT_EQ(team->GetIndex(), 3);
+    auto order = [&](TqmDBTreeListColumn* by) {
+        for (TqmDBTreeListColumn* column : {id, rate})
+            if (column != by) column->SetSorted(csNone);
+        by->SetSorted(csUp);
+        std::string ids;
+        for (int i = 0; i < grid->GetCount(); ++i)
+            ids += grid->GetItem(i)->GetText(id->GetIndex()) + " ";
+        return ids;
+    };
+    EXPECT_EQ(order(rate), "9 30 2 10 ");
+    EXPECT_EQ(order(id), "2 9 10 30 ");
+    for (int i = 0; i < grid->GetCount(); ++i) {
+        TqmTreeListNode* node = grid->GetItem(i);
+        const int key = std::stoi(node->GetText(id->GetIndex()));
+        const auto held =
+            std::find_if(rates.begin(), rates.end(), [&](const auto& r) { return r.first == key; });
+        ASSERT_NE(held, rates.end());
+        EXPECT_DOUBLE_EQ(std::stod(node->GetText(rate->GetIndex())), held->second) << key;
+        EXPECT_DOUBLE_EQ(grid->GetCellNumber(node, rate->GetIndex()), held->second) << key;
+        EXPECT_DOUBLE_EQ(grid->GetCellNumber(node, id->GetIndex()), key);
+        EXPECT_EQ(grid->GetCellValue(node, team->GetIndex()).AsString(), "T" + std::to_string(key % 3))
+            << key;
+    }
 }

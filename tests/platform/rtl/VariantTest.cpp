@@ -212,3 +212,26 @@ TEST(PackedVariantsTest, GivesBackEveryKindOfValueExactly) {
     EXPECT_TRUE(moved.IsEmpty(99));
     EXPECT_EQ(moved.Get(99).VarType(), varEmpty);
 }
+
+// Moving a value shifts those between; a place past the end reads Empty and grows the list, unless
+// both places lie past it.
+TEST(PackedVariantsTest, MovesAValueBetweenPlaces) {
+    const struct {
+        size_t from, to;
+        const char* after;
+    } cases[] = {
+        {0, 2, "2 three 1"},     {2, 0, "three 1 2"}, {1, 4, "1 three - - 2"},
+        {4, 0, "- 1 2 three -"}, {5, 7, "1 2 three"}, {1, 1, "1 2 three"},
+    };
+    for (const auto& c : cases) {
+        TPackedVariants list;
+        list.Set(0, Variant(1));
+        list.Set(1, Variant(2));
+        list.Set(2, Variant("three"));
+        list.Move(c.from, c.to);
+        std::string after;
+        for (size_t i = 0; i < list.Count(); ++i)
+            after += (i ? " " : "") + (list.IsEmpty(i) ? std::string("-") : VarToStr(list.Get(i)));
+        EXPECT_EQ(after, c.after) << c.from << " -> " << c.to;
+    }
+}
