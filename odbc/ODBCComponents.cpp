@@ -781,8 +781,11 @@ void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
         if (native_.size() < size) native_.resize(size);
         std::memset(native_.data(), 0, size);
         const bool present = dataSet_->RowFieldData(field, source.Old, native_.data());
-        param->Clear();
-        param->SetDataType(field->GetDataType());
+        // A parameter that changes its type is cleared first, so its old value is not converted.
+        if (!present || param->GetDataType() != field->GetDataType()) {
+            param->Clear();
+            param->SetDataType(field->GetDataType());
+        }
         if (present) param->SetData(native_.data());
     }
 }

@@ -430,8 +430,9 @@ private:
     // (Forget); CancelUpdates restores the rows and drops the marks kind by kind (Cancel).
     enum class TKindStep { Write, Forget, Cancel };
     void ApplyKinds(TUpdateStatusSet kinds, TKindStep step);
-    // Runs one row write of ApplyUpdates, handing an EODBC to OnUpdateError.
-    bool WriteApplied(TUpdateKind kind, const std::function<void()>& write);
+    // Writes one row of ApplyUpdates (the cache row at applyIndex, the before-image at heldIndex, -1:
+    // none), handing an EODBC to OnUpdateError.
+    bool WriteApplied(TUpdateKind kind, TRecordBuffer row, int applyIndex, int heldIndex);
 
     std::unique_ptr<THstmt, TObjectFree> statement_;
     std::unique_ptr<TDataSetHstmt, TObjectFree> hStmtOptions_;
