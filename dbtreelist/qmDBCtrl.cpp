@@ -357,41 +357,41 @@ TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() const {
     return plan;
 }
 
-// Strings and Values reach past the cell's index beforehand.
-void TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell) {
-    node->Strings[cell.Index] = cell.Column->VariantToText(Variant(cell.Column->GetDisplayText()));
+// The cell's text; its value and lookup key go into the node, whose Values reach past the cell's index.
+std::string TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell) {
     // Empty marks a value not held, so a field that answers Empty is held as Null.
-    auto hold = [](TPackedVariant& slot, TField* field) {
+    auto hold = [](TPackedVariants& values, size_t index, TField* field) {
         const Variant value = field->GetAsVariant();
-        slot.Set(value.IsEmpty() ? Null : value);
+        values.Set(index, value.IsEmpty() ? Null : value);
     };
     if (cell.HoldsValue)
-        hold(node->Values[cell.Index], cell.Field);
+        hold(node->Values, cell.Index, cell.Field);
     else
-        node->Values[cell.Index] = TPackedVariant();
-    if (cell.LookupKey) {
-        if (node->LookupKeys.size() <= cell.Index) node->LookupKeys.resize(cell.Index + 1);
-        hold(node->LookupKeys[cell.Index], cell.LookupKey);
-    } else if (cell.Index < node->LookupKeys.size()) {
-        node->LookupKeys[cell.Index] = TPackedVariant();
-    }
+        node->Values.Set(cell.Index, Variant());
+    if (cell.LookupKey)
+        hold(node->LookupKeys, cell.Index, cell.LookupKey);
+    else if (cell.Index < node->LookupKeys.Count())
+        node->LookupKeys.Set(cell.Index, Variant());
+    return cell.Column->VariantToText(Variant(cell.Column->GetDisplayText()));
 }
 
 void TCustomqmDBTreeListControl::LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column) {
     if (column->GetIndex() < 0) return;
     const TqmLoadPlan::TCell cell = PlanCell(column);
-    if (node->Strings.size() <= cell.Index) node->Strings.resize(cell.Index + 1);
-    if (node->Values.size() <= cell.Index) node->Values.resize(cell.Index + 1);
-    LoadCell(node, cell);
+    node->Strings.Set(cell.Index, LoadCell(node, cell));
 }
 
 void TCustomqmDBTreeListControl::LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan) {
-    if (node->Strings.size() < plan.Width) node->Strings.resize(plan.Width);
-    if (node->Values.size() < plan.Width) node->Values.resize(plan.Width);
-    // Sized once: grown cell by cell, the keys of a late lookup column would double their room per node.
-    if (node->LookupKeys.size() < plan.LookupWidth) node->LookupKeys.resize(plan.LookupWidth);
+    // Sized once: grown cell by cell, each list would be made again for every cell.
+    if (node->Values.Count() < plan.Width) node->Values.Resize(plan.Width);
+    if (node->LookupKeys.Count() < plan.LookupWidth) node->LookupKeys.Resize(plan.LookupWidth);
+    // The texts are gathered first, so the node's list is made once.
+    std::vector<std::string> texts(std::max(plan.Width, node->Strings.Count()));
+    for (size_t i = 0; i < node->Strings.Count(); ++i)
+        texts[i] = node->Strings.Get(i);
     for (const TqmLoadPlan::TCell& cell : plan.Cells)
-        LoadCell(node, cell);
+        texts[cell.Index] = LoadCell(node, cell);
+    node->Strings.Assign(texts);
     node->Key = keyField_ ? keyField_->GetAsVariant() : Null;
     if (!previewField_) return;
     try {
@@ -459,8 +459,9 @@ double TCustomqmDBTreeListControl::GetCellNumber(TqmTreeListNode* node, int colu
 }
 
 void TCustomqmDBTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, int column) {
-    for (auto* values : {&DBNode(node)->Values, &DBNode(node)->LookupKeys})
-        if (column >= 0 && column < static_cast<int>(values->size())) values->erase(values->begin() + column);
+    if (column >= 0)
+        for (TPackedVariants* values : {&DBNode(node)->Values, &DBNode(node)->LookupKeys})
+            values->Delete(static_cast<size_t>(column));
     TCustomqmTreeListControl::DeleteNodeColumnValue(node, column);
 }
 

@@ -225,21 +225,17 @@ class TqmDBTreeListControlNode : public TqmTreeListTextNode {
     // Per column index, the field's value where the cell holds it (Empty: not held), and a lookup
     // field's key value (Empty: none; the list stays empty without lookup columns). Packed: a grid
     // holds one per cell of every record.
-    std::vector<TPackedVariant> Values;
-    std::vector<TPackedVariant> LookupKeys;
+    TPackedVariants Values;
+    TPackedVariants LookupKeys;
 
-    bool HoldsValue(int column) const { return Held(Values, column); }
-    Variant GetHeldValue(int column) const { return Values[static_cast<size_t>(column)].Get(); }
-    bool HoldsLookupKey(int column) const { return Held(LookupKeys, column); }
-    Variant GetLookupKey(int column) const { return LookupKeys[static_cast<size_t>(column)].Get(); }
+    bool HoldsValue(int column) const { return column >= 0 && !Values.IsEmpty(static_cast<size_t>(column)); }
+    Variant GetHeldValue(int column) const { return Values.Get(static_cast<size_t>(column)); }
+    bool HoldsLookupKey(int column) const {
+        return column >= 0 && !LookupKeys.IsEmpty(static_cast<size_t>(column));
+    }
+    Variant GetLookupKey(int column) const { return LookupKeys.Get(static_cast<size_t>(column)); }
     // Deletes the node's record(s) from the dataset; nothing here.
     virtual void DeleteNodeRecord() {}
-
-private:
-    static bool Held(const std::vector<TPackedVariant>& values, int column) {
-        return column >= 0 && static_cast<size_t>(column) < values.size() &&
-               !values[static_cast<size_t>(column)].IsEmpty();
-    }
 };
 
 class TqmDBTreeListControlDataLink : public TDataLink {
@@ -529,7 +525,7 @@ private:
     // Left edges of the columns that scroll, in scroll coordinates, in order.
     std::vector<int> ScrollColumnEdges() const;
     TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column) const;
-    static void LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
+    static std::string LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
 
     std::string keyFieldName_;
     TField* keyField_ = nullptr;

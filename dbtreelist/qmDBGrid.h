@@ -411,9 +411,9 @@ private:
     struct THeldRecord {
         Variant Key;
         int RecordPosition = 0;
-        std::vector<TPackedVariant> Values;
-        std::vector<TPackedVariant> LookupKeys;
-        std::vector<std::string> Strings;
+        TPackedVariants Values;
+        TPackedVariants LookupKeys;
+        TPackedTexts Strings;
         std::string PreviewText;
     };
     Variant ReadValue(TField* field, const THeldRecord* held) const;

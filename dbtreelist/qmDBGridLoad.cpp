@@ -71,8 +71,8 @@ Variant TCustomqmDBGrid::ReadValue(TField* field, const THeldRecord* held) const
         const TqmDBTreeListColumn* column = GetDBColumn(i);
         if (!column || column->GetField() != field) continue;
         const size_t index = static_cast<size_t>(i);
-        if (index < held->Values.size() && !held->Values[index].IsEmpty()) return held->Values[index].Get();
-        if (index < held->Strings.size() && !held->Strings[index].empty()) return held->Strings[index];
+        if (!held->Values.IsEmpty(index)) return held->Values.Get(index);
+        if (!held->Strings.Get(index).empty()) return std::string(held->Strings.Get(index));
         return Null;
     }
     return Null;
@@ -94,14 +94,9 @@ TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord(const THeldRecord* held) {
                 // The group row shows its column's cell as the record it came from held it.
                 const size_t index = static_cast<size_t>(column->GetIndex());
                 group->Key = held->Key;
-                group->Values.resize(std::max(group->Values.size(), index + 1));
-                group->Strings.resize(std::max(group->Strings.size(), index + 1));
-                if (index < held->Values.size()) group->Values[index] = held->Values[index];
-                if (index < held->LookupKeys.size()) {
-                    group->LookupKeys.resize(std::max(group->LookupKeys.size(), index + 1));
-                    group->LookupKeys[index] = held->LookupKeys[index];
-                }
-                if (index < held->Strings.size()) group->Strings[index] = held->Strings[index];
+                group->Values.Set(index, held->Values.Get(index));
+                if (index < held->LookupKeys.Count()) group->LookupKeys.Set(index, held->LookupKeys.Get(index));
+                group->Strings.Set(index, held->Strings.Get(index));
                 group->RecordPosition = held->RecordPosition;
             } else {
                 group->Key = GetKeyFieldBinding() ? GetKeyFieldBinding()->GetAsVariant() : Variant(Null);

@@ -1,18 +1,16 @@
 // The pick list editor and its drop-down list. The drop-down shows the editor's items through a
 // virtual list box, which asks only for the rows it shows; the sorted order that the completion
-// searches, the index of texts and the widest text are kept until the items change, so a list of
-// 100,000 items is sorted and measured once, not at every key or opening.
+// searches and the index of texts are kept until the items change, and a string list keeps its
+// widest text as its texts change, so a list of 100,000 items is sorted and measured once, not at
+// every key or opening.
 #include "treelist/InplacePickEdit.h"
 
 #include "platform/forms/WinApi.h"
-#include "platform/graphics/Bitmap.h"
-#include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
-#include <memory>
 #include <numeric>
 
 namespace {
@@ -178,19 +176,16 @@ int TqmInplacePickEdit::IndexOfItem(const std::string& text) {
     return -1;
 }
 
-int TqmInplacePickEdit::WidestText() {
-    TFont* font = GetFont();
-    const std::string fontKey = font->GetName() + "/" + std::to_string(font->GetHeight()) +
-                                (font->GetStyle().Contains(fsBold) ? "/b" : "") +
-                                (font->GetStyle().Contains(fsItalic) ? "/i" : "");
-    if (fontKey == widestFont_) return widestText_;
-    std::unique_ptr<TBitmap, TObjectFree> measure(new TBitmap);
-    measure->GetCanvas()->SetFont(font);
+int TqmInplacePickEdit::WidestText(TStrings* items) {
+    const TTextMeasure measure = TCustomListBox::ItemTextMeasure(GetFont());
+    // A string list keeps its texts measured as they change; any other list is measured whole
+    // once per change of its items or of the font.
+    if (auto* list = dynamic_cast<TStringList*>(items)) return list->MeasureWidest(measure);
+    if (measure.Key == widestFont_) return widestText_;
     widestText_ = 0;
-    TStrings* items = GetItems();
     for (int i = 0; i < items->GetCount(); ++i)
-        widestText_ = std::max(widestText_, measure->GetCanvas()->TextWidth(items->GetStrings(i)));
-    widestFont_ = fontKey;
+        widestText_ = std::max(widestText_, measure.Width(items->GetStrings(i)));
+    widestFont_ = measure.Key;
     return widestText_;
 }
 
@@ -234,7 +229,7 @@ void TqmInplacePickEdit::DropDown() {
     const int rows = std::min(items->GetCount(), std::max(GetDropDownRows(), 1));
     const int height = rows * listBox_->GetItemHeight() + listFrame_;
     const int width =
-        std::max(GetWidth(), WidestText() + listFrame_ + 8 +
+        std::max(GetWidth(), WidestText(items) + listFrame_ + 8 +
                                  (items->GetCount() > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0));
     listBox_->SetBounds(0, 0, width, height);
     std::string shown = GetText();

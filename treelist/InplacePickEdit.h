@@ -75,14 +75,14 @@ protected:
     void DblClick() override;
 
 private:
-    // Keeps the sorted order, the index of texts and the widest text while the items stay the
-    // same (a list of 100,000 is not sorted or measured again at each key or opening), and shows
-    // the new items in the list box when they change.
+    // Keeps the sorted order, the index of texts and (for a list other than a string list) the
+    // widest text while the items stay the same (a list of 100,000 is not sorted or measured
+    // again at each key or opening), and shows the new items in the list box when they change.
     void RefreshItemCache(TStrings* items);
     void CopyItems(TStrings* items);
     // The first item equal to text but for ASCII case (as the list's IndexOf).
     int IndexOfItem(const std::string& text);
-    int WidestText();
+    int WidestText(TStrings* items);
     // Shows an item found for the search text, the part after the prefix selected.
     void ShowFound(const std::string& item);
     void SyncList();
@@ -101,7 +101,8 @@ private:
     TStringList* stampedItems_ = nullptr;
     std::uint64_t itemsStamp_ = 0;
     int widestText_ = 0;
-    // The font the widest text was measured in.
+    // The measure (by its key: the font) the widest text of a list other than a string list was
+    // measured by.
     std::string widestFont_;
     int listFrame_ = -1;
 };

@@ -428,19 +428,16 @@ int TCustomqmTreeListControl::GetHeaderAtPosition(int visibleBand, int row, int 
 // --- Nodes ------------------------------------------------------------------------------------
 
 void TCustomqmTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
-    const std::size_t needed = static_cast<std::size_t>(std::max(fromIndex, toIndex)) + 1;
     for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext()) {
-        auto& strings = TextNode(node)->Strings;
-        if (strings.size() < needed) strings.resize(needed);
-        std::string text = std::move(strings[fromIndex]);
-        strings.erase(strings.begin() + fromIndex);
-        strings.insert(strings.begin() + toIndex, std::move(text));
+        TPackedTexts& strings = TextNode(node)->Strings;
+        const std::string text(strings.Get(fromIndex));
+        strings.Delete(fromIndex);
+        strings.Insert(toIndex, text);
     }
 }
 
 void TCustomqmTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, int column) {
-    auto& strings = TextNode(node)->Strings;
-    if (column >= 0 && column < static_cast<int>(strings.size())) strings.erase(strings.begin() + column);
+    if (column >= 0) TextNode(node)->Strings.Delete(column);
     // Through the virtual: descendants remove their own values of each child too.
     for (int i = 0; i < node->GetCount(); ++i)
         DeleteNodeColumnValue(node->GetItem(i), column);
@@ -484,15 +481,11 @@ void TCustomqmTreeListControl::SetNodeStateIndex(TqmTreeListNode* node, int valu
 }
 
 std::string TCustomqmTreeListControl::GetNodeString(TqmTreeListNode* node, int column) {
-    const auto& strings = TextNode(node)->Strings;
-    return column >= 0 && column < static_cast<int>(strings.size()) ? strings[column] : std::string();
+    return column >= 0 ? std::string(TextNode(node)->Strings.Get(column)) : std::string();
 }
 
 void TCustomqmTreeListControl::SetNodeString(TqmTreeListNode* node, int column, const std::string& text) {
-    if (column < 0) return;
-    auto& strings = TextNode(node)->Strings;
-    if (column >= static_cast<int>(strings.size())) strings.resize(column + 1);
-    strings[column] = text;
+    if (column >= 0) TextNode(node)->Strings.Set(column, text);
 }
 
 void TCustomqmTreeListControl::SetNodeVariant(TqmTreeListNode* node, int column, const Variant& value) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/rtl/PackedTexts.h"
 #include "treelist/qmTL.h"
 #include "treelist/qmTLColumns.h"
 
@@ -18,7 +19,7 @@ class TqmRegIniWrapper;
 class TqmTreeListTextNode : public TqmTreeListNode {
     TL_CLASS(TqmTreeListTextNode, TqmTreeListNode)
     using TqmTreeListNode::TqmTreeListNode;
-    std::vector<std::string> Strings;
+    TPackedTexts Strings;
     int ImageIndex = 0;
     int SelectedIndex = -1;
     int StateIndex = -1;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -85,13 +86,20 @@ double BytesRead() {
     return 0;
 }
 
+// Bytes of heap in use (malloc's own count, blocks of its own mappings included).
+double HeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 // What one Check costs: wall and CPU time, the kernel's share, the pages of memory the system had to give
-// the process (each a fault), and the bytes read.
+// the process (each a fault), the bytes read, and the heap it left in use.
 struct CheckCost {
-    double wall = 0, cpu = 0, system = 0, faults = 0, read = 0;
+    double wall = 0, cpu = 0, system = 0, faults = 0, read = 0, heap = 0;
     static CheckCost Of(const std::function<void()>& check) {
         rusage usageBefore{}, usageAfter{};
         const double readBefore = BytesRead();
+        const double heapBefore = HeapBytes();
         getrusage(RUSAGE_SELF, &usageBefore);
         const auto started = std::chrono::steady_clock::now();
         const std::clock_t cpuStarted = std::clock();
@@ -105,6 +113,7 @@ struct CheckCost {
         cost.faults = static_cast<double>(usageAfter.ru_minflt - usageBefore.ru_minflt +
                                           usageAfter.ru_majflt - usageBefore.ru_majflt);
         cost.read = BytesRead() - readBefore;
+        cost.heap = HeapBytes() - heapBefore;
         return cost;
     }
     void Report(benchmark::State& state, const std::string& which) const {
@@ -130,6 +139,8 @@ void BM_FirstCheck(benchmark::State& state) {
     }
     cold.Report(state, "first");
     warm.Report(state, "second");
+    // The first Check's heap is the findings' rows and nodes, and what a first Check keeps for the next.
+    state.counters["first_heap_bytes_per_finding"] = cold.heap / TheModule().window->dbg->GetCount();
     state.counters["first_vs_second"] = cold.wall / warm.wall;
 }
 BENCHMARK(BM_FirstCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -144,6 +155,32 @@ void BM_Check(benchmark::State& state) {
     state.counters["findings"] = module.window->dbg->GetCount();
 }
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The memory a finding holds: its row in the dataset (the query opened with the grid unbound and read to
+// its end), then its node in the grid (bound again, the grid loads every finding).
+void BM_FindingBytes(benchmark::State& state) {
+    Module& module = TheModule();
+    TqmDBGrid* grid = module.window->dbg;
+    TDataSource* source = grid->GetDataSource();
+    TOdQuery* query = module.roster->qryRosterValidation;
+    double rowBytes = 0, nodeBytes = 0;
+    for (auto _ : state) {
+        query->Close();
+        grid->SetDataSource(nullptr);
+        module.window->actCheckExecute();
+        const double opened = HeapBytes();
+        query->Last();
+        const double read = HeapBytes();
+        grid->SetDataSource(source);
+        rowBytes = read - opened;
+        nodeBytes = HeapBytes() - read;
+    }
+    const double findings = grid->GetCount();
+    state.counters["findings"] = findings;
+    state.counters["dataset_bytes_per_finding"] = rowBytes / findings;
+    state.counters["grid_bytes_per_finding"] = nodeBytes / findings;
+}
+BENCHMARK(BM_FindingBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Reference: the bare validation query through a THstmt, every row and column read.
 void BM_ValidationQueryHstmt(benchmark::State& state) {

@@ -275,10 +275,13 @@ void SqliteInsertRows(sqlite3* db) {
 }
 
 // The table and file settings the engine makes of the same CREATE TABLE, so that the C API does the
-// same work (a NUMERIC key is not SQLite's rowid; the length check runs on every insert).
+// same work (a NUMERIC key is not SQLite's rowid; the length check runs on every insert). Opened as the
+// engine opens its files: without SQLite's own locking, which a connection used by one thread at a time
+// does not need and which costs every call.
 sqlite3* SqliteDatabase(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
     vemra::sqlite::Configure(db, true, vemra::sqlite::defaultCacheKiB);
     CheckSqlite(
         sqlite3_exec(db,

@@ -1,7 +1,7 @@
 // 1,000 openings and closings of each in-place editor kind in a cell (drop-down editors with their
 // popup dropped and closed each time), against the plain text editor doing the same in the same
 // run; each kind reports both times and their ratio. The pick editor also opens on 100,000 items, alone
-// and beside one on 20 items.
+// and beside one on 20 items, and reports what setting its items costs.
 #include "platform/classes/StringList.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
@@ -35,7 +35,14 @@ class TBenchContainer : public TCustomqmContainer {
 class TBenchPickEdit : public TqmInplacePickEdit {
     TL_CLASS(TBenchPickEdit, TqmInplacePickEdit)
     TBenchPickEdit(TComponent* owner, int count) : TqmInplacePickEdit(owner), items_(new TStringList) {
+        if (count > 0) SetItems(count, true);
+    }
+    // Fills the items as their owner does; measured, the list measures each text as it comes, in
+    // the editor's font, so the drop-down finds its width known.
+    void SetItems(int count, bool measured) {
+        if (measured) items_->MeasureWidest(TCustomListBox::ItemTextMeasure(GetFont()));
         items_->BeginUpdate();
+        items_->Clear();
         for (int i = 0; i < count; ++i)
             items_->Add(i == 1 ? "Evening shift" : "Shift " + std::to_string(i));
         items_->EndUpdate();
@@ -104,6 +111,8 @@ public:
         }
     }
 
+    template <class Kind> Kind* EditorAs() const { return static_cast<Kind*>(editor_); }
+
 private:
     TForm* form_ = nullptr;
     TBenchContainer* container_ = nullptr;
@@ -129,21 +138,42 @@ void Compare(benchmark::State& state, const std::function<TqmInplaceEdit*(TCompo
     state.counters["ratio"] = text > 0 ? kind / text : 0;
 }
 
-// The pick editor on 100,000 items against one on 20 in the same run: the first opening (which
-// fills and sorts the list once) apart from the 999 after it, whose ratio is the cost of an
-// opening as the list grows.
+// The pick editor on 100,000 items against one on 20 in the same run: setting the items (with
+// their texts measured as they come, and without, as before), the first opening apart from the
+// 999 after it, and the first opening of a list whose texts nobody measured before (which
+// measures them all once). A warm-up opening takes what Qt loads once per process, and the first
+// openings are taken in both orders (the one after the warm-up still pays a little more) and
+// averaged.
 void BM_Pick100000VsPick20(benchmark::State& state) {
-    double firstLarge = 0, firstSmall = 0, large = 0, small = 0;
+    double setLarge = 0, setUnmeasured = 0, firstLarge = 0, firstSmall = 0, firstUnmeasured = 0;
+    double large = 0, small = 0;
+    const auto pick = [](TComponent* owner) { return new TBenchPickEdit(owner, 0); };
+    const auto itemsOf = [](EditorSide& side) { return side.EditorAs<TBenchPickEdit>(); };
     for (auto _ : state) {
-        EditorSide largeSide([](TComponent* owner) { return new TBenchPickEdit(owner, 100000); });
-        EditorSide smallSide([](TComponent* owner) { return new TBenchPickEdit(owner, 20); });
+        EditorSide largeSide(pick), smallSide(pick), largeAfter(pick), smallBefore(pick),
+            unmeasuredSide(pick);
+        setLarge = Seconds([&] { itemsOf(largeSide)->SetItems(100000, true); });
+        setUnmeasured = Seconds([&] { itemsOf(unmeasuredSide)->SetItems(100000, false); });
+        itemsOf(largeAfter)->SetItems(100000, true);
+        itemsOf(smallSide)->SetItems(20, true);
+        itemsOf(smallBefore)->SetItems(20, true);
+        EditorSide([](TComponent* owner) { return new TBenchPickEdit(owner, 20); }).OpenAndClose(1);
         firstLarge = Seconds([&] { largeSide.OpenAndClose(1); });
         firstSmall = Seconds([&] { smallSide.OpenAndClose(1); });
+        firstSmall += Seconds([&] { smallBefore.OpenAndClose(1); });
+        firstLarge += Seconds([&] { largeAfter.OpenAndClose(1); });
+        firstLarge /= 2;
+        firstSmall /= 2;
+        firstUnmeasured = Seconds([&] { unmeasuredSide.OpenAndClose(1); });
         large = Seconds([&] { largeSide.OpenAndClose(openings - 1); });
         small = Seconds([&] { smallSide.OpenAndClose(openings - 1); });
     }
+    state.counters["set_items_ms"] = setLarge * 1000;
+    state.counters["set_items_unmeasured_ms"] = setUnmeasured * 1000;
     state.counters["first_open_ms"] = firstLarge * 1000;
     state.counters["first_open_small_ms"] = firstSmall * 1000;
+    state.counters["first_vs_small"] = firstSmall > 0 ? firstLarge / firstSmall : 0;
+    state.counters["first_open_unmeasured_ms"] = firstUnmeasured * 1000;
     state.counters["later_ms"] = large * 1000;
     state.counters["later_small_ms"] = small * 1000;
     state.counters["later_vs_small"] = small > 0 ? large / small : 0;

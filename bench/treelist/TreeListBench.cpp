@@ -60,8 +60,10 @@ public:
     }
     TqmTreeListNode* AddNode(TqmTreeListNode* parent, int root, int child) {
         auto* node = static_cast<TqmTreeListTextNode*>(parent ? parent->AddChild() : list_->Add());
+        std::vector<std::string> texts;
         for (int c = 0; c < columnCount; ++c)
-            node->Strings.push_back(CellText(root, child, c));
+            texts.push_back(CellText(root, child, c));
+        node->Strings.Assign(texts);
         return node;
     }
     void Build() {

@@ -86,8 +86,10 @@ public:
 
 private:
     static void Fill(TqmTreeListTextNode* node, int root, int child) {
+        std::vector<std::string> texts;
         for (int c = 0; c < columnCount; ++c)
-            node->Strings.push_back(CellText(root, child, c));
+            texts.push_back(CellText(root, child, c));
+        node->Strings.Assign(texts);
     }
 
     TForm* form_ = nullptr;

@@ -317,6 +317,16 @@ void Catalog::Refresh(sqlite3* db, long long schemaVersion, long long dataVersio
             foreignKeys.push_back(std::move(key));
         }
     }
+    {
+        sqlite::Stmt query(
+            db, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'vemra_fk/%/insert'");
+        while (query.Step()) {
+            const std::string trigger = query.Text(0);
+            for (ForeignKeyDef& key : foreignKeys)
+                if (trigger == ForeignKeyDef::TriggerPrefix(key.table, key.name) + "insert")
+                    key.insertTrigger = true;
+        }
+    }
     tables_ = std::move(tables);
     users_ = std::move(users);
     indexes_ = std::move(indexes);

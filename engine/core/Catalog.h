@@ -65,6 +65,12 @@ struct ForeignKeyDef {
     std::vector<std::string> referencedColumns;
     ReferentialAction onUpdate = ReferentialAction::Restrict;
     ReferentialAction onDelete = ReferentialAction::Restrict;
+    // A file made before inserts checked their keys themselves has a trigger that checks them.
+    bool insertTrigger = false;
+    // The key's triggers are named "<prefix><event>".
+    static std::string TriggerPrefix(const std::string& table, const std::string& key) {
+        return "vemra_fk/" + table + "/" + key + "/";
+    }
 };
 
 struct UserDef {

@@ -422,29 +422,34 @@ double RoundToMillisecond(double days) {
     return std::round(days * 86'400'000.0) / 86'400'000.0;
 }
 
-// One column of the current row, with its text or bytes borrowed from SQLite (valid until the
-// statement steps or resets). The column's value is taken once and read through the value routines,
-// which cost less than one column routine each (a statement is used by one thread at a time).
-Datum ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category) {
-    Datum cell;
+// One column of the current row into `cell`, with its text or bytes borrowed from SQLite (valid until
+// the statement steps or resets). The column's value is taken once and read through the value routines,
+// which cost less than one column routine each (a statement is used by one thread at a time). Written in
+// place: a row is read for every fetch.
+void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category, Datum& cell) {
     sqlite3_value* value = sqlite3_column_value(stmt, index);
     const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL) return cell;
+    if (type == SQLITE_NULL) {
+        cell.kind = Value::Null;
+        cell.integer = 0;
+        cell.bytes = {};
+        return;
+    }
     auto number = [&](Value::Kind kind, double value) {
         cell.kind = kind;
         cell.number = value;
-        return cell;
+        cell.bytes = {};
     };
     auto integer = [&](std::int64_t value) {
         cell.kind = Value::Integer;
         cell.integer = value;
-        return cell;
+        cell.bytes = {};
     };
     auto bytes = [&](Value::Kind kind, const void* data) {
         cell.kind = kind;
+        cell.integer = 0;
         cell.bytes = std::string_view(static_cast<const char*>(data),
                                       static_cast<std::size_t>(sqlite3_value_bytes(value)));
-        return cell;
     };
     const bool numeric = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
     switch (category) {
@@ -838,7 +843,8 @@ struct Statement::Impl {
                                             ? again->loads[loads.size()]
                                             : std::make_shared<const std::string>(
                                                   transfer::ReadLoadFile(file, checkInterrupt)));
-                        AddRows(transfer::Load(db, table, file, *loads.back(), body.options, checkInterrupt));
+                        AddRows(transfer::Load(db, c.catalog, table, file, *loads.back(), body.options,
+                                               checkInterrupt));
                     } else {
                         AddRows(transfer::Unload(db, c.catalog, table, NativePath(body.file), body.options));
                     }
@@ -1074,7 +1080,9 @@ void Statement::ReadColumn(std::size_t index, Value& into) const {
         throw Error("24000", native::General, "Invalid cursor state: no current row");
     if (index >= d->columns.size())
         throw Error("07009", native::General, "Invalid column number " + std::to_string(index + 1));
-    into.Assign(ReadSqliteColumn(d->prepared->Handle(), static_cast<int>(index), d->categories[index]));
+    Datum cell;
+    ReadSqliteColumn(d->prepared->Handle(), static_cast<int>(index), d->categories[index], cell);
+    into.Assign(cell);
 }
 
 void Statement::ReadRow(Datum* into) const {
@@ -1084,7 +1092,7 @@ void Statement::ReadRow(Datum* into) const {
     const Category* categories = d->categories.data();
     const int count = static_cast<int>(d->categories.size());
     for (int index = 0; index < count; ++index)
-        into[index] = ReadSqliteColumn(stmt, index, categories[index]);
+        ReadSqliteColumn(stmt, index, categories[index], into[index]);
 }
 
 std::int64_t Statement::RowsAffected() const {

@@ -1,5 +1,6 @@
 // The SQL functions of the engine's dialect that SQLite does not have: conversions to and from the
-// day numbers of dates and times, STR, DATEDIFF's units, the range check of date arithmetic, NOW(*).
+// day numbers of dates and times, STR, DATEDIFF's units, the range check of date arithmetic, NOW(*),
+// and the refusal that the foreign-key checks of an INSERT raise.
 #include "engine/core/Functions.h"
 
 #include "engine/core/Catalog.h"
@@ -164,6 +165,12 @@ void Units(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_int64(context, static_cast<sqlite3_int64>(units));
 }
 
+// vemra_refuse(error): fails the statement with the engine's encoded error, as a refused foreign key.
+void Refuse(sqlite3_context* context, int, sqlite3_value** argv) {
+    sqlite3_result_error(context, reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), -1);
+    sqlite3_result_error_code(context, SQLITE_CONSTRAINT_FOREIGNKEY);
+}
+
 } // namespace
 
 double CurrentDateTime() {
@@ -199,6 +206,8 @@ void RegisterFunctions(sqlite3* db, StatementClock* statementClock) {
         {"vemra_units", 2, Units, pure},
         {"vemra_days", 1, CheckedDays, pure},
         {"vemra_now", 0, Now, SQLITE_UTF8 | SQLITE_INNOCUOUS, statementClock},
+        // Not deterministic: SQLite would compute a call with a constant argument once, before any row.
+        {"vemra_refuse", 1, Refuse, SQLITE_UTF8 | SQLITE_INNOCUOUS},
     };
     for (const Definition& d : definitions)
         sqlite::Check(db, sqlite3_create_function_v2(db, d.name, d.arguments, d.flags, d.data, d.function,

@@ -1,6 +1,7 @@
 // Schema changes of the dialect: tables, indexes, views, foreign keys, and the logins that own them.
 // Index names are per table (SQLite's are per file), so a SQLite index is named "<table>/<index>".
-// Foreign keys are triggers that raise the engine's own messages, which SQLite's own keys cannot name.
+// Foreign keys are triggers that raise the engine's own messages, which SQLite's own keys cannot name;
+// inserts check their keys in the INSERT itself (KeyChecks.h).
 #include "engine/core/Schema.h"
 
 #include "engine/core/Lexer.h"
@@ -145,10 +146,6 @@ std::string ActionText(ReferentialAction action) {
     return "RESTRICT";
 }
 
-std::string TriggerPrefix(const std::string& table, const std::string& key) {
-    return "vemra_fk/" + table + "/" + key + "/";
-}
-
 // "p1" = <ref>."c1" AND ... and the like.
 std::string Match(const std::vector<std::string>& left, std::string_view leftRef,
                   const std::vector<std::string>& right, std::string_view rightRef) {
@@ -198,7 +195,7 @@ void AddForeignKey(sqlite3* db, const Catalog& catalog, const Principal& princip
     };
     const std::string missing = keyPresent("NEW.") + " AND NOT EXISTS (SELECT 1 FROM " + parentName +
                                 " WHERE " + Match(parentColumns, "", childColumns, "NEW.") + ")";
-    const std::string prefix = TriggerPrefix(childTable, name);
+    const std::string prefix = ForeignKeyDef::TriggerPrefix(childTable, name);
     // The rows that refer to the parent row as it was.
     const std::string referencingOld = " WHERE " + Match(childColumns, "", parentColumns, "OLD.");
     const std::string refersOld = "EXISTS (SELECT 1 FROM " + child + referencingOld + ")";
@@ -230,7 +227,6 @@ void AddForeignKey(sqlite3* db, const Catalog& catalog, const Principal& princip
     };
     const std::string refuseOrphan = "SELECT RAISE(ABORT, " + orphan + ")";
     const std::string refuseReferenced = "SELECT RAISE(ABORT, " + referenced + ")";
-    trigger("insert", "BEFORE INSERT", child, missing, refuseOrphan);
     trigger("update", "BEFORE UPDATE OF " + JoinNames(childColumns, ", ", true), child, missing,
             refuseOrphan);
     std::string changed;
@@ -504,7 +500,8 @@ void Drop(sqlite3* db, const Catalog& catalog, const Principal& principal, const
                             "Cannot drop table '" + table.name + "': foreign key '" + key.name +
                                 "' of table '" + key.table + "' refers to it");
         for (const ForeignKeyDef& key : catalog.ForeignKeys())
-            if (EqualsNoCase(key.table, table.name)) DropTriggers(db, TriggerPrefix(key.table, key.name));
+            if (EqualsNoCase(key.table, table.name))
+                DropTriggers(db, ForeignKeyDef::TriggerPrefix(key.table, key.name));
     }
     Exec(db, std::string(view ? "DROP VIEW " : "DROP TABLE ") + Quote(table.name));
     DeleteRows(db, "DELETE FROM vemra_sys_table WHERE name = ?1", table.name);

@@ -3,6 +3,7 @@
 // so a bad line leaves the table as it was.
 #include "engine/core/Transfer.h"
 
+#include "engine/core/KeyChecks.h"
 #include "engine/core/Lexer.h"
 #include "engine/core/Sqlite.h"
 
@@ -369,23 +370,21 @@ std::int64_t Unload(sqlite3* db, const Catalog& catalog, const TableDef& table, 
 
 namespace {
 
-// Rows a LOAD inserts with one statement. A statement that may abort (a key, a foreign key's trigger)
-// copies each page it changes to its statement journal first; with one row a statement that is every
-// page the row touches, with many it is the pages once for all of them.
+// Rows a LOAD inserts with one statement. A statement of several rows that may abort (a key) copies each
+// page it changes to its statement journal first; with one row a statement that is every page the row
+// touches, with many it is the pages once for all of them.
 constexpr int batchRows = 64;
 
-std::string InsertSql(const TableDef& table, int rows) {
-    std::string sql = "INSERT INTO " + sqlite::Quote(table.name) + " (";
-    for (std::size_t i = 0; i < table.columns.size(); ++i)
-        sql += (i ? ", " : "") + sqlite::Quote(table.columns[i].name);
-    sql += ") VALUES ";
-    std::string row = "(";
-    for (std::size_t i = 0; i < table.columns.size(); ++i)
-        row += i ? ", ?" : "?";
-    row += ")";
-    for (int r = 0; r < rows; ++r)
-        sql += (r ? ", " : "") + row;
-    return sql;
+std::string InsertSql(const Catalog& catalog, const TableDef& table, int rows) {
+    std::vector<const ColumnDef*> targets;
+    for (const ColumnDef& column : table.columns)
+        targets.push_back(&column);
+    std::vector<std::vector<std::string>> values(static_cast<std::size_t>(rows));
+    int marker = 0;
+    for (auto& row : values)
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            row.push_back("?" + std::to_string(++marker));
+    return keys::InsertRows(catalog, table, targets, values);
 }
 
 // Reads the file's records and binds them as rows of an INSERT.
@@ -507,14 +506,15 @@ sqlite::SqliteFailure WithLines(const sqlite::SqliteFailure& failure, const std:
 // Rows go in by whole statements of batchRows rows. When one is refused, SQLite has undone it, and its
 // rows go again one by one, so that the error names the line that caused it, as does a line that does
 // not read (the rows before it go first, so that their own error would come first).
-std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file, const std::string& data,
-                  const ast::TransferOptions& options, const std::function<void()>& checkInterrupt) {
+std::int64_t Load(sqlite3* db, const Catalog& catalog, const TableDef& table, const std::string& file,
+                  const std::string& data, const ast::TransferOptions& options,
+                  const std::function<void()>& checkInterrupt) {
     CheckOptions(options);
     const int columns = static_cast<int>(table.columns.size());
     const int batch =
         std::max(1, std::min(batchRows, sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / columns));
-    sqlite::Stmt single(db, InsertSql(table, 1));
-    sqlite::Stmt many(db, InsertSql(table, batch));
+    sqlite::Stmt single(db, InsertSql(catalog, table, 1));
+    sqlite::Stmt many(db, InsertSql(catalog, table, batch));
     RowReader reader(table, file, data, options);
 
     // Up to `count` rows from `mark`, each its own statement.

@@ -24,8 +24,9 @@ inline constexpr std::size_t MaxLineBytes = 64 << 20;
 std::string ReadLoadFile(const std::string& file, const std::function<void()>& checkInterrupt);
 // Inserts every line of `data` (the file's contents) as a row, inside the caller's statement savepoint;
 // a bad line raises an error naming its number and the file, and nothing of the file stays loaded.
-// `checkInterrupt` is called between rows. Returns the rows.
-std::int64_t Load(sqlite3* db, const TableDef& table, const std::string& file, const std::string& data,
-                  const ast::TransferOptions& options, const std::function<void()>& checkInterrupt);
+// `checkInterrupt` is called between rows. Returns the rows. The catalog gives the table's foreign keys.
+std::int64_t Load(sqlite3* db, const Catalog& catalog, const TableDef& table, const std::string& file,
+                  const std::string& data, const ast::TransferOptions& options,
+                  const std::function<void()>& checkInterrupt);
 
 } // namespace vemra::transfer

@@ -4,6 +4,7 @@
 #include "engine/core/Translator.h"
 
 #include "engine/core/Collation.h"
+#include "engine/core/KeyChecks.h"
 #include "engine/core/Lexer.h"
 #include "engine/core/Sqlite.h"
 
@@ -153,30 +154,23 @@ public:
                 targets.push_back(column);
             }
         }
-        std::string sql = "INSERT INTO " + Quote(table.name) + " (";
-        for (std::size_t i = 0; i < targets.size(); ++i)
-            sql += (i ? ", " : "") + Quote(targets[i]->name);
-        sql += ") ";
         Scope empty;
         if (insert.select) {
             std::vector<ColumnInfo> columns;
             const std::string select = SelectSql(*insert.select, nullptr, &columns);
             if (columns.size() != targets.size()) WrongValueCount();
-            sql += select;
+            result_.sql = keys::InsertSelect(catalog_, table, targets, select);
         } else {
-            sql += "VALUES ";
-            for (std::size_t r = 0; r < insert.rows.size(); ++r) {
-                const auto& row = insert.rows[r];
+            std::vector<std::vector<std::string>> rows;
+            for (const auto& row : insert.rows) {
                 if (row.size() != targets.size()) WrongValueCount();
-                sql += r ? ", (" : "(";
-                for (std::size_t i = 0; i < row.size(); ++i) {
-                    Typed value = Translate(*row[i], empty, &targets[i]->info);
-                    sql += (i ? ", " : "") + Assign(value, targets[i]->info);
-                }
-                sql += ")";
+                rows.emplace_back();
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    rows.back().push_back(
+                        Assign(Translate(*row[i], empty, &targets[i]->info), targets[i]->info));
             }
+            result_.sql = keys::InsertRows(catalog_, table, targets, rows);
         }
-        result_.sql = std::move(sql);
         return std::move(result_);
     }
 

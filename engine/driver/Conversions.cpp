@@ -60,7 +60,7 @@ double NumberOf(const Datum& value) {
     }
 }
 
-double ToDouble(const Datum& value) {
+double OtherToDouble(const Datum& value) {
     switch (value.kind) {
     case vemra::Value::Text:
         return TextToDouble(value.bytes);
@@ -71,10 +71,14 @@ double ToDouble(const Datum& value) {
     }
 }
 
-// Whole numbers: the value and whether a fraction was dropped.
-std::int64_t ToInteger(const Datum& value, bool* fraction) {
+// A double column's value is taken as it is; every other kind is converted out of line.
+inline double ToDouble(const Datum& value) {
+    return value.kind == vemra::Value::Double ? value.number : OtherToDouble(value);
+}
+
+// Whole numbers of a value that is not an integer: the value and whether a fraction was dropped.
+std::int64_t OtherToInteger(const Datum& value, bool* fraction) {
     *fraction = false;
-    if (value.kind == vemra::Value::Integer) return value.integer;
     if (value.kind == vemra::Value::Text) {
         const std::string_view text = TrimBlanks(value.bytes);
         std::int64_t whole = 0;
@@ -91,6 +95,12 @@ std::int64_t ToInteger(const Datum& value, bool* fraction) {
     const double truncated = std::trunc(number);
     *fraction = truncated != number;
     return static_cast<std::int64_t>(truncated);
+}
+
+inline std::int64_t ToInteger(const Datum& value, bool* fraction) {
+    if (value.kind != vemra::Value::Integer) return OtherToInteger(value, fraction);
+    *fraction = false;
+    return value.integer;
 }
 
 template <class T> PutOutcome PutWhole(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
@@ -127,16 +137,18 @@ double ToDays(const Datum& value, vemra::SqlType as) {
     }
 }
 
-// Hands out bytes from *offset on, as SQLGetData does with character and binary data.
+// Hands out bytes from *offset on, as SQLGetData does with character and binary data. One per
+// terminator size, so that a bound column's text is written without the general case's turns.
+template <size_t terminatorSize>
 PutOutcome PutBytes(std::string_view bytes, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                    size_t* offset, size_t terminatorSize) {
+                    size_t* offset) {
     size_t start = offset ? *offset : 0;
     if (start > 0 && start >= bytes.size()) return putNoMoreData;
     const size_t remaining = bytes.size() - start;
     if (indicator) *indicator = static_cast<SQLLEN>(remaining);
     size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 0;
     room = room >= terminatorSize ? room - terminatorSize : 0;
-    if (terminatorSize == 2) room &= ~size_t(1); // never split a UTF-16 unit
+    if constexpr (terminatorSize == 2) room &= ~size_t(1); // never split a UTF-16 unit
     const size_t count = remaining < room ? remaining : room;
     if (target && capacity > 0) {
         if (count) std::memcpy(target, bytes.data() + start, count);
@@ -149,9 +161,13 @@ PutOutcome PutBytes(std::string_view bytes, SQLPOINTER target, SQLLEN capacity, 
     return putDone;
 }
 
+bool HoldsBytes(const Datum& value) {
+    return value.kind == vemra::Value::Text || value.kind == vemra::Value::Blob;
+}
+
 // The bytes of a text or blob as the value holds them (no copy); other values as text in scratch.
 std::string_view BytesOf(const Datum& value, std::string& scratch) {
-    if (value.kind == vemra::Value::Text || value.kind == vemra::Value::Blob) return value.bytes;
+    if (HoldsBytes(value)) return value.bytes;
     scratch = value.ToValue().AsText();
     return scratch;
 }
@@ -164,16 +180,27 @@ SQL_DATE_STRUCT DateRecord(const vemra::DateTimeParts& parts) {
     return record;
 }
 
-// The time of a day fraction in [0, 1], rounded to the millisecond as DecodeDateTime rounds (what rounds
-// up to a whole day is midnight); no calendar is needed for it.
-SQL_TIME_STRUCT TimeRecord(double fraction) {
-    constexpr std::int64_t millisecondsPerDay = 86'400'000;
-    const std::int64_t ms = std::llround(fraction * millisecondsPerDay) % millisecondsPerDay;
+// The time of a number of milliseconds into the day.
+template <class Milliseconds> SQL_TIME_STRUCT TimeOfDay(Milliseconds ms) {
     SQL_TIME_STRUCT record{};
     record.hour = static_cast<SQLUSMALLINT>(ms / 3'600'000);
     record.minute = static_cast<SQLUSMALLINT>(ms / 60'000 % 60);
     record.second = static_cast<SQLUSMALLINT>(ms / 1000 % 60);
     return record;
+}
+
+// The time of a day fraction in [0, 1], rounded to the millisecond as DecodeDateTime rounds (what rounds
+// up to a whole day is midnight); no calendar is needed for it.
+SQL_TIME_STRUCT TimeRecord(double fraction) {
+    constexpr std::uint32_t millisecondsPerDay = 86'400'000;
+    const double scaled = fraction * millisecondsPerDay;
+    if (scaled >= 0 && scaled <= millisecondsPerDay) {
+        // Rounded half away from zero as llround does, without its call, and split in 32 bits.
+        auto ms = static_cast<std::uint32_t>(scaled);
+        if (scaled - ms >= 0.5) ++ms;
+        return TimeOfDay(ms == millisecondsPerDay ? 0 : ms);
+    }
+    return TimeOfDay(std::llround(scaled) % std::int64_t{millisecondsPerDay});
 }
 
 void CheckDate(int year, int month, int day) {
@@ -282,10 +309,21 @@ namespace {
 
 // The writers of the C types: each one turns a value of any kind into its type. NULL and the pieces of
 // fixed-size values are PutValue's business.
-PutOutcome WriteChar(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                     size_t* offset) {
-    std::string scratch;
-    return PutBytes(BytesOf(value, scratch), target, capacity, indicator, offset, 1);
+// Character (terminated) and binary buffers: text and bytes go from where the value holds them, other
+// values as their text (made out of line, so that the common case needs no room for it).
+PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                       size_t* offset, bool terminated) {
+    const std::string text = value.ToValue().AsText();
+    return terminated ? PutBytes<1>(text, target, capacity, indicator, offset)
+                      : PutBytes<0>(text, target, capacity, indicator, offset);
+}
+
+template <size_t terminatorSize>
+PutOutcome WriteBytes(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                      size_t* offset) {
+    if (!HoldsBytes(value))
+        return WriteAsText(value, target, capacity, indicator, offset, terminatorSize == 1);
+    return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, offset);
 }
 
 PutOutcome WriteWideChar(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
@@ -293,13 +331,7 @@ PutOutcome WriteWideChar(const Datum& value, SQLPOINTER target, SQLLEN capacity,
     std::string scratch;
     const std::u16string wide = Utf8ToUtf16(BytesOf(value, scratch));
     const std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-    return PutBytes(bytes, target, capacity, indicator, offset, 2);
-}
-
-PutOutcome WriteBinary(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                       size_t* offset) {
-    std::string scratch;
-    return PutBytes(BytesOf(value, scratch), target, capacity, indicator, offset, 0);
+    return PutBytes<2>(bytes, target, capacity, indicator, offset);
 }
 
 template <class T>
@@ -344,8 +376,12 @@ PutOutcome WriteDate(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indi
 }
 
 PutOutcome WriteTime(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    const double days = ToDays(value, vemra::SqlType::TypeTime);
-    const SQL_TIME_STRUCT record = TimeRecord(days - std::floor(days));
+    double fraction = value.number; // a TIME is kept as the fraction of its day
+    if (value.kind != vemra::Value::Time) {
+        const double days = ToDays(value, vemra::SqlType::TypeTime);
+        fraction = days - std::floor(days);
+    }
+    const SQL_TIME_STRUCT record = TimeRecord(fraction);
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
     return putDone;
@@ -371,11 +407,11 @@ PutOutcome WriteTimestamp(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN*
 Writer WriterFor(SQLSMALLINT cType) {
     switch (cType) {
     case SQL_C_CHAR:
-        return WriteChar;
+        return WriteBytes<1>;
     case SQL_C_WCHAR:
         return WriteWideChar;
     case SQL_C_BINARY:
-        return WriteBinary;
+        return WriteBytes<0>;
     case SQL_C_LONG:
     case SQL_C_SLONG:
         return WriteWhole<SQLINTEGER>;

@@ -65,20 +65,25 @@ bool Cursor::ReadOne() {
         source_ = nullptr;
         return false;
     }
-    source_->ReadRow(NextCells());
+    Cell* cells = NextCells();
+    source_->ReadRow(cells);
     ++rowsHeld_;
     ++read_;
-    borrowed_ = true;
     // A static cursor keeps every row: its text is copied at once.
-    if (!streaming_) KeepBorrowed();
+    if (streaming_)
+        borrowed_ = true;
+    else
+        KeepText(cells);
     return true;
 }
 
 void Cursor::KeepBorrowed() {
     if (!borrowed_) return;
     borrowed_ = false;
-    if (RowsHeld() == 0) return; // dropped already
-    Cell* cells = CellsOf(RowsHeld() - 1);
+    if (RowsHeld() > 0) KeepText(CellsOf(RowsHeld() - 1)); // unless dropped already
+}
+
+void Cursor::KeepText(Cell* cells) {
     for (size_t column = 0; column < width_; ++column)
         if (cells[column].kind == vemra::Value::Text || cells[column].kind == vemra::Value::Blob)
             cells[column].bytes = KeepBytes(cells[column].bytes);
@@ -141,7 +146,8 @@ Cursor::Cell* Cursor::NextCells() {
     const size_t chunk = rowsHeld_ / chunkRows;
     if (chunk == cellChunks_.size()) {
         cellChunks_.emplace_back();
-        if (chunk > 0) cellChunks_.back().reserve(chunkRows * width_);
+        // Only the first chunk holds a forward-only cursor's rowsets; later ones are filled whole.
+        if (chunk > 0) cellChunks_.back().resize(chunkRows * width_);
     }
     auto& cells = cellChunks_[chunk];
     const size_t start = (rowsHeld_ % chunkRows) * width_;
@@ -182,11 +188,12 @@ void Cursor::Drop(size_t rows) {
     if (dropped_ < rowsHeld_) return;
     // Nothing is held any more: the first chunk keeps its cells and the block being filled its room
     // for the next rowset.
-    cellChunks_.resize(std::min<size_t>(cellChunks_.size(), 1));
+    if (cellChunks_.size() > 1) cellChunks_.resize(1);
     rowsHeld_ = dropped_ = 0;
     borrowed_ = false;
     blockUsed_ = 0;
-    if (blocks_.size() == 1 && blocks_.front().get() == block_) return; // a rowset after rowset
+    // A rowset after rowset: no text kept (it was the engine's), or all of it in the current block.
+    if (blocks_.empty() || (blocks_.size() == 1 && blocks_.front().get() == block_)) return;
     std::unique_ptr<char[]> current;
     for (auto& block : blocks_)
         if (block.get() == block_) current = std::move(block);

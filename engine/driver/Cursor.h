@@ -73,6 +73,7 @@ private:
     void Drop(size_t rows); // forgets the first rows held
     // Copies the text of the last row read out of the engine's row, which the next step replaces.
     void KeepBorrowed();
+    void KeepText(Cell* cells); // copies a row's text and bytes into the cursor's blocks
     void PackCell(const vemra::Value& value, Cell& cell);
     std::string_view KeepBytes(std::string_view bytes);
 

@@ -5,11 +5,6 @@
 
 namespace vemra::driver {
 
-void Diagnostics::Clear() {
-    records_.clear();
-    returnCode = SQL_SUCCESS;
-}
-
 void Diagnostics::Add(Origin origin, std::string sqlstate, int native, std::string_view message) {
     DiagRecord record;
     record.sqlstate = std::move(sqlstate);

@@ -35,7 +35,10 @@ struct DiagRecord {
 class Diagnostics {
 public:
     // Every ODBC function but the diagnostic ones starts by forgetting the previous call's records.
-    void Clear();
+    void Clear() {
+        records_.clear();
+        returnCode = SQL_SUCCESS;
+    }
     void Add(Origin origin, std::string sqlstate, int native, std::string_view message);
     void AddWarning(std::string sqlstate, std::string_view message) {
         Add(originDriver, std::move(sqlstate), 0, message);

@@ -37,12 +37,6 @@ void StatementHandle::CloseCursor() {
     ResetGetData();
 }
 
-void StatementHandle::ResetGetData() {
-    getDataColumn = 0;
-    getDataOffset = 0;
-    getDataDone = false;
-}
-
 EnvironmentHandle* AsEnvironment(SQLHANDLE handle) {
     return Check<EnvironmentHandle>(handle, tagEnvironment);
 }

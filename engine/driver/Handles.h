@@ -147,10 +147,10 @@ struct StatementHandle : HandleBase {
     std::unique_ptr<vemra::Statement> prepared;
     bool executed = false;
     std::int64_t rowsAffected = -1;
-    std::vector<ParameterBinding> parameters;  // index 0 = parameter 1
-    std::vector<std::string> parameterTexts;   // wide texts of the parameters, converted at execution
-    std::vector<Binding> columns;              // index 0 = bookmark column 0
-    unsigned bindingsVersion = 0;              // counts the changes of columns
+    std::vector<ParameterBinding> parameters; // index 0 = parameter 1
+    std::vector<std::string> parameterTexts;  // wide texts of the parameters, converted at execution
+    std::vector<Binding> columns;             // index 0 = bookmark column 0
+    unsigned bindingsVersion = 0;             // counts the changes of columns
     PendingData pending;
     bool needData = false;
 
@@ -163,7 +163,8 @@ struct StatementHandle : HandleBase {
         size_t number; // 0 = bookmark
         SQLSMALLINT sqlType;
         SQLLEN elementSize;
-        Writer write; // null for a type only PutValue answers (with its error)
+        Writer write;    // null for a type only PutValue answers (with its error)
+        Binding binding; // the column's, as it was when the fills were made
     };
     std::vector<ColumnFill> fills;
     std::uint64_t fillsCursor = 0; // the cursor's serial the fills were made for
@@ -180,7 +181,11 @@ struct StatementHandle : HandleBase {
 
     vemra::Connection& Engine() { return connection->Engine(); }
     void CloseCursor();
-    void ResetGetData();
+    void ResetGetData() {
+        getDataColumn = 0;
+        getDataOffset = 0;
+        getDataDone = false;
+    }
 };
 
 // Handle checks: null when the handle is not a live object of the kind.

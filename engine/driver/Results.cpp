@@ -87,8 +87,10 @@ const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& sta
         if (!binding.data && !binding.lengthOrIndicator) continue;
         const SQLSMALLINT sqlType = number == 0 ? SQL_INTEGER : ColumnSqlType(columns[number - 1]);
         const SQLSMALLINT cType = binding.cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : binding.cType;
-        statement.fills.push_back(
-            {number, sqlType, ElementSize(cType, binding.bufferLength), WriterFor(cType)});
+        // A bookmark's elements are as long as its buffer, whatever its type.
+        const SQLLEN elementSize =
+            number == 0 ? binding.bufferLength : ElementSize(cType, binding.bufferLength);
+        statement.fills.push_back({number, sqlType, elementSize, WriterFor(cType), binding});
     }
     statement.fillsCursor = cursor.Serial();
     statement.fillsBindings = statement.bindingsVersion;
@@ -97,34 +99,35 @@ const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& sta
 
 // Fills the bound columns of one row of the rowset; the row's status follows from the outcomes.
 SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) {
+    const auto& fills = ColumnFills(statement);
+    if (fills.empty()) return SQL_ROW_SUCCESS; // SQLGetData users bind nothing
     Cursor& cursor = *statement.cursor;
-    const Datum* values = nullptr; // read when the first column is filled: SQLGetData users bind none
+    const Datum* values = cursor.DataOf(row);
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     // The first row without a bind offset goes where the buffers were bound.
     const bool moved = row != 0 || statement.rowBindOffset;
-    for (const auto& fill : ColumnFills(statement)) {
-        const Binding& binding = statement.columns[fill.number];
+    for (const auto& fill : fills) {
+        const Binding& binding = fill.binding;
         try {
+            auto* target = static_cast<char*>(binding.data);
+            SQLLEN* indicator = binding.lengthOrIndicator;
+            if (moved) {
+                target = RowElement(statement, target, row, fill.elementSize);
+                indicator = RowElement(statement, indicator, row, sizeof(SQLLEN));
+            }
             PutOutcome outcome;
-            SQLLEN* indicator = moved ? RowElement(statement, binding.lengthOrIndicator, row, sizeof(SQLLEN))
-                                      : binding.lengthOrIndicator;
             if (fill.number == 0) {
-                outcome = PutBookmark(
-                    cursor, row, binding.cType,
-                    RowElement(statement, static_cast<char*>(binding.data), row, binding.bufferLength),
-                    binding.bufferLength, indicator, nullptr);
+                outcome =
+                    PutBookmark(cursor, row, binding.cType, target, binding.bufferLength, indicator, nullptr);
             } else {
-                if (!values) values = cursor.DataOf(row);
                 const Datum& value = values[fill.number - 1];
-                void* target =
-                    moved ? RowElement(statement, static_cast<char*>(binding.data), row, fill.elementSize)
-                          : binding.data;
                 // NULL and unknown types take the general way, with its indicator checks and errors.
                 outcome = value.kind != vemra::Value::Null && fill.write
                               ? fill.write(value, target, binding.bufferLength, indicator, nullptr)
                               : PutValue(value, fill.sqlType, binding.cType, target, binding.bufferLength,
                                          indicator, nullptr);
             }
+            if (outcome == putDone) continue;
             if (outcome == putTruncated) {
                 statement.diagnostics.Add(originDriver, "01004", 0, "String data, right truncated");
                 status = SQL_ROW_SUCCESS_WITH_INFO;

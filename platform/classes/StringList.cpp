@@ -360,7 +360,10 @@ void TStringList::SetStrings(int index, const std::string& text) {
     if (sorted_) Error(sortedError, 0);
     CheckIndex(index);
     Changing();
-    items_[static_cast<std::size_t>(index)].String = text;
+    std::string& item = items_[static_cast<std::size_t>(index)].String;
+    LeaveText(item);
+    item = text;
+    EnterText(item);
     Changed();
 }
 
@@ -385,6 +388,7 @@ void TStringList::Insert(int index, const std::string& text) {
 void TStringList::Delete(int index) {
     CheckIndex(index);
     Changing();
+    LeaveText(items_[static_cast<std::size_t>(index)].String);
     items_.erase(items_.begin() + index);
     Changed();
 }
@@ -393,6 +397,7 @@ void TStringList::Clear() {
     if (items_.empty()) return;
     Changing();
     items_.clear();
+    if (widths_) widths_->counts.clear();
     Changed();
 }
 
@@ -413,6 +418,7 @@ int TStringList::AddObject(const std::string& text, TObject* object) {
 void TStringList::InsertItem(int index, const std::string& text, TObject* object) {
     Changing();
     items_.insert(items_.begin() + index, TStringItem{text, object});
+    EnterText(text);
     Changed();
 }
 
@@ -523,6 +529,34 @@ void TStringList::SetCaseSensitive(bool caseSensitive) {
     if (sorted_) Sort();
 }
 
+int TStringList::MeasureWidest(const TTextMeasure& measure) {
+    if (!widths_ || widths_->measure.Key != measure.Key) {
+        auto widths = std::make_unique<TTextWidths>();
+        widths->measure = measure;
+        for (const TStringItem& item : items_)
+            widths->Enter(item.String);
+        widths_ = std::move(widths);
+    }
+    return widths_->counts.empty() ? 0 : widths_->counts.rbegin()->first;
+}
+
+void TStringList::TTextWidths::Enter(std::string_view text) {
+    ++counts[measure.Width(text)];
+}
+
+void TStringList::TTextWidths::Leave(std::string_view text) {
+    const auto found = counts.find(measure.Width(text));
+    if (found != counts.end() && --found->second == 0) counts.erase(found);
+}
+
+void TStringList::EnterText(std::string_view text) {
+    if (widths_) widths_->Enter(text);
+}
+
+void TStringList::LeaveText(std::string_view text) {
+    if (widths_) widths_->Leave(text);
+}
+
 void TStringList::Changing() {
     changeStamp_ = NextChangeStamp();
     if (GetUpdateCount() == 0 && OnChanging) OnChanging(this);
@@ -555,5 +589,10 @@ void TStringList::ReplaceItems(std::vector<TStringItem> items) {
     }
     Changing();
     items_ = std::move(items);
+    if (widths_) {
+        widths_->counts.clear();
+        for (const TStringItem& item : items_)
+            widths_->Enter(item.String);
+    }
     Changed();
 }

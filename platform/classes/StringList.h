@@ -5,6 +5,8 @@
 #include "platform/classes/Component.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +119,12 @@ private:
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
+// Measures a text's width; measures with the same key give the same widths.
+struct TTextMeasure {
+    std::string Key;
+    std::function<int(std::string_view)> Width;
+};
+
 class TStringList;
 // Orders the items at index1 and index2 of list: negative, zero or positive.
 using TStringListSortCompare = std::function<int(TStringList* list, int index1, int index2)>;
@@ -161,6 +169,11 @@ class TStringList : public TStrings {
     void SetCaseSensitive(bool caseSensitive);
     // Taken anew (NextChangeStamp) at every change of the strings or their objects.
     std::uint64_t GetChangeStamp() const { return changeStamp_; }
+    // The widest text by measure (0 when empty). A measure new to the list (by its key) measures
+    // every text once; from then on each text is measured as it enters or leaves the list, so
+    // asking again costs nothing however many texts there are. Asked on an empty list, the texts
+    // are measured as the list fills.
+    int MeasureWidest(const TTextMeasure& measure);
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
@@ -179,7 +192,18 @@ private:
     void SortItems(const TStringListSortCompare& compare);
     void QuickSort(int left, int right, const TStringListSortCompare& compare);
 
+    // The widths of the texts by the last measure asked for: how many texts have each width.
+    struct TTextWidths {
+        TTextMeasure measure;
+        std::map<int, int> counts;
+        void Enter(std::string_view text);
+        void Leave(std::string_view text);
+    };
+    void EnterText(std::string_view text);
+    void LeaveText(std::string_view text);
+
     std::vector<TStringItem> items_;
+    std::unique_ptr<TTextWidths> widths_;
     bool sorted_ = false;
     TDuplicates duplicates_ = dupIgnore;
     bool caseSensitive_ = false;

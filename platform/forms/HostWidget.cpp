@@ -250,11 +250,12 @@ void InputRouting::PostMouse(TWinControl* source, QEvent* event, QWidget* receiv
     UINT message = WM_MOUSEMOVE;
     if (press) {
         message = DownMessage(buttonKey);
-        // Double clicks are the layer's own, timed on the program's clock.
-        const DWORD now = GetTickCount();
+        // Double clicks are the layer's own, timed between the presses themselves: a busy program
+        // handles them late, and the time of handling says nothing of how quick the hand was.
+        const DWORD time = mouse->timestamp() ? static_cast<DWORD>(mouse->timestamp()) : GetTickCount();
         const bool isDouble =
             lastClick.window == target && lastClick.downMessage == message &&
-            now - lastClick.time <= GetDoubleClickTime() &&
+            time - lastClick.time <= GetDoubleClickTime() &&
             std::abs(screen.X - lastClick.screen.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
             std::abs(screen.Y - lastClick.screen.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2 &&
             targetControl->GetControlStyle().Contains(csDoubleClicks);
@@ -262,7 +263,7 @@ void InputRouting::PostMouse(TWinControl* source, QEvent* event, QWidget* receiv
             message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
             lastClick = LastClick{};
         } else {
-            lastClick = LastClick{target, message, now, screen};
+            lastClick = LastClick{target, message, time, screen};
         }
     } else if (release) {
         message = DownMessage(buttonKey) + (WM_LBUTTONUP - WM_LBUTTONDOWN);

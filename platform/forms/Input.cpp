@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <QWheelEvent>
+#include <memory>
+#include <vector>
 
 namespace Input {
 namespace {
@@ -61,6 +63,13 @@ TWinControl* ReceiverAt(TControl* control, const TPoint& screen) {
     return window ? window : control->GetParent();
 }
 
+// The input waiting while the program is busy (a TBusyProgram lives), in the order given.
+struct THeldEvent {
+    QPointer<QWidget> target;
+    std::unique_ptr<QEvent> event;
+};
+std::vector<THeldEvent>* heldInput = nullptr;
+
 void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButton button,
                TShiftState shift) {
     QtSupport::EnsureApplication();
@@ -99,6 +108,12 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
         return;
     }
     QMouseEvent event(type, QPointF(at), QPointF(screen.X, screen.Y), button, buttons, Modifiers(shift));
+    // Stamped with the clock's time, as the window system stamps input when it happens.
+    event.setTimestamp(GetTickCount());
+    if (heldInput) {
+        heldInput->push_back({target, std::unique_ptr<QEvent>(event.clone())});
+        return;
+    }
     QCoreApplication::sendEvent(target, &event);
     ProcessMessages();
 }
@@ -400,6 +415,19 @@ int BeepCount() {
 
 void ProcessMessages() {
     Application->ProcessMessages();
+}
+
+TBusyProgram::TBusyProgram() {
+    if (!heldInput) heldInput = new std::vector<THeldEvent>;
+}
+
+TBusyProgram::~TBusyProgram() {
+    if (!heldInput) return;
+    const std::unique_ptr<std::vector<THeldEvent>> held(heldInput);
+    heldInput = nullptr;
+    for (THeldEvent& entry : *held)
+        if (entry.target) QCoreApplication::sendEvent(entry.target, entry.event.get());
+    ProcessMessages();
 }
 
 TTestClock::TTestClock(TDateTime now) : clock_(now, 1000000), scope_(clock_) {}

@@ -74,6 +74,17 @@ int BeepCount();
 // Dispatches every waiting message.
 void ProcessMessages();
 
+// While it lives the program is busy: the mouse input given meanwhile waits, each event stamped
+// with the clock's time when it was given, and reaches the program when the scope ends, as the
+// window system hands a busy program the input queued for it. Scopes do not nest.
+class TBusyProgram {
+public:
+    TBusyProgram();
+    ~TBusyProgram();
+    TBusyProgram(const TBusyProgram&) = delete;
+    TBusyProgram& operator=(const TBusyProgram&) = delete;
+};
+
 // A manual clock for a test's lifetime: Advance fires the due timers on the way, in time order
 // (a timer of 200 ms fires five times in Advance(1000)).
 class TTestClock {

@@ -1,5 +1,6 @@
-// The print preview window. It draws its own button strip and the current page (rendered into a
-// bitmap by the same renderer that prints), so it needs nothing but the forms layer and the
+// The print preview window. It draws its own button strip; below it a scroll box holds the
+// current page (rendered into a bitmap by the same renderer that prints), so a page larger than
+// the window can be scrolled to. It needs nothing but the forms layer, the scroll box and the
 // platform's save dialog.
 
 #include "platform/report/ReportPreview.h"
@@ -9,6 +10,7 @@
 #include "platform/report/Report.h"
 #include "platform/rtl/Format.h"
 #include "platform/stdctrls/Dialogs.h"
+#include "platform/stdctrls/ExtControls.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,8 +24,30 @@ constexpr int zoomSteps[] = {10, 25, 50, 75, 100, 125, 150, 200, 300, 400};
 
 constexpr const char* buttonCaptions[] = {"First",  "Prior", "Next",     "Last", "Zoom +",
                                           "Zoom -", "Print", "Save PDF", "Close"};
+// Lines the wheel scrolls per notch.
+constexpr int wheelLines = 3;
 
 } // namespace
+
+// The page as shown, with a margin of the work space right of and below it (the scroll box's
+// own colour shows above and left of it).
+class TQRPreviewPage : public TGraphicControl {
+    TL_CLASS(TQRPreviewPage, TGraphicControl)
+    TQRPreviewPage(TComponent* owner, TQRPreviewForm& preview) : TGraphicControl(owner), preview_(preview) {}
+
+protected:
+    void Paint() override {
+        TCanvas* canvas = GetCanvas();
+        canvas->GetBrush()->SetStyle(bsSolid);
+        canvas->GetBrush()->SetColor(clAppWorkSpace);
+        canvas->FillRect(GetClientRect());
+        TBitmap* page = preview_.GetPageBitmap();
+        if (page->GetWidth() > 1) canvas->Draw(0, 0, page);
+    }
+
+private:
+    TQRPreviewForm& preview_;
+};
 
 TQRPreviewForm::TQRPreviewForm(TComponent* owner, TQuickRep& report)
     : TForm(owner), report_(report), pageNumber_(report.GetPageCount() > 0 ? 1 : 0),
@@ -33,6 +57,14 @@ TQRPreviewForm::TQRPreviewForm(TComponent* owner, TQuickRep& report)
     SetBounds(0, 0, 900, 700);
     SetKeyPreview(true);
     SetColor(clAppWorkSpace);
+    pageBox_ = new TScrollBox(this);
+    pageBox_->SetBorderStyle(bsNone);
+    pageBox_->SetParent(this);
+    pageBox_->SetAlign(alClient);
+    pageView_ = new TQRPreviewPage(this, *this);
+    pageView_->SetBounds(pageMargin, pageMargin, 0, 0);
+    pageView_->SetParent(pageBox_);
+    PageChanged();
 }
 
 TQRPreviewForm::~TQRPreviewForm() = default;
@@ -46,6 +78,8 @@ void TQRPreviewForm::SetPageNumber(int value) {
     if (value == pageNumber_) return;
     pageNumber_ = value;
     PageChanged();
+    // Another page is read from its top.
+    pageBox_->Perform(WM_VSCROLL, SB_TOP, 0);
 }
 
 void TQRPreviewForm::SetZoom(int value) {
@@ -156,7 +190,17 @@ TRect TQRPreviewForm::ButtonRect(int index) const {
 
 void TQRPreviewForm::PageChanged() {
     bitmapValid_ = false;
+    // The view keeps its place in the scroll box and takes the page's size and a margin.
+    TBitmap* page = GetPageBitmap();
+    pageView_->SetBounds(pageView_->GetLeft(), pageView_->GetTop(), page->GetWidth() + pageMargin,
+                         page->GetHeight() + pageMargin);
+    pageView_->Invalidate();
+    pageBox_->UpdateScrollBars();
     Invalidate();
+}
+
+void TQRPreviewForm::AdjustClientRect(TRect& rect) {
+    rect.Top += stripHeight;
 }
 
 void TQRPreviewForm::Paint() {
@@ -175,11 +219,6 @@ void TQRPreviewForm::Paint() {
     const std::string status = Format("Page %d of %d  %d%%", {pageNumber_, GetPageCount(), zoom_});
     const int statusLeft = ButtonRect(ButtonCount()).Left + 8;
     canvas->TextOut(statusLeft, 8, status);
-
-    canvas->GetBrush()->SetColor(clAppWorkSpace);
-    canvas->FillRect(TRect(0, stripHeight, client.Right, client.Bottom));
-    TBitmap* page = GetPageBitmap();
-    if (page->GetWidth() > 1) canvas->Draw(pageMargin, stripHeight + pageMargin, page);
 }
 
 void TQRPreviewForm::KeyDown(WORD& key, TShiftState shift) {
@@ -202,6 +241,14 @@ void TQRPreviewForm::KeyDown(WORD& key, TShiftState shift) {
     case VK_SUBTRACT:
         ZoomOut();
         break;
+    case VK_UP:
+    case VK_DOWN:
+        pageBox_->Perform(WM_VSCROLL, key == VK_UP ? SB_LINEUP : SB_LINEDOWN, 0);
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        pageBox_->Perform(WM_HSCROLL, key == VK_LEFT ? SB_LINEUP : SB_LINEDOWN, 0);
+        break;
     case VK_ESCAPE:
         SetModalResult(mrCancel);
         break;
@@ -213,6 +260,13 @@ void TQRPreviewForm::KeyDown(WORD& key, TShiftState shift) {
         return;
     }
     key = 0;
+}
+
+bool TQRPreviewForm::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+    if (TForm::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
+    for (int line = 0; line < wheelLines; ++line)
+        pageBox_->Perform(WM_VSCROLL, wheelDelta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+    return true;
 }
 
 void TQRPreviewForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

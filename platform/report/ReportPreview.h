@@ -1,6 +1,7 @@
 // The modal print preview of a prepared report: one page at a time at a zoom, a strip of
-// buttons (first, prior, next, last page; zoom in and out; print; save as PDF; close) and the
-// keys PageUp, PageDown, Home, End, '+', '-', Ctrl+P and Escape.
+// buttons (first, prior, next, last page; zoom in and out; print; save as PDF; close), the
+// keys PageUp, PageDown, Home, End, '+', '-', Ctrl+P and Escape, and below the strip the page in a
+// scroll box (the arrow keys and the wheel scroll it).
 #pragma once
 
 #include "platform/forms/Forms.h"
@@ -10,6 +11,7 @@
 
 class TBitmap;
 class TQuickRep;
+class TScrollBox;
 
 class TQRPreviewForm : public TForm {
     TL_CLASS(TQRPreviewForm, TForm)
@@ -37,6 +39,8 @@ class TQRPreviewForm : public TForm {
     void SaveAsPdf(const std::string& fileName = {});
     // The current page as shown, at the current zoom.
     TBitmap* GetPageBitmap();
+    // The scroll box below the button strip that shows the page, a margin in.
+    TScrollBox* GetPageBox() const { return pageBox_; }
 
     // The caption of the button strip's buttons, in order, and pressing one by index.
     static int ButtonCount();
@@ -47,6 +51,8 @@ protected:
     void Paint() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+    void AdjustClientRect(TRect& rect) override;
 
 private:
     TRect ButtonRect(int index) const;
@@ -57,6 +63,8 @@ private:
     int zoom_ = 100;
     std::unique_ptr<TBitmap, TObjectFree> pageBitmap_;
     bool bitmapValid_ = false;
+    TScrollBox* pageBox_ = nullptr;
+    TControl* pageView_ = nullptr;
 };
 
 // Shows the report's prepared pages in a modal preview window.

@@ -1,95 +1,141 @@
 #include "platform/rtl/PackedVariant.h"
 
-TPackedVariant& TPackedVariant::operator=(const TPackedVariant& other) {
+#include <algorithm>
+
+TPackedVariants::TPackedVariants(const TPackedVariants& other) {
+    *this = other;
+}
+
+TPackedVariants& TPackedVariants::operator=(const TPackedVariants& other) {
+    if (this == &other) return *this;
+    TPackedVariants copy;
+    copy.Resize(other.Count());
+    for (std::size_t i = 0; i < other.Count(); ++i)
+        if (!other.IsEmpty(i)) copy.Set(i, other.Get(i));
+    return *this = std::move(copy);
+}
+
+TPackedVariants& TPackedVariants::operator=(TPackedVariants&& other) noexcept {
     if (this != &other) {
         Release();
-        CopyFrom(other);
+        block_ = other.block_;
+        other.block_ = nullptr;
     }
     return *this;
 }
 
-TPackedVariant& TPackedVariant::operator=(TPackedVariant&& other) noexcept {
-    if (this != &other) {
-        Release();
-        type_ = other.type_;
-        boxed_ = other.boxed_;
-        bits_ = other.bits_;
-        other.type_ = varEmpty;
-        other.boxed_ = false;
-    }
-    return *this;
-}
-
-void TPackedVariant::Set(const Variant& value) {
-    Release();
-    switch (value.VarType()) {
+bool TPackedVariants::IsBoxed(TVarType type) {
+    switch (type) {
     case varEmpty:
     case varNull:
-        break;
     case varSmallint:
     case varInteger:
     case varByte:
     case varInt64:
-        bits_.integer = value.AsInt64();
-        break;
     case varSingle:
     case varDouble:
     case varDate:
-        bits_.real = value.AsDouble();
-        break;
     case varCurrency:
-        bits_.integer = value.AsCurrency().Scaled;
-        break;
     case varBoolean:
-        bits_.integer = value.AsBoolean();
-        break;
+        return false;
     default: // text, arrays and anything else keep a Variant of their own
-        bits_.boxed = new Variant(value);
-        boxed_ = true;
-        break;
+        return true;
     }
-    type_ = value.VarType();
 }
 
-Variant TPackedVariant::Get() const {
-    if (boxed_) return *bits_.boxed;
-    switch (type_) {
+Variant TPackedVariants::Get(std::size_t index) const {
+    if (index >= Count()) return Variant();
+    const TBits bits = Bits()[index];
+    const TVarType type = Types()[index];
+    if (IsBoxed(type)) return *bits.boxed;
+    switch (type) {
     case varNull:
         return Null;
     case varSmallint:
-        return Variant(static_cast<short>(bits_.integer));
+        return Variant(static_cast<short>(bits.integer));
     case varInteger:
-        return Variant(static_cast<int>(bits_.integer));
+        return Variant(static_cast<int>(bits.integer));
     case varByte:
-        return Variant(static_cast<unsigned char>(bits_.integer));
+        return Variant(static_cast<unsigned char>(bits.integer));
     case varInt64:
-        return Variant(static_cast<long long>(bits_.integer));
+        return Variant(static_cast<long long>(bits.integer));
     case varSingle: // held as the double of a float, so the float is exact
-        return Variant(static_cast<float>(bits_.real));
+        return Variant(static_cast<float>(bits.real));
     case varDouble:
-        return Variant(bits_.real);
+        return Variant(bits.real);
     case varDate:
-        return Variant::FromDateTime(bits_.real);
+        return Variant::FromDateTime(bits.real);
     case varCurrency:
-        return Variant(Currency::FromScaled(bits_.integer));
+        return Variant(Currency::FromScaled(bits.integer));
     case varBoolean:
-        return Variant(bits_.integer != 0);
+        return Variant(bits.integer != 0);
     default:
         return Variant();
     }
 }
 
-void TPackedVariant::CopyFrom(const TPackedVariant& other) {
-    type_ = other.type_;
-    boxed_ = other.boxed_;
-    if (boxed_)
-        bits_.boxed = new Variant(*other.bits_.boxed);
-    else
-        bits_ = other.bits_;
+void TPackedVariants::Set(std::size_t index, const Variant& value) {
+    if (index >= Count()) Resize(index + 1);
+    TBits bits{0};
+    const TVarType type = value.VarType();
+    switch (type) {
+    case varSmallint:
+    case varInteger:
+    case varByte:
+    case varInt64:
+        bits.integer = value.AsInt64();
+        break;
+    case varSingle:
+    case varDouble:
+    case varDate:
+        bits.real = value.AsDouble();
+        break;
+    case varCurrency:
+        bits.integer = value.AsCurrency().Scaled;
+        break;
+    case varBoolean:
+        bits.integer = value.AsBoolean();
+        break;
+    default:
+        if (IsBoxed(type)) bits.boxed = new Variant(value);
+        break;
+    }
+    if (IsBoxed(Types()[index])) delete Bits()[index].boxed;
+    Bits()[index] = bits;
+    Types()[index] = type;
 }
 
-void TPackedVariant::Release() {
-    if (boxed_) delete bits_.boxed;
-    boxed_ = false;
-    type_ = varEmpty;
+void TPackedVariants::Resize(std::size_t count) {
+    if (count != Count()) Make(count, [](std::size_t i) { return i; });
+}
+
+void TPackedVariants::Delete(std::size_t index) {
+    if (index < Count()) Make(Count() - 1, [&](std::size_t i) { return i < index ? i : i + 1; });
+}
+
+template <typename TFrom> void TPackedVariants::Make(std::size_t count, const TFrom& from) {
+    char* made = nullptr;
+    if (count > 0) {
+        made = new char[sizeof(std::uint64_t) + (sizeof(TBits) + sizeof(TVarType)) * count];
+        TPackedVariants list;
+        list.block_ = made;
+        *reinterpret_cast<std::uint64_t*>(made) = count;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t old = from(i);
+            list.Bits()[i] = old < Count() ? Bits()[old] : TBits{0};
+            list.Types()[i] = old < Count() ? Types()[old] : TVarType(varEmpty);
+            // Moved: the old block no longer frees it.
+            if (old < Count()) Types()[old] = varEmpty;
+        }
+        list.block_ = nullptr;
+    }
+    Release();
+    block_ = made;
+}
+
+void TPackedVariants::Release() {
+    for (std::size_t i = 0; i < Count(); ++i)
+        if (IsBoxed(Types()[i])) delete Bits()[i].boxed;
+    delete[] block_;
+    block_ = nullptr;
 }

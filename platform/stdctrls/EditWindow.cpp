@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextCursor>
@@ -111,6 +112,12 @@ QWidget* TEditWindow::CreateWidget(QWidget* host) {
             if (!settingText_) modified_ = true;
             if (OnChange) OnChange();
         });
+        // As the system's edit, a bar with nothing to scroll shows disabled, without a thumb.
+        for (QScrollBar* bar : {plain->verticalScrollBar(), plain->horizontalScrollBar()}) {
+            const auto follow = [bar](int minimum, int maximum) { bar->setEnabled(maximum > minimum); };
+            QObject::connect(bar, &QScrollBar::rangeChanged, bar, follow);
+            follow(bar->minimum(), bar->maximum());
+        }
     } else {
         auto* line = new TLineWidget(host, control_);
         native_->line = line;

@@ -491,6 +491,12 @@ void TScrollBox::Dispatch(TMessage& message) {
     TCustomControl::Dispatch(message);
 }
 
+void TScrollBox::CreateWnd() {
+    TCustomControl::CreateWnd();
+    // Children placed before the window existed get their bars now.
+    UpdateScrollBars();
+}
+
 void TScrollBox::Paint() {
     GetCanvas()->GetBrush()->SetColor(GetColor());
     GetCanvas()->FillRect(GetClientRect());

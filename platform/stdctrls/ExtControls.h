@@ -153,6 +153,7 @@ class TScrollBox : public TCustomControl {
     void Dispatch(TMessage& message) override;
 
 protected:
+    void CreateWnd() override;
     void Paint() override;
     void Resize() override;
     void AlignControls(TControl* control, TRect& rect) override;

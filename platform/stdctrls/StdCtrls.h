@@ -498,6 +498,8 @@ class TCustomListBox : public TWinControl {
     void SetCount(int value);
     // The text of a row: the item, or what OnData gives in a virtual list.
     std::string GetItemText(int index) const;
+    // Measures an item's text as a list box in font draws it, without the item's margin.
+    static TTextMeasure ItemTextMeasure(TFont* font);
     int GetItemIndex() const;
     void SetItemIndex(int value);
     bool GetMultiSelect() const { return multiSelect_; }

@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -61,6 +63,142 @@ protected:
     void focusInEvent(QFocusEvent* event) override { QWidget::focusInEvent(event); }
 };
 
+// The rows of a virtual list box, all of one height, placed by arithmetic with one row a scroll
+// step: nothing is laid out or kept per row, so 100,000 rows open as fast as ten.
+class TUniformListView : public QAbstractItemView {
+public:
+    TUniformListView(QWidget* parent, std::function<int()> rowHeight)
+        : QAbstractItemView(parent), rowHeight_(std::move(rowHeight)) {}
+
+    QRect visualRect(const QModelIndex& index) const override {
+        return index.isValid() ? RowRect(index.row()) : QRect();
+    }
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+        if (!index.isValid()) return;
+        const int row = index.row();
+        const int top = verticalScrollBar()->value();
+        const int page = PageRows();
+        int first = top;
+        if (hint == PositionAtTop || (hint == EnsureVisible && row < top))
+            first = row;
+        else if (hint == PositionAtBottom || (hint == EnsureVisible && row >= top + page))
+            first = row - page + 1;
+        else if (hint == PositionAtCenter)
+            first = row - page / 2;
+        verticalScrollBar()->setValue(first);
+    }
+    QModelIndex indexAt(const QPoint& point) const override {
+        if (point.x() < 0 || point.x() >= viewport()->width() || point.y() < 0) return {};
+        return Row(verticalScrollBar()->value() + point.y() / RowHeight());
+    }
+
+protected:
+    // Gets the focus without choosing an item (the item view would make the first current).
+    void focusInEvent(QFocusEvent* event) override { QWidget::focusInEvent(event); }
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers) override {
+        const int rows = Rows();
+        if (rows == 0) return {};
+        const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+        // A page moves as the item view's list does: one row short of the rows in view.
+        const int page = std::max(PageRows() - 1, 1);
+        int row = current;
+        switch (action) {
+        case MoveUp:
+        case MovePrevious:
+            row = current - 1;
+            break;
+        case MoveDown:
+        case MoveNext:
+            row = current + 1;
+            break;
+        case MovePageUp:
+            row = current - page;
+            break;
+        case MovePageDown:
+            row = current + page;
+            break;
+        case MoveHome:
+            row = 0;
+            break;
+        case MoveEnd:
+            row = rows - 1;
+            break;
+        default:
+            break;
+        }
+        return Row(std::clamp(row, 0, rows - 1));
+    }
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override { return verticalScrollBar()->value() * RowHeight(); }
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
+        const QRect area = rect.normalized();
+        const int top = verticalScrollBar()->value();
+        const int first = std::max(top + RowOf(area.top()), 0);
+        const int last = std::min(top + RowOf(area.bottom()), Rows() - 1);
+        QItemSelection selection;
+        if (first <= last) selection.select(Row(first), Row(last));
+        selectionModel()->select(selection, command);
+    }
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override {
+        const int top = verticalScrollBar()->value();
+        const int bottom = top + PageRows();
+        QRegion region;
+        for (const QItemSelectionRange& range : selection) {
+            const int first = std::max(range.top(), top);
+            const int last = std::min(range.bottom(), bottom);
+            if (first <= last) region += RowRect(first).united(RowRect(last));
+        }
+        return region;
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(viewport());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QStyle::State state = option.state;
+        const int top = verticalScrollBar()->value();
+        const QRect area = event->rect();
+        const int first = top + RowOf(std::max(area.top(), 0));
+        const int last = std::min(top + RowOf(area.bottom()), Rows() - 1);
+        const QModelIndex current = currentIndex();
+        const bool focused = hasFocus() || viewport()->hasFocus();
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = Row(row);
+            option.rect = RowRect(row);
+            option.state = state;
+            if (selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+            if (focused && index == current) option.state |= QStyle::State_HasFocus;
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
+    void updateGeometries() override {
+        const int page = std::max(PageRows(), 1);
+        verticalScrollBar()->setRange(0, std::max(Rows() - page, 0));
+        verticalScrollBar()->setPageStep(page);
+        verticalScrollBar()->setSingleStep(1);
+        horizontalScrollBar()->setRange(0, 0);
+        QAbstractItemView::updateGeometries();
+    }
+    // The scroll bar counts rows, not pixels.
+    void scrollContentsBy(int, int) override { viewport()->update(); }
+
+private:
+    int RowHeight() const { return std::max(rowHeight_(), 1); }
+    int Rows() const { return model() ? model()->rowCount(rootIndex()) : 0; }
+    // Whole rows that fit.
+    int PageRows() const { return viewport()->height() / RowHeight(); }
+    // The row, counted from the top one, at a viewport y (rounding down also above the top).
+    int RowOf(int y) const { return y >= 0 ? y / RowHeight() : -((-y + RowHeight() - 1) / RowHeight()); }
+    QModelIndex Row(int row) const {
+        return row >= 0 && row < Rows() ? model()->index(row, 0, rootIndex()) : QModelIndex();
+    }
+    QRect RowRect(int row) const {
+        return QRect(0, (row - verticalScrollBar()->value()) * RowHeight(), viewport()->width(), RowHeight());
+    }
+
+    std::function<int()> rowHeight_;
+};
+
 // The rows as the list box gives them: a row's text is asked for only when the view shows or
 // searches it, so a list of 100,000 rows costs no more to show than one of ten.
 class TListBoxModel : public QAbstractListModel {
@@ -85,7 +223,7 @@ private:
 } // namespace
 
 struct TCustomListBox::Native {
-    QPointer<QListView> list;
+    QPointer<QAbstractItemView> list;
     TListBoxModel* model = nullptr;
     QModelIndex Index(int row) const { return model->index(row); }
 };
@@ -129,6 +267,14 @@ std::string TCustomListBox::GetItemText(int index) const {
     return data;
 }
 
+TTextMeasure TCustomListBox::ItemTextMeasure(TFont* font) {
+    const QFont qfont = QtSupport::ToQFont(*font);
+    return {qfont.key().toStdString(), [metrics = QFontMetrics(qfont)](std::string_view text) {
+                return metrics.horizontalAdvance(
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            }};
+}
+
 void TCustomListBox::ItemsChanged() {
     selected_.assign(static_cast<std::size_t>(GetCount()), false);
     if (itemIndex_ >= GetCount()) itemIndex_ = -1;
@@ -137,16 +283,17 @@ void TCustomListBox::ItemsChanged() {
 }
 
 void TCustomListBox::Rebuild() {
-    QListView* list = native_->list;
+    QAbstractItemView* list = native_->list;
     if (!list) return;
     ++updating_;
     native_->model->Reset(GetCount());
     list->setSelectionMode(!multiSelect_     ? QAbstractItemView::SingleSelection
                            : extendedSelect_ ? QAbstractItemView::ExtendedSelection
                                              : QAbstractItemView::MultiSelection);
-    // The selected rows in runs: one range per run, not one call per row.
+    // The selected rows in runs: one range per run, not one call per row. Only a multiple
+    // selection has rows beside the chosen one to look for.
     QItemSelection selection;
-    const int count = GetCount();
+    const int count = multiSelect_ ? GetCount() : 0;
     for (int first = 0; first < count;) {
         if (!selected_[static_cast<std::size_t>(first)]) {
             ++first;
@@ -158,6 +305,8 @@ void TCustomListBox::Rebuild() {
         selection.select(native_->Index(first), native_->Index(last));
         first = last + 1;
     }
+    if (!multiSelect_ && itemIndex_ >= 0)
+        selection.select(native_->Index(itemIndex_), native_->Index(itemIndex_));
     if (!selection.isEmpty()) list->selectionModel()->select(selection, QItemSelectionModel::Select);
     if (itemIndex_ >= 0)
         list->selectionModel()->setCurrentIndex(native_->Index(itemIndex_), QItemSelectionModel::NoUpdate);
@@ -171,12 +320,18 @@ int TCustomListBox::RowHeight(int index) const {
 }
 
 QWidget* TCustomListBox::CreateNativeWidget(QWidget* host) {
-    auto* list = new TQtListView(host);
+    QAbstractItemView* list = nullptr;
+    if (style_ == lbVirtual) {
+        list = new TUniformListView(host, [this] { return itemHeight_; });
+    } else {
+        auto* rows = new TQtListView(host);
+        rows->setUniformItemSizes(style_ != lbOwnerDrawVariable);
+        list = rows;
+    }
     native_->list = list;
     native_->model = new TListBoxModel(this, list);
     list->setModel(native_->model);
     list->setFont(QtSupport::ToQFont(*GetFont()));
-    list->setUniformItemSizes(style_ != lbOwnerDrawVariable);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->setItemDelegate(new TItemDelegate(
         list,
@@ -220,7 +375,7 @@ void TCustomListBox::SetItemIndex(int value) {
         if (value >= 0) selected_[static_cast<std::size_t>(value)] = true;
     }
     itemIndex_ = value;
-    if (QListView* list = native_->list) {
+    if (QAbstractItemView* list = native_->list) {
         ++updating_;
         QItemSelectionModel* selection = list->selectionModel();
         if (value < 0) {
@@ -262,7 +417,7 @@ void TCustomListBox::SetSelected(int index, bool value) {
         return;
     }
     selected_[static_cast<std::size_t>(index)] = value;
-    if (QListView* list = native_->list) {
+    if (QAbstractItemView* list = native_->list) {
         ++updating_;
         list->selectionModel()->select(native_->Index(index),
                                        value ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
@@ -330,7 +485,7 @@ int TCustomListBox::FrameWidth() const {
 }
 
 void TCustomListBox::ApplyFrame() {
-    if (QListView* list = native_->list) {
+    if (QAbstractItemView* list = native_->list) {
         // The flat frame: one pixel, dark at the top and left, light at the bottom and right.
         if (borderStyle_ == bsNone)
             list->setFrameStyle(QFrame::NoFrame);
@@ -344,7 +499,7 @@ void TCustomListBox::ApplyFrame() {
 }
 
 int TCustomListBox::GetTopIndex() const {
-    if (QListView* list = native_->list) {
+    if (QAbstractItemView* list = native_->list) {
         const int row = list->indexAt(QPoint(2, 2)).row();
         return row < 0 ? 0 : row;
     }
@@ -353,12 +508,12 @@ int TCustomListBox::GetTopIndex() const {
 
 void TCustomListBox::SetTopIndex(int value) {
     topIndex_ = std::clamp(value, 0, std::max(GetCount() - 1, 0));
-    if (QListView* list = native_->list; list && topIndex_ < GetCount())
+    if (QAbstractItemView* list = native_->list; list && topIndex_ < GetCount())
         list->scrollTo(native_->Index(topIndex_), QAbstractItemView::PositionAtTop);
 }
 
 TRect TCustomListBox::ItemRect(int index) const {
-    if (QListView* list = native_->list) {
+    if (QAbstractItemView* list = native_->list) {
         if (index >= 0 && index < GetCount()) {
             const QRect rect = list->visualRect(native_->Index(index));
             const QPoint origin = list->viewport()->mapTo(list, rect.topLeft());
@@ -375,7 +530,7 @@ TRect TCustomListBox::ItemRect(int index) const {
 
 int TCustomListBox::ItemAtPos(const TPoint& point, bool existing) const {
     const int count = GetCount();
-    if (QListView* list = native_->list) {
+    if (QAbstractItemView* list = native_->list) {
         const QPoint local = list->viewport()->mapFrom(list, QPoint(point.X, point.Y));
         if (list->viewport()->rect().contains(local)) {
             const int row = list->indexAt(local).row();

@@ -138,6 +138,41 @@ TEST_F(DBGridTest, GroupingLoadsEveryRecordUnderSortedGroupRows) {
     EXPECT_TRUE(Column("Team")->GetVisible());
 }
 
+// A loaded row keeps each cell's text and value, whatever their length, Nulls included; a record edited
+// after the load shows its new texts and values, the other rows theirs.
+TEST_F(DBGridTest, LoadedRowsHoldEveryTextAndValueAndFollowAnEdit) {
+    Fill({{1, "Bartholomew-Ellingto", "Blue", 8, 10.50},
+          {2, "", nullptr, 6, 12.00},
+          {3, "Cid", "Red", 4, 9.25}});
+    grid->SetOptions(grid->GetOptions() + egoLoadAllRecords);
+    Connect();
+    ASSERT_EQ(grid->GetCount(), 3);
+    EXPECT_EQ(Shown("Name"), "Bartholomew-Ellingto||Cid");
+    EXPECT_EQ(Shown("Team"), "Blue||Red");
+    EXPECT_EQ(Shown("Hours"), "8|6|4");
+    EXPECT_EQ(Shown("Start"), "||");
+    TqmTreeListNode* second = grid->GetAbsoluteNode(1);
+    EXPECT_TRUE(VarIsNull(grid->GetCellValue(second, Column("Team")->GetIndex())));
+    EXPECT_TRUE(VarIsNull(grid->GetCellValue(second, Column("Start")->GetIndex())));
+    EXPECT_EQ(grid->GetCellValue(second, Column("Hours")->GetIndex()).AsInteger(), 6);
+
+    ASSERT_TRUE(data->Locate("ID", Variant(2), {}));
+    data->Edit();
+    data->FieldByName("Name")->SetAsString("Zebedee Longer-Named");
+    data->FieldByName("Team")->SetAsString("Green");
+    data->FieldByName("Hours")->SetAsInteger(60);
+    data->FieldByName("Start")->SetAsDateTime(EncodeDate(2026, 12, 13));
+    data->Post();
+    Input::ProcessMessages();
+    EXPECT_EQ(Shown("Name"), "Bartholomew-Ellingto|Zebedee Longer-Named|Cid");
+    EXPECT_EQ(Shown("Team"), "Blue|Green|Red");
+    EXPECT_EQ(Shown("Hours"), "8|60|4");
+    EXPECT_EQ(Shown("Start"), "|" + DateToStr(EncodeDate(2026, 12, 13)) + "|");
+    second = grid->GetAbsoluteNode(1);
+    EXPECT_EQ(grid->GetCellValue(second, Column("Hours")->GetIndex()).AsInteger(), 60);
+    EXPECT_EQ(grid->GetCellValue(second, Column("Start")->GetIndex()).AsDouble(), EncodeDate(2026, 12, 13));
+}
+
 TEST_F(DBGridTest, GroupSummariesAndFooters) {
     Fill(staff);
     Connect();

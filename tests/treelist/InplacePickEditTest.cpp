@@ -9,6 +9,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -264,4 +265,68 @@ TEST_F(PickEditTest, TheListFollowsTheItemsCountAndWidestText) {
             EXPECT_EQ(List()->GetWidth(), editor->GetWidth());
         Input::Key(VK_ESCAPE);
     }
+}
+
+// The items change in place between openings (a long item added late, changed, removed, a text
+// of characters the font lacks) and the font grows: each opening is exactly as much wider than
+// the widest text, which shows whole, or as wide as the editor.
+TEST_F(PickEditTest, TheListIsExactlyAsWideAsTheWidestTextAfterEveryChange) {
+    const std::string late = "Evening shift at the northern depot";
+    const std::string longer = "Evening shift at the northern depot, weekends and holidays";
+    // Night shift, north depot (characters Liberation Sans lacks), arrows it has.
+    std::string foreign;
+    for (int i = 0; i < 8; ++i)
+        foreign += "\xE5\xA4\x9C\xE5\x8B\xA4 \xE5\x8C\x97\xE3\x81\xAE\xE8\xBB\x8A\xE5\xBA\xAB \xE2\x86\x92 ";
+    foreign.pop_back(); // ending in ink, not a blank
+    container->EditingText = "banana";
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::string widest; // empty: none wider than the editor
+    };
+    const Step steps[] = {
+        {"three narrow items", [] {}, ""},
+        {"a long item added late", [&] { editor->Items->Add(late); }, late},
+        {"changed in place to a longer one", [&] { editor->Items->SetStrings(3, longer); }, longer},
+        {"a text the font lacks", [&] { editor->Items->Insert(0, foreign); }, foreign},
+        {"the font grows", [&] { container->GetFont()->SetHeight(-15); }, foreign},
+        {"the widest removed", [&] { editor->Items->Delete(0); }, longer},
+        {"back to the small font", [&] { container->GetFont()->SetHeight(-11); }, longer},
+        {"the long item removed", [&] { editor->Items->Delete(3); }, ""},
+    };
+    int margin = -1; // the list's width less its widest text's
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Open();
+        Input::Key(VK_F4);
+        ASSERT_TRUE(ListShows());
+        ASSERT_EQ(List()->GetCount(), editor->Items->GetCount());
+        if (step.widest.empty()) {
+            EXPECT_EQ(List()->GetWidth(), editor->GetWidth());
+        } else {
+            std::unique_ptr<TBitmap, TObjectFree> measure(new TBitmap);
+            measure->GetCanvas()->SetFont(editor->GetFont());
+            const int textWidth = measure->GetCanvas()->TextWidth(step.widest);
+            ASSERT_GT(textWidth, editor->GetWidth());
+            for (int i = 0; i < editor->Items->GetCount(); ++i)
+                ASSERT_LE(measure->GetCanvas()->TextWidth(editor->Items->GetStrings(i)), textWidth);
+            if (margin < 0) margin = List()->GetWidth() - textWidth;
+            EXPECT_EQ(List()->GetWidth() - textWidth, margin);
+            // The text shows whole: its last ink lies inside the row, near the text's width.
+            const TRect row = List()->ItemRect(editor->Items->IndexOf(step.widest));
+            std::unique_ptr<TBitmap, TObjectFree> shot(new TBitmap);
+            Input::Snapshot(List(), shot.get());
+            TCanvas* pixels = shot->GetCanvas();
+            const TColor background = pixels->GetPixels(row.Right - 1, row.Top + 1);
+            int ink = -1;
+            for (int x = row.Left; x < row.Right; ++x)
+                for (int y = row.Top; y < row.Bottom; ++y)
+                    if (pixels->GetPixels(x, y) != background) ink = x;
+            EXPECT_GT(ink, row.Left + textWidth - 6);
+            EXPECT_LT(ink, row.Right - 2);
+        }
+        Input::Key(VK_ESCAPE);
+    }
+    EXPECT_GT(margin, 0);
 }

@@ -42,6 +42,32 @@ TEST(EngineValues, DayNumbersRoundTripThroughText) {
     EXPECT_DOUBLE_EQ(*ParseDateTimeText("2026-03-02 06:00", SqlType::TypeTime), 0.25);
 }
 
+// Every day of the years 1 to 9999, and the days on both sides of where the calendar's 32-bit arithmetic
+// ends (years about -32,800 and 2,906,000), decode to the date they encode, each the day after the last.
+TEST(EngineValues, DayNumbersDecodeToTheirDates) {
+    const std::pair<double, double> spans[] = {
+        {EncodeDate(1, 1, 1), EncodeDate(9999, 12, 31)},
+        {-12'673'853.0 - 800, -12'673'853.0 + 800},
+        {1'061'067'971.0 - 800, 1'061'067'971.0 + 800},
+    };
+    for (const auto& [first, last] : spans) {
+        SCOPED_TRACE(first);
+        DateTimeParts previous = DecodeDate(first - 1);
+        for (double days = first; days <= last; ++days) {
+            const DateTimeParts parts = DecodeDate(days);
+            ASSERT_EQ(EncodeDate(parts.year, parts.month, parts.day), days);
+            const bool nextDay =
+                parts.year == previous.year && parts.month == previous.month && parts.day == previous.day + 1;
+            const bool nextMonth = parts.day == 1 && (parts.year == previous.year
+                                                          ? parts.month == previous.month + 1
+                                                          : parts.year == previous.year + 1 &&
+                                                                parts.month == 1 && previous.month == 12);
+            ASSERT_TRUE(nextDay || nextMonth) << parts.year << "-" << parts.month << "-" << parts.day;
+            previous = parts;
+        }
+    }
+}
+
 TEST(EngineValues, ConversionsOfValues) {
     EXPECT_EQ(Value::FromText(" 42 ").AsInteger(), 42);
     EXPECT_DOUBLE_EQ(Value::FromText("2.5").AsDouble(), 2.5);

@@ -4,6 +4,8 @@
 #include "tests/engine/driver/OdbcSession.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace vemra::test {
 namespace {
@@ -167,6 +169,86 @@ TEST_F(CursorTest, ColumnWiseRowsetReadsNameByPosition) {
     EXPECT_STREQ(name, "item3");
     EXPECT_EQ(SQLSetPos(handle, 5, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_ERROR);
     EXPECT_EQ(statement.Errors().at(0).state, "HY107");
+}
+
+// A static cursor keeps its rows in chunks of 1,024: rowsets across their ends, written with a bind
+// offset, a double read as a time of day and a number read as text.
+TEST_F(CursorTest, StaticRowsetsAcrossChunksWithABindOffset) {
+    constexpr SQLINTEGER rowCount = 2100;
+    ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE Many (id numeric(10) PRIMARY KEY, part double)"));
+    // Day numbers a quarter of a day apart in their time; the last one rounds up to midnight.
+    auto part = [](SQLINTEGER id) { return id == rowCount ? 0.9999999999 : -id + (id % 4) * 0.25; };
+    {
+        std::vector<SQLINTEGER> ids(rowCount);
+        std::vector<double> parts(rowCount);
+        for (SQLINTEGER id = 1; id <= rowCount; ++id) {
+            ids[id - 1] = id;
+            parts[id - 1] = part(id);
+        }
+        Statement insert(connection);
+        SQLHSTMT handle = insert.Handle();
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLSetStmtAttr(handle, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(rowCount), 0));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, ids.data(), 0,
+                                 nullptr));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, parts.data(), 0,
+                                 nullptr));
+        // One transaction: each set committed on its own would take a sync of the file.
+        const SQLHDBC link = connection.Handle();
+        ODBC_OK(SQL_HANDLE_DBC, link,
+                SQLSetConnectAttr(link, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                  0));
+        ODBC_OK(SQL_HANDLE_STMT, handle, insert.ExecDirect("INSERT INTO Many VALUES (?, ?)"));
+        ODBC_OK(SQL_HANDLE_DBC, link, SQLEndTran(SQL_HANDLE_DBC, link, SQL_COMMIT));
+    }
+    constexpr SQLLEN offset = 5 * sizeof(SQLLEN);
+    constexpr SQLLEN textSize = 8;
+    char texts[offset + 3 * textSize] = {};
+    unsigned char times[offset + 3 * sizeof(SQL_TIME_STRUCT)] = {};
+    SQLLEN textLengths[5 + 3] = {}, timeIndicators[5 + 3] = {};
+    SQLLEN bindOffset = offset;
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(3), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_OFFSET_PTR, &bindOffset, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_CHAR, texts, textSize, textLengths));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 2, SQL_C_TYPE_TIME, times, 0, timeIndicators));
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id, part FROM Many ORDER BY id"));
+    const struct {
+        SQLSMALLINT orientation;
+        SQLLEN position;
+        SQLINTEGER firstId;
+    } cases[] = {
+        {SQL_FETCH_ABSOLUTE, 1023, 1023},
+        {SQL_FETCH_ABSOLUTE, 2047, 2047},
+        {SQL_FETCH_LAST, 0, rowCount - 2},
+        {SQL_FETCH_FIRST, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstId);
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, c.orientation, c.position));
+        ASSERT_EQ(fetched, 3u);
+        for (SQLINTEGER row = 0; row < 3; ++row) {
+            const SQLINTEGER id = c.firstId + row;
+            const std::string text = std::to_string(id);
+            EXPECT_EQ(std::string(texts + offset + row * textSize), text);
+            EXPECT_EQ(textLengths[5 + row], static_cast<SQLLEN>(text.size()));
+            SQL_TIME_STRUCT time;
+            std::memcpy(&time, times + offset + row * sizeof time, sizeof time);
+            EXPECT_EQ(time.hour, id == rowCount ? 0 : id % 4 * 6);
+            EXPECT_EQ(time.minute + time.second, 0);
+            EXPECT_EQ(timeIndicators[5 + row], static_cast<SQLLEN>(sizeof time));
+        }
+    }
+    // Nothing was written where the buffers were bound.
+    EXPECT_EQ(texts[0], 0);
+    EXPECT_EQ(textLengths[0], 0);
 }
 
 TEST_F(CursorTest, RefreshReadsTheRowAgain) {

@@ -107,6 +107,44 @@ TEST_F(ParameterArrayTest, FailingSetStopsTheRunAndLeavesTheRestUnused) {
     EXPECT_EQ(Items(), (std::vector<std::vector<std::string>>{{"1", "a"}, {"2", "b"}}));
 }
 
+// A set whose row has no parent is refused with the key's name; in a transaction the sets before it
+// stay, and the transaction goes on.
+TEST_F(ParameterArrayTest, SetWithoutItsParentIsRefusedAndTheTransactionGoesOn) {
+    Run("CREATE TABLE Kind (id numeric(10) PRIMARY KEY)");
+    Run("INSERT INTO Kind VALUES (1)");
+    Run("CREATE TABLE Part (id numeric(10) PRIMARY KEY, idKind numeric(10))");
+    Run("ALTER TABLE Part ADD FOREIGN KEY fkPart_Kind (idKind) REFERENCES Kind");
+    ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+            SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+    Prepare("INSERT INTO Part VALUES (?, ?)");
+    SQLINTEGER ids[3] = {1, 2, 3}, kinds[3] = {1, 9, 1};
+    SQLUSMALLINT status[3] = {};
+    SQLULEN processed = 0;
+    SetAttribute(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(3));
+    SetAttribute(SQL_ATTR_PARAM_STATUS_PTR, status);
+    SetAttribute(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed);
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, ids, 0, nullptr));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, kinds, 0, nullptr));
+    EXPECT_EQ(SQLExecute(handle), SQL_ERROR);
+    const auto errors = statement->Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].state, "23000");
+    EXPECT_EQ(errors[0].native, -194);
+    EXPECT_NE(errors[0].message.find("No primary key value for foreign key 'fkPart_Kind' in table 'Part'"),
+              std::string::npos)
+        << errors[0].message;
+    EXPECT_EQ(processed, 2u);
+    EXPECT_EQ(std::vector<SQLUSMALLINT>(status, status + 3),
+              (std::vector<SQLUSMALLINT>{SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_UNUSED}));
+    Run("INSERT INTO Part VALUES (4, 1)");
+    ODBC_OK(SQL_HANDLE_DBC, connection.Handle(), SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_COMMIT));
+    EXPECT_EQ(Query("SELECT id FROM Part ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"1"}, {"4"}}));
+}
+
 // Data at execution in a row-wise array: SQLParamData asks set by set, with the address of the value
 // in that set as the token, wherever the bind offset puts it.
 TEST_F(ParameterArrayTest, DataAtExecutionIsAskedForEverySet) {

@@ -279,3 +279,59 @@ TEST(StringList, FilesRoundTripAndAMissingFileKeepsTheList) {
     std::remove(fileName.c_str());
     rmdir(folder.c_str());
 }
+
+// The widest text by a measure (here a text's length, counting what is measured): every change
+// that brings a text in or takes one out keeps the widest right, measuring only that text; a
+// measure with another key measures every text again.
+TEST(StringList, WidestTextFollowsEveryChangeMeasuringOnlyWhatChanged) {
+    int measured = 0;
+    const auto byLength = [&measured](const std::string& key, int scale) {
+        return TTextMeasure{key, [&measured, scale](std::string_view text) {
+                                ++measured;
+                                return static_cast<int>(text.size()) * scale;
+                            }};
+    };
+    const TTextMeasure measure = byLength("narrow", 1);
+    TStringList list;
+    list.SetText("aa\nbbbb\nc\n");
+    EXPECT_EQ(list.MeasureWidest(measure), 4);
+    EXPECT_EQ(measured, 3);
+    struct Step {
+        const char* name;
+        std::function<void(TStringList&)> change;
+        int widest;
+        int measures; // texts measured by the change
+    };
+    const Step steps[] = {
+        {"nothing changed", [](TStringList&) {}, 4, 0},
+        {"a wider text added", [](TStringList& l) { l.Add("dddddd"); }, 6, 1},
+        {"a wider one inserted", [](TStringList& l) { l.Insert(0, "eeeeeeee"); }, 8, 1},
+        {"the widest changed in place", [](TStringList& l) { l.SetStrings(0, "e"); }, 6, 2},
+        {"a narrow one made widest", [](TStringList& l) { l.SetStrings(0, "ffffffffff"); }, 10, 2},
+        {"exchanged", [](TStringList& l) { l.Exchange(0, 2); }, 10, 0},
+        {"moved (out and in again)", [](TStringList& l) { l.Move(2, 0); }, 10, 2},
+        {"sorted", [](TStringList& l) { l.Sort(); }, 10, 0},
+        {"the widest deleted", [](TStringList& l) { l.Delete(l.IndexOf("ffffffffff")); }, 6, 1},
+        {"a second of the widest width, one deleted",
+         [](TStringList& l) {
+             l.Add("gggggg");
+             l.Delete(l.IndexOf("dddddd"));
+         },
+         6, 2},
+        {"replaced whole", [](TStringList& l) { l.SetText("hhh\nii\n"); }, 3, 2},
+        {"cleared", [](TStringList& l) { l.Clear(); }, 0, 0},
+        {"filled again", [](TStringList& l) { l.Add("jjjjj"); }, 5, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        measured = 0;
+        step.change(list);
+        EXPECT_EQ(list.MeasureWidest(measure), step.widest);
+        EXPECT_EQ(measured, step.measures);
+    }
+    // Another font: every text is measured again, once.
+    measured = 0;
+    EXPECT_EQ(list.MeasureWidest(byLength("wide", 3)), 15);
+    EXPECT_EQ(list.MeasureWidest(byLength("wide", 3)), 15);
+    EXPECT_EQ(measured, 1);
+}

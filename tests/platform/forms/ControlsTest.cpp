@@ -186,6 +186,32 @@ TEST_F(ControlsTest, DoubleClickDependsOnTheClock) {
     }
 }
 
+// A busy program handles input late: what makes a double click is the time between the presses.
+TEST_F(ControlsTest, DoubleClicksAreTimedByThePressesNotByTheirHandling) {
+    const auto sawDouble = [&] { return std::find(log.begin(), log.end(), "probe.DblClick") != log.end(); };
+    clock.Advance(2000);
+    log.clear();
+    Input::Click(probe, 20, 20);
+    {
+        Input::TBusyProgram busy; // the first click's work takes long
+        clock.Clock().Advance(100);
+        Input::Click(probe, 21, 20);
+        clock.Clock().Advance(800);
+    }
+    EXPECT_TRUE(sawDouble()) << "two quick clicks, the second handled late";
+
+    clock.Advance(2000);
+    log.clear();
+    {
+        Input::TBusyProgram busy;
+        Input::Click(probe, 20, 20);
+        clock.Clock().Advance(400); // the first handled late, the second at once
+    }
+    clock.Clock().Advance(200);
+    Input::Click(probe, 21, 20);
+    EXPECT_FALSE(sawDouble()) << "two slow clicks, 600 ms apart";
+}
+
 TEST_F(ControlsTest, KeysGoToTheFocusedControlWithTheirCharacters) {
     probe->SetFocus();
     ASSERT_TRUE(probe->Focused());

@@ -5,9 +5,11 @@
 #include "platform/classes/StringList.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
+#include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/report/ReportControls.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/stdctrls/ExtControls.h"
 
 #include <gtest/gtest.h>
 
@@ -138,12 +140,14 @@ TEST(ReportPreview, MouseAndKeysDriveThePaintedPreview) {
         TQRPreviewForm* preview = PreviewOf(request);
         if (!preview) return static_cast<int>(mrCancel);
         // The page is drawn below the button strip, 12 pixels in; the black box sits at the margin.
-        EXPECT_EQ(Input::Pixel(preview, 12 + 38 + 48, 40 + 38 + 12), clBlack);
-        EXPECT_EQ(Input::Pixel(preview, 12 + 5, 40 + 5), clWhite);
+        TScrollBox* box = preview->GetPageBox();
+        EXPECT_EQ(box->ClientToScreen(Point(0, 0)).Y - preview->ClientToScreen(Point(0, 0)).Y, 28);
+        EXPECT_EQ(Input::Pixel(box, 12 + 38 + 48, 12 + 38 + 12), clBlack);
+        EXPECT_EQ(Input::Pixel(box, 12 + 5, 12 + 5), clWhite);
         EXPECT_EQ(Input::Pixel(preview, 6, 2), ColorToRGB(clBtnFace));
         Input::Click(preview, 4 + 2 * 68 + 10, 10); // Next
         EXPECT_EQ(preview->GetPageNumber(), 2);
-        EXPECT_EQ(Input::Pixel(preview, 12 + 38 + 48, 40 + 38 + 12), clWhite); // no title on page 2
+        EXPECT_EQ(Input::Pixel(box, 12 + 38 + 48, 12 + 38 + 12), clWhite); // no title on page 2
         Input::Key(VK_END);
         EXPECT_EQ(preview->GetPageNumber(), preview->GetPageCount());
         Input::Key(VK_HOME);
@@ -152,6 +156,46 @@ TEST(ReportPreview, MouseAndKeysDriveThePaintedPreview) {
         EXPECT_EQ(preview->GetZoom(), 125);
         Input::Click(preview, 4 + 8 * 68 + 10, 10); // Close
         return static_cast<int>(preview->GetModalResult());
+    });
+    lines.report->Preview();
+}
+
+// At 100 % an A4 page is taller than the window: a scroll bar reaches the rest of it, as do the
+// wheel and the arrow keys; another page starts at its top. Small enough, the page needs no bar.
+TEST(ReportPreview, APageLargerThanTheWindowScrollsIntoView) {
+    LinesReport lines(10);
+    TModalResponderScope scope([&](TModalRequest& request) {
+        TQRPreviewForm* preview = PreviewOf(request);
+        if (!preview) return static_cast<int>(mrCancel);
+        TScrollBox* box = preview->GetPageBox();
+        const int x = 12 + 5;
+        const auto bottom = [box] { return box->GetClientHeight() - 1; };
+        EXPECT_EQ(preview->GetZoom(), 100);
+        EXPECT_GT(preview->GetPageBitmap()->GetHeight() + 24, box->GetClientHeight());
+        EXPECT_EQ(Input::Pixel(box, x, bottom()), clWhite); // the page goes on below the window
+        EXPECT_LT(box->GetClientWidth(), box->GetWidth()) << "a vertical scroll bar shows";
+
+        Input::ScrollBar(box, SB_VERT, SB_BOTTOM);
+        EXPECT_EQ(Input::Pixel(box, x, bottom() - 3), ColorToRGB(clAppWorkSpace)); // the margin below it
+        EXPECT_EQ(Input::Pixel(box, x, bottom() - 12 - 3), clWhite);               // its last rows
+        Input::ScrollBar(box, SB_VERT, SB_TOP);
+        EXPECT_EQ(Input::Pixel(box, 12 + 38 + 48, 12 + 38 + 12), clBlack);
+
+        const int top = box->GetScrollPos(SB_VERT);
+        Input::Wheel(preview, 200, 200, -120);
+        EXPECT_GT(box->GetScrollPos(SB_VERT), top) << "the wheel scrolls down";
+        const int wheeled = box->GetScrollPos(SB_VERT);
+        Input::Key(VK_DOWN);
+        EXPECT_GT(box->GetScrollPos(SB_VERT), wheeled) << "Down scrolls down";
+        preview->NextPage();
+        EXPECT_EQ(box->GetScrollPos(SB_VERT), 0) << "the next page shows from its top";
+
+        preview->SetZoom(25);
+        EXPECT_EQ(box->GetClientWidth(), box->GetWidth()) << "no vertical bar for a small page";
+        EXPECT_EQ(box->GetClientHeight(), box->GetHeight()) << "no horizontal bar either";
+        preview->SetZoom(200);
+        EXPECT_LT(box->GetClientHeight(), box->GetHeight()) << "a wide page has a horizontal bar";
+        return static_cast<int>(mrOk);
     });
     lines.report->Preview();
 }

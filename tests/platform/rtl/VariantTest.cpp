@@ -158,9 +158,9 @@ TEST_F(RtlVariant, TotalOrder) {
     }
 }
 
-// Every kind of value comes back from the packed form with its type and value, whole, and copies
-// and moves keep it (text and arrays live apart from the packed form).
-TEST(PackedVariantTest, GivesBackEveryKindOfValueExactly) {
+// Every kind of value comes back from the packed list with its type and value, whole, and copies,
+// moves and changes of the list keep it (text and arrays live apart from the list's block).
+TEST(PackedVariantsTest, GivesBackEveryKindOfValueExactly) {
     const std::vector<Variant> values = {
         Variant(),
         Null,
@@ -177,21 +177,38 @@ TEST(PackedVariantTest, GivesBackEveryKindOfValueExactly) {
         Variant(std::string(100, 'x')),
         VarArrayOf({Variant(1), Variant("two")}),
     };
-    EXPECT_EQ(sizeof(TPackedVariant), 16u);
-    for (const Variant& value : values) {
-        SCOPED_TRACE(VarToStr(value.IsArray() ? Variant("array") : value));
-        TPackedVariant packed(value);
+    const auto same = [](const Variant& packed, const Variant& value) {
         EXPECT_EQ(packed.VarType(), value.VarType());
-        EXPECT_EQ(packed.Get().VarType(), value.VarType());
-        EXPECT_TRUE(packed.Get() == value || (value.IsEmpty() && packed.Get().IsEmpty()) ||
-                    (value.IsNull() && packed.Get().IsNull()));
-        TPackedVariant copy(packed);
-        TPackedVariant moved(std::move(packed));
-        EXPECT_EQ(VarCompare(copy.Get(), value), 0);
-        EXPECT_EQ(VarCompare(moved.Get(), value), 0);
-        copy.Set(Variant("replaced"));
-        EXPECT_EQ(copy.Get().AsString(), "replaced");
-        moved = copy;
-        EXPECT_EQ(moved.Get().AsString(), "replaced");
+        EXPECT_TRUE(packed == value || (value.IsEmpty() && packed.IsEmpty()) ||
+                    (value.IsNull() && packed.IsNull()));
+    };
+    TPackedVariants list;
+    for (size_t i = 0; i < values.size(); ++i)
+        list.Set(i, values[i]);
+    ASSERT_EQ(list.Count(), values.size());
+    TPackedVariants copy(list);
+    TPackedVariants moved(std::move(list));
+    EXPECT_EQ(list.Count(), 0u);
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(VarToStr(values[i].IsArray() ? Variant("array") : values[i]));
+        EXPECT_EQ(moved.VarType(i), values[i].VarType());
+        same(moved.Get(i), values[i]);
+        same(copy.Get(i), values[i]);
     }
+    copy.Set(12, Variant("replaced"));
+    EXPECT_EQ(copy.Get(12).AsString(), "replaced");
+    EXPECT_EQ(moved.Get(12).AsString(), std::string(100, 'x'));
+    moved = copy;
+    EXPECT_EQ(moved.Get(12).AsString(), "replaced");
+    // Taking a value out moves the rest down; cutting and growing keep the front.
+    moved.Delete(0);
+    same(moved.Get(0), Null);
+    same(moved.Get(11), Variant("replaced"));
+    moved.Resize(3);
+    ASSERT_EQ(moved.Count(), 3u);
+    same(moved.Get(2), Variant(2147483647));
+    moved.Resize(5);
+    EXPECT_TRUE(moved.IsEmpty(4));
+    EXPECT_TRUE(moved.IsEmpty(99));
+    EXPECT_EQ(moved.Get(99).VarType(), varEmpty);
 }

@@ -334,6 +334,31 @@ TEST_F(StdCtrlsTest, MemoLinesAndReturns) {
     EXPECT_EQ(memo->GetText(), "a\r\nb");
 }
 
+// A memo's scroll bar with nothing to scroll looks as the bar of a disabled memo; with lines to
+// scroll it looks active.
+TEST_F(StdCtrlsTest, MemoScrollBarWithNothingToScrollShowsDisabled) {
+    const auto memo = [this](int top, const std::string& text, bool enabled) {
+        auto* made = Make<TMemo>(10, top, 150, 80);
+        made->SetScrollBars(ssVertical);
+        made->SetText(text);
+        made->SetEnabled(enabled);
+        Input::ProcessMessages();
+        return made;
+    };
+    // The bar's up arrow, at the top of the right edge.
+    const auto arrow = [](TMemo* made) {
+        std::vector<TColor> pixels;
+        for (int y = 2; y < 16; ++y)
+            for (int x = made->GetWidth() - 16; x < made->GetWidth() - 2; ++x)
+                pixels.push_back(Input::Pixel(made, x, y));
+        return pixels;
+    };
+    const std::string longText = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10";
+    const auto disabled = arrow(memo(10, "short", false));
+    EXPECT_EQ(arrow(memo(100, "short", true)), disabled);
+    EXPECT_NE(arrow(memo(190, longText, true)), disabled);
+}
+
 TEST_F(StdCtrlsTest, ButtonsClickAndGiveTheFormItsModalResult) {
     auto* edit = Make<TEdit>(10, 10, 150, 25);
     auto* ok = Make<TButton>(10, 50, 75, 25);
@@ -613,6 +638,89 @@ TEST_F(StdCtrlsTest, VirtualListBoxAsksOnlyForTheRowsItShows) {
             EXPECT_TRUE(asked.count(row)) << row;
         for (int row : asked)
             EXPECT_TRUE(row == 0 || (row >= top && row <= top + rows)) << row;
+    }
+}
+
+// A virtual list box places its rows by arithmetic, not through the item view's layout: driven
+// alike, it chooses, selects, scrolls and paints as a standard list box over the same texts, with
+// one selection and with an extended multiple one.
+TEST_F(StdCtrlsTest, VirtualListBoxChoosesScrollsAndPaintsAsAStandardOne) {
+    constexpr int count = 40;
+    for (const bool multiple : {false, true}) {
+        SCOPED_TRACE(multiple ? "extended multiple selection" : "one selection");
+        auto* plain = Make<TListBox>(10, 10, 150, 100);
+        auto* virtualList = Make<TListBox>(170, 10, 150, 100);
+        virtualList->SetStyle(lbVirtual);
+        virtualList->OnData = [](TWinControl*, int index, std::string& data) {
+            data = "row " + std::to_string(index);
+        };
+        for (int i = 0; i < count; ++i)
+            plain->GetItems()->Add("row " + std::to_string(i));
+        virtualList->SetCount(count);
+        plain->SetMultiSelect(multiple);
+        virtualList->SetMultiSelect(multiple);
+        const int rowHeight = plain->GetItemHeight();
+        struct Step {
+            const char* name;
+            std::function<void(TListBox*)> act;
+        };
+        const Step steps[] = {
+            {"a click on the third row", [&](TListBox* l) { Input::Click(l, 20, 2 * rowHeight + 4); }},
+            {"Down", [](TListBox*) { Input::Key(VK_DOWN); }},
+            {"Shift+Down", [](TListBox*) { Input::Key(VK_DOWN, TShiftState{ssShift}); }},
+            {"PageDown", [](TListBox*) { Input::Key(VK_NEXT); }},
+            {"a shift click on the top row",
+             [](TListBox* l) { Input::Click(l, 20, 4, mbLeft, TShiftState{ssShift}); }},
+            {"End", [](TListBox*) { Input::Key(VK_END); }},
+            {"the wheel up", [](TListBox* l) { Input::Wheel(l, 20, 20, 120); }},
+            {"PageUp", [](TListBox*) { Input::Key(VK_PRIOR); }},
+            {"a press dragged down two rows",
+             [&](TListBox* l) {
+                 Input::Press(l, 20, 4);
+                 Input::Move(l, 20, 2 * rowHeight + 4);
+                 Input::Release(l, 20, 2 * rowHeight + 4);
+             }},
+            {"a click below the last row of a short list",
+             [&](TListBox* l) {
+                 l->SetTopIndex(count - 2);
+                 Input::Click(l, 20, 4 * rowHeight + 2);
+             }},
+            {"a row set from the program", [](TListBox* l) { l->SetItemIndex(17); }},
+            {"the top row set", [](TListBox* l) { l->SetTopIndex(25); }},
+        };
+        const auto selectedRows = [](TListBox* l) {
+            std::vector<int> rows;
+            for (int i = 0; i < l->GetCount(); ++i)
+                if (l->GetSelected(i)) rows.push_back(i);
+            return rows;
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            TBitmap shots[2];
+            TListBox* lists[2] = {plain, virtualList};
+            for (int i = 0; i < 2; ++i) {
+                Focus(lists[i]);
+                step.act(lists[i]);
+                Input::ProcessMessages();
+                Input::Snapshot(lists[i], &shots[i]);
+            }
+            EXPECT_EQ(virtualList->GetItemIndex(), plain->GetItemIndex());
+            EXPECT_EQ(virtualList->GetTopIndex(), plain->GetTopIndex());
+            EXPECT_EQ(selectedRows(virtualList), selectedRows(plain));
+            const int chosen = std::max(plain->GetItemIndex(), 0);
+            EXPECT_EQ(virtualList->ItemRect(chosen), plain->ItemRect(chosen));
+            ASSERT_GT(shots[0].GetWidth(), 0);
+            ASSERT_EQ(shots[1].GetWidth(), shots[0].GetWidth());
+            ASSERT_EQ(shots[1].GetHeight(), shots[0].GetHeight());
+            int differing = 0;
+            for (int y = 0; y < shots[0].GetHeight(); ++y)
+                for (int x = 0; x < shots[0].GetWidth(); ++x)
+                    differing +=
+                        shots[0].GetCanvas()->GetPixels(x, y) != shots[1].GetCanvas()->GetPixels(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+        plain->Free();
+        virtualList->Free();
     }
 }
 

@@ -1,0 +1,45 @@
+// TPackedTexts: a list of texts by index in one block of exactly its size (the count, where each text
+// ends, then the characters), for texts held by the hundred thousand (a grid's cells): a text costs its
+// characters and four bytes, where a std::string costs 32 and a block of its own past 15 characters.
+// Any change makes the block again, so a list is meant to be written whole and read often.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TPackedTexts {
+public:
+    TPackedTexts() = default;
+    TPackedTexts(const TPackedTexts& other);
+    TPackedTexts(TPackedTexts&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    TPackedTexts& operator=(const TPackedTexts& other);
+    TPackedTexts& operator=(TPackedTexts&& other) noexcept;
+    ~TPackedTexts() { Release(); }
+
+    std::size_t Count() const { return block_ ? Header()[0] : 0; }
+    // "" past the end.
+    std::string_view Get(std::size_t index) const;
+    // Grows the list with empty texts to reach index.
+    void Set(std::size_t index, std::string_view text);
+    // Cut, or grown with empty texts.
+    void Resize(std::size_t count);
+    void Insert(std::size_t index, std::string_view text);
+    void Delete(std::size_t index);
+    void Assign(const std::vector<std::string>& texts);
+
+private:
+    using TEnd = std::uint32_t;
+    const TEnd* Header() const { return reinterpret_cast<const TEnd*>(block_); }
+    const char* Characters() const { return block_ + sizeof(TEnd) * (Count() + 1); }
+    char* Characters() { return block_ + sizeof(TEnd) * (Count() + 1); }
+    std::size_t Begin(std::size_t index) const { return index == 0 ? 0 : Header()[index]; }
+    std::size_t End(std::size_t index) const { return Header()[index + 1]; }
+    // The list made again: `count` texts, text i being what `text(i)` gives.
+    template <typename TText> void Make(std::size_t count, const TText& text);
+    void Release();
+
+    char* block_ = nullptr;
+};

@@ -1,0 +1,94 @@
+#include "platform/rtl/PackedTexts.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Texts(const TPackedTexts& list) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        texts.emplace_back(list.Get(i));
+    return texts;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(PackedTextsTest, SetGrowsWithEmptyTextsAndReadsEmptyPastTheEnd) {
+    TPackedTexts list;
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(list.Get(0), "");
+    list.Set(2, "two");
+    EXPECT_EQ(Texts(list), (Strings{"", "", "two"}));
+    EXPECT_EQ(list.Get(3), "");
+    EXPECT_EQ(list.Get(1000), "");
+}
+
+TEST(PackedTextsTest, EachChangeKeepsTheOtherTexts) {
+    const std::string longText(5000, 'x');
+    struct Case {
+        const char* name;
+        void (*change)(TPackedTexts&, const std::string&);
+        Strings expected;
+    };
+    const std::vector<Case> cases = {
+        {"same length in place", [](TPackedTexts& l, const std::string&) { l.Set(1, "B"); }, {"a", "B", "c"}},
+        {"longer",
+         [](TPackedTexts& l, const std::string& t) { l.Set(1, t); },
+         {"a", std::string(5000, 'x'), "c"}},
+        {"shorter", [](TPackedTexts& l, const std::string&) { l.Set(0, ""); }, {"", "b", "c"}},
+        {"insert inside",
+         [](TPackedTexts& l, const std::string&) { l.Insert(1, "new"); },
+         {"a", "new", "b", "c"}},
+        {"insert past the end",
+         [](TPackedTexts& l, const std::string&) { l.Insert(4, "z"); },
+         {"a", "b", "c", "", "z"}},
+        {"delete", [](TPackedTexts& l, const std::string&) { l.Delete(0); }, {"b", "c"}},
+        {"delete past the end", [](TPackedTexts& l, const std::string&) { l.Delete(7); }, {"a", "b", "c"}},
+        {"cut", [](TPackedTexts& l, const std::string&) { l.Resize(1); }, {"a"}},
+        {"grow", [](TPackedTexts& l, const std::string&) { l.Resize(4); }, {"a", "b", "c", ""}},
+        {"a text of the list itself",
+         [](TPackedTexts& l, const std::string&) { l.Set(0, l.Get(2)); },
+         {"c", "b", "c"}},
+        {"a longer text of the list itself",
+         [](TPackedTexts& l, const std::string&) { l.Insert(0, l.Get(1)); },
+         {"b", "a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPackedTexts list;
+        list.Assign({"a", "b", "c"});
+        c.change(list, longText);
+        EXPECT_EQ(Texts(list), c.expected);
+    }
+}
+
+TEST(PackedTextsTest, CopiesAreIndependentAndMovesLeaveAnEmptyList) {
+    TPackedTexts list;
+    list.Assign({"Fitzgerald-Montgomery, Alexandra", "", "13/12/2026"});
+    TPackedTexts copy(list);
+    copy.Set(1, "changed");
+    EXPECT_EQ(Texts(list), (Strings{"Fitzgerald-Montgomery, Alexandra", "", "13/12/2026"}));
+    TPackedTexts assigned;
+    assigned = copy;
+    EXPECT_EQ(Texts(assigned), (Strings{"Fitzgerald-Montgomery, Alexandra", "changed", "13/12/2026"}));
+    TPackedTexts moved(std::move(list));
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(moved.Get(0), "Fitzgerald-Montgomery, Alexandra");
+    moved = std::move(assigned);
+    EXPECT_EQ(moved.Get(1), "changed");
+    moved.Assign({});
+    EXPECT_EQ(moved.Count(), 0u);
+}
+
+TEST(PackedTextsTest, TextsKeepEveryByte) {
+    const std::string withZero("a\0b", 3);
+    TPackedTexts list;
+    list.Assign({withZero, "Zoë", "line\r\nbreak"});
+    EXPECT_EQ(list.Get(0), withZero);
+    EXPECT_EQ(list.Get(1), "Zoë");
+    EXPECT_EQ(list.Get(2), "line\r\nbreak");
+}
+
+} // namespace
