@@ -386,7 +386,8 @@ private:
     char* BookmarkBytes(TRecordBuffer buffer) const;
     TMemoryStream* SlotStream(const char* slot) const;
     void ComputeLayout();
-    TRow NewRow();
+    // A bare row leaves out the calculated fields' area.
+    TRow NewRow(bool bare = false);
     void CopyRecord(TRecordBuffer source, TRecordBuffer target, bool withBookmark) const;
     const TSlot* SlotOf(const TField* field) const;
     TRecordBuffer GetActiveRecBuf();
@@ -470,6 +471,9 @@ private:
     // Declared before every row so that it outlives them.
     // Record buffers of the layout: a cache of many rows costs a few allocations, not one per row.
     std::unique_ptr<TBlockPool> rowPool_;
+    // The cache rows of a dataset that writes no row are bare: nothing ever fills their calculated
+    // fields, which every read of a row computes anew.
+    std::unique_ptr<TBlockPool> bareRowPool_;
     TRow filterBuffer_;
     TRow oldValueBuffer_;
     TRow locateBuffer_;

@@ -39,7 +39,7 @@ private:
 // ---- cache ---------------------------------------------------------------------------------
 
 TRecordBuffer TCustomOdDataSet::NewCacheRecord(int index) {
-    TRow row = NewRow();
+    TRow row = NewRow(!editable_ && !cachedUpdates_);
     Store(BookmarkBytes(row.get()), static_cast<std::int32_t>(++bookmarkCounter_));
     RecInfo(row.get()).BookmarkFlag = bfInserted;
     TRecordBuffer result = row.get();

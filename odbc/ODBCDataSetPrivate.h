@@ -13,6 +13,8 @@
 struct TCustomOdDataSet::TRecInfo {
     unsigned char BookmarkFlag = bfInserted;
     unsigned char UpdateStatus = usUnmodified;
+    // The buffer ends with the calculated fields' area (a bare cache row does not).
+    bool CalcFields = true;
     std::int32_t CacheIndex = -1;
 };
 

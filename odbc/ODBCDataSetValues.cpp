@@ -46,7 +46,7 @@ void TCustomOdDataSet::TRecordDeleter::operator()(char* buffer) const {
     if (!buffer) return;
     for (const TSlot& slot : dataSet->slots_)
         if (slot.Long) Load<TMemoryStream*>(slot.Value(buffer))->Free();
-    dataSet->rowPool_->Release(buffer);
+    (dataSet->RecInfo(buffer).CalcFields ? dataSet->rowPool_ : dataSet->bareRowPool_)->Release(buffer);
 }
 
 TCustomOdDataSet::TRecInfo& TCustomOdDataSet::RecInfo(TRecordBuffer buffer) const {
@@ -126,14 +126,17 @@ void TCustomOdDataSet::ComputeLayout() {
     calcFieldsOffset_ = bookmarkOffset_ + rowBookmarkSize_;
     recordSize_ = calcFieldsOffset_ + GetCalcFieldsSize();
     rowPool_ = std::make_unique<TBlockPool>(static_cast<std::size_t>(recordSize_));
+    bareRowPool_ = std::make_unique<TBlockPool>(static_cast<std::size_t>(calcFieldsOffset_));
 }
 
-TCustomOdDataSet::TRow TCustomOdDataSet::NewRow() {
-    TRow row(rowPool_->Allocate(), TRecordDeleter{this});
-    std::memset(row.get(), 0, rowPool_->ItemSize());
+TCustomOdDataSet::TRow TCustomOdDataSet::NewRow(bool bare) {
+    TBlockPool& pool = bare ? *bareRowPool_ : *rowPool_;
+    TRow row(pool.Allocate(), TRecordDeleter{this});
+    std::memset(row.get(), 0, pool.ItemSize());
     for (const TSlot& slot : slots_)
         if (slot.Long) Store(slot.Value(row.get()), new TMemoryStream);
     new (row.get() + recInfoOffset_) TRecInfo;
+    RecInfo(row.get()).CalcFields = !bare;
     return row;
 }
 
@@ -184,8 +187,13 @@ void TCustomOdDataSet::CopyRecord(TRecordBuffer source, TRecordBuffer target, bo
         std::memcpy(BookmarkBytes(target), BookmarkBytes(source), static_cast<std::size_t>(rowBookmarkSize_));
         RecInfo(target).BookmarkFlag = RecInfo(source).BookmarkFlag;
     }
-    std::memcpy(target + calcFieldsOffset_, source + calcFieldsOffset_,
-                static_cast<std::size_t>(GetCalcFieldsSize()));
+    // A bare row's calculated fields read as a row's never filled: zeros.
+    if (!RecInfo(target).CalcFields) return;
+    if (RecInfo(source).CalcFields)
+        std::memcpy(target + calcFieldsOffset_, source + calcFieldsOffset_,
+                    static_cast<std::size_t>(GetCalcFieldsSize()));
+    else
+        std::memset(target + calcFieldsOffset_, 0, static_cast<std::size_t>(GetCalcFieldsSize()));
 }
 
 const TCustomOdDataSet::TSlot* TCustomOdDataSet::SlotOf(const TField* field) const {

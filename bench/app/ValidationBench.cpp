@@ -2,8 +2,8 @@
 // the validation window (query, lookups, every finding loaded into the grid) beside the bare validation
 // query through a THstmt reading every row and column, in the same run; the first page of the print
 // preview, and the whole report written as PDF; and the process's first Check beside its second, with the
-// memory each takes fresh from the system and what each reads from the file. Run with
-// QT_QPA_PLATFORM=offscreen.
+// memory each takes fresh from the system and what each reads from the file; and the heap a finding
+// holds in the dataset and in the grid. Run with QT_QPA_PLATFORM=offscreen.
 #include "app/data/D_Main.h"
 #include "app/data/D_Roster.h"
 #include "app/data/RosterValidationSql.h"

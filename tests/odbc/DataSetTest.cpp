@@ -314,6 +314,60 @@ TEST_F(OdbcDataSetTest, RefreshReadsTheRowAgain) {
     }
 }
 
+// Calculated and lookup fields are computed for every row read, whether the dataset keeps their area
+// in its cache rows (it may write rows) or not (it writes none), moving either way, searching and
+// reading a row again.
+TEST_F(OdbcDataSetTest, CalculatedAndLookupFieldsAreRightOnEveryRowRead) {
+    TOdQuery* labels = NewQuery("SELECT TID, LABEL FROM D ORDER BY ID", Cached);
+    labels->Open();
+    const std::vector<std::string> expected = {"2 a1", "4 ", "6 c1", "8 "};
+    for (Mode mode : allModes) {
+        for (bool editable : {false, true}) {
+            SCOPED_TRACE(std::string(ModeName(mode)) + (editable ? ", editable" : ", read-only"));
+            TOdQuery* query = NewQuery("SELECT ID, NAME FROM T ORDER BY ID", mode);
+            query->SetEditable(editable);
+            TFieldDefs* defs = query->GetFieldDefs();
+            defs->Update();
+            for (int i = 0; i < defs->GetCount(); ++i)
+                defs->GetItems(i)->CreateField(query, query);
+            TField* doubled = FieldClassFactory(ftInteger)(query);
+            doubled->SetFieldName("DOUBLED");
+            doubled->SetFieldKind(fkCalculated);
+            doubled->SetDataSet(query);
+            TField* label = FieldClassFactory(ftString)(query);
+            label->SetSize(150);
+            label->SetFieldName("LABEL");
+            label->SetFieldKind(fkLookup);
+            label->SetLookupDataSet(labels);
+            label->SetKeyFields("ID");
+            label->SetLookupKeyFields("TID");
+            label->SetLookupResultField("LABEL");
+            label->SetDataSet(query);
+            query->OnCalcFields = [](TDataSet* dataSet) {
+                dataSet->FieldByName("DOUBLED")->SetAsInteger(dataSet->FieldByName("ID")->GetAsInteger() * 2);
+            };
+            query->Open();
+            const auto row = [&] { return doubled->GetAsString() + " " + label->GetAsString(); };
+            std::vector<std::string> forward, backward;
+            for (query->First(); !query->GetEof(); query->Next())
+                forward.push_back(row());
+            EXPECT_EQ(forward, expected);
+            for (query->Last(); !query->GetBof(); query->Prior())
+                backward.insert(backward.begin(), row());
+            EXPECT_EQ(backward, expected);
+            ASSERT_TRUE(query->Locate("ID", Variant(3), {}));
+            EXPECT_EQ(row(), "6 c1");
+            EXPECT_EQ(query->Lookup("ID", Variant(1), "DOUBLED;LABEL"), VarArrayOf({2, "a1"}));
+            query->Refresh();
+            EXPECT_EQ(row(), "6 c1");
+            query->Next();
+            query->Prior();
+            EXPECT_EQ(row(), "6 c1");
+            query->Free();
+        }
+    }
+}
+
 TEST_F(OdbcDataSetTest, ReadOnlyUnlessEditable) {
     TOdQuery* query = NewQuery("SELECT ID, NAME FROM T ORDER BY ID");
     query->Open();
