@@ -149,7 +149,11 @@ void TOdParams::CopyToBuffers() {
     for (int i = 0; i < GetCount(); ++i) {
         TParam* param = GetItems(i);
         TParamBuffer* buffer = BufferAt(i);
-        if (param->IsNull()) continue;
+        buffer->Length = 0;
+        if (param->IsNull()) {
+            buffer->Length = SQL_NULL_DATA;
+            continue;
+        }
         const TFieldType type = param->GetDataType();
         // A value longer than its block gets a larger block, which has to be bound again.
         auto put = [buffer](const void* data, std::size_t size) {
@@ -188,6 +192,7 @@ void TOdParams::CopyToBuffers() {
             buffer->Stream->SetSize(static_cast<std::int64_t>(data.size()));
             if (!data.empty()) std::memcpy(buffer->Stream->GetMemory(), data.data(), data.size());
             if (buffer->Stream->GetMemory() != before) buffer->Rebind = true;
+            buffer->Length = static_cast<SqlLen>(data.size());
             break;
         }
         default:
@@ -195,9 +200,11 @@ void TOdParams::CopyToBuffers() {
                 // Text (and every type sent as text) with its terminator.
                 const std::string text = param->GetAsString();
                 put(text.c_str(), text.size() + 1);
+                buffer->Length = static_cast<SqlLen>(strnlen(text.c_str(), text.size()));
             } else if (type == ftBytes) {
                 const std::string bytes = param->GetAsString();
                 put(bytes.data(), bytes.size());
+                buffer->Length = static_cast<SqlLen>(bytes.size());
             } else {
                 // The framework's 16-bit Boolean goes to a one-byte SQL_C_BIT.
                 char value[64] = {};
@@ -217,29 +224,8 @@ void TOdParams::CopyToBuffers() {
 }
 
 void TOdParams::SetLengths(THstmt* statement) const {
-    for (int i = 0; i < GetCount(); ++i) {
-        TParam* param = GetItems(i);
-        const TParamBuffer* buffer = BufferAt(i);
-        SqlLen length = 0;
-        if (param->IsNull()) {
-            length = SQL_NULL_DATA;
-        } else {
-            switch (param->GetDataType()) {
-            case ftBlob:
-            case ftMemo:
-                length = static_cast<SqlLen>(buffer->Stream->GetSize());
-                break;
-            case ftBytes:
-                length = static_cast<SqlLen>(param->GetAsString().size());
-                break;
-            default:
-                if (FieldTypeToSqlCType(param->GetDataType()) == SQL_C_CHAR)
-                    length = static_cast<SqlLen>(strnlen(buffer->Value.data(), buffer->Value.size()));
-                break;
-            }
-        }
-        statement->SetParamSize(buffer->Position, length);
-    }
+    for (const auto& buffer : buffers_)
+        statement->SetParamSize(buffer->Position, buffer->Length);
 }
 
 void TOdParams::CopyFromBuffers(THstmt* statement) {
@@ -795,8 +781,11 @@ void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
         if (native_.size() < size) native_.resize(size);
         std::memset(native_.data(), 0, size);
         const bool present = dataSet_->RowFieldData(field, source.Old, native_.data());
-        param->Clear();
-        param->SetDataType(field->GetDataType());
+        // A parameter that changes its type is cleared first, so its old value is not converted.
+        if (!present || param->GetDataType() != field->GetDataType()) {
+            param->Clear();
+            param->SetDataType(field->GetDataType());
+        }
         if (present) param->SetData(native_.data());
     }
 }

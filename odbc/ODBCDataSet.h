@@ -169,6 +169,7 @@ class TOdParams : public TParams {
         std::string Key;
         int Position = 0;   // the marker it is bound to, found once at binding
         bool Rebind = true; // new, retyped, grown or its stream moved: to be bound again
+        SqlLen Length = 0;  // of the value CopyToBuffers put there (SQL_NULL_DATA: NULL)
     };
     struct TParamDescription {
         std::string Name;
@@ -189,7 +190,7 @@ class TOdParams : public TParams {
     TParamBuffer* BufferAt(int index) const { return buffers_[static_cast<std::size_t>(index)].get(); }
     // Values into the buffers; a buffer that had to grow or whose stream moved is marked Rebind.
     void CopyToBuffers();
-    // Lengths (or NULL) of the values, at the markers found when the buffers were bound.
+    // Lengths (or NULL) of the values CopyToBuffers put, at the markers found when the buffers were bound.
     void SetLengths(THstmt* statement) const;
     void CopyFromBuffers(THstmt* statement);
     TParamDescription* FindDescription(const std::string& name) const;
@@ -430,8 +431,9 @@ private:
     // (Forget); CancelUpdates restores the rows and drops the marks kind by kind (Cancel).
     enum class TKindStep { Write, Forget, Cancel };
     void ApplyKinds(TUpdateStatusSet kinds, TKindStep step);
-    // Runs one row write of ApplyUpdates, handing an EODBC to OnUpdateError.
-    bool WriteApplied(TUpdateKind kind, const std::function<void()>& write);
+    // Writes one row of ApplyUpdates (the cache row at applyIndex, the before-image at heldIndex, -1:
+    // none), handing an EODBC to OnUpdateError.
+    bool WriteApplied(TUpdateKind kind, TRecordBuffer row, int applyIndex, int heldIndex);
 
     std::unique_ptr<THstmt, TObjectFree> statement_;
     std::unique_ptr<TDataSetHstmt, TObjectFree> hStmtOptions_;

@@ -130,9 +130,11 @@ bool TCustomOdDataSet::DoRefresh(TObject* sender, const std::string&) {
     return true;
 }
 
-bool TCustomOdDataSet::WriteApplied(TUpdateKind kind, const std::function<void()>& write) {
+bool TCustomOdDataSet::WriteApplied(TUpdateKind kind, TRecordBuffer row, int applyIndex, int heldIndex) {
+    applyIndex_ = applyIndex;
+    heldIndex_ = heldIndex;
     try {
-        write();
+        WriteThroughStatement(row, kind == ukModify ? rfUpdate : kind == ukInsert ? rfInsert : rfDelete);
         return true;
     } catch (EODBC& error) {
         bool raiseError = true;
@@ -172,11 +174,8 @@ void TCustomOdDataSet::UpdateRecords(TRecordBuffer buffer, bool apply) {
         TRecordBuffer row = cache_[i].get();
         if (RecInfo(row).UpdateStatus != usModified) continue;
         if (apply) {
-            WriteApplied(ukModify, [&] {
-                applyIndex_ = static_cast<int>(i);
-                heldIndex_ = HeldIndex(BookmarkBytes(row)); // its before-image, for the old values
-                WriteThroughStatement(row, rfUpdate);
-            });
+            // With its before-image, for the old values.
+            WriteApplied(ukModify, row, static_cast<int>(i), HeldIndex(BookmarkBytes(row)));
         } else {
             const int held = HeldIndex(BookmarkBytes(row));
             if (held >= 0) CopyRecord(held_[static_cast<std::size_t>(held)].get(), row, false);
@@ -193,11 +192,7 @@ void TCustomOdDataSet::InsertRecords(TRecordBuffer buffer, bool apply) {
     for (std::size_t i = 0; i < cache_.size(); ++i) {
         TRecordBuffer row = cache_[i].get();
         if (RecInfo(row).UpdateStatus != usInserted) continue;
-        WriteApplied(ukInsert, [&] {
-            applyIndex_ = static_cast<int>(i);
-            heldIndex_ = -1;
-            WriteThroughStatement(row, rfInsert);
-        });
+        WriteApplied(ukInsert, row, static_cast<int>(i), -1);
     }
 }
 
@@ -210,11 +205,7 @@ void TCustomOdDataSet::DeleteRecords(TRecordBuffer buffer, bool apply) {
         TRecordBuffer row = held_[i].get();
         if (RecInfo(row).UpdateStatus != usDeleted) continue;
         if (apply) {
-            WriteApplied(ukDelete, [&] {
-                heldIndex_ = static_cast<int>(i);
-                applyIndex_ = -1;
-                WriteThroughStatement(row, rfDelete);
-            });
+            WriteApplied(ukDelete, row, -1, static_cast<int>(i));
         } else {
             const int index = RecInfo(row).CacheIndex;
             TRecordBuffer restored = NewCacheRecord(index < static_cast<int>(cache_.size()) ? index : -1);

@@ -318,7 +318,7 @@ void BM_SaveChangedSlots(benchmark::State& state) {
     state.counters["hstmt_ms"] = reference * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = reference > 0 ? save / reference : 0;
 }
-BENCHMARK(BM_SaveChangedSlots)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveChangedSlots)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Roster generation's copy: 6,000 slots into a new roster, one unit.
 void BM_CopySlots(benchmark::State& state) {

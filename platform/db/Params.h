@@ -28,7 +28,7 @@ class TParam : public TCollectionItem {
     // The value was set (by an As... writer, Value, Clear or an Assign).
     bool GetBound() const { return bound_; }
     void SetBound(bool value) { bound_ = value; }
-    bool IsNull() const { return VarIsNull(value_) || VarIsEmpty(value_); }
+    bool IsNull() const { return value_.IsNull() || value_.IsEmpty(); }
     // Null, keeping the data type.
     void Clear();
 
