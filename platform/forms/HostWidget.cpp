@@ -16,7 +16,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -129,11 +131,25 @@ TWinControl* KeyTarget(TWinControl* source) {
     return source;
 }
 
-// Posts an input message; a native control keeps the Qt event (and the part of the widget Qt
-// gave it to) for its DefaultHandler.
+// When the input happened, on the program's clock. The window system stamps input on a clock of
+// its own; the distance between the two is taken as the least seen, that of the event handled
+// soonest after it happened. Input without a stamp happened now.
+DWORD InputTime(const QEvent* event) {
+    const DWORD now = GetTickCount();
+    if (!event || !event->isInputEvent()) return now;
+    const auto stamp = static_cast<DWORD>(static_cast<const QInputEvent*>(event)->timestamp());
+    if (!stamp) return now;
+    static std::optional<DWORD> distance;
+    if (!distance || static_cast<std::int32_t>(now - stamp - *distance) < 0) distance = now - stamp;
+    return stamp + *distance;
+}
+
+// Posts an input message, timed when its input happened; a native control keeps the Qt event (and
+// the part of the widget Qt gave it to) for its DefaultHandler.
 void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEvent* event = nullptr,
           QWidget* receiver = nullptr) {
-    const TMsg msg = WindowSystem::MakeMessage(target->GetHandle(), message, wParam, lParam);
+    TMsg msg = WindowSystem::MakeMessage(target->GetHandle(), message, wParam, lParam);
+    msg.time = InputTime(event);
     auto* host = TWinControlAccess::HostOf(target);
     if (host && host->native && event) {
         auto& kept = host->nativeEvents;
@@ -252,7 +268,7 @@ void InputRouting::PostMouse(TWinControl* source, QEvent* event, QWidget* receiv
         message = DownMessage(buttonKey);
         // Double clicks are the layer's own, timed between the presses themselves: a busy program
         // handles them late, and the time of handling says nothing of how quick the hand was.
-        const DWORD time = mouse->timestamp() ? static_cast<DWORD>(mouse->timestamp()) : GetTickCount();
+        const DWORD time = InputTime(mouse);
         const bool isDouble =
             lastClick.window == target && lastClick.downMessage == message &&
             time - lastClick.time <= GetDoubleClickTime() &&
@@ -272,6 +288,7 @@ void InputRouting::PostMouse(TWinControl* source, QEvent* event, QWidget* receiv
         // The capture holder gets the event at its own client point (its host's coordinates).
         QMouseEvent moved(mouse->type(), QPointF(client.X, client.Y), mouse->scenePosition(),
                           mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
+        moved.setTimestamp(mouse->timestamp());
         Post(targetControl, message, MouseKeys(),
              MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)), &moved);
         return;

@@ -356,6 +356,35 @@ TEST_F(TreeListInputTest, APressSoonAfterTheOneThatOpenedAnImmediateEditorIsADou
     }
 }
 
+// What counts is when the presses happened, not when a busy program came to handle them.
+TEST_F(TreeListInputTest, AnImmediateEditorTimesItsSecondPressByWhenItHappened) {
+    Build(3, 0);
+    list->SetOptions(list->GetOptions() - tloRowSelect + tloEditing + tloImmediateEditor);
+    int doubleClicks = 0;
+    list->OnDblClick = [&](TObject*) { ++doubleClicks; };
+    Input::Click(list, 150, RowY(1));
+    ASSERT_EQ(list->GetState(), tsEditing);
+    {
+        Input::TBusyProgram busy; // the opening's work takes long
+        clock.Clock().Advance(100);
+        Input::Click(list, 150, RowY(1));
+        clock.Clock().Advance(GetDoubleClickTime() * 2);
+    }
+    EXPECT_EQ(doubleClicks, 1) << "a quick second press handled late";
+    Input::Key(VK_ESCAPE);
+    clock.Advance(GetDoubleClickTime() + 10);
+
+    {
+        Input::TBusyProgram busy; // the opening press itself is handled late
+        Input::Click(list, 150, RowY(2));
+        clock.Clock().Advance(GetDoubleClickTime() - 100);
+    }
+    ASSERT_EQ(list->GetState(), tsEditing);
+    clock.Clock().Advance(200);
+    Input::Click(list, 150, RowY(2));
+    EXPECT_EQ(doubleClicks, 1) << "a second press longer after the first than the double-click time";
+}
+
 TEST_F(TreeListInputTest, SecondClickOpensTheEditorAfterTheDoubleClickTime) {
     Build(3, 0);
     list->SetOptions(list->GetOptions() - tloRowSelect);
