@@ -130,15 +130,18 @@ public:
             field.text.clear();
             field.quoted = false;
             ReadField(field);
-            fields.resize(count);
-            if (pos_ >= data_.size()) return true;
+            const auto end = [&] {
+                fields.resize(count);
+                return true;
+            };
+            if (pos_ >= data_.size()) return end();
             if (data_[pos_] == '\n') {
                 ++pos_;
-                return true;
+                return end();
             }
             if (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') {
                 pos_ += 2;
-                return true;
+                return end();
             }
             if (data_.compare(pos_, options_.delimiter.size(), options_.delimiter) == 0) {
                 pos_ += options_.delimiter.size();

@@ -321,16 +321,18 @@ QMargins FrameMargins(QWidget* widget) {
 } // namespace
 
 void TCustomForm::ConstrainedResize(int& width, int& height) {
+    // The title's room comes first, so that the form's own constraints have the last word.
+    if (!popup_ && borderStyle_ != bsNone && windowState_ == wsNormal && !GetText().empty()) {
+        // The title bar's height is its frame's top; beside the caption in a bold title font it
+        // holds the icon and up to three buttons with their padding, some six squares of that height.
+        if (const int titleHeight = FrameMargins(GetHostWidget()).top(); titleHeight > 0) {
+            QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+            font.setBold(true);
+            const int captionWidth = QFontMetrics(font).horizontalAdvance(QString::fromStdString(GetText()));
+            width = std::max(width, captionWidth + 6 * titleHeight);
+        }
+    }
     TWinControl::ConstrainedResize(width, height);
-    if (popup_ || borderStyle_ == bsNone || windowState_ != wsNormal || GetText().empty()) return;
-    // The title bar's height is its frame's top; beside the caption in a bold title font it holds
-    // the icon and up to three buttons with their padding, some six squares of that height.
-    const int titleHeight = FrameMargins(GetHostWidget()).top();
-    if (titleHeight <= 0) return;
-    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    font.setBold(true);
-    const int captionWidth = QFontMetrics(font).horizontalAdvance(QString::fromStdString(GetText()));
-    width = std::max(width, captionWidth + 6 * titleHeight);
 }
 
 void TCustomForm::MakeFullyVisible() {

@@ -260,11 +260,13 @@ void TWinControl::ApplyWindowGeometry() {
     const int width = std::max(GetWidth(), 0);
     const int height = std::max(GetHeight(), 0);
     if (widget->isWindow()) {
-        // A captioned window without a sizing frame keeps the size the program gives it: the
-        // window manager then offers the user no sizing border, as the system does.
+        // A captioned window without a sizing frame or a maximize box keeps the size the program
+        // gives it: the window manager then offers the user no sizing border, as the system does.
+        // One that may be maximized cannot be fixed, as window managers then refuse to maximize it.
         const LONG_PTR style = WindowSystem::Find(handle_)->style;
-        if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_THICKFRAME))
-            widget->setFixedSize(width, height);
+        const bool fixed = (style & WS_CAPTION) == WS_CAPTION && !(style & (WS_THICKFRAME | WS_MAXIMIZEBOX));
+        widget->setMinimumSize(fixed ? QSize(width, height) : QSize(0, 0));
+        widget->setMaximumSize(fixed ? QSize(width, height) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         widget->move(GetLeft(), GetTop());
         widget->resize(width, height);
     } else {

@@ -410,13 +410,6 @@ class TCustomComboBox : public TWinControl {
 
     TStrings* GetItems() const;
     void SetItems(TStrings* value);
-    // The rows shown: the items, or in a virtual list the count set.
-    int GetCount() const;
-    // Sets the rows of a virtual list and shows them anew (also when the count stays, for texts
-    // changed in place); EListError on any other list.
-    void SetCount(int value);
-    // The text of a row: the item, or what OnData gives in a virtual list.
-    std::string GetItemText(int index) const;
     int GetItemIndex() const;
     void SetItemIndex(int value);
     TComboBoxStyle GetStyle() const { return style_; }

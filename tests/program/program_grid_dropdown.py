@@ -37,8 +37,8 @@ def journey(s):
     editor = open_roster_editor(s)
     s.click(editor, *roster_editor.TOOL_GRID)
     # A second click on the focused cell, slower than a double click, opens its editor (it shows
-    # its button). The program times double clicks when it takes them: the pause starts once it
-    # has drawn the first.
+    # its button). Double clicks are timed between the presses: a second's pause after the program
+    # has drawn the first is slower than any.
     button = lambda: s.pixels(editor, STATUS_BUTTON[0] - 6, STATUS_BUTTON[1] - 6, 12, 12)
     closed = button()
     s.click(editor, *STATUS_CELL)
