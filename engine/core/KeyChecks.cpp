@@ -6,6 +6,9 @@
 #include "engine/core/Schema.h"
 #include "engine/core/Sqlite.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace vemra::keys {
 
 namespace {
@@ -26,13 +29,21 @@ std::vector<const ForeignKeyDef*> KeysToCheck(const Catalog& catalog, const Tabl
     return keys;
 }
 
-// A column's default as SQL, as the table's own definition gives it.
+// A column's default as SQL, as the row will hold it: a number for a numeric or date column (a text
+// there would not equal the number a row written earlier in the statement holds).
 std::string DefaultSql(const ColumnDef& column) {
     if (!column.defaultText) return "NULL";
-    if (IsDateTimeCategory(CategoryOf(column.info)))
-        if (const auto days = ParseDateTimeText(*column.defaultText, column.info.type))
+    const std::string& text = *column.defaultText;
+    const Category category = CategoryOf(column.info);
+    if (IsDateTimeCategory(category))
+        if (const auto days = ParseDateTimeText(text, column.info.type))
             return Value::FromDouble(*days).AsText();
-    return QuoteText(*column.defaultText);
+    if (category == Category::Integer || category == Category::Double) {
+        double number = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error == std::errc() && end == text.data() + text.size() && std::isfinite(number)) return text;
+    }
+    return QuoteText(text);
 }
 
 // The value a row gives a column: `valueOf(i)` for target i, the column's default otherwise.
