@@ -325,20 +325,6 @@ private:
     bool released_ = false;
 };
 
-// A number as the engine converts values: numbers and day numbers read as they are; text is parsed and
-// bytes are refused, by the value's own conversions.
-double NumberOf(const Datum& datum) {
-    switch (datum.kind) {
-    case Value::Integer:
-        return static_cast<double>(datum.integer);
-    case Value::Text:
-    case Value::Blob:
-        return datum.ToValue().AsDouble();
-    default:
-        return datum.number;
-    }
-}
-
 // A value bound to a marker, converted to the marker's type into the value the statement keeps for it,
 // which keeps the room of its text from one execution to the next. Read as a datum, the caller's text
 // is copied once, into that value.
@@ -353,7 +339,7 @@ void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Val
                             "Cannot convert '" + std::string(value.bytes) + "' to a " + parameter.typeName);
             return *days;
         }
-        return NumberOf(value);
+        return value.AsDouble();
     };
     switch (category) {
     case Category::Integer:
@@ -363,14 +349,14 @@ void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Val
                                                 : into.AssignDouble(number);
         }
         if (value.kind == Value::Text) {
-            const double number = NumberOf(value);
+            const double number = value.AsDouble();
             return number == std::floor(number) && std::fabs(number) < 9e18
                        ? into.AssignInteger(static_cast<std::int64_t>(number))
                        : into.AssignDouble(number);
         }
         return into.AssignInteger(value.kind == Value::Integer ? value.integer : value.ToValue().AsInteger());
     case Category::Double:
-        return into.AssignDouble(NumberOf(value));
+        return into.AssignDouble(value.AsDouble());
     case Category::Text:
         return value.kind == Value::Text ? into.AssignText(value.bytes)
                                          : into.AssignText(value.ToValue().AsText());
