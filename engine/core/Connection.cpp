@@ -147,6 +147,16 @@ struct Connection::Impl {
         sqlite3_exec(Handle(), "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
     }
 
+    // Undoes the open transaction and forgets it, with the savepoints from `keptSavepoints` on; the
+    // catalog is read again. What the transaction did is gone even when SQLite's rollback says otherwise.
+    void RollBack(std::size_t keptSavepoints = 0) {
+        const bool open = InTransaction();
+        ForgetTransaction();
+        savepoints.resize(std::min(keptSavepoints, savepoints.size()));
+        InvalidateCatalog();
+        if (open) Exec("ROLLBACK");
+    }
+
     void RequireOpen() const {
         if (!db && !utility) throw Error("08003", native::General, "Not connected to a database");
     }
@@ -585,9 +595,11 @@ struct Statement::Impl {
             c.db.Exec("PRAGMA cache_spill=OFF; BEGIN IMMEDIATE");
             log.ForEach([&c](const TransactionLog::Entry& entry) { Replay(c, entry); });
         } catch (...) {
-            if (c.InTransaction()) sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-            c.ForgetTransaction();
-            c.InvalidateCatalog();
+            try {
+                c.RollBack();
+            } catch (const Error&) {
+                // The failure that lost the transaction is the one to report.
+            }
             throw Error(failure.SqlState(), failure.NativeCode(),
                         failure.Message() +
                             "; the changes since the last save could not be kept and are lost");
@@ -873,14 +885,13 @@ struct Statement::Impl {
             throw Error("3B001", -220, "Savepoint '" + savepoint.name + "' not found");
         const auto index = static_cast<std::size_t>(marks.rend() - latest) - 1;
         if (savepoint.action == ast::Savepoint::RollbackTo) {
-            if (!marks[index].atStart) {
-                RunSqliteSavepoint("ROLLBACK TO ", savepoint.name);
-            } else {
-                if (c.InTransaction()) c.Exec("ROLLBACK");
-                c.ForgetTransaction();
-            }
-            marks.resize(index + 1);
             // Schema changes made after the savepoint are undone with the rows.
+            if (marks[index].atStart) {
+                c.RollBack(index + 1);
+                return;
+            }
+            RunSqliteSavepoint("ROLLBACK TO ", savepoint.name);
+            marks.resize(index + 1);
             c.InvalidateCatalog();
             return;
         }
@@ -1273,10 +1284,7 @@ void Connection::Commit() {
 }
 
 void Connection::Rollback() {
-    if (InTransaction()) d->Exec("ROLLBACK");
-    d->ForgetTransaction();
-    d->savepoints.clear();
-    d->InvalidateCatalog();
+    d->RollBack();
 }
 
 void Connection::SetIsolation(int level) {
