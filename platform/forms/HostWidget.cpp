@@ -145,13 +145,13 @@ DWORD InputTime(const QEvent* event) {
 }
 
 // Posts an input message, timed when its input happened; a native control keeps the Qt event (and
-// the part of the widget Qt gave it to) for its DefaultHandler.
+// the part of the widget Qt gave it to) for its DefaultHandler, unless the event is only the time.
 void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEvent* event = nullptr,
-          QWidget* receiver = nullptr) {
+          QWidget* receiver = nullptr, bool deliver = true) {
     TMsg msg = WindowSystem::MakeMessage(target->GetHandle(), message, wParam, lParam);
     msg.time = InputTime(event);
     auto* host = TWinControlAccess::HostOf(target);
-    if (host && host->native && event) {
+    if (host && host->native && event && deliver) {
         auto& kept = host->nativeEvents;
         kept.push_back(
             {message, wParam, lParam, msg.time, std::unique_ptr<QEvent>(event->clone()), receiver});
@@ -304,10 +304,19 @@ void InputRouting::PostWheel(TWinControl* source, QEvent* event, QWidget* receiv
     WindowSystem::CursorPos() = screen;
     SyncModifiers(wheel->modifiers());
     TWinControl* target = KeyTarget(source);
-    Post(target, WM_MOUSEWHEEL,
-         MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(wheel->angleDelta().y())),
-         MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y)), event,
-         target == source ? receiver : nullptr);
+    if (target != source) receiver = nullptr;
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y));
+    // Each direction the wheel turned is a message of its own; a native control keeps the event
+    // with the first. Qt counts sideways turns positive to the left, the system to the right.
+    const QPoint angle = wheel->angleDelta();
+    const bool vertical = angle.y() != 0 || angle.x() == 0;
+    if (vertical)
+        Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(angle.y())),
+             at, event, receiver);
+    if (angle.x() != 0)
+        Post(target, WM_MOUSEHWHEEL,
+             MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(-angle.x())), at, event, receiver,
+             !vertical);
 }
 
 void InputRouting::PostKey(TWinControl* source, QEvent* event, QWidget* receiver) {
@@ -342,9 +351,9 @@ void InputRouting::PostKey(TWinControl* source, QEvent* event, QWidget* receiver
     }
 }
 
-void InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
+bool InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
     auto* host = TWinControlAccess::HostOf(control);
-    if (!host || !host->native) return;
+    if (!host || !host->native) return false;
     QWidget* receiver = host->currentReceiver.data();
     host->currentReceiver = nullptr;
     std::unique_ptr<QEvent> mapped;
@@ -375,8 +384,13 @@ void InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
     const bool wasDelivering = host->deliveringNative;
     const QPointer<QWidget> alive = host->widget.data();
     host->deliveringNative = true;
+    host->nativeLeftInput = false;
+    event->accept();
     QCoreApplication::sendEvent(receiver, event);
-    if (alive) host->deliveringNative = wasDelivering;
+    if (!alive) return true;
+    host->deliveringNative = wasDelivering;
+    // Unused input is left unaccepted, or (spontaneous input Qt passes on) came up to the host.
+    return event->isAccepted() && !host->nativeLeftInput;
 }
 
 void THostWidget::WatchNative(QWidget* native) {
@@ -503,6 +517,7 @@ bool THostWidget::event(QEvent* event) {
         host && host->deliveringNative && IsInput(event->type())) {
         // Input the native widget left unaccepted comes up to its host: it was a message
         // already, so it ends here instead of being posted again.
+        host->nativeLeftInput = true;
         event->accept();
         return true;
     }

@@ -257,7 +257,9 @@ void DoubleClick(TControl* control, int x, int y, TMouseButton button, TShiftSta
     Click(control, x, y, button, shift);
 }
 
-void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
+namespace {
+// A wheel event of angle (Qt's: x positive to the left, y positive away from the user) at a point.
+void SendWheel(TControl* control, int x, int y, QPoint angle, TShiftState shift) {
     QtSupport::EnsureApplication();
     const TPoint screen = control->ClientToScreen(Point(x, y));
     TWinControl* receiver = ReceiverAt(control, screen);
@@ -268,10 +270,19 @@ void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
     QWidget* target = host->widget->childAt(QPoint(local.X, local.Y));
     if (!target) target = host->widget.data();
     const QPoint at = target->mapFrom(host->widget.data(), QPoint(local.X, local.Y));
-    QWheelEvent event(QPointF(at), QPointF(screen.X, screen.Y), QPoint(), QPoint(0, delta), HeldButtons(),
+    QWheelEvent event(QPointF(at), QPointF(screen.X, screen.Y), QPoint(), angle, HeldButtons(),
                       Modifiers(shift), Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(target, &event);
     ProcessMessages();
+}
+} // namespace
+
+void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
+    SendWheel(control, x, y, QPoint(0, delta), shift);
+}
+
+void WheelSideways(TControl* control, int x, int y, int delta, TShiftState shift) {
+    SendWheel(control, x, y, QPoint(-delta, 0), shift);
 }
 
 void KeyDown(WORD key, TShiftState shift) {

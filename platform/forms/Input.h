@@ -27,6 +27,8 @@ void Click(TControl* control, int x, int y, TMouseButton button = mbLeft, TShift
 // Two clicks within the double-click time (the clock does not move in between).
 void DoubleClick(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = {});
 void Wheel(TControl* control, int x, int y, int delta, TShiftState shift = {});
+// The sideways wheel: a positive delta is to the right (120 a notch).
+void WheelSideways(TControl* control, int x, int y, int delta, TShiftState shift = {});
 
 // Keys at the focused window: down (with the characters it types), up, or both.
 void KeyDown(WORD key, TShiftState shift = {});
