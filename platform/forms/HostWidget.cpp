@@ -16,9 +16,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -131,17 +131,50 @@ TWinControl* KeyTarget(TWinControl* source) {
     return source;
 }
 
+// The distance from the window system's clock to the program's, taken as the least seen lately:
+// that of the event handled soonest after it happened. Lately is this window of the clock and the
+// one before, so the distance can grow again when the window system's clock jumps back.
+class TStampDistance {
+public:
+    DWORD Map(DWORD stamp, DWORD now) {
+        const std::int64_t distance = static_cast<std::int32_t>(now - stamp);
+        const auto sinceStart = static_cast<std::int32_t>(now - windowStart_);
+        if (!known_ || sinceStart < 0 || sinceStart >= window) {
+            earlier_ = known_ ? current_ : distance;
+            current_ = distance;
+            windowStart_ = now;
+            known_ = true;
+        } else {
+            current_ = std::min(current_, distance);
+        }
+        // A stamp of another clock (another device's, or from before a jump) would put this
+        // input, or the input after it, far from now: it happened now, and the distance starts
+        // afresh from it.
+        if (distance - std::min(earlier_, current_) > plausibleLateness) {
+            earlier_ = current_ = distance;
+            windowStart_ = now;
+        }
+        return stamp + static_cast<DWORD>(std::min(earlier_, current_));
+    }
+
+private:
+    static constexpr std::int32_t window = 5000;
+    // Longer than a busy program keeps input waiting, in all likelihood.
+    static constexpr std::int64_t plausibleLateness = 10000;
+    bool known_ = false;
+    std::int64_t earlier_ = 0, current_ = 0;
+    DWORD windowStart_ = 0;
+};
+
 // When the input happened, on the program's clock. The window system stamps input on a clock of
-// its own; the distance between the two is taken as the least seen, that of the event handled
-// soonest after it happened. Input without a stamp happened now.
+// its own, mapped by the distance between the clocks. Input without a stamp happened now.
 DWORD InputTime(const QEvent* event) {
     const DWORD now = GetTickCount();
     if (!event || !event->isInputEvent()) return now;
     const auto stamp = static_cast<DWORD>(static_cast<const QInputEvent*>(event)->timestamp());
     if (!stamp) return now;
-    static std::optional<DWORD> distance;
-    if (!distance || static_cast<std::int32_t>(now - stamp - *distance) < 0) distance = now - stamp;
-    return stamp + *distance;
+    static TStampDistance distance;
+    return distance.Map(stamp, now);
 }
 
 // Posts an input message, timed when its input happened; a native control keeps the Qt event (and

@@ -69,6 +69,8 @@ struct THeldEvent {
     std::unique_ptr<QEvent> event;
 };
 std::vector<THeldEvent>* heldInput = nullptr;
+// How far the clock the mouse input is stamped on lies from the program's (TInputStampOffset).
+std::int32_t stampOffset = 0;
 
 void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButton button,
                TShiftState shift) {
@@ -109,7 +111,7 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
     }
     QMouseEvent event(type, QPointF(at), QPointF(screen.X, screen.Y), button, buttons, Modifiers(shift));
     // Stamped with the clock's time, as the window system stamps input when it happens.
-    event.setTimestamp(GetTickCount());
+    event.setTimestamp(static_cast<DWORD>(GetTickCount() + static_cast<DWORD>(stampOffset)));
     if (heldInput) {
         heldInput->push_back({target, std::unique_ptr<QEvent>(event.clone())});
         return;
@@ -439,6 +441,14 @@ TBusyProgram::~TBusyProgram() {
     for (THeldEvent& entry : *held)
         if (entry.target) QCoreApplication::sendEvent(entry.target, entry.event.get());
     ProcessMessages();
+}
+
+TInputStampOffset::TInputStampOffset(std::int32_t offset) : previous_(stampOffset) {
+    stampOffset = offset;
+}
+
+TInputStampOffset::~TInputStampOffset() {
+    stampOffset = previous_;
 }
 
 TTestClock::TTestClock(TDateTime now) : clock_(now, 1000000), scope_(clock_) {}

@@ -87,6 +87,19 @@ public:
     TBusyProgram& operator=(const TBusyProgram&) = delete;
 };
 
+// While it lives, the mouse input given is stamped on another clock, offset milliseconds from the
+// program's: a window system's own clock, or another device's.
+class TInputStampOffset {
+public:
+    explicit TInputStampOffset(std::int32_t offset);
+    ~TInputStampOffset();
+    TInputStampOffset(const TInputStampOffset&) = delete;
+    TInputStampOffset& operator=(const TInputStampOffset&) = delete;
+
+private:
+    std::int32_t previous_;
+};
+
 // A manual clock for a test's lifetime: Advance fires the due timers on the way, in time order
 // (a timer of 200 ms fires five times in Advance(1000)).
 class TTestClock {
