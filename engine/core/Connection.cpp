@@ -147,6 +147,16 @@ struct Connection::Impl {
         sqlite3_exec(Handle(), "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
     }
 
+    // Undoes the open transaction and forgets it, with the savepoints from `keptSavepoints` on; the
+    // catalog is read again. What the transaction did is gone even when SQLite's rollback says otherwise.
+    void RollBack(std::size_t keptSavepoints = 0) {
+        const bool open = InTransaction();
+        ForgetTransaction();
+        savepoints.resize(std::min(keptSavepoints, savepoints.size()));
+        InvalidateCatalog();
+        if (open) Exec("ROLLBACK");
+    }
+
     void RequireOpen() const {
         if (!db && !utility) throw Error("08003", native::General, "Not connected to a database");
     }
@@ -325,20 +335,6 @@ private:
     bool released_ = false;
 };
 
-// A number as the engine converts values: numbers and day numbers read as they are; text is parsed and
-// bytes are refused, by the value's own conversions.
-double NumberOf(const Datum& datum) {
-    switch (datum.kind) {
-    case Value::Integer:
-        return static_cast<double>(datum.integer);
-    case Value::Text:
-    case Value::Blob:
-        return datum.ToValue().AsDouble();
-    default:
-        return datum.number;
-    }
-}
-
 // A value bound to a marker, converted to the marker's type into the value the statement keeps for it,
 // which keeps the room of its text from one execution to the next. Read as a datum, the caller's text
 // is copied once, into that value.
@@ -353,7 +349,7 @@ void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Val
                             "Cannot convert '" + std::string(value.bytes) + "' to a " + parameter.typeName);
             return *days;
         }
-        return NumberOf(value);
+        return value.AsDouble();
     };
     switch (category) {
     case Category::Integer:
@@ -363,14 +359,14 @@ void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Val
                                                 : into.AssignDouble(number);
         }
         if (value.kind == Value::Text) {
-            const double number = NumberOf(value);
+            const double number = value.AsDouble();
             return number == std::floor(number) && std::fabs(number) < 9e18
                        ? into.AssignInteger(static_cast<std::int64_t>(number))
                        : into.AssignDouble(number);
         }
         return into.AssignInteger(value.kind == Value::Integer ? value.integer : value.ToValue().AsInteger());
     case Category::Double:
-        return into.AssignDouble(NumberOf(value));
+        return into.AssignDouble(value.AsDouble());
     case Category::Text:
         return value.kind == Value::Text ? into.AssignText(value.bytes)
                                          : into.AssignText(value.ToValue().AsText());
@@ -599,9 +595,11 @@ struct Statement::Impl {
             c.db.Exec("PRAGMA cache_spill=OFF; BEGIN IMMEDIATE");
             log.ForEach([&c](const TransactionLog::Entry& entry) { Replay(c, entry); });
         } catch (...) {
-            if (c.InTransaction()) sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-            c.ForgetTransaction();
-            c.InvalidateCatalog();
+            try {
+                c.RollBack();
+            } catch (const Error&) {
+                // The failure that lost the transaction is the one to report.
+            }
             throw Error(failure.SqlState(), failure.NativeCode(),
                         failure.Message() +
                             "; the changes since the last save could not be kept and are lost");
@@ -887,14 +885,13 @@ struct Statement::Impl {
             throw Error("3B001", -220, "Savepoint '" + savepoint.name + "' not found");
         const auto index = static_cast<std::size_t>(marks.rend() - latest) - 1;
         if (savepoint.action == ast::Savepoint::RollbackTo) {
-            if (!marks[index].atStart) {
-                RunSqliteSavepoint("ROLLBACK TO ", savepoint.name);
-            } else {
-                if (c.InTransaction()) c.Exec("ROLLBACK");
-                c.ForgetTransaction();
-            }
-            marks.resize(index + 1);
             // Schema changes made after the savepoint are undone with the rows.
+            if (marks[index].atStart) {
+                c.RollBack(index + 1);
+                return;
+            }
+            RunSqliteSavepoint("ROLLBACK TO ", savepoint.name);
+            marks.resize(index + 1);
             c.InvalidateCatalog();
             return;
         }
@@ -1287,10 +1284,7 @@ void Connection::Commit() {
 }
 
 void Connection::Rollback() {
-    if (InTransaction()) d->Exec("ROLLBACK");
-    d->ForgetTransaction();
-    d->savepoints.clear();
-    d->InvalidateCatalog();
+    d->RollBack();
 }
 
 void Connection::SetIsolation(int level) {

@@ -188,6 +188,21 @@ struct Datum {
         return datum;
     }
     Value ToValue() const;
+    // A number as the engine converts values: NULL is 0, numbers and day numbers are read as they are,
+    // text is parsed and bytes are refused by the value's own conversions.
+    double AsDouble() const {
+        switch (kind) {
+        case Value::Null:
+            return 0;
+        case Value::Integer:
+            return static_cast<double>(integer);
+        case Value::Text:
+        case Value::Blob:
+            return ToValue().AsDouble();
+        default:
+            return number;
+        }
+    }
 };
 
 // A result column as the statement's analysis gives it.

@@ -48,18 +48,6 @@ double TextToDouble(std::string_view text) {
     return value;
 }
 
-// A number as the engine reads it (NULL as 0); text and bytes are handled by the callers.
-double NumberOf(const Datum& value) {
-    switch (value.kind) {
-    case vemra::Value::Null:
-        return 0;
-    case vemra::Value::Integer:
-        return static_cast<double>(value.integer);
-    default:
-        return value.number;
-    }
-}
-
 double OtherToDouble(const Datum& value) {
     switch (value.kind) {
     case vemra::Value::Text:
@@ -67,7 +55,7 @@ double OtherToDouble(const Datum& value) {
     case vemra::Value::Blob:
         Restricted();
     default:
-        return NumberOf(value);
+        return value.AsDouble();
     }
 }
 
@@ -133,7 +121,7 @@ double ToDays(const Datum& value, vemra::SqlType as) {
     case vemra::Value::Blob:
         Restricted();
     default:
-        return NumberOf(value);
+        return value.AsDouble();
     }
 }
 
