@@ -249,6 +249,9 @@ public:
     // Every column of the current row into Columns().size() data, with nothing copied: text and bytes
     // point into the engine's row and stay valid until the next Step or CloseCursor.
     void ReadRow(Datum* into) const;
+    // One column of the current row so, for a caller that knows the statement is on a row (its Step
+    // said so) and the column is one of Columns(): a cursor that writes only some columns reads those.
+    void ReadCell(std::size_t index, Datum& into) const;
     // Rows inserted, updated or deleted by the last Execute (the sum over a batch); -1 for others.
     std::int64_t RowsAffected() const;
     void CloseCursor();

@@ -140,8 +140,8 @@ double ToDays(const Datum& value, vemra::SqlType as) {
 // Hands out bytes from *offset on, as SQLGetData does with character and binary data. One per
 // terminator size, so that a bound column's text is written without the general case's turns.
 template <size_t terminatorSize>
-PutOutcome PutBytes(std::string_view bytes, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                    size_t* offset) {
+[[gnu::always_inline]] inline PutOutcome PutBytes(std::string_view bytes, SQLPOINTER target, SQLLEN capacity,
+                                                  SQLLEN* indicator, size_t* offset) {
     size_t start = offset ? *offset : 0;
     if (start > 0 && start >= bytes.size()) return putNoMoreData;
     const size_t remaining = bytes.size() - start;
@@ -323,6 +323,8 @@ PutOutcome WriteBytes(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQ
                       size_t* offset) {
     if (!HoldsBytes(value))
         return WriteAsText(value, target, capacity, indicator, offset, terminatorSize == 1);
+    // A bound column's value is written whole or cut, never in pieces: made without the pieces' turns.
+    if (!offset) return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, nullptr);
     return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, offset);
 }
 
@@ -365,12 +367,13 @@ PutOutcome WriteFloat(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* ind
 }
 
 PutOutcome WriteDate(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    const auto parts = value.kind == vemra::Value::Date
-                           ? vemra::DecodeDate(value.number)
-                           : vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
+    const bool date = value.kind == vemra::Value::Date; // no time to round or lose
+    const auto parts = date ? vemra::DecodeDate(value.number)
+                            : vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
     const SQL_DATE_STRUCT record = DateRecord(parts);
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
+    if (date) return putDone;
     const bool timeLost = parts.hour || parts.minute || parts.second || parts.nanosecond;
     return timeLost && value.kind == vemra::Value::Timestamp ? putFraction : putDone;
 }

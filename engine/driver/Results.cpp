@@ -102,7 +102,11 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
     const auto& fills = ColumnFills(statement);
     if (fills.empty()) return SQL_ROW_SUCCESS; // SQLGetData users bind nothing
     Cursor& cursor = *statement.cursor;
-    const Datum* values = cursor.DataOf(row);
+    // The engine's current row is written from the engine, each bound column read once and only those;
+    // a row the cursor holds from its cells.
+    const bool inEngine = cursor.InEngine(row);
+    const Datum* values = inEngine ? nullptr : cursor.DataOf(row);
+    Datum read;
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     // The first row without a bind offset goes where the buffers were bound.
     const bool moved = row != 0 || statement.rowBindOffset;
@@ -120,7 +124,9 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
                 outcome =
                     PutBookmark(cursor, row, binding.cType, target, binding.bufferLength, indicator, nullptr);
             } else {
-                const Datum& value = values[fill.number - 1];
+                const size_t column = fill.number - 1;
+                if (inEngine) cursor.ReadCell(column, read);
+                const Datum& value = inEngine ? read : values[column];
                 // NULL and unknown types take the general way, with its indicator checks and errors.
                 outcome = value.kind != vemra::Value::Null && fill.write
                               ? fill.write(value, target, binding.bufferLength, indicator, nullptr)
