@@ -433,7 +433,7 @@ void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& va
     return std::copysign(static_cast<double>(whole + (fraction >= 0.5) - (fraction <= -0.5)), x);
 }
 
-double RoundToMillisecond(double days) {
+[[gnu::always_inline]] inline double RoundToMillisecond(double days) {
     return RoundOf(days * 86'400'000.0) / 86'400'000.0;
 }
 
@@ -1111,8 +1111,11 @@ void Statement::ReadRow(Datum* into) const {
         ReadSqliteColumn(stmt, index, categories[index], into[index]);
 }
 
-void Statement::ReadCell(std::size_t index, Datum& into) const {
-    ReadSqliteColumn(d->prepared->Handle(), static_cast<int>(index), d->categories[index], into);
+void Statement::ReadCells(const std::size_t* columns, std::size_t count, Datum* into) const {
+    sqlite3_stmt* stmt = d->prepared->Handle();
+    const Category* categories = d->categories.data();
+    for (std::size_t at = 0; at < count; ++at)
+        ReadSqliteColumn(stmt, static_cast<int>(columns[at]), categories[columns[at]], into[at]);
 }
 
 std::int64_t Statement::RowsAffected() const {

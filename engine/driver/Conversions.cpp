@@ -367,13 +367,19 @@ PutOutcome WriteFloat(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* ind
 }
 
 PutOutcome WriteDate(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    const bool date = value.kind == vemra::Value::Date; // no time to round or lose
-    const auto parts = date ? vemra::DecodeDate(value.number)
-                            : vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
+    if (value.kind == vemra::Value::Date) { // no time to round or lose
+        int year = 0, month = 0, day = 0;
+        vemra::DecodeDate(value.number, year, month, day);
+        const SQL_DATE_STRUCT record{static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month),
+                                     static_cast<SQLUSMALLINT>(day)};
+        if (target) std::memcpy(target, &record, sizeof record);
+        if (indicator) *indicator = sizeof record;
+        return putDone;
+    }
+    const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
     const SQL_DATE_STRUCT record = DateRecord(parts);
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
-    if (date) return putDone;
     const bool timeLost = parts.hour || parts.minute || parts.second || parts.nanosecond;
     return timeLost && value.kind == vemra::Value::Timestamp ? putFraction : putDone;
 }

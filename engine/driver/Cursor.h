@@ -55,12 +55,14 @@ public:
     Datum At(size_t indexInRowset, size_t column) const;
     // All values of a row of the rowset so (the form the cursor keeps its rows in).
     const Datum* DataOf(size_t indexInRowset) const;
-    // Whether a row of the rowset is still the engine's current row, unread: its columns are read one
-    // by one with ReadCell rather than all at once with DataOf (which reads them into the cursor).
+    // Whether a row of the rowset is still the engine's current row, unread: the columns wanted are read
+    // with ReadCells rather than all with DataOf (which reads them into the cursor).
     bool InEngine(size_t indexInRowset) const {
         return unread_ && static_cast<size_t>(rowsetStart_ - first_) + indexInRowset + 1 == RowsHeld();
     }
-    void ReadCell(size_t column, Datum& into) const { source_->ReadCell(column, into); }
+    void ReadCells(const size_t* columns, size_t count, Datum* into) const {
+        source_->ReadCells(columns, count, into);
+    }
     // Replaces the values of a row of the rowset (one per column).
     void ReplaceRow(size_t indexInRowset, const vemra::Value* values);
     // The number of rows of a static cursor; -1 while unknown (forward-only).
