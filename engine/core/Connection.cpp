@@ -1115,7 +1115,7 @@ void Statement::ReadCells(const std::size_t* columns, std::size_t count, Datum* 
     sqlite3_stmt* stmt = d->prepared->Handle();
     const Category* categories = d->categories.data();
     for (std::size_t at = 0; at < count; ++at)
-        ReadSqliteColumn(stmt, static_cast<int>(columns[at]), categories[columns[at]], into[at]);
+        ReadSqliteColumn(stmt, static_cast<int>(columns[at]), categories[columns[at]], into[columns[at]]);
 }
 
 std::int64_t Statement::RowsAffected() const {

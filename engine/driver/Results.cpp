@@ -5,6 +5,7 @@
 #include "engine/driver/Buffers.h"
 #include "engine/driver/Conversions.h"
 #include "engine/driver/Operations.h"
+#include "engine/driver/Writers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,10 +93,10 @@ const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& sta
         const SQLLEN elementSize =
             number == 0 ? binding.bufferLength : ElementSize(cType, binding.bufferLength);
         statement.fills.push_back(
-            {number, statement.fillColumns.size(), sqlType, elementSize, WriterFor(cType), binding});
+            {number, sqlType, elementSize, WriterFor(cType), CommonWriteFor(cType), binding});
         if (number > 0) statement.fillColumns.push_back(number - 1);
     }
-    statement.fillValues.resize(statement.fillColumns.size());
+    statement.fillValues.resize(columns.size());
     statement.fillsCursor = cursor.Serial();
     statement.fillsBindings = statement.bindingsVersion;
     return statement.fills;
@@ -132,12 +133,13 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
                 outcome =
                     PutBookmark(cursor, row, binding.cType, target, binding.bufferLength, indicator, nullptr);
             } else {
-                const Datum& value = values[inEngine ? fill.slot : fill.number - 1];
+                const Datum& value = values[fill.number - 1];
                 // NULL and unknown types take the general way, with its indicator checks and errors.
-                outcome = value.kind != vemra::Value::Null && fill.write
-                              ? fill.write(value, target, binding.bufferLength, indicator, nullptr)
-                              : PutValue(value, fill.sqlType, binding.cType, target, binding.bufferLength,
-                                         indicator, nullptr);
+                outcome =
+                    value.kind != vemra::Value::Null && fill.write
+                        ? WriteBound(fill.common, fill.write, value, target, binding.bufferLength, indicator)
+                        : PutValue(value, fill.sqlType, binding.cType, target, binding.bufferLength,
+                                   indicator, nullptr);
             }
             if (outcome == putDone) continue;
             if (outcome == putTruncated) {
