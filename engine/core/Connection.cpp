@@ -414,41 +414,54 @@ void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& va
     sqlite::Check(db, rc);
 }
 
-double RoundToMillisecond(double days) {
-    return std::round(days * 86'400'000.0) / 86'400'000.0;
+// floor and round (half away from zero) of the numbers dates and times are read as, without the
+// library's calls; beyond 2^52 (every value there is whole) and for NaN the library answers.
+[[gnu::always_inline]] inline double FloorOf(double x) {
+    if (!(std::fabs(x) < 4.5e15)) return std::floor(x);
+    const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+    return std::copysign(whole > x ? whole - 1 : whole, x);
+}
+
+[[gnu::always_inline]] inline double RoundOf(double x) {
+    if (!(std::fabs(x) < 4.5e15)) return std::round(x);
+    const auto whole = static_cast<std::int64_t>(x);
+    const double fraction = x - static_cast<double>(whole); // exact
+    return std::copysign(static_cast<double>(whole + (fraction >= 0.5) - (fraction <= -0.5)), x);
+}
+
+[[gnu::always_inline]] inline double RoundToMillisecond(double days) {
+    return RoundOf(days * 86'400'000.0) / 86'400'000.0;
 }
 
 // One column of the current row into `cell`, with its text or bytes borrowed from SQLite (valid until
 // the statement steps or resets). The column's value is taken once and read through the value routines,
-// which cost less than one column routine each (a statement is used by one thread at a time). Written in
-// place: a row is read for every fetch.
-void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category, Datum& cell) {
+// which cost less than one column routine each (a statement is used by one thread at a time). Only the
+// member of the cell that its kind names is written, and the reading is made part of each caller: a
+// row is read for every fetch.
+[[gnu::always_inline]] inline void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category,
+                                                    Datum& cell) {
     sqlite3_value* value = sqlite3_column_value(stmt, index);
     const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL) {
-        cell.kind = Value::Null;
-        cell.integer = 0;
-        cell.bytes = {};
-        return;
-    }
-    auto number = [&](Value::Kind kind, double value) {
+    auto number = [&](Value::Kind kind, double number) {
         cell.kind = kind;
-        cell.number = value;
-        cell.bytes = {};
+        cell.number = number;
     };
-    auto integer = [&](std::int64_t value) {
+    auto integer = [&](std::int64_t integer) {
         cell.kind = Value::Integer;
-        cell.integer = value;
-        cell.bytes = {};
+        cell.integer = integer;
     };
     auto bytes = [&](Value::Kind kind, const void* data) {
         cell.kind = kind;
-        cell.integer = 0;
         cell.bytes = std::string_view(static_cast<const char*>(data),
                                       static_cast<std::size_t>(sqlite3_value_bytes(value)));
     };
-    const bool numeric = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    if (type == SQLITE_NULL) {
+        cell.kind = Value::Null;
+        return;
+    }
     switch (category) {
+    case Category::Text:
+        return bytes(Value::Text, sqlite3_value_text(value));
     case Category::Integer:
     case Category::Boolean:
         if (type == SQLITE_INTEGER) return integer(sqlite3_value_int64(value));
@@ -459,23 +472,26 @@ void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category, Datum& c
         }
         break;
     case Category::Double:
-        if (numeric) return number(Value::Double, sqlite3_value_double(value));
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return number(Value::Double, sqlite3_value_double(value));
         break;
     case Category::Date:
-        if (numeric) return number(Value::Date, std::floor(sqlite3_value_double(value)));
+        // A whole day number is read as one, without a floating point detour.
+        if (type == SQLITE_INTEGER)
+            return number(Value::Date, static_cast<double>(sqlite3_value_int64(value)));
+        if (type == SQLITE_FLOAT) return number(Value::Date, FloorOf(sqlite3_value_double(value)));
         break;
     // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
     case Category::Time:
-        if (numeric) {
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
             const double time = RoundToMillisecond(sqlite3_value_double(value));
-            return number(Value::Time, time - std::floor(time));
+            return number(Value::Time, time - FloorOf(time));
         }
         break;
     case Category::Timestamp:
-        if (numeric) return number(Value::Timestamp, RoundToMillisecond(sqlite3_value_double(value)));
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return number(Value::Timestamp, RoundToMillisecond(sqlite3_value_double(value)));
         break;
-    case Category::Text:
-        return bytes(Value::Text, sqlite3_value_text(value));
     case Category::Blob:
     case Category::Unknown:
         break;
@@ -1090,6 +1106,13 @@ void Statement::ReadRow(Datum* into) const {
     const int count = static_cast<int>(d->categories.size());
     for (int index = 0; index < count; ++index)
         ReadSqliteColumn(stmt, index, categories[index], into[index]);
+}
+
+void Statement::ReadCells(const std::size_t* columns, std::size_t count, Datum* into) const {
+    sqlite3_stmt* stmt = d->prepared->Handle();
+    const Category* categories = d->categories.data();
+    for (std::size_t at = 0; at < count; ++at)
+        ReadSqliteColumn(stmt, static_cast<int>(columns[at]), categories[columns[at]], into[columns[at]]);
 }
 
 std::int64_t Statement::RowsAffected() const {
