@@ -175,9 +175,10 @@ void TOdParams::CopyToBuffers() {
                 const TDateRec date{static_cast<short>(year), month, day};
                 put(&date, sizeof date);
             } else if (type == ftTime) {
+                // With its milliseconds, on 30 Dec 1899 (the time record would drop them).
                 unsigned short hour, minute, second, millisecond;
                 DecodeTime(value, hour, minute, second, millisecond);
-                const TTimeRec time{hour, minute, second};
+                const TTimestampRec time{1899, 12, 30, hour, minute, second, millisecond * 1000000u};
                 put(&time, sizeof time);
             } else {
                 const TTimestampRec stamp = DateTimeToTimestamp(value);
@@ -247,9 +248,15 @@ void TOdParams::CopyFromBuffers(THstmt* statement) {
         case ftDate:
             param->SetAsDate(TimestampToDateTime(DateToTimestamp(Load<TDateRec>(data))));
             break;
-        case ftTime:
-            param->SetAsTime(TimestampToDateTime(TimeToTimestamp(Load<TTimeRec>(data))));
+        case ftTime: {
+            TTimestampRec time = Load<TTimestampRec>(data);
+            const TTimestampRec day = ClearTimestamp();
+            time.Year = day.Year;
+            time.Month = day.Month;
+            time.Day = day.Day;
+            param->SetAsTime(TimestampToDateTime(time));
             break;
+        }
         case ftDateTime:
             param->SetAsDateTime(TimestampToDateTime(Load<TTimestampRec>(data)));
             break;
@@ -539,7 +546,9 @@ void TCustomOdDataSet::BindParam(TParam* param, TOdParams::TParamBuffer* buffer)
         return;
     }
     const short cType = FieldTypeToSqlCType(param->GetDataType());
-    statement_->BindParam(buffer->Position, cType, SqlCToSqlType(cType), buffer->Value.data());
+    // A time goes in a timestamp record; the marker is still a TIME where the driver does not say.
+    const short sqlType = param->GetDataType() == ftTime ? SQL_TYPE_TIME : SqlCToSqlType(cType);
+    statement_->BindParam(buffer->Position, cType, sqlType, buffer->Value.data());
 }
 
 void TCustomOdDataSet::BindParams() {

@@ -734,12 +734,11 @@ const TDRoster::TSlotParams& TDRoster::SlotParams(TUpdateKind updateKind) {
     TOdParams* params = uspRosterSlot->GetQuery(updateKind)->GetParams();
     TSlotParams& found = slotParams_[updateKind];
     if (found.Params == params && found.Count == params->GetCount()) return found;
-    found = {params, params->GetCount(), {}, {}, {}};
+    found = {params, params->GetCount(), {}, {}};
     for (int i = 0; i < found.Count; ++i) {
         TParam* param = params->GetItems(i);
         const std::string& name = param->GetName();
         if (SameText(name.substr(0, 4), "OLD_")) {
-            if (param->GetDataType() == ftTime) found.OldTimes.push_back(param);
             for (std::size_t column = 0; column < std::size(slotOptionalColumns); ++column)
                 if (SameText(name.substr(4), slotOptionalColumns[column])) found.OldOptional[column] = param;
         } else if (std::any_of(std::begin(slotIdColumns), std::end(slotIdColumns),
@@ -780,9 +779,6 @@ void TDRoster::qryRosterSlotUpdateRecord(TDataSet*, TUpdateKind updateKind, bool
     }
     // Found once per text: an old value the modify compares, and so never 0 in an id, needs no clearing.
     const TSlotParams& params = SlotParams(updateKind);
-    // Old times are matched to the millisecond the file holds, not to the second a TIME binds.
-    for (TParam* param : params.OldTimes)
-        if (param->GetDataType() == ftTime && !param->IsNull()) param->SetAsDateTime(param->GetAsDateTime());
     for (TParam* param : params.Ids)
         ClearZero(param);
     uspRosterSlot->ExecSQL(updateKind);

@@ -161,8 +161,6 @@ private:
     struct TSlotParams {
         const TOdParams* Params = nullptr;
         int Count = -1;
-        // Old times, sent as date and time.
-        std::vector<TParam*> OldTimes;
         // New ids, where 0 goes to the file as NULL.
         std::vector<TParam*> Ids;
         // The old value of each optional column, where the modify compares it (none: IS NULL).

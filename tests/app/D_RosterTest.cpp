@@ -384,6 +384,32 @@ TEST_F(RosterModuleTest, SlotsWithDifferentNullOldValuesAreSavedTogether) {
     EXPECT_EQ(Other("SELECT idStandInReasonType FROM RosterSlot WHERE idRosterSlot = 2"), (Rows{{"<null>"}}));
 }
 
+// A slot whose times another program wrote with milliseconds: an edit of another column saves (the modify
+// compares the old times as the file holds them) and the milliseconds stay.
+TEST_F(RosterModuleTest, SlotTimesWithMillisecondsFromAnotherProgramAreSaved) {
+    struct Case {
+        const char* column;
+        const char* written;
+    };
+    const Case cases[] = {{"TimeBegin", "08:00:00.123"}, {"TimeEnd", "15:59:59.999"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const std::string value = "CAST(" + std::string(c.column) + " AS varchar(20))";
+        OtherRuns("UPDATE RosterSlot SET " + std::string(c.column) + " = '" + c.written +
+                  "' WHERE idRosterSlot = 1");
+        OpenSlots(1);
+        ASSERT_TRUE(rm->qryRosterSlot->Locate("idRosterSlot", Variant(1), {}));
+        rm->qryRosterSlot->Edit();
+        Slot("Row")->SetAsInteger(7);
+        rm->qryRosterSlot->Post();
+        rm->ApplyUpdates();
+        EXPECT_FALSE(rm->qryRosterSlot->GetUpdatesPending());
+        EXPECT_EQ(Other("SELECT Row, " + value + " FROM RosterSlot WHERE idRosterSlot = 1"),
+                  (Rows{{"7", c.written}}));
+        OtherRuns("UPDATE RosterSlot SET Row = 0 WHERE idRosterSlot = 1");
+    }
+}
+
 TEST_F(RosterModuleTest, CopiedSlotsAreShiftedExactlyWithIdsTakenAsOneBlock) {
     rm->CopySlots(1, 2, false, false, 7);
     EXPECT_EQ(Other("SELECT NextTableId FROM TableId WHERE TableName = 'RosterSlot'"), (Rows{{"7"}}));

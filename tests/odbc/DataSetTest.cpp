@@ -11,6 +11,8 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sql.h>
+#include <sqlext.h>
 #include <sys/resource.h>
 
 namespace odbc_test {
@@ -710,6 +712,60 @@ TEST_F(OdbcCachedUpdatesTest, UpdateErrorHandlerCanSkipARow) {
     EXPECT_EQ(failed, (std::vector<TUpdateKind>{ukInsert}));
     EXPECT_FALSE(query->GetUpdatesPending());
     EXPECT_EQ(Query("SELECT ID FROM T WHERE ID > 4"), (Rows{{"8"}}));
+}
+
+// Another program wrote times with fractions of a second (bound as timestamps, as its driver sends
+// them). An edit of another column saves whether the write compares the old value (an update
+// statement) or writes every column back (the statement's own UPDATE), and the fraction stays.
+TEST_F(OdbcCachedUpdatesTest, TimesWithFractionsOfASecondAreSavedAsTheFileHoldsThem) {
+    Run("CREATE TABLE F (ID integer PRIMARY KEY, NAME varchar(10), AT time, STAMP timestamp)");
+    struct Case {
+        const char* name;
+        const char* column;
+        bool updateObject;
+    };
+    const Case cases[] = {
+        {"time compared by the update statement", "AT", true},
+        {"timestamp compared by the update statement", "STAMP", true},
+        {"time written back by the statement", "AT", false},
+        {"timestamp written back by the statement", "STAMP", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run("DELETE FROM F");
+        auto* insert = NewStatement("INSERT INTO F VALUES (1, 'one', :AT, :STAMP)");
+        insert->Prepare();
+        TTimestampRec at{1899, 12, 30, 10, 0, 0, 123456789};
+        TTimestampRec stamp{2026, 3, 2, 10, 0, 0, 456000000};
+        insert->BindParam(1, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIME, &at);
+        insert->BindParam(2, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, &stamp);
+        insert->Execute();
+        insert->Free();
+        const Rows written = Query("SELECT CAST(AT AS varchar(20)), CAST(STAMP AS varchar(30)) FROM F");
+        ASSERT_EQ(written, (Rows{{"10:00:00.123", "2026-03-02 10:00:00.456"}}));
+
+        TOdQuery* query = NewQuery("SELECT ID, NAME, AT, STAMP FROM F", CachedForwardOnly);
+        query->SetCachedUpdates(true);
+        query->SetEditable(true);
+        if (c.updateObject) {
+            auto* update = new TOdUpdateSQL(query);
+            update->GetModifySQL()->SetText(std::string("UPDATE F SET NAME = :NAME WHERE ID = :OLD_ID AND ") +
+                                            c.column + " = :OLD_" + c.column);
+            query->SetUpdateObject(update);
+        }
+        query->Open();
+        EXPECT_EQ(query->FieldByName("AT")->GetAsDateTime(), EncodeTime(10, 0, 0, 123));
+        EXPECT_EQ(query->FieldByName("STAMP")->GetAsDateTime(),
+                  EncodeDate(2026, 3, 2) + EncodeTime(10, 0, 0, 456));
+        query->Edit();
+        query->FieldByName("NAME")->SetAsString("edited");
+        query->Post();
+        query->ApplyAllUpdates();
+        EXPECT_FALSE(query->GetUpdatesPending());
+        EXPECT_EQ(Query("SELECT NAME FROM F"), (Rows{{"edited"}}));
+        EXPECT_EQ(Query("SELECT CAST(AT AS varchar(20)), CAST(STAMP AS varchar(30)) FROM F"), written);
+        query->Free();
+    }
 }
 
 TEST_F(OdbcDataSetTest, BlobsThroughStreams) {
