@@ -114,20 +114,19 @@ void TOdParams::SyncBuffers() {
         aligned = own->Name == name || FindBuffer(name, i) == own;
     }
     if (!aligned) {
+        // A buffer taken leaves buffers_, so a second parameter of the same name gets one of its own.
         std::vector<std::unique_ptr<TParamBuffer>> kept;
         for (int i = 0; i < count; ++i) {
             const std::string& name = GetItems(i)->GetName();
-            TParamBuffer* buffer = FindBuffer(name);
+            const TParamBuffer* buffer = FindBuffer(name);
             auto owned = std::find_if(buffers_.begin(), buffers_.end(),
                                       [&](const auto& candidate) { return candidate.get() == buffer; });
-            if (buffer && std::none_of(kept.begin(), kept.end(),
-                                       [&](const auto& taken) { return taken.get() == buffer; })) {
+            if (owned != buffers_.end()) {
                 kept.push_back(std::move(*owned));
                 buffers_.erase(owned);
             } else {
                 kept.push_back(NewBuffer(name, GetItems(i)->GetDataType()));
             }
-            kept.back()->Index = i;
             kept.back()->Rebind = true;
         }
         buffers_ = std::move(kept);
@@ -234,10 +233,8 @@ void TOdParams::CopyFromBuffers(THstmt* statement) {
         TParam* param = GetItems(i);
         const TParamType paramType = param->GetParamType();
         if (paramType != ptOutput && paramType != ptInputOutput && paramType != ptResult) continue;
-        const TParamBuffer* buffer = FindBuffer(param->GetName(), i);
-        if (!buffer) continue;
-        const int position = statement->ParamByName(param->GetName());
-        const SqlLen length = statement->GetParamSize(position);
+        const TParamBuffer* buffer = BufferAt(i);
+        const SqlLen length = statement->GetParamSize(buffer->Position);
         if (length == SQL_NULL_DATA) {
             param->Clear();
             continue;
