@@ -667,6 +667,42 @@ TEST_F(OdbcCachedUpdatesTest, AFailedCommitKeepsEveryChangePending) {
               (Rows{{"1", "Alpha"}, {"2", "Bravissimo"}, {"3", "alphabet"}, {"5", "Epsilon"}}));
 }
 
+// The handler writes each modified row inside a savepoint of its own and leaves it open, so the apply's
+// commit meets open savepoints when it fails: the edits stay in the dataset and pending, the connection
+// is back in auto-commit mode with nothing of the apply left, and the apply succeeds once there is room.
+TEST_F(OdbcCachedUpdatesTest, AFailedCommitWithSavepointsOpenKeepsTheEdits) {
+    TOdQuery* query = OpenCached();
+    int savepoints = 0;
+    query->OnUpdateRecord = [&](TDataSet* dataSet, TUpdateKind kind, bool& apply) {
+        if (kind != ukModify) return;
+        Run("SAVEPOINT Row" + std::to_string(++savepoints));
+        Run("UPDATE T SET NAME = '" + dataSet->FieldByName("NAME")->GetAsString() +
+            "' WHERE ID = " + dataSet->FieldByName("ID")->GetAsString());
+        apply = false;
+    };
+    Change(query);
+    const std::vector<std::string> edited{"1 Alpha", "2 Bravissimo", "5 Epsilon", "3 alphabet"};
+    const std::filesystem::path journal = database.string() + "-wal";
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    {
+        TFileSizeLimit full(std::filesystem::file_size(journal));
+        EXPECT_THROW(query->ApplyAllUpdates(), EODBC);
+    }
+    EXPECT_EQ(savepoints, 1);
+    EXPECT_FALSE(connection->GetInTransaction());
+    EXPECT_EQ(query->GetState(), dsBrowse);
+    EXPECT_TRUE(query->GetUpdatesPending());
+    EXPECT_EQ(Names(query), edited);
+    EXPECT_EQ(Query("SELECT ID, NAME FROM T ORDER BY ID"), original);
+    query->ApplyAllUpdates();
+    EXPECT_EQ(savepoints, 2);
+    EXPECT_FALSE(connection->GetInTransaction());
+    EXPECT_FALSE(query->GetUpdatesPending());
+    EXPECT_EQ(Names(query), edited);
+    EXPECT_EQ(Query("SELECT ID, NAME FROM T ORDER BY ID"),
+              (Rows{{"1", "Alpha"}, {"2", "Bravissimo"}, {"3", "alphabet"}, {"5", "Epsilon"}}));
+}
+
 TEST_F(OdbcCachedUpdatesTest, InManualCommitAFailedApplyUndoesOnlyItself) {
     connection->StartTransact();
     Run("INSERT INTO D VALUES (40, 4, 'caller')"); // the caller's own work, not committed yet
