@@ -138,7 +138,8 @@ struct Connection::Impl {
 
     // The transaction ended (committed, rolled back, or by SQLite after a failure).
     void ForgetTransaction() {
-        log.Clear();
+        // Asked before every statement outside a transaction, when there is mostly nothing to forget.
+        if (!log.Empty()) log.Clear();
         // SQLite's own savepoints ended with the transaction.
         std::erase_if(savepoints, [](const SavepointMark& mark) { return !mark.atStart; });
         if (!restored) return;
@@ -183,7 +184,9 @@ struct Connection::Impl {
     // The same before a statement reads: only a snapshot this connection holds cannot show another
     // connection's commit to the statement.
     bool CatalogCurrent() const {
-        return sqlite3_txn_state(Handle(), "main") != SQLITE_TXN_NONE && CatalogUnchanged();
+        // The engine keeps nothing in SQLite's temporary schema, so the connection's state is main's;
+        // asked without a name, SQLite compares no schema names.
+        return sqlite3_txn_state(Handle(), nullptr) != SQLITE_TXN_NONE && CatalogUnchanged();
     }
     void CatalogMayChange() { checkedFileVersion.reset(); }
     // The catalog is read again whatever the versions say (after a rollback, say).
@@ -339,12 +342,32 @@ double NumberOf(const Datum& datum) {
     }
 }
 
-// A value bound to a marker, converted to the marker's type into the value the statement keeps for it,
-// which keeps the room of its text from one execution to the next. Read as a datum, the caller's text
-// is copied once, into that value.
-void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Value& into) {
-    if (value.kind == Value::Null) return into.AssignNull();
-    const Category category = CategoryOf(parameter.type, parameter.decimalDigits);
+// A value bound to a marker, converted to the marker's type (of `category`) into the value the statement
+// keeps for it, which keeps the room of its text from one execution to the next. Read as a datum, the
+// caller's text is copied once, into that value.
+void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Category category, Value& into) {
+    // A value of the marker's own kind, as a client binds it most often, needs no conversion.
+    switch (value.kind) {
+    case Value::Null:
+        return into.AssignNull();
+    case Value::Integer:
+        if (category == Category::Integer) return into.AssignInteger(value.integer);
+        break;
+    case Value::Double:
+        if (category == Category::Double) return into.AssignDouble(value.number);
+        break;
+    case Value::Text:
+        if (category == Category::Text) return into.AssignText(value.bytes);
+        break;
+    case Value::Date:
+        if (category == Category::Date) return into.AssignDate(value.number);
+        break;
+    case Value::Time:
+        if (category == Category::Time) return into.AssignTime(value.number);
+        break;
+    default:
+        break;
+    }
     auto dateTime = [&](SqlType type) -> double {
         if (value.kind == Value::Text) {
             const auto days = ParseDateTimeText(value.bytes, type);
@@ -529,6 +552,7 @@ struct Statement::Impl {
     std::string text;
     ast::Script script;
     std::vector<ParameterInfo> parameters;
+    std::vector<Category> parameterCategories; // of the parameters
     std::vector<Value> bound;
     std::vector<ColumnInfo> columns;
     std::vector<Category> categories;       // of the columns, as their values are read
@@ -653,6 +677,14 @@ struct Statement::Impl {
             categories.push_back(CategoryOf(column));
         for (std::size_t i = 0; i < parameters.size(); ++i)
             if (translation->parameterTyped[i]) parameters[i] = translation->parameters[i];
+        ParametersTyped();
+    }
+
+    // The markers' categories, as every binding converts to them.
+    void ParametersTyped() {
+        parameterCategories.clear();
+        for (const ParameterInfo& parameter : parameters)
+            parameterCategories.push_back(CategoryOf(parameter.type, parameter.decimalDigits));
     }
 
     // The value bound to each SQLite parameter position (from 1); markers are written ?N, N counted
@@ -706,8 +738,8 @@ struct Statement::Impl {
         Connection::Impl& c = connection;
         if (translatedGeneration != c.catalog.Generation() || !c.checkedFileVersion) return false;
         if (!query && !c.CatalogCurrent()) return false;
-        // Every marker is bound again, so the values bound before need no clearing.
-        sqlite3_reset(prepared->Handle());
+        // Every marker is bound again, so the values bound before need no clearing; the statement was
+        // reset when its cursor closed (Execute closes it first), or when its change ran.
         BindAll(*prepared, preparedIndexes, !query);
         if (!query) {
             RunChange(*prepared);
@@ -1008,7 +1040,7 @@ void Statement::Bind(std::size_t index, const Value& value) {
 void Statement::Bind(std::size_t index, const Datum& value) {
     if (index >= d->parameters.size())
         throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
-    ConvertForParameter(value, d->parameters[index], d->bound[index]);
+    ConvertForParameter(value, d->parameters[index], d->parameterCategories[index], d->bound[index]);
 }
 
 void Statement::Execute() {
@@ -1104,9 +1136,9 @@ void Statement::SetTimeout(unsigned seconds) {
 }
 
 void Statement::CloseCursor() {
-    // A statement that ran to its end was reset then.
-    if (d->prepared && (d->cursorOpen || sqlite3_stmt_busy(d->prepared->Handle())))
-        sqlite3_reset(d->prepared->Handle());
+    // Only an open cursor leaves its statement stepped: a change is reset when it has run, and a
+    // query's step that fails or meets a changed catalog resets it there.
+    if (d->cursorOpen) sqlite3_reset(d->prepared->Handle());
     d->cursorOpen = false;
     d->cursorOnRow = false;
     d->firstStepTaken = false;
@@ -1239,6 +1271,7 @@ std::unique_ptr<Statement> Connection::Prepare(std::string_view sql, unsigned ti
     impl->script = ast::Parse(sql);
     d->CheckInterrupt();
     impl->parameters.resize(static_cast<std::size_t>(impl->script.parameterCount));
+    impl->ParametersTyped();
     impl->bound.resize(impl->parameters.size());
     if (!d->utility && impl->script.statements.size() == 1 &&
         impl->IsQueryOrChange(impl->script.statements.front())) {
