@@ -553,7 +553,13 @@ struct Statement::Impl {
     ast::Script script;
     std::vector<ParameterInfo> parameters;
     std::vector<Category> parameterCategories; // of the parameters
-    std::vector<Value> bound;
+    std::vector<Value> bound;                  // converted to their types
+    // What each marker was bound to as given, and for which execution (counted from 1): converted again
+    // when a schema change that execution meets retypes the marker. Text is read where the caller holds
+    // it, which it does until that execution has run.
+    std::vector<Datum> given;
+    std::vector<std::uint64_t> givenFor;
+    std::uint64_t executions = 0;
     std::vector<ColumnInfo> columns;
     std::vector<Category> categories;       // of the columns, as their values are read
     std::optional<Translation> translation; // of a single query or data change
@@ -677,7 +683,13 @@ struct Statement::Impl {
             categories.push_back(CategoryOf(column));
         for (std::size_t i = 0; i < parameters.size(); ++i)
             if (translation->parameterTyped[i]) parameters[i] = translation->parameters[i];
+        const std::vector<Category> before = std::move(parameterCategories);
         ParametersTyped();
+        // Values bound for this execution were converted to the types of before the schema changed.
+        for (std::size_t i = 0; i < given.size(); ++i)
+            if (parameterCategories[i] != before[i])
+                ConvertForParameter(givenFor[i] == executions ? given[i] : Datum::Of(bound[i]), parameters[i],
+                                    parameterCategories[i], bound[i]);
     }
 
     // The markers' categories, as every binding converts to them.
@@ -1035,15 +1047,20 @@ const std::vector<ParameterInfo>& Statement::Parameters() const {
 
 void Statement::Bind(std::size_t index, const Value& value) {
     Bind(index, Datum::Of(value));
+    // The value need not outlive the call: should the marker be retyped, its converted form is read.
+    d->givenFor[index] = 0;
 }
 
 void Statement::Bind(std::size_t index, const Datum& value) {
     if (index >= d->parameters.size())
         throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
     ConvertForParameter(value, d->parameters[index], d->parameterCategories[index], d->bound[index]);
+    d->given[index] = value;
+    d->givenFor[index] = d->executions + 1;
 }
 
 void Statement::Execute() {
+    ++d->executions;
     CloseCursor();
     d->rowsAffected = -1;
     Connection::Impl& c = d->connection;
@@ -1273,6 +1290,8 @@ std::unique_ptr<Statement> Connection::Prepare(std::string_view sql, unsigned ti
     impl->parameters.resize(static_cast<std::size_t>(impl->script.parameterCount));
     impl->ParametersTyped();
     impl->bound.resize(impl->parameters.size());
+    impl->given.resize(impl->parameters.size());
+    impl->givenFor.resize(impl->parameters.size());
     if (!d->utility && impl->script.statements.size() == 1 &&
         impl->IsQueryOrChange(impl->script.statements.front())) {
         try {

@@ -131,20 +131,49 @@ void CheckBindings(const StatementHandle& statement, size_t needed) {
     }
 }
 
+// Reports the sets before `end` that had succeeded as failed: their changes went with the transaction.
+void ReportUndone(const StatementHandle& statement, size_t end) {
+    if (!statement.paramStatus) return;
+    for (size_t set = 0; set < end; ++set)
+        if (statement.paramStatus[set] == SQL_PARAM_SUCCESS) statement.paramStatus[set] = SQL_PARAM_ERROR;
+}
+
+// Ends the transaction an array of sets ran in by switching auto-commit on again, which commits the sets
+// that succeeded. Should the commit fail, nothing is kept and every set that ran is reported failed.
+void CommitArray(const StatementHandle& statement, vemra::Connection& engine, size_t ran) {
+    try {
+        engine.SetAutoCommit(true);
+    } catch (...) {
+        try {
+            engine.Rollback();
+        } catch (...) {
+            // The commit's failure is the one reported.
+        }
+        engine.SetAutoCommit(true);
+        ReportUndone(statement, ran);
+        throw;
+    }
+}
+
 // Runs the prepared statement once per parameter set, with every value bound first. The first set that
 // fails stops the run; the sets after it are reported unused.
 SQLRETURN Run(StatementHandle& statement) {
     vemra::Statement& prepared = Prepared(statement);
+    vemra::Connection& engine = statement.Engine();
     const size_t needed = prepared.Parameters().size();
 
     // Outside a write transaction a half-read cursor of the connection holds the snapshot it began
     // with: a query would see no commit made since, a change would fail to take the write lock (and in
     // auto-commit mode show in the cursor's remaining rows). Its rest is read first, so it keeps the
     // rows of before and every statement reads what is committed when it begins.
-    if (!statement.Engine().InTransaction()) SettleCursors(*statement.connection);
+    if (!engine.InTransaction()) SettleCursors(*statement.connection);
     prepared.SetTimeout(QueryTimeout(statement));
 
     const size_t sets = statement.paramsetSize;
+    // In auto-commit mode an array that changes data runs in one transaction, committed when the run
+    // ends with the sets before a failing one: committed set by set, each would wait for the disk.
+    const bool oneTransaction = sets > 1 && !prepared.HasResultSet() && engine.GetAutoCommit();
+    if (oneTransaction) engine.SetAutoCommit(false);
     std::int64_t total = -1;
     if (statement.paramsProcessed) *statement.paramsProcessed = 0;
     statement.parameterTexts.resize(needed);
@@ -167,6 +196,11 @@ SQLRETURN Run(StatementHandle& statement) {
                     statement.paramStatus[rest] = SQL_PARAM_UNUSED;
             }
             if (statement.paramsProcessed) *statement.paramsProcessed = set + 1;
+            if (oneTransaction) {
+                // A cancel or a timeout ends the whole transaction (the engine says so in its message).
+                if (!engine.InTransaction()) ReportUndone(statement, set);
+                CommitArray(statement, engine, set);
+            }
             throw;
         }
         if (statement.paramStatus) statement.paramStatus[set] = SQL_PARAM_SUCCESS;
@@ -175,6 +209,7 @@ SQLRETURN Run(StatementHandle& statement) {
         if (affected >= 0) total = (total < 0 ? 0 : total) + affected;
         // Only the last set's rows can be read; earlier result sets are closed by the next Execute.
     }
+    if (oneTransaction) CommitArray(statement, engine, sets);
     statement.executed = true;
     statement.rowsAffected = total;
     if (statement.needData) {
