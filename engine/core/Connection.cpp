@@ -136,10 +136,11 @@ struct Connection::Impl {
     sqlite3* Handle() const { return db.Handle(); }
     bool InTransaction() const { return db && !sqlite3_get_autocommit(Handle()); }
 
+    // Something of a transaction that may have ended: its log, savepoints, or its being restored.
+    bool RemembersTransaction() const { return !log.Empty() || !savepoints.empty() || restored; }
     // The transaction ended (committed, rolled back, or by SQLite after a failure).
     void ForgetTransaction() {
-        // Asked before every statement outside a transaction, when there is mostly nothing to forget.
-        if (!log.Empty()) log.Clear();
+        log.Clear();
         // SQLite's own savepoints ended with the transaction.
         std::erase_if(savepoints, [](const SavepointMark& mark) { return !mark.atStart; });
         if (!restored) return;
@@ -342,32 +343,9 @@ double NumberOf(const Datum& datum) {
     }
 }
 
-// A value bound to a marker, converted to the marker's type (of `category`) into the value the statement
-// keeps for it, which keeps the room of its text from one execution to the next. Read as a datum, the
-// caller's text is copied once, into that value.
-void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Category category, Value& into) {
-    // A value of the marker's own kind, as a client binds it most often, needs no conversion.
-    switch (value.kind) {
-    case Value::Null:
-        return into.AssignNull();
-    case Value::Integer:
-        if (category == Category::Integer) return into.AssignInteger(value.integer);
-        break;
-    case Value::Double:
-        if (category == Category::Double) return into.AssignDouble(value.number);
-        break;
-    case Value::Text:
-        if (category == Category::Text) return into.AssignText(value.bytes);
-        break;
-    case Value::Date:
-        if (category == Category::Date) return into.AssignDate(value.number);
-        break;
-    case Value::Time:
-        if (category == Category::Time) return into.AssignTime(value.number);
-        break;
-    default:
-        break;
-    }
+// The conversion of a value (not NULL) of another kind than the marker's, or to a marker of no kind.
+[[gnu::noinline]] void ConvertToOtherKind(const Datum& value, const ParameterInfo& parameter,
+                                          Category category, Value& into) {
     auto dateTime = [&](SqlType type) -> double {
         if (value.kind == Value::Text) {
             const auto days = ParseDateTimeText(value.bytes, type);
@@ -406,6 +384,36 @@ void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Cat
     default:
         return into.Assign(value);
     }
+}
+
+// A value bound to a marker, converted to the marker's type (of `category`) into the value the statement
+// keeps for it, which keeps the room of its text from one execution to the next. Read as a datum, the
+// caller's text is copied once, into that value.
+inline void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Category category,
+                                Value& into) {
+    // A value of the marker's own kind, as a client binds it most often, needs no conversion.
+    switch (value.kind) {
+    case Value::Null:
+        return into.AssignNull();
+    case Value::Integer:
+        if (category == Category::Integer) return into.AssignInteger(value.integer);
+        break;
+    case Value::Double:
+        if (category == Category::Double) return into.AssignDouble(value.number);
+        break;
+    case Value::Text:
+        if (category == Category::Text) return into.AssignText(value.bytes);
+        break;
+    case Value::Date:
+        if (category == Category::Date) return into.AssignDate(value.number);
+        break;
+    case Value::Time:
+        if (category == Category::Time) return into.AssignTime(value.number);
+        break;
+    default:
+        break;
+    }
+    ConvertToOtherKind(value, parameter, category, into);
 }
 
 // Text and bytes are copied by SQLite unless `kept`: the value then stays as it is until the statement
@@ -557,8 +565,11 @@ struct Statement::Impl {
     // What each marker was bound to as given, and for which execution (counted from 1): converted again
     // when a schema change that execution meets retypes the marker. Text is read where the caller holds
     // it, which it does until that execution has run.
-    std::vector<Datum> given;
-    std::vector<std::uint64_t> givenFor;
+    struct Given {
+        Datum value;
+        std::uint64_t execution = 0;
+    };
+    std::vector<Given> given;
     std::uint64_t executions = 0;
     std::vector<ColumnInfo> columns;
     std::vector<Category> categories;       // of the columns, as their values are read
@@ -578,6 +589,10 @@ struct Statement::Impl {
     Impl(Connection::Impl& connection, std::string_view sql) : connection(connection), text(sql) {}
 
     void RunScript() {
+        // Only a single query or change, outside the utility database, keeps a SQLite statement.
+        if (prepared && RunPrepared(std::holds_alternative<std::unique_ptr<ast::Select>>(
+                            script.statements.front().body)))
+            return;
         loads.clear();
         if (script.statements.size() == 1) {
             Run(script.statements.front(), true);
@@ -688,8 +703,8 @@ struct Statement::Impl {
         // Values bound for this execution were converted to the types of before the schema changed.
         for (std::size_t i = 0; i < given.size(); ++i)
             if (parameterCategories[i] != before[i])
-                ConvertForParameter(givenFor[i] == executions ? given[i] : Datum::Of(bound[i]), parameters[i],
-                                    parameterCategories[i], bound[i]);
+                ConvertForParameter(given[i].execution == executions ? given[i].value : Datum::Of(bound[i]),
+                                    parameters[i], parameterCategories[i], bound[i]);
     }
 
     // The markers' categories, as every binding converts to them.
@@ -779,9 +794,6 @@ struct Statement::Impl {
 
     void Run(const ast::Statement& statement, bool keepCursor) {
         Connection::Impl& c = connection;
-        if (keepCursor && prepared && !c.utility && IsQueryOrChange(statement) &&
-            RunPrepared(std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body)))
-            return;
         if (c.utility) {
             const auto* create = std::get_if<ast::CreateDatabase>(&statement.body);
             if (!create)
@@ -1048,15 +1060,14 @@ const std::vector<ParameterInfo>& Statement::Parameters() const {
 void Statement::Bind(std::size_t index, const Value& value) {
     Bind(index, Datum::Of(value));
     // The value need not outlive the call: should the marker be retyped, its converted form is read.
-    d->givenFor[index] = 0;
+    d->given[index].execution = 0;
 }
 
 void Statement::Bind(std::size_t index, const Datum& value) {
     if (index >= d->parameters.size())
         throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
     ConvertForParameter(value, d->parameters[index], d->parameterCategories[index], d->bound[index]);
-    d->given[index] = value;
-    d->givenFor[index] = d->executions + 1;
+    d->given[index] = {value, d->executions + 1};
 }
 
 void Statement::Execute() {
@@ -1066,7 +1077,7 @@ void Statement::Execute() {
     Connection::Impl& c = d->connection;
     c.RequireOpen();
     c.statementClock.read = false;
-    if (!c.InTransaction()) c.ForgetTransaction();
+    if (!c.InTransaction() && c.RemembersTransaction()) c.ForgetTransaction();
     try {
         const Operation operation(c, d->timeoutSeconds);
         try {
@@ -1088,7 +1099,7 @@ void Statement::Execute() {
         Impl::KeepTransaction(c, error);
         throw;
     }
-    d->Log();
+    if (d->writes != false) d->Log(); // a statement known to only read logs nothing
 }
 
 const std::vector<ColumnInfo>& Statement::Columns() const {
@@ -1291,7 +1302,6 @@ std::unique_ptr<Statement> Connection::Prepare(std::string_view sql, unsigned ti
     impl->ParametersTyped();
     impl->bound.resize(impl->parameters.size());
     impl->given.resize(impl->parameters.size());
-    impl->givenFor.resize(impl->parameters.size());
     if (!d->utility && impl->script.statements.size() == 1 &&
         impl->IsQueryOrChange(impl->script.statements.front())) {
         try {

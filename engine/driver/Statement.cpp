@@ -157,8 +157,7 @@ void CommitArray(const StatementHandle& statement, vemra::Connection& engine, si
 
 // Runs the prepared statement once per parameter set, with every value bound first. The first set that
 // fails stops the run; the sets after it are reported unused.
-SQLRETURN Run(StatementHandle& statement) {
-    vemra::Statement& prepared = Prepared(statement);
+SQLRETURN Run(StatementHandle& statement, vemra::Statement& prepared) {
     vemra::Connection& engine = statement.Engine();
     const size_t needed = prepared.Parameters().size();
 
@@ -272,7 +271,7 @@ SQLRETURN Execute(StatementHandle& statement) {
         statement.needData = true;
         return SQL_NEED_DATA;
     }
-    return Run(statement);
+    return Run(statement, prepared);
 }
 
 SQLRETURN ExecDirect(StatementHandle& statement, const std::string& sql) {
@@ -304,7 +303,7 @@ SQLRETURN ParamData(StatementHandle& statement, SQLPOINTER* value) {
         return SQL_NEED_DATA;
     }
     try {
-        return Run(statement);
+        return Run(statement, Prepared(statement));
     } catch (...) {
         statement.needData = false;
         statement.pending = PendingData();
