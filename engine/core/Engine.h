@@ -190,6 +190,21 @@ struct Datum {
         return datum;
     }
     Value ToValue() const;
+    // A number as the engine converts values: NULL is 0, numbers and day numbers are read as they are,
+    // text is parsed and bytes are refused by the value's own conversions.
+    double AsDouble() const {
+        switch (kind) {
+        case Value::Null:
+            return 0;
+        case Value::Integer:
+            return static_cast<double>(integer);
+        case Value::Text:
+        case Value::Blob:
+            return ToValue().AsDouble();
+        default:
+            return number;
+        }
+    }
 };
 
 // A result column as the statement's analysis gives it.
@@ -233,7 +248,8 @@ public:
     // Converts to the parameter's type: a timestamp into a DATE keeps its date, into a TIME its time;
     // text is read as the type's ISO/number form. A value that does not convert raises -157.
     void Bind(std::size_t index, const Value& value);
-    // The same from a datum, whose text is read where the caller holds it.
+    // The same from a datum, whose text is read where the caller holds it: until the Execute that
+    // follows has run (a schema change it meets may retype the marker, and the value is converted again).
     void Bind(std::size_t index, const Datum& value);
 
     // Runs the statement (all of a batch, in order, stopping at the first error; a failing batch leaves

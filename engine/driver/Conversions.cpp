@@ -49,18 +49,6 @@ double TextToDouble(std::string_view text) {
     return value;
 }
 
-// A number as the engine reads it (NULL as 0); text and bytes are handled by the callers.
-double NumberOf(const Datum& value) {
-    switch (value.kind) {
-    case vemra::Value::Null:
-        return 0;
-    case vemra::Value::Integer:
-        return static_cast<double>(value.integer);
-    default:
-        return value.number;
-    }
-}
-
 double OtherToDouble(const Datum& value) {
     switch (value.kind) {
     case vemra::Value::Text:
@@ -68,7 +56,7 @@ double OtherToDouble(const Datum& value) {
     case vemra::Value::Blob:
         Restricted();
     default:
-        return NumberOf(value);
+        return value.AsDouble();
     }
 }
 
@@ -107,7 +95,7 @@ double ToDays(const Datum& value, vemra::SqlType as) {
     case vemra::Value::Blob:
         Restricted();
     default:
-        return NumberOf(value);
+        return value.AsDouble();
     }
 }
 
@@ -404,82 +392,110 @@ Datum NumberDatum(vemra::Value::Kind kind, double value) {
     return datum;
 }
 
-// The value of a parameter buffer of a fixed-size C type.
-Datum FixedDatum(SQLSMALLINT cType, const void* data) {
-    auto load = [&](auto sample) {
-        decltype(sample) value;
-        std::memcpy(&value, data, sizeof value);
-        return value;
-    };
-    switch (cType) {
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-        return IntegerDatum(load(SQLINTEGER{}));
-    case SQL_C_ULONG:
-        return IntegerDatum(load(SQLUINTEGER{}));
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-        return IntegerDatum(load(SQLSMALLINT{}));
-    case SQL_C_USHORT:
-        return IntegerDatum(load(SQLUSMALLINT{}));
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-        return IntegerDatum(load(SQLSCHAR{}));
-    case SQL_C_UTINYINT:
-        return IntegerDatum(load(SQLCHAR{}));
-    case SQL_C_BIT:
-        return IntegerDatum(load(SQLCHAR{}) ? 1 : 0);
-    case SQL_C_SBIGINT:
-        return IntegerDatum(load(SQLBIGINT{}));
-    case SQL_C_UBIGINT: {
-        const SQLUBIGINT value = load(SQLUBIGINT{});
-        if (value > static_cast<SQLUBIGINT>(std::numeric_limits<std::int64_t>::max())) OutOfRange();
+template <class T> T Load(const void* data) {
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+// The readers of the fixed-size C types.
+template <class T> Datum ReadWhole(const void* data) {
+    return IntegerDatum(Load<T>(data));
+}
+
+Datum ReadBit(const void* data) {
+    return IntegerDatum(Load<SQLCHAR>(data) ? 1 : 0);
+}
+
+Datum ReadUnsignedBig(const void* data) {
+    const auto value = Load<SQLUBIGINT>(data);
+    if (value > static_cast<SQLUBIGINT>(std::numeric_limits<std::int64_t>::max())) OutOfRange();
+    return IntegerDatum(static_cast<std::int64_t>(value));
+}
+
+template <class T> Datum ReadReal(const void* data) {
+    return NumberDatum(vemra::Value::Double, Load<T>(data));
+}
+
+Datum ReadNumeric(const void* data) {
+    const double value = NumericStructToDouble(Load<SQL_NUMERIC_STRUCT>(data));
+    if (value == std::trunc(value) && std::fabs(value) < 9.0e15)
         return IntegerDatum(static_cast<std::int64_t>(value));
-    }
-    case SQL_C_DOUBLE:
-        return NumberDatum(vemra::Value::Double, load(SQLDOUBLE{}));
-    case SQL_C_FLOAT:
-        return NumberDatum(vemra::Value::Double, load(SQLREAL{}));
-    case SQL_C_NUMERIC: {
-        const double value = NumericStructToDouble(load(SQL_NUMERIC_STRUCT{}));
-        if (value == std::trunc(value) && std::fabs(value) < 9.0e15)
-            return IntegerDatum(static_cast<std::int64_t>(value));
-        return NumberDatum(vemra::Value::Double, value);
-    }
-    case SQL_C_TYPE_DATE:
-    case SQL_C_DATE: {
-        const auto record = load(SQL_DATE_STRUCT{});
-        CheckDate(record.year, record.month, record.day);
-        return NumberDatum(vemra::Value::Date, vemra::EncodeDate(record.year, record.month, record.day));
-    }
-    case SQL_C_TYPE_TIME:
-    case SQL_C_TIME: {
-        const auto record = load(SQL_TIME_STRUCT{});
-        CheckTime(record.hour, record.minute, record.second);
-        return NumberDatum(vemra::Value::Time, vemra::EncodeTime(record.hour, record.minute, record.second));
-    }
-    case SQL_C_TYPE_TIMESTAMP:
-    case SQL_C_TIMESTAMP: {
-        const auto record = load(SQL_TIMESTAMP_STRUCT{});
-        CheckDate(record.year, record.month, record.day);
-        CheckTime(record.hour, record.minute, record.second);
-        if (record.fraction >= 1000000000u) throw DriverError("22008", "Datetime field overflow");
-        vemra::DateTimeParts parts;
-        parts.year = record.year;
-        parts.month = record.month;
-        parts.day = record.day;
-        parts.hour = record.hour;
-        parts.minute = record.minute;
-        parts.second = record.second;
-        parts.nanosecond = record.fraction;
-        return NumberDatum(vemra::Value::Timestamp, vemra::EncodeDateTime(parts));
-    }
-    default:
-        throw DriverError("HY003", "Program type out of range");
-    }
+    return NumberDatum(vemra::Value::Double, value);
+}
+
+Datum ReadDate(const void* data) {
+    const auto record = Load<SQL_DATE_STRUCT>(data);
+    CheckDate(record.year, record.month, record.day);
+    return NumberDatum(vemra::Value::Date, vemra::EncodeDate(record.year, record.month, record.day));
+}
+
+Datum ReadTime(const void* data) {
+    const auto record = Load<SQL_TIME_STRUCT>(data);
+    CheckTime(record.hour, record.minute, record.second);
+    return NumberDatum(vemra::Value::Time, vemra::EncodeTime(record.hour, record.minute, record.second));
+}
+
+Datum ReadTimestamp(const void* data) {
+    const auto record = Load<SQL_TIMESTAMP_STRUCT>(data);
+    CheckDate(record.year, record.month, record.day);
+    CheckTime(record.hour, record.minute, record.second);
+    if (record.fraction >= 1000000000u) throw DriverError("22008", "Datetime field overflow");
+    vemra::DateTimeParts parts;
+    parts.year = record.year;
+    parts.month = record.month;
+    parts.day = record.day;
+    parts.hour = record.hour;
+    parts.minute = record.minute;
+    parts.second = record.second;
+    parts.nanosecond = record.fraction;
+    return NumberDatum(vemra::Value::Timestamp, vemra::EncodeDateTime(parts));
 }
 
 } // namespace
+
+Reader ReaderFor(SQLSMALLINT cType) {
+    switch (cType) {
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        return ReadWhole<SQLINTEGER>;
+    case SQL_C_ULONG:
+        return ReadWhole<SQLUINTEGER>;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        return ReadWhole<SQLSMALLINT>;
+    case SQL_C_USHORT:
+        return ReadWhole<SQLUSMALLINT>;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        return ReadWhole<SQLSCHAR>;
+    case SQL_C_UTINYINT:
+        return ReadWhole<SQLCHAR>;
+    case SQL_C_BIT:
+        return ReadBit;
+    case SQL_C_SBIGINT:
+        return ReadWhole<SQLBIGINT>;
+    case SQL_C_UBIGINT:
+        return ReadUnsignedBig;
+    case SQL_C_DOUBLE:
+        return ReadReal<SQLDOUBLE>;
+    case SQL_C_FLOAT:
+        return ReadReal<SQLREAL>;
+    case SQL_C_NUMERIC:
+        return ReadNumeric;
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+        return ReadDate;
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME:
+        return ReadTime;
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
+        return ReadTimestamp;
+    default:
+        return nullptr;
+    }
+}
 
 Datum ReadDatum(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length,
                 std::string& converted) {
@@ -497,7 +513,8 @@ Datum ReadDatum(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN
         datum.bytes = converted;
         return datum;
     default:
-        return FixedDatum(cType, data);
+        if (const Reader read = ReaderFor(cType)) return read(data);
+        throw DriverError("HY003", "Program type out of range");
     }
 }
 

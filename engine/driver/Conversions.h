@@ -54,6 +54,12 @@ CommonWrite CommonWriteFor(SQLSMALLINT cType);
 PutOutcome PutValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
                     SQLLEN capacity, SQLLEN* indicator, size_t* offset);
 
+// Reads a parameter buffer of a fixed-size C type (SQL_C_DEFAULT resolved). Raises DriverError (22003,
+// 22008) for a value the C type holds and the engine does not.
+using Reader = Datum (*)(const void* data);
+// The reader of a fixed-size C type; null for character and binary types and unknown ones.
+Reader ReaderFor(SQLSMALLINT cType);
+
 // The value of a parameter buffer; length is the byte length of character and binary data. Text and
 // bytes are read where they lie, wide text once converted into `converted`.
 Datum ReadDatum(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length,

@@ -3,6 +3,7 @@
 // of one of these objects; a tag at its start tells the kinds apart and catches stale handles.
 
 #include "engine/core/Engine.h"
+#include "engine/driver/Conversions.h"
 #include "engine/driver/Cursor.h"
 #include "engine/driver/Diagnostics.h"
 
@@ -82,6 +83,11 @@ struct ParameterBinding : Binding {
     SQLSMALLINT sqlType = SQL_VARCHAR;
     SQLULEN columnSize = 0;
     SQLSMALLINT decimalDigits = 0;
+    // Worked out when the parameter is bound rather than at every execution: the C type with
+    // SQL_C_DEFAULT resolved, its size and its reader (0 and null for text and bytes).
+    SQLSMALLINT resolvedCType = SQL_C_DEFAULT;
+    SQLLEN fixedSize = 0;
+    Reader read = nullptr;
 };
 
 // A descriptor handle: a view of one of the four lists its statement keeps.
