@@ -45,11 +45,8 @@ TPanel* Area(TComponent* owner, TWinControl* parent, const char* name, TAlign al
 }
 
 // The result's columns beside the two shown: what the report reads, and what a user may show. The ids
-// stay out: nothing shows them, and every column costs each finding a cell when the grid loads. The
-// lookups come first: a finding holds a lookup key for every column up to the last lookup column.
-const char* const hiddenColumns[] = {"ResourceRostered",
-                                     "ResourceStandIn",
-                                     "ErrorType",
+// stay out: nothing shows them, and every column costs each finding a cell when the grid loads.
+const char* const hiddenColumns[] = {"ErrorType",
                                      "DateBegin",
                                      "TimeBegin",
                                      "DateEnd",
@@ -72,7 +69,9 @@ const char* const hiddenColumns[] = {"ResourceRostered",
                                      "RosterLimitHoursBegin",
                                      "RosterLimitHoursEnd",
                                      "AvailabilityDateBegin",
-                                     "AvailabilityDateEnd"};
+                                     "AvailabilityDateEnd",
+                                     "ResourceRostered",
+                                     "ResourceStandIn"};
 
 constexpr int dateWidth = 80;
 constexpr int timeWidth = 60;
