@@ -149,6 +149,16 @@ struct Connection::Impl {
         sqlite3_exec(Handle(), "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
     }
 
+    // Undoes the open transaction and forgets it, with the savepoints from `keptSavepoints` on; the
+    // catalog is read again. What the transaction did is gone even when SQLite's rollback says otherwise.
+    void RollBack(std::size_t keptSavepoints = 0) {
+        const bool open = InTransaction();
+        ForgetTransaction();
+        savepoints.resize(std::min(keptSavepoints, savepoints.size()));
+        InvalidateCatalog();
+        if (open) Exec("ROLLBACK");
+    }
+
     void RequireOpen() const {
         if (!db && !utility) throw Error("08003", native::General, "Not connected to a database");
     }
@@ -329,20 +339,6 @@ private:
     bool released_ = false;
 };
 
-// A number as the engine converts values: numbers and day numbers read as they are; text is parsed and
-// bytes are refused, by the value's own conversions.
-double NumberOf(const Datum& datum) {
-    switch (datum.kind) {
-    case Value::Integer:
-        return static_cast<double>(datum.integer);
-    case Value::Text:
-    case Value::Blob:
-        return datum.ToValue().AsDouble();
-    default:
-        return datum.number;
-    }
-}
-
 // The conversion of a value (not NULL) of another kind than the marker's, or to a marker of no kind.
 [[gnu::noinline]] void ConvertToOtherKind(const Datum& value, const ParameterInfo& parameter,
                                           Category category, Value& into) {
@@ -354,7 +350,7 @@ double NumberOf(const Datum& datum) {
                             "Cannot convert '" + std::string(value.bytes) + "' to a " + parameter.typeName);
             return *days;
         }
-        return NumberOf(value);
+        return value.AsDouble();
     };
     switch (category) {
     case Category::Integer:
@@ -364,14 +360,14 @@ double NumberOf(const Datum& datum) {
                                                 : into.AssignDouble(number);
         }
         if (value.kind == Value::Text) {
-            const double number = NumberOf(value);
+            const double number = value.AsDouble();
             return number == std::floor(number) && std::fabs(number) < 9e18
                        ? into.AssignInteger(static_cast<std::int64_t>(number))
                        : into.AssignDouble(number);
         }
         return into.AssignInteger(value.kind == Value::Integer ? value.integer : value.ToValue().AsInteger());
     case Category::Double:
-        return into.AssignDouble(NumberOf(value));
+        return into.AssignDouble(value.AsDouble());
     case Category::Text:
         return value.kind == Value::Text ? into.AssignText(value.bytes)
                                          : into.AssignText(value.ToValue().AsText());
@@ -449,41 +445,54 @@ void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& va
     sqlite::Check(db, rc);
 }
 
-double RoundToMillisecond(double days) {
-    return std::round(days * 86'400'000.0) / 86'400'000.0;
+// floor and round (half away from zero) of the numbers dates and times are read as, without the
+// library's calls; beyond 2^52 (every value there is whole) and for NaN the library answers.
+[[gnu::always_inline]] inline double FloorOf(double x) {
+    if (!(std::fabs(x) < 4.5e15)) return std::floor(x);
+    const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+    return std::copysign(whole > x ? whole - 1 : whole, x);
+}
+
+[[gnu::always_inline]] inline double RoundOf(double x) {
+    if (!(std::fabs(x) < 4.5e15)) return std::round(x);
+    const auto whole = static_cast<std::int64_t>(x);
+    const double fraction = x - static_cast<double>(whole); // exact
+    return std::copysign(static_cast<double>(whole + (fraction >= 0.5) - (fraction <= -0.5)), x);
+}
+
+[[gnu::always_inline]] inline double RoundToMillisecond(double days) {
+    return RoundOf(days * 86'400'000.0) / 86'400'000.0;
 }
 
 // One column of the current row into `cell`, with its text or bytes borrowed from SQLite (valid until
 // the statement steps or resets). The column's value is taken once and read through the value routines,
-// which cost less than one column routine each (a statement is used by one thread at a time). Written in
-// place: a row is read for every fetch.
-void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category, Datum& cell) {
+// which cost less than one column routine each (a statement is used by one thread at a time). Only the
+// member of the cell that its kind names is written, and the reading is made part of each caller: a
+// row is read for every fetch.
+[[gnu::always_inline]] inline void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category,
+                                                    Datum& cell) {
     sqlite3_value* value = sqlite3_column_value(stmt, index);
     const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL) {
-        cell.kind = Value::Null;
-        cell.integer = 0;
-        cell.bytes = {};
-        return;
-    }
-    auto number = [&](Value::Kind kind, double value) {
+    auto number = [&](Value::Kind kind, double number) {
         cell.kind = kind;
-        cell.number = value;
-        cell.bytes = {};
+        cell.number = number;
     };
-    auto integer = [&](std::int64_t value) {
+    auto integer = [&](std::int64_t integer) {
         cell.kind = Value::Integer;
-        cell.integer = value;
-        cell.bytes = {};
+        cell.integer = integer;
     };
     auto bytes = [&](Value::Kind kind, const void* data) {
         cell.kind = kind;
-        cell.integer = 0;
         cell.bytes = std::string_view(static_cast<const char*>(data),
                                       static_cast<std::size_t>(sqlite3_value_bytes(value)));
     };
-    const bool numeric = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    if (type == SQLITE_NULL) {
+        cell.kind = Value::Null;
+        return;
+    }
     switch (category) {
+    case Category::Text:
+        return bytes(Value::Text, sqlite3_value_text(value));
     case Category::Integer:
     case Category::Boolean:
         if (type == SQLITE_INTEGER) return integer(sqlite3_value_int64(value));
@@ -494,23 +503,26 @@ void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category, Datum& c
         }
         break;
     case Category::Double:
-        if (numeric) return number(Value::Double, sqlite3_value_double(value));
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return number(Value::Double, sqlite3_value_double(value));
         break;
     case Category::Date:
-        if (numeric) return number(Value::Date, std::floor(sqlite3_value_double(value)));
+        // A whole day number is read as one, without a floating point detour.
+        if (type == SQLITE_INTEGER)
+            return number(Value::Date, static_cast<double>(sqlite3_value_int64(value)));
+        if (type == SQLITE_FLOAT) return number(Value::Date, FloorOf(sqlite3_value_double(value)));
         break;
     // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
     case Category::Time:
-        if (numeric) {
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
             const double time = RoundToMillisecond(sqlite3_value_double(value));
-            return number(Value::Time, time - std::floor(time));
+            return number(Value::Time, time - FloorOf(time));
         }
         break;
     case Category::Timestamp:
-        if (numeric) return number(Value::Timestamp, RoundToMillisecond(sqlite3_value_double(value)));
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return number(Value::Timestamp, RoundToMillisecond(sqlite3_value_double(value)));
         break;
-    case Category::Text:
-        return bytes(Value::Text, sqlite3_value_text(value));
     case Category::Blob:
     case Category::Unknown:
         break;
@@ -644,9 +656,11 @@ struct Statement::Impl {
             c.db.Exec("PRAGMA cache_spill=OFF; BEGIN IMMEDIATE");
             log.ForEach([&c](const TransactionLog::Entry& entry) { Replay(c, entry); });
         } catch (...) {
-            if (c.InTransaction()) sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-            c.ForgetTransaction();
-            c.InvalidateCatalog();
+            try {
+                c.RollBack();
+            } catch (const Error&) {
+                // The failure that lost the transaction is the one to report.
+            }
             throw Error(failure.SqlState(), failure.NativeCode(),
                         failure.Message() +
                             "; the changes since the last save could not be kept and are lost");
@@ -943,14 +957,13 @@ struct Statement::Impl {
             throw Error("3B001", -220, "Savepoint '" + savepoint.name + "' not found");
         const auto index = static_cast<std::size_t>(marks.rend() - latest) - 1;
         if (savepoint.action == ast::Savepoint::RollbackTo) {
-            if (!marks[index].atStart) {
-                RunSqliteSavepoint("ROLLBACK TO ", savepoint.name);
-            } else {
-                if (c.InTransaction()) c.Exec("ROLLBACK");
-                c.ForgetTransaction();
-            }
-            marks.resize(index + 1);
             // Schema changes made after the savepoint are undone with the rows.
+            if (marks[index].atStart) {
+                c.RollBack(index + 1);
+                return;
+            }
+            RunSqliteSavepoint("ROLLBACK TO ", savepoint.name);
+            marks.resize(index + 1);
             c.InvalidateCatalog();
             return;
         }
@@ -1155,6 +1168,13 @@ void Statement::ReadRow(Datum* into) const {
         ReadSqliteColumn(stmt, index, categories[index], into[index]);
 }
 
+void Statement::ReadCells(const std::size_t* columns, std::size_t count, Datum* into) const {
+    sqlite3_stmt* stmt = d->prepared->Handle();
+    const Category* categories = d->categories.data();
+    for (std::size_t at = 0; at < count; ++at)
+        ReadSqliteColumn(stmt, static_cast<int>(columns[at]), categories[columns[at]], into[columns[at]]);
+}
+
 std::int64_t Statement::RowsAffected() const {
     return d->rowsAffected;
 }
@@ -1349,10 +1369,7 @@ void Connection::Commit() {
 }
 
 void Connection::Rollback() {
-    if (InTransaction()) d->Exec("ROLLBACK");
-    d->ForgetTransaction();
-    d->savepoints.clear();
-    d->InvalidateCatalog();
+    d->RollBack();
 }
 
 void Connection::SetIsolation(int level) {

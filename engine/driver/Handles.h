@@ -169,11 +169,14 @@ struct StatementHandle : HandleBase {
         size_t number; // 0 = bookmark
         SQLSMALLINT sqlType;
         SQLLEN elementSize;
-        Writer write;    // null for a type only PutValue answers (with its error)
+        Writer write; // null for a type only PutValue answers (with its error)
+        CommonWrite common;
         Binding binding; // the column's, as it was when the fills were made
     };
     std::vector<ColumnFill> fills;
-    std::uint64_t fillsCursor = 0; // the cursor's serial the fills were made for
+    std::vector<size_t> fillColumns; // the engine's columns the fills read (bookmarks are no column)
+    std::vector<Datum> fillValues;   // their values when read from the engine, one place per column
+    std::uint64_t fillsCursor = 0;   // the cursor's serial the fills were made for
     unsigned fillsBindings = 0;
     // SQLGetData's piecewise reading: the column and how many bytes of its value were handed out.
     size_t getDataRow = 0; // the row of the rowset SQLGetData reads (SQLSetPos moves it)
