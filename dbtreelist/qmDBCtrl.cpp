@@ -327,9 +327,19 @@ void TCustomqmDBTreeListControl::RecalcFieldLayout() {
 
 // --- Loading a node -----------------------------------------------------------------------------
 
-TqmLoadPlan::TCell TCustomqmDBTreeListControl::PlanCell(TqmDBTreeListColumn* column) const {
-    TqmLoadPlan::TCell cell{column, static_cast<size_t>(column->GetIndex()), column->GetField(), false,
-                            nullptr};
+int TCustomqmDBTreeListControl::LookupSlot(int column) const {
+    return column >= 0 && column < static_cast<int>(lookupSlots_.size()) ? lookupSlots_[column] : -1;
+}
+
+Variant TCustomqmDBTreeListControl::GetLookupKey(TqmTreeListNode* node, int column) const {
+    const int slot = LookupSlot(column);
+    return slot >= 0 ? DBNode(node)->LookupKeys.Get(static_cast<size_t>(slot)) : Variant();
+}
+
+TqmLoadPlan::TCell TCustomqmDBTreeListControl::PlanCell(TqmDBTreeListColumn* column) {
+    const int index = column->GetIndex();
+    TqmLoadPlan::TCell cell{column,  static_cast<size_t>(index), column->GetField(), false,
+                            nullptr, LookupSlot(index)};
     TField* field = cell.Field;
     if (!field) return cell;
     const TFieldType type = field->GetDataType();
@@ -338,10 +348,19 @@ TqmLoadPlan::TCell TCustomqmDBTreeListControl::PlanCell(TqmDBTreeListColumn* col
                       column->NeedsFieldValue();
     if (field->GetLookup() && !field->GetKeyFields().empty())
         cell.LookupKey = GetDataSet()->FindField(field->GetKeyFields());
+    if (cell.LookupKey && cell.LookupSlot < 0) {
+        if (lookupSlots_.size() <= cell.Index) lookupSlots_.resize(cell.Index + 1, -1);
+        cell.LookupSlot = lookupSlots_[cell.Index] = lookupSlotCount_++;
+    }
     return cell;
 }
 
-TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() const {
+TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() {
+    // No node holds a key: the lookup columns take the first slots, in their order.
+    if (GetCount() == 0) {
+        lookupSlots_.clear();
+        lookupSlotCount_ = 0;
+    }
     TqmLoadPlan plan;
     for (int i = 0; i < GetColumnCount(); ++i) {
         TqmDBTreeListColumn* column = GetDBColumn(i);
@@ -350,14 +369,16 @@ TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() const {
             plan.Cells.push_back(PlanCell(column));
             plan.Width = std::max(plan.Width, plan.Cells.back().Index + 1);
             if (plan.Cells.back().LookupKey)
-                plan.LookupWidth = std::max(plan.LookupWidth, plan.Cells.back().Index + 1);
+                plan.LookupWidth =
+                    std::max(plan.LookupWidth, static_cast<size_t>(plan.Cells.back().LookupSlot) + 1);
         }
         if (column->GetSummaryFooterType() != cstNone) plan.Footers.push_back(column);
     }
     return plan;
 }
 
-// The cell's text; its value and lookup key go into the node, whose Values reach past the cell's index.
+// The cell's text; its value and lookup key go into the node, whose Values reach past the cell's index
+// and LookupKeys past a lookup cell's slot.
 std::string TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell) {
     // Empty marks a value not held, so a field that answers Empty is held as Null.
     auto hold = [](TPackedVariants& values, size_t index, TField* field) {
@@ -368,10 +389,11 @@ std::string TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node,
         hold(node->Values, cell.Index, cell.Field);
     else
         node->Values.Set(cell.Index, Variant());
+    const size_t slot = static_cast<size_t>(cell.LookupSlot);
     if (cell.LookupKey)
-        hold(node->LookupKeys, cell.Index, cell.LookupKey);
-    else if (cell.Index < node->LookupKeys.Count())
-        node->LookupKeys.Set(cell.Index, Variant());
+        hold(node->LookupKeys, slot, cell.LookupKey);
+    else if (cell.LookupSlot >= 0 && slot < node->LookupKeys.Count())
+        node->LookupKeys.Set(slot, Variant());
     return cell.Column->VariantToText(Variant(cell.Column->GetDisplayText()));
 }
 
@@ -459,18 +481,36 @@ double TCustomqmDBTreeListControl::GetCellNumber(TqmTreeListNode* node, int colu
 }
 
 void TCustomqmDBTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, int column) {
-    if (column >= 0)
-        for (TPackedVariants* values : {&DBNode(node)->Values, &DBNode(node)->LookupKeys})
-            values->Delete(static_cast<size_t>(column));
+    if (column >= 0) {
+        DBNode(node)->Values.Delete(static_cast<size_t>(column));
+        // The slot stays, emptied: the other lookup columns keep theirs.
+        const size_t slot = static_cast<size_t>(LookupSlot(column));
+        if (LookupSlot(column) >= 0 && slot < DBNode(node)->LookupKeys.Count())
+            DBNode(node)->LookupKeys.Set(slot, Variant());
+    }
     TCustomqmTreeListControl::DeleteNodeColumnValue(node, column);
 }
 
-// A node's values and lookup keys sit at its column's index, as its texts do.
+// A node's values sit at its column's index, as its texts do; its lookup keys stay in their slots,
+// which go along with their columns.
 void TCustomqmDBTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
     TCustomqmTreeListControl::MoveColumnValues(fromIndex, toIndex);
     for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
-        for (TPackedVariants* values : {&DBNode(node)->Values, &DBNode(node)->LookupKeys})
-            values->Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
+        DBNode(node)->Values.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
+    if (std::max(fromIndex, toIndex) >= static_cast<int>(lookupSlots_.size()))
+        lookupSlots_.resize(static_cast<size_t>(std::max(fromIndex, toIndex)) + 1, -1);
+    const auto from = lookupSlots_.begin() + fromIndex, to = lookupSlots_.begin() + toIndex;
+    if (fromIndex < toIndex)
+        std::rotate(from, from + 1, to + 1);
+    else
+        std::rotate(to, from, from + 1);
+}
+
+void TCustomqmDBTreeListControl::RemoveColumn(TqmTreeListColumn* column) {
+    const int index = IndexOfColumn(column);
+    if (index >= 0 && index < static_cast<int>(lookupSlots_.size()))
+        lookupSlots_.erase(lookupSlots_.begin() + index);
+    TCustomqmTreeListControl::RemoveColumn(column);
 }
 
 // --- Footer summaries ---------------------------------------------------------------------------

@@ -208,10 +208,11 @@ struct TqmLoadPlan {
         TField* Field;
         bool HoldsValue;
         TField* LookupKey;
+        int LookupSlot; // where the node holds the column's lookup key (-1: nowhere)
     };
     std::vector<TCell> Cells;
     size_t Width = 0;       // one past the highest cell index
-    size_t LookupWidth = 0; // one past the highest lookup cell's index
+    size_t LookupWidth = 0; // one past the highest lookup cell's slot
     std::vector<TqmDBTreeListColumn*> Footers;
 };
 
@@ -222,18 +223,16 @@ class TqmDBTreeListControlNode : public TqmTreeListTextNode {
 
     Variant Key = Null;
     std::string PreviewText;
-    // Per column index, the field's value where the cell holds it (Empty: not held), and a lookup
-    // field's key value (Empty: none; the list stays empty without lookup columns). Packed: a grid
+    // Per column index, the field's value where the cell holds it (Empty: not held). Packed: a grid
     // holds one per cell of every record.
     TPackedVariants Values;
+    // The lookup cells' key values (Empty: none) by the control's slot of each lookup column
+    // (TCustomqmDBTreeListControl::GetLookupKey), so a node holds one per lookup column wherever
+    // the columns stand, and none without lookup columns.
     TPackedVariants LookupKeys;
 
     bool HoldsValue(int column) const { return column >= 0 && !Values.IsEmpty(static_cast<size_t>(column)); }
     Variant GetHeldValue(int column) const { return Values.Get(static_cast<size_t>(column)); }
-    bool HoldsLookupKey(int column) const {
-        return column >= 0 && !LookupKeys.IsEmpty(static_cast<size_t>(column));
-    }
-    Variant GetLookupKey(int column) const { return LookupKeys.Get(static_cast<size_t>(column)); }
     // Deletes the node's record(s) from the dataset; nothing here.
     virtual void DeleteNodeRecord() {}
 };
@@ -352,6 +351,8 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     // Held value of a cell: the field value when held, else the cell's variant; "" is Null.
     Variant GetCellValue(TqmTreeListNode* node, int column);
     double GetCellNumber(TqmTreeListNode* node, int column);
+    // The key value a lookup cell holds; Empty when it holds none.
+    Variant GetLookupKey(TqmTreeListNode* node, int column) const;
 
     // Mode questions the grid and the tree list answer.
     virtual TqmDBTreeListControlDataLink* GetDataLink() const = 0;
@@ -380,8 +381,9 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     virtual void DoRefreshNodeData(TqmTreeListNode* node);
     virtual void RenameSummaryColumn(const std::string& oldName, const std::string& newName) {}
     virtual void LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column);
-    // The plan holds while the columns and their fields stay as they are.
-    TqmLoadPlan MakeLoadPlan() const;
+    // The plan holds while the columns and their fields stay as they are. It gives each lookup
+    // column without one a slot for its key; made while no node exists, it gives them all anew.
+    TqmLoadPlan MakeLoadPlan();
     void LoadNodeValues(TqmDBTreeListControlNode* node) { LoadNodeValues(node, MakeLoadPlan()); }
     virtual void LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan);
     virtual void BuildFieldMap();
@@ -432,6 +434,7 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     void EnsureSingleSort();
     void DeleteNodeColumnValue(TqmTreeListNode* node, int column) override;
     void MoveColumnValues(int fromIndex, int toIndex) override;
+    void RemoveColumn(TqmTreeListColumn* column) override;
     std::string GetPreviewText(TqmTreeListNode* node) override;
     // The columns' own header and summary footer painters run before the control's events.
     bool IsCustomDrawColumnHeader(int header) const override;
@@ -485,6 +488,8 @@ protected:
     TqmDBTreeListControlNode* DBNode(TqmTreeListNode* node) const {
         return static_cast<TqmDBTreeListControlNode*>(node);
     }
+    // The slot of a column index's lookup key in the nodes' LookupKeys; -1 when it has none.
+    int LookupSlot(int column) const;
     bool IsDataSetEditing() const;
     // Focuses the visible column of *field in the new-item row when it is shown and opens its
     // editor (the field's FocusControl); clears *field once the control holds the focus.
@@ -525,7 +530,7 @@ private:
     bool ScrollByColumns(int code);
     // Left edges of the columns that scroll, in scroll coordinates, in order.
     std::vector<int> ScrollColumnEdges() const;
-    TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column) const;
+    TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column);
     static std::string LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
 
     std::string keyFieldName_;
@@ -535,6 +540,10 @@ private:
     TField* previewField_ = nullptr;
     int previewMaxLength_ = 0;
     int grIndicatorWidth_ = 12;
+    // Per column index, its lookup key's slot (-1: none). A slot stays with its column through moves;
+    // a column taken out leaves its slot unused until the slots are given anew.
+    std::vector<int> lookupSlots_;
+    int lookupSlotCount_ = 0;
     std::string cacheBookmark_;
     int cacheIndex_ = -1;
     bool cacheFound_ = false;

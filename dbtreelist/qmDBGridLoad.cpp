@@ -95,7 +95,10 @@ TqmDBGridNode* TCustomqmDBGrid::GroupPathForRecord(const THeldRecord* held) {
                 const size_t index = static_cast<size_t>(column->GetIndex());
                 group->Key = held->Key;
                 group->Values.Set(index, held->Values.Get(index));
-                if (index < held->LookupKeys.Count()) group->LookupKeys.Set(index, held->LookupKeys.Get(index));
+                if (const int slot = LookupSlot(column->GetIndex());
+                    slot >= 0 && !held->LookupKeys.IsEmpty(static_cast<size_t>(slot)))
+                    group->LookupKeys.Set(static_cast<size_t>(slot),
+                                          held->LookupKeys.Get(static_cast<size_t>(slot)));
                 group->Strings.Set(index, held->Strings.Get(index));
                 group->RecordPosition = held->RecordPosition;
             } else {
@@ -405,13 +408,15 @@ void TCustomqmDBGrid::RegroupHeldRecords() {
     editedNode_ = nullptr;
 
     TqmTreeListUpdate update(this);
+    // Planned while the nodes are there: made with none, the plan would give the lookup keys' slots
+    // anew under the records' keys.
+    const TqmLoadPlan plan = MakeLoadPlan();
     ClearNodes();
     // Every summary starts from zero, as in a full load.
     PrepareSummaryGroups();
     PrepareSummaryFooters();
     DoBeforeCalcSummary();
     std::vector<TqmDBGridNode*> made(records.size(), nullptr);
-    const TqmLoadPlan plan = MakeLoadPlan();
     const THeldRecord* current = nullptr;
     const std::function<Variant(TField*)> read = [&](TField* field) { return ReadValue(field, current); };
     for (size_t i = 0; i < records.size(); ++i) {
@@ -585,8 +590,8 @@ void TCustomqmDBGrid::InsertNodeForRecord(bool atEnd) {
         if (!field) continue;
         if (field->GetLookup()) {
             TField* keyField = GetDataSet()->FindField(field->GetKeyFields());
-            if (GridNode(up)->HoldsLookupKey(column->GetIndex()) && keyField && keyField->GetCanModify())
-                keyField->SetAsVariant(GridNode(up)->GetLookupKey(column->GetIndex()));
+            const Variant key = GetLookupKey(up, column->GetIndex());
+            if (!key.IsEmpty() && keyField && keyField->GetCanModify()) keyField->SetAsVariant(key);
         } else if (field->GetCanModify()) {
             field->SetAsVariant(GridNode(up)->GetGroupValue());
         }

@@ -428,12 +428,8 @@ int TCustomqmTreeListControl::GetHeaderAtPosition(int visibleBand, int row, int 
 // --- Nodes ------------------------------------------------------------------------------------
 
 void TCustomqmTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
-    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext()) {
-        TPackedTexts& strings = TextNode(node)->Strings;
-        const std::string text(strings.Get(fromIndex));
-        strings.Delete(fromIndex);
-        strings.Insert(toIndex, text);
-    }
+    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
+        TextNode(node)->Strings.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
 }
 
 void TCustomqmTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, int column) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -327,6 +328,10 @@ void TDRoster::CreateQueries() {
     qryRosterSlot->OnNewRecord = [this](TDataSet* dataSet) { qryRosterSlotNewRecord(dataSet); };
     qryRosterSlot->BeforePost = [this](TDataSet* dataSet) { qryRosterSlotBeforePost(dataSet); };
     qryRosterSlot->BeforeScroll = [this](TDataSet* dataSet) { qryRosterSlotBeforeScroll(dataSet); };
+    // Cancelling an insert runs the scroll events too: that row is dropped, never posted.
+    qryRosterSlot->BeforeCancel = [this](TDataSet* dataSet) {
+        cancellingInsert_ = dataSet->GetState() == dsInsert;
+    };
     qryRosterSlot->OnCalcFields = [this](TDataSet* dataSet) { qryRosterSlotCalcFields(dataSet); };
     qryRosterSlot->OnUpdateRecord = [this](TDataSet* dataSet, TUpdateKind kind, bool& apply) {
         qryRosterSlotUpdateRecord(dataSet, kind, apply);
@@ -728,6 +733,7 @@ void TDRoster::qryRosterSlotBeforePost(TDataSet* dataSet) {
 }
 
 void TDRoster::qryRosterSlotBeforeScroll(TDataSet* dataSet) {
+    if (std::exchange(cancellingInsert_, false)) return;
     if (dataSet->GetState() == dsInsert) dataSet->Post();
 }
 

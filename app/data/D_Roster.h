@@ -183,4 +183,6 @@ private:
     // Ids taken for new slot rows and not used yet: the next one and how many remain.
     int nextSlotId_ = 0;
     int reservedSlotIds_ = 0;
+    // Set from BeforeCancel of a new slot row to the BeforeScroll that follows it.
+    bool cancellingInsert_ = false;
 };

@@ -50,6 +50,32 @@ void TPackedTexts::Delete(std::size_t index) {
     if (index < Count()) Make(Count() - 1, [&](std::size_t i) { return Get(i < index ? i : i + 1); });
 }
 
+void TPackedTexts::Move(std::size_t from, std::size_t to) {
+    if (from == to || (from >= Count() && to >= Count())) return;
+    if (from >= Count() || to >= Count()) {
+        Make(std::max(from, to) + 1, [&](std::size_t i) {
+            if (i == to) return Get(from);
+            if (from < to) return Get(i >= from && i < to ? i + 1 : i);
+            return Get(i > to && i <= from ? i - 1 : i);
+        });
+        return;
+    }
+    // In place: the characters from one text to the other turn round, and only the ends between change.
+    auto* ends = reinterpret_cast<TEnd*>(block_);
+    char* characters = Characters();
+    const TEnd length = static_cast<TEnd>(End(from) - Begin(from));
+    if (from < to) {
+        std::rotate(characters + Begin(from), characters + End(from), characters + End(to));
+        for (std::size_t i = from; i < to; ++i)
+            ends[i + 1] = ends[i + 2] - length;
+    } else {
+        std::rotate(characters + Begin(to), characters + Begin(from), characters + End(from));
+        for (std::size_t i = from; i > to; --i)
+            ends[i + 1] = ends[i] + length;
+        ends[to + 1] = static_cast<TEnd>(Begin(to) + length);
+    }
+}
+
 void TPackedTexts::Assign(const std::vector<std::string>& texts) {
     Make(texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); });
 }

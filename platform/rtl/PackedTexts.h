@@ -28,6 +28,9 @@ public:
     void Resize(std::size_t count);
     void Insert(std::size_t index, std::string_view text);
     void Delete(std::size_t index);
+    // The text at `from` goes to `to`, the texts between shift by one, in one pass; grown with empty
+    // texts to reach both, unless both lie past the end.
+    void Move(std::size_t from, std::size_t to);
     void Assign(const std::vector<std::string>& texts);
 
 private:

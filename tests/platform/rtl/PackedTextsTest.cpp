@@ -64,6 +64,44 @@ TEST(PackedTextsTest, EachChangeKeepsTheOtherTexts) {
     }
 }
 
+// A column move: texts of other lengths (empty ones and one past any short-text room) lie between and
+// beside, and must come out whole in their new places.
+TEST(PackedTextsTest, MoveShiftsTheTextsBetweenByOne) {
+    const std::string longText(300, 'L');
+    const Strings texts{"first", "", longText, "", "last"};
+    struct Case {
+        const char* name;
+        std::size_t from, to;
+        Strings expected;
+    };
+    const std::vector<Case> cases = {
+        {"first to last", 0, 4, {"", longText, "", "last", "first"}},
+        {"last to first", 4, 0, {"last", "first", "", longText, ""}},
+        {"a long text to the next place", 2, 3, {"first", "", "", longText, "last"}},
+        {"a long text to the place before", 2, 1, {"first", longText, "", "", "last"}},
+        {"an empty text past a long one", 1, 3, {"first", longText, "", "", "last"}},
+        {"an empty text to the front", 3, 0, {"", "first", "", longText, "last"}},
+        {"to its own place", 2, 2, texts},
+        {"past the end", 1, 6, {"first", longText, "", "last", "", "", ""}},
+        {"from past the end", 6, 1, {"first", "", "", longText, "", "last", ""}},
+        {"both past the end", 7, 9, texts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPackedTexts list;
+        list.Assign(texts);
+        list.Move(c.from, c.to);
+        EXPECT_EQ(Texts(list), c.expected);
+        // And back: the list it started from, past-the-end growth aside.
+        list.Move(c.to, c.from);
+        list.Resize(texts.size());
+        EXPECT_EQ(Texts(list), texts);
+    }
+    TPackedTexts empty;
+    empty.Move(0, 3);
+    EXPECT_EQ(empty.Count(), 0u);
+}
+
 TEST(PackedTextsTest, CopiesAreIndependentAndMovesLeaveAnEmptyList) {
     TPackedTexts list;
     list.Assign({"Fitzgerald-Montgomery, Alexandra", "", "13/12/2026"});
