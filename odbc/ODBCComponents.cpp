@@ -114,20 +114,19 @@ void TOdParams::SyncBuffers() {
         aligned = own->Name == name || FindBuffer(name, i) == own;
     }
     if (!aligned) {
+        // A buffer taken leaves buffers_, so a second parameter of the same name gets one of its own.
         std::vector<std::unique_ptr<TParamBuffer>> kept;
         for (int i = 0; i < count; ++i) {
             const std::string& name = GetItems(i)->GetName();
-            TParamBuffer* buffer = FindBuffer(name);
+            const TParamBuffer* buffer = FindBuffer(name);
             auto owned = std::find_if(buffers_.begin(), buffers_.end(),
                                       [&](const auto& candidate) { return candidate.get() == buffer; });
-            if (buffer && std::none_of(kept.begin(), kept.end(),
-                                       [&](const auto& taken) { return taken.get() == buffer; })) {
+            if (owned != buffers_.end()) {
                 kept.push_back(std::move(*owned));
                 buffers_.erase(owned);
             } else {
                 kept.push_back(NewBuffer(name, GetItems(i)->GetDataType()));
             }
-            kept.back()->Index = i;
             kept.back()->Rebind = true;
         }
         buffers_ = std::move(kept);
@@ -175,9 +174,10 @@ void TOdParams::CopyToBuffers() {
                 const TDateRec date{static_cast<short>(year), month, day};
                 put(&date, sizeof date);
             } else if (type == ftTime) {
+                // With its milliseconds, on 30 Dec 1899 (the time record would drop them).
                 unsigned short hour, minute, second, millisecond;
                 DecodeTime(value, hour, minute, second, millisecond);
-                const TTimeRec time{hour, minute, second};
+                const TTimestampRec time{1899, 12, 30, hour, minute, second, millisecond * 1000000u};
                 put(&time, sizeof time);
             } else {
                 const TTimestampRec stamp = DateTimeToTimestamp(value);
@@ -233,10 +233,8 @@ void TOdParams::CopyFromBuffers(THstmt* statement) {
         TParam* param = GetItems(i);
         const TParamType paramType = param->GetParamType();
         if (paramType != ptOutput && paramType != ptInputOutput && paramType != ptResult) continue;
-        const TParamBuffer* buffer = FindBuffer(param->GetName(), i);
-        if (!buffer) continue;
-        const int position = statement->ParamByName(param->GetName());
-        const SqlLen length = statement->GetParamSize(position);
+        const TParamBuffer* buffer = BufferAt(i);
+        const SqlLen length = statement->GetParamSize(buffer->Position);
         if (length == SQL_NULL_DATA) {
             param->Clear();
             continue;
@@ -247,9 +245,15 @@ void TOdParams::CopyFromBuffers(THstmt* statement) {
         case ftDate:
             param->SetAsDate(TimestampToDateTime(DateToTimestamp(Load<TDateRec>(data))));
             break;
-        case ftTime:
-            param->SetAsTime(TimestampToDateTime(TimeToTimestamp(Load<TTimeRec>(data))));
+        case ftTime: {
+            TTimestampRec time = Load<TTimestampRec>(data);
+            const TTimestampRec day = ClearTimestamp();
+            time.Year = day.Year;
+            time.Month = day.Month;
+            time.Day = day.Day;
+            param->SetAsTime(TimestampToDateTime(time));
             break;
+        }
         case ftDateTime:
             param->SetAsDateTime(TimestampToDateTime(Load<TTimestampRec>(data)));
             break;
@@ -539,7 +543,9 @@ void TCustomOdDataSet::BindParam(TParam* param, TOdParams::TParamBuffer* buffer)
         return;
     }
     const short cType = FieldTypeToSqlCType(param->GetDataType());
-    statement_->BindParam(buffer->Position, cType, SqlCToSqlType(cType), buffer->Value.data());
+    // A time goes in a timestamp record; the marker is still a TIME where the driver does not say.
+    const short sqlType = param->GetDataType() == ftTime ? SQL_TYPE_TIME : SqlCToSqlType(cType);
+    statement_->BindParam(buffer->Position, cType, sqlType, buffer->Value.data());
 }
 
 void TCustomOdDataSet::BindParams() {

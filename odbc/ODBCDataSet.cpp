@@ -120,8 +120,7 @@ short FieldTypeToSqlCType(TFieldType fieldType) {
         return SQL_C_DOUBLE;
     case ftDate:
         return SQL_C_TYPE_DATE;
-    case ftTime:
-        return SQL_C_TYPE_TIME;
+    case ftTime: // on 30 Dec 1899: the time record has no fraction of a second
     case ftDateTime:
         return SQL_C_TYPE_TIMESTAMP;
     case ftBytes:
@@ -398,6 +397,9 @@ void TOdDataLink::CheckBrowseMode() {
 TCustomOdDataSet::TCustomOdDataSet(TComponent* owner)
     : TDataSet(owner), statement_(CreateHstmt()), filterBuffer_(nullptr, {this}),
       oldValueBuffer_(nullptr, {this}), locateBuffer_(nullptr, {this}) {
+    // A time's fraction of a second is read as the file holds it, so an old value a write compares
+    // matches the row and a row written back keeps it.
+    statement_->SetTimeFractions(true);
     // The row's cells are filled only for a row the statement writes itself.
     statement_->OnInsert = [this](TObject* sender, const std::string& message) {
         return DoInsert(sender, message) && WritePendingRow();

@@ -164,7 +164,6 @@ class TOdParams : public TParams {
         TFieldType DataType = ftUnknown;
         std::vector<char> Value;                            // the bound value block
         std::unique_ptr<TMemoryStream, TObjectFree> Stream; // ftBlob and ftMemo
-        int Index = 0;
         // The name as FindBuffer compares it, made once: the buffers are looked up for every row written.
         std::string Key;
         int Position = 0;   // the marker it is bound to, found once at binding
@@ -192,6 +191,7 @@ class TOdParams : public TParams {
     void CopyToBuffers();
     // Lengths (or NULL) of the values CopyToBuffers put, at the markers found when the buffers were bound.
     void SetLengths(THstmt* statement) const;
+    // Output values back from the buffers, each at the marker it was bound to.
     void CopyFromBuffers(THstmt* statement);
     TParamDescription* FindDescription(const std::string& name) const;
     void AddDescription(const std::string& name, bool required, TFieldType dataType, short scale, int size);

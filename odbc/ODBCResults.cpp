@@ -96,7 +96,8 @@ void THstmt::BindCols() {
         bool isUnsigned = false;
         if (HasSign(sqlType)) isUnsigned = ColAttributeInt(number, SQL_DESC_UNSIGNED) == SQL_TRUE;
         auto column = std::make_unique<ColumnRec>();
-        const TColumnMapping mapping = MapColumn(sqlType, isUnsigned);
+        TColumnMapping mapping = MapColumn(sqlType, isUnsigned);
+        if (timeFractions_ && sqlType == SQL_TYPE_TIME) mapping.CType = SQL_C_TYPE_TIMESTAMP;
         column->CType = mapping.CType;
         column->SqlType = sqlType;
         column->Size = size;

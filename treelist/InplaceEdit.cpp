@@ -303,9 +303,11 @@ void TqmInplaceEdit::WndProc(TMessage& message) {
         activationTime_ = 0;
         break;
     case WM_MOUSEWHEEL:
+        // The grid scrolls; the wheel goes no further (past the grid, it would scroll it again).
         if (container_) {
             container_->Perform(WM_CANCELMODE);
             container_->Perform(WM_MOUSEWHEEL, message.WParam, message.LParam);
+            return;
         }
         break;
     case WM_LBUTTONDBLCLK:

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -70,6 +71,7 @@ const char* const slotIdColumns[] = {"idResourceAllocationType", "idResourceAllo
                                      "idStandInReasonType", "idResource_Rostered", "idResource_StandIn"};
 
 static_assert(std::size(slotOptionalColumns) == std::tuple_size_v<TDRoster::TSlotNulls>);
+static_assert(std::size(slotIdColumns) == TDRoster::slotIdCount);
 
 // oldIsNull[i]: the old value of slotOptionalColumns[i] is NULL, so the modify asks for NULL there.
 std::string SlotModifySql(const TDRoster::TSlotNulls& oldIsNull) {
@@ -326,6 +328,10 @@ void TDRoster::CreateQueries() {
     qryRosterSlot->OnNewRecord = [this](TDataSet* dataSet) { qryRosterSlotNewRecord(dataSet); };
     qryRosterSlot->BeforePost = [this](TDataSet* dataSet) { qryRosterSlotBeforePost(dataSet); };
     qryRosterSlot->BeforeScroll = [this](TDataSet* dataSet) { qryRosterSlotBeforeScroll(dataSet); };
+    // Cancelling an insert runs the scroll events too: that row is dropped, never posted.
+    qryRosterSlot->BeforeCancel = [this](TDataSet* dataSet) {
+        cancellingInsert_ = dataSet->GetState() == dsInsert;
+    };
     qryRosterSlot->OnCalcFields = [this](TDataSet* dataSet) { qryRosterSlotCalcFields(dataSet); };
     qryRosterSlot->OnUpdateRecord = [this](TDataSet* dataSet, TUpdateKind kind, bool& apply) {
         qryRosterSlotUpdateRecord(dataSet, kind, apply);
@@ -727,26 +733,44 @@ void TDRoster::qryRosterSlotBeforePost(TDataSet* dataSet) {
 }
 
 void TDRoster::qryRosterSlotBeforeScroll(TDataSet* dataSet) {
+    if (std::exchange(cancellingInsert_, false)) return;
     if (dataSet->GetState() == dsInsert) dataSet->Post();
 }
 
 const TDRoster::TSlotParams& TDRoster::SlotParams(TUpdateKind updateKind) {
     TOdParams* params = uspRosterSlot->GetQuery(updateKind)->GetParams();
     TSlotParams& found = slotParams_[updateKind];
-    if (found.Params == params && found.Count == params->GetCount()) return found;
-    found = {params, params->GetCount(), {}, {}, {}};
-    for (int i = 0; i < found.Count; ++i) {
+    const int count = params->GetCount();
+    bool same = found.Params == params && found.Found.size() == static_cast<std::size_t>(count);
+    for (int i = 0; same && i < count; ++i) {
+        const TParam* param = params->GetItems(i);
+        same = found.Found[static_cast<std::size_t>(i)].first == param &&
+               found.Found[static_cast<std::size_t>(i)].second == param->GetName();
+    }
+    if (same) return found;
+    found = {params, {}, {}, {}};
+    for (int i = 0; i < count; ++i) {
         TParam* param = params->GetItems(i);
         const std::string& name = param->GetName();
-        if (SameText(name.substr(0, 4), "OLD_")) {
-            if (param->GetDataType() == ftTime) found.OldTimes.push_back(param);
-            for (std::size_t column = 0; column < std::size(slotOptionalColumns); ++column)
-                if (SameText(name.substr(4), slotOptionalColumns[column])) found.OldOptional[column] = param;
-        } else if (std::any_of(std::begin(slotIdColumns), std::end(slotIdColumns),
-                               [&](const char* column) { return SameText(name, column); })) {
-            found.Ids.push_back(param);
-        }
+        found.Found.emplace_back(param, name);
+        const bool old = SameText(name.substr(0, 4), "OLD_");
+        for (std::size_t column = 0; column < std::size(slotOptionalColumns); ++column)
+            if (old && SameText(name.substr(4), slotOptionalColumns[column]))
+                found.OldOptional[column] = param;
+        for (std::size_t column = 0; column < std::size(slotIdColumns); ++column)
+            if (SameText(name, slotIdColumns[column])) found.Ids[column] = param;
     }
+    auto missing = [&](const std::string& name) {
+        found = {};
+        throw Exception("The slot statement has no parameter '" + name + "'.");
+    };
+    if (updateKind != ukDelete)
+        for (std::size_t column = 0; column < std::size(slotIdColumns); ++column)
+            if (!found.Ids[column]) missing(slotIdColumns[column]);
+    if (updateKind == ukModify)
+        for (std::size_t column = 0; column < std::size(slotOptionalColumns); ++column)
+            if (!slotModifyNulls_[column] && !found.OldOptional[column])
+                missing(std::string("OLD_") + slotOptionalColumns[column]);
     return found;
 }
 
@@ -780,9 +804,6 @@ void TDRoster::qryRosterSlotUpdateRecord(TDataSet*, TUpdateKind updateKind, bool
     }
     // Found once per text: an old value the modify compares, and so never 0 in an id, needs no clearing.
     const TSlotParams& params = SlotParams(updateKind);
-    // Old times are matched to the millisecond the file holds, not to the second a TIME binds.
-    for (TParam* param : params.OldTimes)
-        if (param->GetDataType() == ftTime && !param->IsNull()) param->SetAsDateTime(param->GetAsDateTime());
     for (TParam* param : params.Ids)
         ClearZero(param);
     uspRosterSlot->ExecSQL(updateKind);

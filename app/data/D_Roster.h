@@ -106,6 +106,8 @@ class TDRoster : public TDataModule {
 
     // Which optional slot columns (ids first, then Rosterable and Row) have a NULL old value.
     using TSlotNulls = std::array<bool, 7>;
+    // Of them, the ids.
+    static constexpr std::size_t slotIdCount = 5;
 
 private:
     // The qrySelect row that was current when an insert began.
@@ -156,18 +158,19 @@ private:
     std::unique_ptr<TStringList, TObjectFree> resourceInclusiveList_;
     std::unique_ptr<TStringList, TObjectFree> resourceLookupList_;
     std::string rosterResourceSql_;
-    // The parameters of a slot statement that need more than their field's value, found once per text
-    // of the statement (the modify's text changes with the pattern of NULL old values).
+    // The parameters of a slot statement that need more than their field's value, found by name once per
+    // text of the statement (the modify's text changes with the pattern of NULL old values).
     struct TSlotParams {
         const TOdParams* Params = nullptr;
-        int Count = -1;
-        // Old times, sent as date and time.
-        std::vector<TParam*> OldTimes;
-        // New ids, where 0 goes to the file as NULL.
-        std::vector<TParam*> Ids;
+        // Every parameter with its name at its place when found: the text of the statement they hold for.
+        std::vector<std::pair<const TParam*, std::string>> Found;
+        // The new id of each id column, where 0 goes to the file as NULL.
+        std::array<TParam*, slotIdCount> Ids{};
         // The old value of each optional column, where the modify compares it (none: IS NULL).
         std::array<TParam*, std::tuple_size_v<TSlotNulls>> OldOptional{};
     };
+    // Found again when any parameter is not the one found at its place; a text without a parameter the
+    // module fills raises instead of leaving it unfilled.
     const TSlotParams& SlotParams(TUpdateKind updateKind);
 
     // Which of a row's old values are NULL in uspRosterSlot's modify text now.
@@ -180,4 +183,6 @@ private:
     // Ids taken for new slot rows and not used yet: the next one and how many remain.
     int nextSlotId_ = 0;
     int reservedSlotIds_ = 0;
+    // Set from BeforeCancel of a new slot row to the BeforeScroll that follows it.
+    bool cancellingInsert_ = false;
 };

@@ -218,7 +218,7 @@ void TMRosterValidation::CreateGrid() {
         created->SetWidth(width);
         created->SetVisible(visible);
     };
-    column("ResourceError", "Resource", 120, true);
+    column("ResourceError", "Resource", 190, true);
     column("ErrorTypeName", "Error", 100, true);
     for (const char* field : hiddenColumns)
         column(field, nullptr, 60, false);
@@ -250,21 +250,21 @@ TDBEdit* TMRosterValidation::FieldEdit(TWinControl* parent, const char* field, c
 }
 
 void TMRosterValidation::CreateDetails() {
-    pnlSlotDetails = CaptionedPanel("pnlSlotDetails", "Slot Details", detailsLeft, 104, detailsWidth, 86);
+    // The resources each have a line of their own: a name is the longest text a finding shows.
+    pnlSlotDetails = CaptionedPanel("pnlSlotDetails", "Slot Details", detailsLeft, 104, detailsWidth, 113);
     pnlSlot = Area(this, pnlSlotDetails, "pnlSlot", alClient);
     FieldEdit(pnlSlot, "DateBegin", "From", 6, 6, dateWidth);
     FieldEdit(pnlSlot, "TimeBegin", nullptr, 160, 6, timeWidth);
     Label(this, pnlSlot, "lblDateEnd", "To", 226, 9);
     FieldEdit(pnlSlot, "DateEnd", nullptr, 246, 6, dateWidth);
     FieldEdit(pnlSlot, "TimeEnd", nullptr, 330, 6, timeWidth);
-    FieldEdit(pnlSlot, "ResourceRostered", "Rostered", 6, 33, 110);
-    Label(this, pnlSlot, "lblResourceStandIn", "Alternate", 192, 36);
-    FieldEdit(pnlSlot, "ResourceStandIn", nullptr, 246, 33, 116);
+    FieldEdit(pnlSlot, "ResourceRostered", "Rostered", 6, 33, 314);
+    FieldEdit(pnlSlot, "ResourceStandIn", "Alternate", 6, 60, 314);
 
-    pnlErrorDetails = CaptionedPanel("pnlErrorDetails", "Error Details", detailsLeft, 198, detailsWidth, 239);
+    pnlErrorDetails = CaptionedPanel("pnlErrorDetails", "Error Details", detailsLeft, 225, detailsWidth, 212);
     pnlErrorGeneral = Area(this, pnlErrorDetails, "pnlErrorGeneral", alTop, 60);
-    FieldEdit(pnlErrorGeneral, "ResourceError", "Resource", 6, 6, 286);
-    FieldEdit(pnlErrorGeneral, "ErrorTypeName", "Error", 6, 33, 286);
+    FieldEdit(pnlErrorGeneral, "ResourceError", "Resource", 6, 6, 314);
+    FieldEdit(pnlErrorGeneral, "ErrorTypeName", "Error", 6, 33, 314);
     pnlDetailArea = Area(this, pnlErrorDetails, "pnlDetailArea", alClient);
 
     auto kind = [this](const char* name, const char* heading) {

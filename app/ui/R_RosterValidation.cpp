@@ -21,20 +21,24 @@ constexpr double halfSecond = 0.5 / 86400;
 constexpr int lineHeight = 13;
 
 // Left edges of the columns (design pixels; the printable width of A4 is about 698, the heading rule's
-// width): seven columns of one moment's width after the resource's, the last ending at the rule.
+// width): four columns of one moment's width, two of a name's and one of a date's after the resource's,
+// which takes the rest: names wrap onto the row's second line.
 constexpr int pageWidth = 698;
 constexpr int columnWidth = 91;
+constexpr int nameColumnWidth = 80;
+constexpr int dateColumnWidth = 64;
 enum : int {
     colResource = 0,
-    colSlot = pageWidth - 7 * columnWidth,
+    colSlot = pageWidth - 4 * columnWidth - 2 * nameColumnWidth - dateColumnWidth,
     colBoundary = colSlot + columnWidth,
     colConstraintName = colBoundary + columnWidth,
-    colConstraint = colConstraintName + columnWidth,
+    colConstraint = colConstraintName + nameColumnWidth,
     colCommitmentRosterType = colConstraint + columnWidth,
-    colCommitment = colCommitmentRosterType + columnWidth,
+    colCommitment = colCommitmentRosterType + nameColumnWidth,
     colAvailability = colCommitment + columnWidth
 };
 constexpr int momentWidth = columnWidth - 2;
+constexpr int availabilityWidth = dateColumnWidth - 2;
 
 TDateTime DateTimeOf(const Variant& value) {
     if (value.IsNull() || value.IsEmpty()) return 0;
@@ -123,8 +127,9 @@ void TRRosterValidation::CreatePageHeader() {
                    {"qrlRosterTypeHeading", "Roster Type", colCommitmentRosterType, false},
                    {"qrlAvailabilityHeading", "Availability", colAvailability, true}};
     for (const auto& header : headers) {
-        TQRLabel* label = NewLabel(headings, header.name, header.caption, header.left,
-                                   header.title ? 0 : lineHeight, momentWidth);
+        TQRLabel* label =
+            NewLabel(headings, header.name, header.caption, header.left, header.title ? 0 : lineHeight,
+                     header.left == colAvailability ? availabilityWidth : momentWidth);
         if (header.title) label->GetFont()->SetStyle({fsBold});
     }
     int index = 0;
@@ -156,24 +161,28 @@ void TRRosterValidation::CreateDetail() {
     dtb->SetHeight(2 * lineHeight + 3);
     dtb->BeforePrint = [this](TQRCustomBand*, bool& printBand) { dtbBeforePrint(printBand); };
     dtb->AfterPrint = [this](TQRCustomBand*, bool) { dtbAfterPrint(); };
-    qrlResource = NewLabel(dtb, "qrlResource", "", colResource, 1, colSlot - 4);
-    qrlResource->GetFont()->SetStyle({fsBold});
     // A long name takes the row's second line rather than the next column.
-    qrlResource->SetWordWrap(true);
-    qrlResource->SetHeight(2 * lineHeight);
-    auto period = [this](const char* name, int left, TQRLabel*& begin, TQRLabel*& end) {
-        begin = NewLabel(dtb, (std::string(name) + "Begin").c_str(), "", left, 1, momentWidth);
-        end = NewLabel(dtb, (std::string(name) + "End").c_str(), "", left, 1 + lineHeight, momentWidth);
+    auto name = [this](const char* label, int left, int width) {
+        TQRLabel* made = NewLabel(dtb, label, "", left, 1, width);
+        made->SetWordWrap(true);
+        made->SetHeight(2 * lineHeight);
+        return made;
+    };
+    qrlResource = name("qrlResource", colResource, colSlot - 4);
+    qrlResource->GetFont()->SetStyle({fsBold});
+    auto period = [this](const char* name, int left, TQRLabel*& begin, TQRLabel*& end,
+                         int width = momentWidth) {
+        begin = NewLabel(dtb, (std::string(name) + "Begin").c_str(), "", left, 1, width);
+        end = NewLabel(dtb, (std::string(name) + "End").c_str(), "", left, 1 + lineHeight, width);
     };
     period("qrlSlot", colSlot, qrlSlotBegin, qrlSlotEnd);
     period("qrlBoundary", colBoundary, qrlBoundaryBegin, qrlBoundaryEnd);
-    qrlConstraintName =
-        NewLabel(dtb, "qrlConstraintName", "", colConstraintName, 1, colConstraint - colConstraintName - 2);
+    qrlConstraintName = name("qrlConstraintName", colConstraintName, colConstraint - colConstraintName - 2);
     period("qrlConstraint", colConstraint, qrlConstraintBegin, qrlConstraintEnd);
-    qrlCommitmentRosterType = NewLabel(dtb, "qrlCommitmentRosterType", "", colCommitmentRosterType, 1,
-                                       colCommitment - colCommitmentRosterType - 2);
+    qrlCommitmentRosterType =
+        name("qrlCommitmentRosterType", colCommitmentRosterType, colCommitment - colCommitmentRosterType - 2);
     period("qrlCommitment", colCommitment, qrlCommitmentBegin, qrlCommitmentEnd);
-    period("qrlAvailability", colAvailability, qrlAvailabilityBegin, qrlAvailabilityEnd);
+    period("qrlAvailability", colAvailability, qrlAvailabilityBegin, qrlAvailabilityEnd, availabilityWidth);
 }
 
 std::string TRRosterValidation::FormatDateAndTime(const Variant& date, const Variant& time,

@@ -136,6 +136,8 @@ struct Connection::Impl {
     sqlite3* Handle() const { return db.Handle(); }
     bool InTransaction() const { return db && !sqlite3_get_autocommit(Handle()); }
 
+    // Something of a transaction that may have ended: its log, savepoints, or its being restored.
+    bool RemembersTransaction() const { return !log.Empty() || !savepoints.empty() || restored; }
     // The transaction ended (committed, rolled back, or by SQLite after a failure).
     void ForgetTransaction() {
         log.Clear();
@@ -145,6 +147,16 @@ struct Connection::Impl {
         restored = false;
         // A setting for speed and room only: should it fail, the restored one does no harm.
         sqlite3_exec(Handle(), "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
+    }
+
+    // Undoes the open transaction and forgets it, with the savepoints from `keptSavepoints` on; the
+    // catalog is read again. What the transaction did is gone even when SQLite's rollback says otherwise.
+    void RollBack(std::size_t keptSavepoints = 0) {
+        const bool open = InTransaction();
+        ForgetTransaction();
+        savepoints.resize(std::min(keptSavepoints, savepoints.size()));
+        InvalidateCatalog();
+        if (open) Exec("ROLLBACK");
     }
 
     void RequireOpen() const {
@@ -183,7 +195,9 @@ struct Connection::Impl {
     // The same before a statement reads: only a snapshot this connection holds cannot show another
     // connection's commit to the statement.
     bool CatalogCurrent() const {
-        return sqlite3_txn_state(Handle(), "main") != SQLITE_TXN_NONE && CatalogUnchanged();
+        // The engine keeps nothing in SQLite's temporary schema, so the connection's state is main's;
+        // asked without a name, SQLite compares no schema names.
+        return sqlite3_txn_state(Handle(), nullptr) != SQLITE_TXN_NONE && CatalogUnchanged();
     }
     void CatalogMayChange() { checkedFileVersion.reset(); }
     // The catalog is read again whatever the versions say (after a rollback, say).
@@ -325,26 +339,9 @@ private:
     bool released_ = false;
 };
 
-// A number as the engine converts values: numbers and day numbers read as they are; text is parsed and
-// bytes are refused, by the value's own conversions.
-double NumberOf(const Datum& datum) {
-    switch (datum.kind) {
-    case Value::Integer:
-        return static_cast<double>(datum.integer);
-    case Value::Text:
-    case Value::Blob:
-        return datum.ToValue().AsDouble();
-    default:
-        return datum.number;
-    }
-}
-
-// A value bound to a marker, converted to the marker's type into the value the statement keeps for it,
-// which keeps the room of its text from one execution to the next. Read as a datum, the caller's text
-// is copied once, into that value.
-void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Value& into) {
-    if (value.kind == Value::Null) return into.AssignNull();
-    const Category category = CategoryOf(parameter.type, parameter.decimalDigits);
+// The conversion of a value (not NULL) of another kind than the marker's, or to a marker of no kind.
+[[gnu::noinline]] void ConvertToOtherKind(const Datum& value, const ParameterInfo& parameter,
+                                          Category category, Value& into) {
     auto dateTime = [&](SqlType type) -> double {
         if (value.kind == Value::Text) {
             const auto days = ParseDateTimeText(value.bytes, type);
@@ -353,7 +350,7 @@ void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Val
                             "Cannot convert '" + std::string(value.bytes) + "' to a " + parameter.typeName);
             return *days;
         }
-        return NumberOf(value);
+        return value.AsDouble();
     };
     switch (category) {
     case Category::Integer:
@@ -363,14 +360,14 @@ void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Val
                                                 : into.AssignDouble(number);
         }
         if (value.kind == Value::Text) {
-            const double number = NumberOf(value);
+            const double number = value.AsDouble();
             return number == std::floor(number) && std::fabs(number) < 9e18
                        ? into.AssignInteger(static_cast<std::int64_t>(number))
                        : into.AssignDouble(number);
         }
         return into.AssignInteger(value.kind == Value::Integer ? value.integer : value.ToValue().AsInteger());
     case Category::Double:
-        return into.AssignDouble(NumberOf(value));
+        return into.AssignDouble(value.AsDouble());
     case Category::Text:
         return value.kind == Value::Text ? into.AssignText(value.bytes)
                                          : into.AssignText(value.ToValue().AsText());
@@ -383,6 +380,36 @@ void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Val
     default:
         return into.Assign(value);
     }
+}
+
+// A value bound to a marker, converted to the marker's type (of `category`) into the value the statement
+// keeps for it, which keeps the room of its text from one execution to the next. Read as a datum, the
+// caller's text is copied once, into that value.
+inline void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Category category,
+                                Value& into) {
+    // A value of the marker's own kind, as a client binds it most often, needs no conversion.
+    switch (value.kind) {
+    case Value::Null:
+        return into.AssignNull();
+    case Value::Integer:
+        if (category == Category::Integer) return into.AssignInteger(value.integer);
+        break;
+    case Value::Double:
+        if (category == Category::Double) return into.AssignDouble(value.number);
+        break;
+    case Value::Text:
+        if (category == Category::Text) return into.AssignText(value.bytes);
+        break;
+    case Value::Date:
+        if (category == Category::Date) return into.AssignDate(value.number);
+        break;
+    case Value::Time:
+        if (category == Category::Time) return into.AssignTime(value.number);
+        break;
+    default:
+        break;
+    }
+    ConvertToOtherKind(value, parameter, category, into);
 }
 
 // Text and bytes are copied by SQLite unless `kept`: the value then stays as it is until the statement
@@ -418,41 +445,54 @@ void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& va
     sqlite::Check(db, rc);
 }
 
-double RoundToMillisecond(double days) {
-    return std::round(days * 86'400'000.0) / 86'400'000.0;
+// floor and round (half away from zero) of the numbers dates and times are read as, without the
+// library's calls; beyond 2^52 (every value there is whole) and for NaN the library answers.
+[[gnu::always_inline]] inline double FloorOf(double x) {
+    if (!(std::fabs(x) < 4.5e15)) return std::floor(x);
+    const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+    return std::copysign(whole > x ? whole - 1 : whole, x);
+}
+
+[[gnu::always_inline]] inline double RoundOf(double x) {
+    if (!(std::fabs(x) < 4.5e15)) return std::round(x);
+    const auto whole = static_cast<std::int64_t>(x);
+    const double fraction = x - static_cast<double>(whole); // exact
+    return std::copysign(static_cast<double>(whole + (fraction >= 0.5) - (fraction <= -0.5)), x);
+}
+
+[[gnu::always_inline]] inline double RoundToMillisecond(double days) {
+    return RoundOf(days * 86'400'000.0) / 86'400'000.0;
 }
 
 // One column of the current row into `cell`, with its text or bytes borrowed from SQLite (valid until
 // the statement steps or resets). The column's value is taken once and read through the value routines,
-// which cost less than one column routine each (a statement is used by one thread at a time). Written in
-// place: a row is read for every fetch.
-void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category, Datum& cell) {
+// which cost less than one column routine each (a statement is used by one thread at a time). Only the
+// member of the cell that its kind names is written, and the reading is made part of each caller: a
+// row is read for every fetch.
+[[gnu::always_inline]] inline void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category,
+                                                    Datum& cell) {
     sqlite3_value* value = sqlite3_column_value(stmt, index);
     const int type = sqlite3_value_type(value);
-    if (type == SQLITE_NULL) {
-        cell.kind = Value::Null;
-        cell.integer = 0;
-        cell.bytes = {};
-        return;
-    }
-    auto number = [&](Value::Kind kind, double value) {
+    auto number = [&](Value::Kind kind, double number) {
         cell.kind = kind;
-        cell.number = value;
-        cell.bytes = {};
+        cell.number = number;
     };
-    auto integer = [&](std::int64_t value) {
+    auto integer = [&](std::int64_t integer) {
         cell.kind = Value::Integer;
-        cell.integer = value;
-        cell.bytes = {};
+        cell.integer = integer;
     };
     auto bytes = [&](Value::Kind kind, const void* data) {
         cell.kind = kind;
-        cell.integer = 0;
         cell.bytes = std::string_view(static_cast<const char*>(data),
                                       static_cast<std::size_t>(sqlite3_value_bytes(value)));
     };
-    const bool numeric = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    if (type == SQLITE_NULL) {
+        cell.kind = Value::Null;
+        return;
+    }
     switch (category) {
+    case Category::Text:
+        return bytes(Value::Text, sqlite3_value_text(value));
     case Category::Integer:
     case Category::Boolean:
         if (type == SQLITE_INTEGER) return integer(sqlite3_value_int64(value));
@@ -463,23 +503,26 @@ void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category, Datum& c
         }
         break;
     case Category::Double:
-        if (numeric) return number(Value::Double, sqlite3_value_double(value));
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return number(Value::Double, sqlite3_value_double(value));
         break;
     case Category::Date:
-        if (numeric) return number(Value::Date, std::floor(sqlite3_value_double(value)));
+        // A whole day number is read as one, without a floating point detour.
+        if (type == SQLITE_INTEGER)
+            return number(Value::Date, static_cast<double>(sqlite3_value_int64(value)));
+        if (type == SQLITE_FLOAT) return number(Value::Date, FloorOf(sqlite3_value_double(value)));
         break;
     // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
     case Category::Time:
-        if (numeric) {
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
             const double time = RoundToMillisecond(sqlite3_value_double(value));
-            return number(Value::Time, time - std::floor(time));
+            return number(Value::Time, time - FloorOf(time));
         }
         break;
     case Category::Timestamp:
-        if (numeric) return number(Value::Timestamp, RoundToMillisecond(sqlite3_value_double(value)));
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return number(Value::Timestamp, RoundToMillisecond(sqlite3_value_double(value)));
         break;
-    case Category::Text:
-        return bytes(Value::Text, sqlite3_value_text(value));
     case Category::Blob:
     case Category::Unknown:
         break;
@@ -529,7 +572,17 @@ struct Statement::Impl {
     std::string text;
     ast::Script script;
     std::vector<ParameterInfo> parameters;
-    std::vector<Value> bound;
+    std::vector<Category> parameterCategories; // of the parameters
+    std::vector<Value> bound;                  // converted to their types
+    // What each marker was bound to as given, and for which execution (counted from 1): converted again
+    // when a schema change that execution meets retypes the marker. Text is read where the caller holds
+    // it, which it does until that execution has run.
+    struct Given {
+        Datum value;
+        std::uint64_t execution = 0;
+    };
+    std::vector<Given> given;
+    std::uint64_t executions = 0;
     std::vector<ColumnInfo> columns;
     std::vector<Category> categories;       // of the columns, as their values are read
     std::optional<Translation> translation; // of a single query or data change
@@ -548,6 +601,10 @@ struct Statement::Impl {
     Impl(Connection::Impl& connection, std::string_view sql) : connection(connection), text(sql) {}
 
     void RunScript() {
+        // Only a single query or change, outside the utility database, keeps a SQLite statement.
+        if (prepared && RunPrepared(std::holds_alternative<std::unique_ptr<ast::Select>>(
+                            script.statements.front().body)))
+            return;
         loads.clear();
         if (script.statements.size() == 1) {
             Run(script.statements.front(), true);
@@ -599,9 +656,11 @@ struct Statement::Impl {
             c.db.Exec("PRAGMA cache_spill=OFF; BEGIN IMMEDIATE");
             log.ForEach([&c](const TransactionLog::Entry& entry) { Replay(c, entry); });
         } catch (...) {
-            if (c.InTransaction()) sqlite3_exec(c.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-            c.ForgetTransaction();
-            c.InvalidateCatalog();
+            try {
+                c.RollBack();
+            } catch (const Error&) {
+                // The failure that lost the transaction is the one to report.
+            }
             throw Error(failure.SqlState(), failure.NativeCode(),
                         failure.Message() +
                             "; the changes since the last save could not be kept and are lost");
@@ -653,6 +712,20 @@ struct Statement::Impl {
             categories.push_back(CategoryOf(column));
         for (std::size_t i = 0; i < parameters.size(); ++i)
             if (translation->parameterTyped[i]) parameters[i] = translation->parameters[i];
+        const std::vector<Category> before = std::move(parameterCategories);
+        ParametersTyped();
+        // Values bound for this execution were converted to the types of before the schema changed.
+        for (std::size_t i = 0; i < given.size(); ++i)
+            if (parameterCategories[i] != before[i])
+                ConvertForParameter(given[i].execution == executions ? given[i].value : Datum::Of(bound[i]),
+                                    parameters[i], parameterCategories[i], bound[i]);
+    }
+
+    // The markers' categories, as every binding converts to them.
+    void ParametersTyped() {
+        parameterCategories.clear();
+        for (const ParameterInfo& parameter : parameters)
+            parameterCategories.push_back(CategoryOf(parameter.type, parameter.decimalDigits));
     }
 
     // The value bound to each SQLite parameter position (from 1); markers are written ?N, N counted
@@ -706,8 +779,8 @@ struct Statement::Impl {
         Connection::Impl& c = connection;
         if (translatedGeneration != c.catalog.Generation() || !c.checkedFileVersion) return false;
         if (!query && !c.CatalogCurrent()) return false;
-        // Every marker is bound again, so the values bound before need no clearing.
-        sqlite3_reset(prepared->Handle());
+        // Every marker is bound again, so the values bound before need no clearing; the statement was
+        // reset when its cursor closed (Execute closes it first), or when its change ran.
         BindAll(*prepared, preparedIndexes, !query);
         if (!query) {
             RunChange(*prepared);
@@ -735,9 +808,6 @@ struct Statement::Impl {
 
     void Run(const ast::Statement& statement, bool keepCursor) {
         Connection::Impl& c = connection;
-        if (keepCursor && prepared && !c.utility && IsQueryOrChange(statement) &&
-            RunPrepared(std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body)))
-            return;
         if (c.utility) {
             const auto* create = std::get_if<ast::CreateDatabase>(&statement.body);
             if (!create)
@@ -887,14 +957,13 @@ struct Statement::Impl {
             throw Error("3B001", -220, "Savepoint '" + savepoint.name + "' not found");
         const auto index = static_cast<std::size_t>(marks.rend() - latest) - 1;
         if (savepoint.action == ast::Savepoint::RollbackTo) {
-            if (!marks[index].atStart) {
-                RunSqliteSavepoint("ROLLBACK TO ", savepoint.name);
-            } else {
-                if (c.InTransaction()) c.Exec("ROLLBACK");
-                c.ForgetTransaction();
-            }
-            marks.resize(index + 1);
             // Schema changes made after the savepoint are undone with the rows.
+            if (marks[index].atStart) {
+                c.RollBack(index + 1);
+                return;
+            }
+            RunSqliteSavepoint("ROLLBACK TO ", savepoint.name);
+            marks.resize(index + 1);
             c.InvalidateCatalog();
             return;
         }
@@ -1003,21 +1072,25 @@ const std::vector<ParameterInfo>& Statement::Parameters() const {
 
 void Statement::Bind(std::size_t index, const Value& value) {
     Bind(index, Datum::Of(value));
+    // The value need not outlive the call: should the marker be retyped, its converted form is read.
+    d->given[index].execution = 0;
 }
 
 void Statement::Bind(std::size_t index, const Datum& value) {
     if (index >= d->parameters.size())
         throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
-    ConvertForParameter(value, d->parameters[index], d->bound[index]);
+    ConvertForParameter(value, d->parameters[index], d->parameterCategories[index], d->bound[index]);
+    d->given[index] = {value, d->executions + 1};
 }
 
 void Statement::Execute() {
+    ++d->executions;
     CloseCursor();
     d->rowsAffected = -1;
     Connection::Impl& c = d->connection;
     c.RequireOpen();
     c.statementClock.read = false;
-    if (!c.InTransaction()) c.ForgetTransaction();
+    if (!c.InTransaction() && c.RemembersTransaction()) c.ForgetTransaction();
     try {
         const Operation operation(c, d->timeoutSeconds);
         try {
@@ -1039,7 +1112,7 @@ void Statement::Execute() {
         Impl::KeepTransaction(c, error);
         throw;
     }
-    d->Log();
+    if (d->writes != false) d->Log(); // a statement known to only read logs nothing
 }
 
 const std::vector<ColumnInfo>& Statement::Columns() const {
@@ -1095,6 +1168,13 @@ void Statement::ReadRow(Datum* into) const {
         ReadSqliteColumn(stmt, index, categories[index], into[index]);
 }
 
+void Statement::ReadCells(const std::size_t* columns, std::size_t count, Datum* into) const {
+    sqlite3_stmt* stmt = d->prepared->Handle();
+    const Category* categories = d->categories.data();
+    for (std::size_t at = 0; at < count; ++at)
+        ReadSqliteColumn(stmt, static_cast<int>(columns[at]), categories[columns[at]], into[columns[at]]);
+}
+
 std::int64_t Statement::RowsAffected() const {
     return d->rowsAffected;
 }
@@ -1104,9 +1184,9 @@ void Statement::SetTimeout(unsigned seconds) {
 }
 
 void Statement::CloseCursor() {
-    // A statement that ran to its end was reset then.
-    if (d->prepared && (d->cursorOpen || sqlite3_stmt_busy(d->prepared->Handle())))
-        sqlite3_reset(d->prepared->Handle());
+    // Only an open cursor leaves its statement stepped: a change is reset when it has run, and a
+    // query's step that fails or meets a changed catalog resets it there.
+    if (d->cursorOpen) sqlite3_reset(d->prepared->Handle());
     d->cursorOpen = false;
     d->cursorOnRow = false;
     d->firstStepTaken = false;
@@ -1239,7 +1319,9 @@ std::unique_ptr<Statement> Connection::Prepare(std::string_view sql, unsigned ti
     impl->script = ast::Parse(sql);
     d->CheckInterrupt();
     impl->parameters.resize(static_cast<std::size_t>(impl->script.parameterCount));
+    impl->ParametersTyped();
     impl->bound.resize(impl->parameters.size());
+    impl->given.resize(impl->parameters.size());
     if (!d->utility && impl->script.statements.size() == 1 &&
         impl->IsQueryOrChange(impl->script.statements.front())) {
         try {
@@ -1287,10 +1369,7 @@ void Connection::Commit() {
 }
 
 void Connection::Rollback() {
-    if (InTransaction()) d->Exec("ROLLBACK");
-    d->ForgetTransaction();
-    d->savepoints.clear();
-    d->InvalidateCatalog();
+    d->RollBack();
 }
 
 void Connection::SetIsolation(int level) {

@@ -90,6 +90,8 @@ double EncodeTime(int hour, int minute, int second, std::uint32_t nanosecond = 0
 DateTimeParts DecodeDateTime(double days);
 // The same for a whole number of days (a DATE), with no time to round.
 DateTimeParts DecodeDate(double days);
+// Only the date of a whole number of days, as the driver writes a DATE into its record.
+void DecodeDate(double days, int& year, int& month, int& day);
 // ISO text: "YYYY-MM-DD", "HH:MM:SS[.fff]", "YYYY-MM-DD HH:MM:SS[.fff]".
 std::string FormatDate(double days);
 std::string FormatTime(double days);
@@ -188,6 +190,21 @@ struct Datum {
         return datum;
     }
     Value ToValue() const;
+    // A number as the engine converts values: NULL is 0, numbers and day numbers are read as they are,
+    // text is parsed and bytes are refused by the value's own conversions.
+    double AsDouble() const {
+        switch (kind) {
+        case Value::Null:
+            return 0;
+        case Value::Integer:
+            return static_cast<double>(integer);
+        case Value::Text:
+        case Value::Blob:
+            return ToValue().AsDouble();
+        default:
+            return number;
+        }
+    }
 };
 
 // A result column as the statement's analysis gives it.
@@ -231,7 +248,8 @@ public:
     // Converts to the parameter's type: a timestamp into a DATE keeps its date, into a TIME its time;
     // text is read as the type's ISO/number form. A value that does not convert raises -157.
     void Bind(std::size_t index, const Value& value);
-    // The same from a datum, whose text is read where the caller holds it.
+    // The same from a datum, whose text is read where the caller holds it: until the Execute that
+    // follows has run (a schema change it meets may retype the marker, and the value is converted again).
     void Bind(std::size_t index, const Datum& value);
 
     // Runs the statement (all of a batch, in order, stopping at the first error; a failing batch leaves
@@ -249,6 +267,10 @@ public:
     // Every column of the current row into Columns().size() data, with nothing copied: text and bytes
     // point into the engine's row and stay valid until the next Step or CloseCursor.
     void ReadRow(Datum* into) const;
+    // Some columns of the current row so, each into its place in `into` (one datum per column, as
+    // ReadRow), for a caller that knows the statement is on a row (its Step said so) and the columns are
+    // among Columns(): a cursor that writes only some columns reads those.
+    void ReadCells(const std::size_t* columns, std::size_t count, Datum* into) const;
     // Rows inserted, updated or deleted by the last Execute (the sum over a batch); -1 for others.
     std::int64_t RowsAffected() const;
     void CloseCursor();

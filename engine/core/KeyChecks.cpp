@@ -6,6 +6,10 @@
 #include "engine/core/Schema.h"
 #include "engine/core/Sqlite.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
 namespace vemra::keys {
 
 namespace {
@@ -26,13 +30,21 @@ std::vector<const ForeignKeyDef*> KeysToCheck(const Catalog& catalog, const Tabl
     return keys;
 }
 
-// A column's default as SQL, as the table's own definition gives it.
+// A column's default as SQL, as the row will hold it: a number for a numeric or date column (a text
+// there would not equal the number a row written earlier in the statement holds).
 std::string DefaultSql(const ColumnDef& column) {
     if (!column.defaultText) return "NULL";
-    if (IsDateTimeCategory(CategoryOf(column.info)))
-        if (const auto days = ParseDateTimeText(*column.defaultText, column.info.type))
+    const std::string& text = *column.defaultText;
+    const Category category = CategoryOf(column.info);
+    if (IsDateTimeCategory(category))
+        if (const auto days = ParseDateTimeText(text, column.info.type))
             return Value::FromDouble(*days).AsText();
-    return QuoteText(*column.defaultText);
+    if (category == Category::Integer || category == Category::Double) {
+        double number = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error == std::errc() && end == text.data() + text.size() && std::isfinite(number)) return text;
+    }
+    return QuoteText(text);
 }
 
 // The value a row gives a column: `valueOf(i)` for target i, the column's default otherwise.
@@ -68,6 +80,29 @@ std::string Missing(const TableDef& table, const std::vector<const ColumnDef*>& 
         missing += " AND NOT EXISTS (SELECT 1 FROM " + rowsName +
                    " AS e WHERE e.\"vemra_row\" < r.\"vemra_row\" AND " + earlierMatch + ")";
     return missing;
+}
+
+// True when the parent is found by an index that begins with the key's one column.
+bool FoundByIndex(const Catalog& catalog, const ForeignKeyDef& key) {
+    if (key.referencedColumns.size() != 1) return false;
+    const auto indexes = catalog.IndexesOf(key.referencedTable);
+    return std::any_of(indexes.begin(), indexes.end(), [&](const IndexDef* index) {
+        return EqualsNoCase(index->columns.front(), key.referencedColumns.front());
+    });
+}
+
+// The same for the values of a one-row insert. A key of one column whose parent has an index for it is
+// looked up there with IN: SQLite seeks the index with the value directly, where EXISTS runs a
+// subquery of its own (a limit, a result, a return) around the same seek. IN is NULL for a value not
+// found among parents of which one has a NULL key, so only TRUE counts as found.
+template <typename ValueOf>
+std::string MissingInRow(const Catalog& catalog, const TableDef& table,
+                         const std::vector<const ColumnDef*>& targets, const ForeignKeyDef& key,
+                         const ValueOf& valueOf) {
+    if (!FoundByIndex(catalog, key)) return Missing(table, targets, key, valueOf);
+    const std::string value = "(" + ValueSql(table, targets, key.columns.front(), valueOf) + ")";
+    return value + " IS NOT NULL AND (" + value + " IN (SELECT " + Quote(key.referencedColumns.front()) +
+           " FROM " + Quote(key.referencedTable) + ")) IS NOT TRUE";
 }
 
 std::string Refusal(const ForeignKeyDef& key) {
@@ -135,7 +170,8 @@ std::string InsertRows(const Catalog& catalog, const TableDef& table,
         const auto valueOf = [&](std::size_t t) { return rows.front()[t]; };
         std::string checked = "CASE";
         for (const ForeignKeyDef* key : keys)
-            checked += " WHEN " + Missing(table, targets, *key, valueOf) + " THEN " + Refusal(*key);
+            checked +=
+                " WHEN " + MissingInRow(catalog, table, targets, *key, valueOf) + " THEN " + Refusal(*key);
         values[last] = checked + " ELSE " + values[last] + " END";
     }
     std::string sql = Head(table, targets) + "VALUES (";

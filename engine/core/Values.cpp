@@ -168,8 +168,12 @@ DateTimeParts DecodeDateTime(double days) {
 
 DateTimeParts DecodeDate(double days) {
     DateTimeParts parts;
-    CivilFromDays(static_cast<std::int64_t>(days) - EpochOffset, parts.year, parts.month, parts.day);
+    DecodeDate(days, parts.year, parts.month, parts.day);
     return parts;
+}
+
+void DecodeDate(double days, int& year, int& month, int& day) {
+    CivilFromDays(static_cast<std::int64_t>(days) - EpochOffset, year, month, day);
 }
 
 std::string FormatNumber(double value, int digits) {

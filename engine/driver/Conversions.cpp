@@ -5,6 +5,7 @@
 #include "engine/driver/Conversions.h"
 
 #include "engine/driver/Diagnostics.h"
+#include "engine/driver/Writers.h"
 
 #include <cerrno>
 #include <charconv>
@@ -15,7 +16,7 @@
 #include <utility>
 
 namespace vemra::driver {
-namespace {
+namespace detail {
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
@@ -48,18 +49,6 @@ double TextToDouble(std::string_view text) {
     return value;
 }
 
-// A number as the engine reads it (NULL as 0); text and bytes are handled by the callers.
-double NumberOf(const Datum& value) {
-    switch (value.kind) {
-    case vemra::Value::Null:
-        return 0;
-    case vemra::Value::Integer:
-        return static_cast<double>(value.integer);
-    default:
-        return value.number;
-    }
-}
-
 double OtherToDouble(const Datum& value) {
     switch (value.kind) {
     case vemra::Value::Text:
@@ -67,13 +56,8 @@ double OtherToDouble(const Datum& value) {
     case vemra::Value::Blob:
         Restricted();
     default:
-        return NumberOf(value);
+        return value.AsDouble();
     }
-}
-
-// A double column's value is taken as it is; every other kind is converted out of line.
-inline double ToDouble(const Datum& value) {
-    return value.kind == vemra::Value::Double ? value.number : OtherToDouble(value);
 }
 
 // Whole numbers of a value that is not an integer: the value and whether a fraction was dropped.
@@ -97,28 +81,6 @@ std::int64_t OtherToInteger(const Datum& value, bool* fraction) {
     return static_cast<std::int64_t>(truncated);
 }
 
-inline std::int64_t ToInteger(const Datum& value, bool* fraction) {
-    if (value.kind != vemra::Value::Integer) return OtherToInteger(value, fraction);
-    *fraction = false;
-    return value.integer;
-}
-
-template <class T> PutOutcome PutWhole(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
-    bool fraction = false;
-    const std::int64_t whole = ToInteger(value, &fraction);
-    if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
-        if (whole < 0) OutOfRange();
-    } else {
-        if (whole < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-            whole > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
-            OutOfRange();
-    }
-    const T result = static_cast<T>(whole);
-    if (target) std::memcpy(target, &result, sizeof result);
-    if (indicator) *indicator = sizeof result;
-    return fraction ? putFraction : putDone;
-}
-
 // Days since 30 Dec 1899 of a value that is to become a date, time or timestamp.
 double ToDays(const Datum& value, vemra::SqlType as) {
     switch (value.kind) {
@@ -133,36 +95,8 @@ double ToDays(const Datum& value, vemra::SqlType as) {
     case vemra::Value::Blob:
         Restricted();
     default:
-        return NumberOf(value);
+        return value.AsDouble();
     }
-}
-
-// Hands out bytes from *offset on, as SQLGetData does with character and binary data. One per
-// terminator size, so that a bound column's text is written without the general case's turns.
-template <size_t terminatorSize>
-PutOutcome PutBytes(std::string_view bytes, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                    size_t* offset) {
-    size_t start = offset ? *offset : 0;
-    if (start > 0 && start >= bytes.size()) return putNoMoreData;
-    const size_t remaining = bytes.size() - start;
-    if (indicator) *indicator = static_cast<SQLLEN>(remaining);
-    size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 0;
-    room = room >= terminatorSize ? room - terminatorSize : 0;
-    if constexpr (terminatorSize == 2) room &= ~size_t(1); // never split a UTF-16 unit
-    const size_t count = remaining < room ? remaining : room;
-    if (target && capacity > 0) {
-        if (count) std::memcpy(target, bytes.data() + start, count);
-        if (terminatorSize && static_cast<size_t>(capacity) >= count + terminatorSize)
-            std::memset(static_cast<char*>(target) + count, 0, terminatorSize);
-    }
-    if (offset) *offset = start + (target ? count : 0);
-    if (count < remaining) return putTruncated;
-    if (offset && remaining == 0) *offset = 1; // an empty value: the next call finds no more data
-    return putDone;
-}
-
-bool HoldsBytes(const Datum& value) {
-    return value.kind == vemra::Value::Text || value.kind == vemra::Value::Blob;
 }
 
 // The bytes of a text or blob as the value holds them (no copy); other values as text in scratch.
@@ -178,29 +112,6 @@ SQL_DATE_STRUCT DateRecord(const vemra::DateTimeParts& parts) {
     record.month = static_cast<SQLUSMALLINT>(parts.month);
     record.day = static_cast<SQLUSMALLINT>(parts.day);
     return record;
-}
-
-// The time of a number of milliseconds into the day.
-template <class Milliseconds> SQL_TIME_STRUCT TimeOfDay(Milliseconds ms) {
-    SQL_TIME_STRUCT record{};
-    record.hour = static_cast<SQLUSMALLINT>(ms / 3'600'000);
-    record.minute = static_cast<SQLUSMALLINT>(ms / 60'000 % 60);
-    record.second = static_cast<SQLUSMALLINT>(ms / 1000 % 60);
-    return record;
-}
-
-// The time of a day fraction in [0, 1], rounded to the millisecond as DecodeDateTime rounds (what rounds
-// up to a whole day is midnight); no calendar is needed for it.
-SQL_TIME_STRUCT TimeRecord(double fraction) {
-    constexpr std::uint32_t millisecondsPerDay = 86'400'000;
-    const double scaled = fraction * millisecondsPerDay;
-    if (scaled >= 0 && scaled <= millisecondsPerDay) {
-        // Rounded half away from zero as llround does, without its call, and split in 32 bits.
-        auto ms = static_cast<std::uint32_t>(scaled);
-        if (scaled - ms >= 0.5) ++ms;
-        return TimeOfDay(ms == millisecondsPerDay ? 0 : ms);
-    }
-    return TimeOfDay(std::llround(scaled) % std::int64_t{millisecondsPerDay});
 }
 
 void CheckDate(int year, int month, int day) {
@@ -221,7 +132,9 @@ double NumericStructToDouble(const SQL_NUMERIC_STRUCT& number) {
     return number.sign ? value : -value;
 }
 
-} // namespace
+} // namespace detail
+
+using namespace detail;
 
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType) {
     switch (sqlType) {
@@ -305,25 +218,14 @@ bool IsKnownCType(SQLSMALLINT cType) {
            FixedCTypeSize(cType) != 0;
 }
 
-namespace {
+namespace detail {
 
-// The writers of the C types: each one turns a value of any kind into its type. NULL and the pieces of
-// fixed-size values are PutValue's business.
-// Character (terminated) and binary buffers: text and bytes go from where the value holds them, other
-// values as their text (made out of line, so that the common case needs no room for it).
+// The writers of the other C types, and the other kinds of values for the common ones (Writers.h).
 PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
                        size_t* offset, bool terminated) {
     const std::string text = value.ToValue().AsText();
     return terminated ? PutBytes<1>(text, target, capacity, indicator, offset)
                       : PutBytes<0>(text, target, capacity, indicator, offset);
-}
-
-template <size_t terminatorSize>
-PutOutcome WriteBytes(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                      size_t* offset) {
-    if (!HoldsBytes(value))
-        return WriteAsText(value, target, capacity, indicator, offset, terminatorSize == 1);
-    return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, offset);
 }
 
 PutOutcome WriteWideChar(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
@@ -332,11 +234,6 @@ PutOutcome WriteWideChar(const Datum& value, SQLPOINTER target, SQLLEN capacity,
     const std::u16string wide = Utf8ToUtf16(BytesOf(value, scratch));
     const std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
     return PutBytes<2>(bytes, target, capacity, indicator, offset);
-}
-
-template <class T>
-PutOutcome WriteWhole(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    return PutWhole<T>(value, target, indicator);
 }
 
 PutOutcome WriteBit(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
@@ -348,42 +245,12 @@ PutOutcome WriteBit(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indic
     return number != bit ? putFraction : putDone;
 }
 
-PutOutcome WriteDouble(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    const SQLDOUBLE number = ToDouble(value);
-    if (target) std::memcpy(target, &number, sizeof number);
-    if (indicator) *indicator = sizeof number;
-    return putDone;
-}
-
 PutOutcome WriteFloat(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
     const double wide = ToDouble(value);
     if (std::isfinite(wide) && std::fabs(wide) > std::numeric_limits<float>::max()) OutOfRange();
     const SQLREAL number = static_cast<SQLREAL>(wide);
     if (target) std::memcpy(target, &number, sizeof number);
     if (indicator) *indicator = sizeof number;
-    return putDone;
-}
-
-PutOutcome WriteDate(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    const auto parts = value.kind == vemra::Value::Date
-                           ? vemra::DecodeDate(value.number)
-                           : vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
-    const SQL_DATE_STRUCT record = DateRecord(parts);
-    if (target) std::memcpy(target, &record, sizeof record);
-    if (indicator) *indicator = sizeof record;
-    const bool timeLost = parts.hour || parts.minute || parts.second || parts.nanosecond;
-    return timeLost && value.kind == vemra::Value::Timestamp ? putFraction : putDone;
-}
-
-PutOutcome WriteTime(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    double fraction = value.number; // a TIME is kept as the fraction of its day
-    if (value.kind != vemra::Value::Time) {
-        const double days = ToDays(value, vemra::SqlType::TypeTime);
-        fraction = days - std::floor(days);
-    }
-    const SQL_TIME_STRUCT record = TimeRecord(fraction);
-    if (target) std::memcpy(target, &record, sizeof record);
-    if (indicator) *indicator = sizeof record;
     return putDone;
 }
 
@@ -402,7 +269,41 @@ PutOutcome WriteTimestamp(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN*
     return putDone;
 }
 
-} // namespace
+PutOutcome WriteOtherDate(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
+    const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
+    const SQL_DATE_STRUCT record = DateRecord(parts);
+    if (target) std::memcpy(target, &record, sizeof record);
+    if (indicator) *indicator = sizeof record;
+    const bool timeLost = parts.hour || parts.minute || parts.second || parts.nanosecond;
+    return timeLost && value.kind == vemra::Value::Timestamp ? putFraction : putDone;
+}
+
+double OtherTimeFraction(const Datum& value) {
+    const double days = ToDays(value, vemra::SqlType::TypeTime);
+    return days - std::floor(days);
+}
+
+} // namespace detail
+
+CommonWrite CommonWriteFor(SQLSMALLINT cType) {
+    switch (cType) {
+    case SQL_C_CHAR:
+        return CommonWrite::character;
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        return CommonWrite::slong;
+    case SQL_C_DOUBLE:
+        return CommonWrite::dbl;
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+        return CommonWrite::date;
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME:
+        return CommonWrite::time;
+    default:
+        return CommonWrite::none;
+    }
+}
 
 Writer WriterFor(SQLSMALLINT cType) {
     switch (cType) {
@@ -491,82 +392,110 @@ Datum NumberDatum(vemra::Value::Kind kind, double value) {
     return datum;
 }
 
-// The value of a parameter buffer of a fixed-size C type.
-Datum FixedDatum(SQLSMALLINT cType, const void* data) {
-    auto load = [&](auto sample) {
-        decltype(sample) value;
-        std::memcpy(&value, data, sizeof value);
-        return value;
-    };
-    switch (cType) {
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-        return IntegerDatum(load(SQLINTEGER{}));
-    case SQL_C_ULONG:
-        return IntegerDatum(load(SQLUINTEGER{}));
-    case SQL_C_SHORT:
-    case SQL_C_SSHORT:
-        return IntegerDatum(load(SQLSMALLINT{}));
-    case SQL_C_USHORT:
-        return IntegerDatum(load(SQLUSMALLINT{}));
-    case SQL_C_TINYINT:
-    case SQL_C_STINYINT:
-        return IntegerDatum(load(SQLSCHAR{}));
-    case SQL_C_UTINYINT:
-        return IntegerDatum(load(SQLCHAR{}));
-    case SQL_C_BIT:
-        return IntegerDatum(load(SQLCHAR{}) ? 1 : 0);
-    case SQL_C_SBIGINT:
-        return IntegerDatum(load(SQLBIGINT{}));
-    case SQL_C_UBIGINT: {
-        const SQLUBIGINT value = load(SQLUBIGINT{});
-        if (value > static_cast<SQLUBIGINT>(std::numeric_limits<std::int64_t>::max())) OutOfRange();
+template <class T> T Load(const void* data) {
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+// The readers of the fixed-size C types.
+template <class T> Datum ReadWhole(const void* data) {
+    return IntegerDatum(Load<T>(data));
+}
+
+Datum ReadBit(const void* data) {
+    return IntegerDatum(Load<SQLCHAR>(data) ? 1 : 0);
+}
+
+Datum ReadUnsignedBig(const void* data) {
+    const auto value = Load<SQLUBIGINT>(data);
+    if (value > static_cast<SQLUBIGINT>(std::numeric_limits<std::int64_t>::max())) OutOfRange();
+    return IntegerDatum(static_cast<std::int64_t>(value));
+}
+
+template <class T> Datum ReadReal(const void* data) {
+    return NumberDatum(vemra::Value::Double, Load<T>(data));
+}
+
+Datum ReadNumeric(const void* data) {
+    const double value = NumericStructToDouble(Load<SQL_NUMERIC_STRUCT>(data));
+    if (value == std::trunc(value) && std::fabs(value) < 9.0e15)
         return IntegerDatum(static_cast<std::int64_t>(value));
-    }
-    case SQL_C_DOUBLE:
-        return NumberDatum(vemra::Value::Double, load(SQLDOUBLE{}));
-    case SQL_C_FLOAT:
-        return NumberDatum(vemra::Value::Double, load(SQLREAL{}));
-    case SQL_C_NUMERIC: {
-        const double value = NumericStructToDouble(load(SQL_NUMERIC_STRUCT{}));
-        if (value == std::trunc(value) && std::fabs(value) < 9.0e15)
-            return IntegerDatum(static_cast<std::int64_t>(value));
-        return NumberDatum(vemra::Value::Double, value);
-    }
-    case SQL_C_TYPE_DATE:
-    case SQL_C_DATE: {
-        const auto record = load(SQL_DATE_STRUCT{});
-        CheckDate(record.year, record.month, record.day);
-        return NumberDatum(vemra::Value::Date, vemra::EncodeDate(record.year, record.month, record.day));
-    }
-    case SQL_C_TYPE_TIME:
-    case SQL_C_TIME: {
-        const auto record = load(SQL_TIME_STRUCT{});
-        CheckTime(record.hour, record.minute, record.second);
-        return NumberDatum(vemra::Value::Time, vemra::EncodeTime(record.hour, record.minute, record.second));
-    }
-    case SQL_C_TYPE_TIMESTAMP:
-    case SQL_C_TIMESTAMP: {
-        const auto record = load(SQL_TIMESTAMP_STRUCT{});
-        CheckDate(record.year, record.month, record.day);
-        CheckTime(record.hour, record.minute, record.second);
-        if (record.fraction >= 1000000000u) throw DriverError("22008", "Datetime field overflow");
-        vemra::DateTimeParts parts;
-        parts.year = record.year;
-        parts.month = record.month;
-        parts.day = record.day;
-        parts.hour = record.hour;
-        parts.minute = record.minute;
-        parts.second = record.second;
-        parts.nanosecond = record.fraction;
-        return NumberDatum(vemra::Value::Timestamp, vemra::EncodeDateTime(parts));
-    }
-    default:
-        throw DriverError("HY003", "Program type out of range");
-    }
+    return NumberDatum(vemra::Value::Double, value);
+}
+
+Datum ReadDate(const void* data) {
+    const auto record = Load<SQL_DATE_STRUCT>(data);
+    CheckDate(record.year, record.month, record.day);
+    return NumberDatum(vemra::Value::Date, vemra::EncodeDate(record.year, record.month, record.day));
+}
+
+Datum ReadTime(const void* data) {
+    const auto record = Load<SQL_TIME_STRUCT>(data);
+    CheckTime(record.hour, record.minute, record.second);
+    return NumberDatum(vemra::Value::Time, vemra::EncodeTime(record.hour, record.minute, record.second));
+}
+
+Datum ReadTimestamp(const void* data) {
+    const auto record = Load<SQL_TIMESTAMP_STRUCT>(data);
+    CheckDate(record.year, record.month, record.day);
+    CheckTime(record.hour, record.minute, record.second);
+    if (record.fraction >= 1000000000u) throw DriverError("22008", "Datetime field overflow");
+    vemra::DateTimeParts parts;
+    parts.year = record.year;
+    parts.month = record.month;
+    parts.day = record.day;
+    parts.hour = record.hour;
+    parts.minute = record.minute;
+    parts.second = record.second;
+    parts.nanosecond = record.fraction;
+    return NumberDatum(vemra::Value::Timestamp, vemra::EncodeDateTime(parts));
 }
 
 } // namespace
+
+Reader ReaderFor(SQLSMALLINT cType) {
+    switch (cType) {
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        return ReadWhole<SQLINTEGER>;
+    case SQL_C_ULONG:
+        return ReadWhole<SQLUINTEGER>;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        return ReadWhole<SQLSMALLINT>;
+    case SQL_C_USHORT:
+        return ReadWhole<SQLUSMALLINT>;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        return ReadWhole<SQLSCHAR>;
+    case SQL_C_UTINYINT:
+        return ReadWhole<SQLCHAR>;
+    case SQL_C_BIT:
+        return ReadBit;
+    case SQL_C_SBIGINT:
+        return ReadWhole<SQLBIGINT>;
+    case SQL_C_UBIGINT:
+        return ReadUnsignedBig;
+    case SQL_C_DOUBLE:
+        return ReadReal<SQLDOUBLE>;
+    case SQL_C_FLOAT:
+        return ReadReal<SQLREAL>;
+    case SQL_C_NUMERIC:
+        return ReadNumeric;
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+        return ReadDate;
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME:
+        return ReadTime;
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
+        return ReadTimestamp;
+    default:
+        return nullptr;
+    }
+}
 
 Datum ReadDatum(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN length,
                 std::string& converted) {
@@ -584,7 +513,8 @@ Datum ReadDatum(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data, SQLLEN
         datum.bytes = converted;
         return datum;
     default:
-        return FixedDatum(cType, data);
+        if (const Reader read = ReaderFor(cType)) return read(data);
+        throw DriverError("HY003", "Program type out of range");
     }
 }
 

@@ -43,12 +43,22 @@ using Writer = PutOutcome (*)(const Datum& value, SQLPOINTER target, SQLLEN capa
                               size_t* offset);
 // The writer of a C type; null for a type the driver does not know.
 Writer WriterFor(SQLSMALLINT cType);
+// The C types most columns are bound as, which the bound columns' fill writes without a call through
+// their writers (Writers.h); none for the others.
+enum class CommonWrite : unsigned char { none, character, slong, dbl, date, time };
+CommonWrite CommonWriteFor(SQLSMALLINT cType);
 
 // Writes a value into an application buffer of C type cType. For character and binary types
 // *offset counts the bytes already handed out (SQLGetData in pieces); the indicator gets the length
 // still to come, never SQL_NO_TOTAL. Raises DriverError (22002, 22003, 22018, 07006) on failure.
 PutOutcome PutValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
                     SQLLEN capacity, SQLLEN* indicator, size_t* offset);
+
+// Reads a parameter buffer of a fixed-size C type (SQL_C_DEFAULT resolved). Raises DriverError (22003,
+// 22008) for a value the C type holds and the engine does not.
+using Reader = Datum (*)(const void* data);
+// The reader of a fixed-size C type; null for character and binary types and unknown ones.
+Reader ReaderFor(SQLSMALLINT cType);
 
 // The value of a parameter buffer; length is the byte length of character and binary data. Text and
 // bytes are read where they lie, wide text once converted into `converted`.

@@ -32,7 +32,7 @@ Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bo
       serial_(NextSerial()), scrollable_(scrollable) {
     for (auto& row : rows) {
         row.resize(width_);
-        Cell* cells = NextCells();
+        Cell* cells = CellsAt(rowsHeld_);
         for (size_t column = 0; column < width_; ++column)
             PackCell(row[column], cells[column]);
         ++rowsHeld_;
@@ -65,19 +65,27 @@ bool Cursor::ReadOne() {
         source_ = nullptr;
         return false;
     }
-    Cell* cells = NextCells();
-    source_->ReadRow(cells);
     ++rowsHeld_;
     ++read_;
-    // A static cursor keeps every row: its text is copied at once.
-    if (streaming_)
-        borrowed_ = true;
-    else
-        KeepText(cells);
+    // A static cursor keeps every row: it is read and its text copied at once.
+    if (streaming_) {
+        unread_ = true;
+        return true;
+    }
+    Cell* cells = CellsAt(rowsHeld_ - 1);
+    source_->ReadRow(cells);
+    KeepText(cells);
     return true;
 }
 
+void Cursor::ReadUnread() {
+    unread_ = false;
+    source_->ReadRow(CellsAt(rowsHeld_ - 1));
+    borrowed_ = true;
+}
+
 void Cursor::KeepBorrowed() {
+    if (unread_) ReadUnread();
     if (!borrowed_) return;
     borrowed_ = false;
     if (RowsHeld() > 0) KeepText(CellsOf(RowsHeld() - 1)); // unless dropped already
@@ -109,7 +117,9 @@ Datum Cursor::At(size_t indexInRowset, size_t column) const {
 }
 
 const Datum* Cursor::DataOf(size_t indexInRowset) const {
-    return const_cast<Cursor&>(*this).CellsOf(RowIndex(indexInRowset));
+    auto& self = const_cast<Cursor&>(*this);
+    if (unread_) self.ReadUnread();
+    return self.CellsOf(RowIndex(indexInRowset));
 }
 
 const vemra::Value* Cursor::RowOf(size_t indexInRowset) const {
@@ -129,6 +139,7 @@ const vemra::Value* Cursor::RowOf(size_t indexInRowset) const {
 }
 
 void Cursor::ReplaceRow(size_t indexInRowset, const vemra::Value* values) {
+    if (unread_) ReadUnread();
     Cell* cells = CellsOf(RowIndex(indexInRowset));
     for (size_t column = 0; column < width_; ++column)
         PackCell(values[column], cells[column]);
@@ -142,15 +153,15 @@ Cursor::Cell* Cursor::CellsOf(size_t row) {
     return cellChunks_[index / chunkRows].data() + (index % chunkRows) * width_;
 }
 
-Cursor::Cell* Cursor::NextCells() {
-    const size_t chunk = rowsHeld_ / chunkRows;
+Cursor::Cell* Cursor::CellsAt(size_t index) {
+    const size_t chunk = index / chunkRows;
     if (chunk == cellChunks_.size()) {
         cellChunks_.emplace_back();
         // Only the first chunk holds a forward-only cursor's rowsets; later ones are filled whole.
         if (chunk > 0) cellChunks_.back().resize(chunkRows * width_);
     }
     auto& cells = cellChunks_[chunk];
-    const size_t start = (rowsHeld_ % chunkRows) * width_;
+    const size_t start = (index % chunkRows) * width_;
     if (cells.size() < start + width_) cells.resize(start + width_);
     return cells.data() + start;
 }
@@ -165,12 +176,12 @@ std::string_view Cursor::KeepBytes(std::string_view bytes) {
     if (bytes.empty()) return {};
     // A long value gets a block of its own; short ones share the current block.
     if (bytes.size() > blockBytes / 4) {
-        blocks_.push_back(std::make_unique<char[]>(bytes.size()));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes.size()));
         std::memcpy(blocks_.back().get(), bytes.data(), bytes.size());
         return {blocks_.back().get(), bytes.size()};
     }
     if (blockSize_ - blockUsed_ < bytes.size()) {
-        blocks_.push_back(std::make_unique<char[]>(blockBytes));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockBytes));
         block_ = blocks_.back().get();
         blockSize_ = blockBytes;
         blockUsed_ = 0;
@@ -190,7 +201,7 @@ void Cursor::Drop(size_t rows) {
     // for the next rowset.
     if (cellChunks_.size() > 1) cellChunks_.resize(1);
     rowsHeld_ = dropped_ = 0;
-    borrowed_ = false;
+    unread_ = borrowed_ = false;
     blockUsed_ = 0;
     // A rowset after rowset: no text kept (it was the engine's), or all of it in the current block.
     if (blocks_.empty() || (blocks_.size() == 1 && blocks_.front().get() == block_)) return;
@@ -210,6 +221,26 @@ Cursor::Outcome Cursor::Fetch(SQLSMALLINT orientation, SQLLEN offset, SQLULEN ro
         throw DriverError("HY106", "Fetch type out of range: the cursor is forward-only");
     if (streaming_) {
         if (afterEnd_) return noData;
+        // Row after row, the walk of most readers: the one row held gives way to the engine's next one,
+        // as Drop and ReadOne would do it, without their turns.
+        if (size == 1 && rowsHeld_ == 1 && dropped_ == 0 && blocks_.empty() && source_ && !maxRows_) {
+            unread_ = borrowed_ = false;
+            rowsHeld_ = 0;
+            ++first_;
+            const bool stepped = source_->Step();
+            rowsetStart_ = first_;
+            if (!stepped) {
+                source_ = nullptr;
+                afterEnd_ = true;
+                rowsetCount_ = 0;
+                return noData;
+            }
+            rowsHeld_ = 1;
+            ++read_;
+            unread_ = true;
+            rowsetCount_ = 1;
+            return fetchedRows;
+        }
         // The rowset just left is dropped; the next rowset starts after it.
         const std::int64_t next =
             rowsetStart_ == 0 ? 1 : rowsetStart_ + static_cast<std::int64_t>(rowsetCount_);

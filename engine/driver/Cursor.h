@@ -2,8 +2,9 @@
 // The rows of one result and the position of the rowset in them. Rows are held in a compact form
 // (fixed cells, text in shared blocks). A scrollable (static) cursor reads every row into memory when
 // it opens; a forward-only one steps the engine as the rowsets move on and keeps only the rows of the
-// current rowset, its last row read with its text still in the engine's row until the engine steps
-// again, so that a rowset of one row is filled into bound buffers with nothing copied.
+// current rowset. Its last row stays in the engine until something asks for its cells: bound columns
+// are written from the engine's row, and what is read into cells keeps its text there until the engine
+// steps again, so a rowset of one row is filled into bound buffers with nothing read twice or copied.
 
 #include "engine/core/Engine.h"
 #include "engine/driver/Conversions.h"
@@ -54,6 +55,14 @@ public:
     Datum At(size_t indexInRowset, size_t column) const;
     // All values of a row of the rowset so (the form the cursor keeps its rows in).
     const Datum* DataOf(size_t indexInRowset) const;
+    // Whether a row of the rowset is still the engine's current row, unread: the columns wanted are read
+    // with ReadCells rather than all with DataOf (which reads them into the cursor).
+    bool InEngine(size_t indexInRowset) const {
+        return unread_ && static_cast<size_t>(rowsetStart_ - first_) + indexInRowset + 1 == RowsHeld();
+    }
+    void ReadCells(const size_t* columns, size_t count, Datum* into) const {
+        source_->ReadCells(columns, count, into);
+    }
     // Replaces the values of a row of the rowset (one per column).
     void ReplaceRow(size_t indexInRowset, const vemra::Value* values);
     // The number of rows of a static cursor; -1 while unknown (forward-only).
@@ -67,9 +76,10 @@ private:
     size_t RowsHeld() const { return rowsHeld_ - dropped_; }
     size_t RowIndex(size_t indexInRowset) const; // into the rows held; raises HY107 outside them
     Cell* CellsOf(size_t row);                   // row 0 is row number first_
-    // The cells of the next row to hold (row number rowsHeld_); the caller fills them and counts the
-    // row. Cells left there by dropped rows are reused.
-    Cell* NextCells();
+    // The cells of the row at an index into the chunks (dropped rows counted), made for the row after
+    // the last one made. Cells left there by dropped rows are reused.
+    Cell* CellsAt(size_t index);
+    void ReadUnread();      // the engine's current row into its cells
     void Drop(size_t rows); // forgets the first rows held
     // Copies the text of the last row read out of the engine's row, which the next step replaces.
     void KeepBorrowed();
@@ -89,6 +99,7 @@ private:
     std::vector<std::vector<Cell>> cellChunks_;
     size_t rowsHeld_ = 0; // rows in the chunks, dropped ones included
     size_t dropped_ = 0;
+    bool unread_ = false;                         // the last row held is the engine's, not read yet
     bool borrowed_ = false;                       // the last row held points into the engine's row
     std::vector<std::unique_ptr<char[]>> blocks_; // never move, so cells point into them
     char* block_ = nullptr;                       // the one being filled

@@ -3,6 +3,7 @@
 // of one of these objects; a tag at its start tells the kinds apart and catches stale handles.
 
 #include "engine/core/Engine.h"
+#include "engine/driver/Conversions.h"
 #include "engine/driver/Cursor.h"
 #include "engine/driver/Diagnostics.h"
 
@@ -82,6 +83,11 @@ struct ParameterBinding : Binding {
     SQLSMALLINT sqlType = SQL_VARCHAR;
     SQLULEN columnSize = 0;
     SQLSMALLINT decimalDigits = 0;
+    // Worked out when the parameter is bound rather than at every execution: the C type with
+    // SQL_C_DEFAULT resolved, its size and its reader (0 and null for text and bytes).
+    SQLSMALLINT resolvedCType = SQL_C_DEFAULT;
+    SQLLEN fixedSize = 0;
+    Reader read = nullptr;
 };
 
 // A descriptor handle: a view of one of the four lists its statement keeps.
@@ -163,11 +169,14 @@ struct StatementHandle : HandleBase {
         size_t number; // 0 = bookmark
         SQLSMALLINT sqlType;
         SQLLEN elementSize;
-        Writer write;    // null for a type only PutValue answers (with its error)
+        Writer write; // null for a type only PutValue answers (with its error)
+        CommonWrite common;
         Binding binding; // the column's, as it was when the fills were made
     };
     std::vector<ColumnFill> fills;
-    std::uint64_t fillsCursor = 0; // the cursor's serial the fills were made for
+    std::vector<size_t> fillColumns; // the engine's columns the fills read (bookmarks are no column)
+    std::vector<Datum> fillValues;   // their values when read from the engine, one place per column
+    std::uint64_t fillsCursor = 0;   // the cursor's serial the fills were made for
     unsigned fillsBindings = 0;
     // SQLGetData's piecewise reading: the column and how many bytes of its value were handed out.
     size_t getDataRow = 0; // the row of the rowset SQLGetData reads (SQLSetPos moves it)

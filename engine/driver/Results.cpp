@@ -5,6 +5,7 @@
 #include "engine/driver/Buffers.h"
 #include "engine/driver/Conversions.h"
 #include "engine/driver/Operations.h"
+#include "engine/driver/Writers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +83,7 @@ const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& sta
         return statement.fills;
     const auto& columns = cursor.Columns();
     statement.fills.clear();
+    statement.fillColumns.clear();
     for (size_t number = 0; number < statement.columns.size() && number <= columns.size(); ++number) {
         const Binding& binding = statement.columns[number];
         if (!binding.data && !binding.lengthOrIndicator) continue;
@@ -90,8 +92,11 @@ const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& sta
         // A bookmark's elements are as long as its buffer, whatever its type.
         const SQLLEN elementSize =
             number == 0 ? binding.bufferLength : ElementSize(cType, binding.bufferLength);
-        statement.fills.push_back({number, sqlType, elementSize, WriterFor(cType), binding});
+        statement.fills.push_back(
+            {number, sqlType, elementSize, WriterFor(cType), CommonWriteFor(cType), binding});
+        if (number > 0) statement.fillColumns.push_back(number - 1);
     }
+    statement.fillValues.resize(columns.size());
     statement.fillsCursor = cursor.Serial();
     statement.fillsBindings = statement.bindingsVersion;
     return statement.fills;
@@ -102,7 +107,15 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
     const auto& fills = ColumnFills(statement);
     if (fills.empty()) return SQL_ROW_SUCCESS; // SQLGetData users bind nothing
     Cursor& cursor = *statement.cursor;
-    const Datum* values = cursor.DataOf(row);
+    // The engine's current row is written from the engine, the bound columns read once and only those;
+    // a row the cursor holds from its cells.
+    const bool inEngine = cursor.InEngine(row);
+    const Datum* values = statement.fillValues.data();
+    if (inEngine)
+        cursor.ReadCells(statement.fillColumns.data(), statement.fillColumns.size(),
+                         statement.fillValues.data());
+    else
+        values = cursor.DataOf(row);
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     // The first row without a bind offset goes where the buffers were bound.
     const bool moved = row != 0 || statement.rowBindOffset;
@@ -122,10 +135,11 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
             } else {
                 const Datum& value = values[fill.number - 1];
                 // NULL and unknown types take the general way, with its indicator checks and errors.
-                outcome = value.kind != vemra::Value::Null && fill.write
-                              ? fill.write(value, target, binding.bufferLength, indicator, nullptr)
-                              : PutValue(value, fill.sqlType, binding.cType, target, binding.bufferLength,
-                                         indicator, nullptr);
+                outcome =
+                    value.kind != vemra::Value::Null && fill.write
+                        ? WriteBound(fill.common, fill.write, value, target, binding.bufferLength, indicator)
+                        : PutValue(value, fill.sqlType, binding.cType, target, binding.bufferLength,
+                                   indicator, nullptr);
             }
             if (outcome == putDone) continue;
             if (outcome == putTruncated) {

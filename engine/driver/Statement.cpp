@@ -32,10 +32,6 @@ bool IsDataAtExecution(SQLLEN indicator) {
     return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
-SQLSMALLINT ResolvedCType(const ParameterBinding& binding) {
-    return binding.cType == SQL_C_DEFAULT ? DefaultCType(binding.sqlType) : binding.cType;
-}
-
 bool IsVariableLength(SQLSMALLINT cType) {
     return cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
 }
@@ -54,7 +50,7 @@ std::optional<SQLLEN> IndicatorOf(const StatementHandle& statement, const Parame
 
 void* DataOf(const StatementHandle& statement, const ParameterBinding& binding, size_t set) {
     return ParameterElement(statement, static_cast<char*>(binding.data), set,
-                            ElementSize(ResolvedCType(binding), binding.bufferLength));
+                            binding.fixedSize ? binding.fixedSize : binding.bufferLength);
 }
 
 bool Ignored(const StatementHandle& statement, size_t set) {
@@ -67,11 +63,9 @@ bool SpacedByBufferLength(const StatementHandle& statement) {
     return statement.paramsetSize > 1 && statement.paramBindType == SQL_PARAM_BIND_BY_COLUMN;
 }
 
-// The length of a parameter's value from its indicator (SQL_NULL_DATA stays negative).
+// The length of a text or bytes parameter's value from its indicator.
 SQLLEN ValueLength(const StatementHandle& statement, const ParameterBinding& binding, SQLSMALLINT cType,
                    const void* data, SQLLEN indicator) {
-    if (indicator == SQL_NULL_DATA) return SQL_NULL_DATA;
-    if (!IsVariableLength(cType)) return FixedCTypeSize(cType);
     if (indicator == SQL_NTS || (!binding.lengthOrIndicator && !binding.indicator)) {
         // A terminated text never reads past the buffer the application declared.
         if (cType == SQL_C_CHAR)
@@ -97,23 +91,21 @@ SQLLEN ValueLength(const StatementHandle& statement, const ParameterBinding& bin
 // them, and wide text is converted into the parameter's own room.
 Datum ParameterDatum(StatementHandle& statement, size_t index, size_t set) {
     const ParameterBinding& binding = statement.parameters[index];
-    const SQLSMALLINT cType = ResolvedCType(binding);
-    std::string& converted = statement.parameterTexts[index];
+    const SQLSMALLINT cType = binding.resolvedCType;
     const PendingData& pending = statement.pending;
     // A value sent at execution time is taken from what SQLPutData collected.
     if (!pending.received.empty() && pending.received[pending.At(set, index)]) {
         const auto& bytes = pending.bytes[pending.At(set, index)];
         if (!bytes) return Datum();
         return ReadDatum(cType, binding.sqlType, bytes->data(), static_cast<SQLLEN>(bytes->size()),
-                         converted);
+                         statement.parameterTexts[index]);
     }
     const SQLLEN indicator = IndicatorOf(statement, binding, set).value_or(SQL_NTS);
-    const SQLLEN fixedSize = FixedCTypeSize(cType);
-    const void* data = ParameterElement(statement, static_cast<char*>(binding.data), set,
-                                        fixedSize ? fixedSize : binding.bufferLength);
+    const void* data = DataOf(statement, binding, set);
     if (indicator == SQL_NULL_DATA || !data) return Datum();
-    const SQLLEN length = fixedSize ? fixedSize : ValueLength(statement, binding, cType, data, indicator);
-    return ReadDatum(cType, binding.sqlType, data, length, converted);
+    if (binding.read) return binding.read(data);
+    return ReadDatum(cType, binding.sqlType, data, ValueLength(statement, binding, cType, data, indicator),
+                     statement.parameterTexts[index]);
 }
 
 // SQL_ATTR_QUERY_TIMEOUT in the engine's terms: whole seconds, 0 for none.
@@ -131,7 +123,7 @@ void CheckBindings(const StatementHandle& statement, size_t needed) {
         if (!binding.bound())
             throw DriverError("07002", "COUNT field incorrect: parameter " + std::to_string(index + 1) +
                                            " is not bound");
-        if (SpacedByBufferLength(statement) && binding.data && IsVariableLength(ResolvedCType(binding)) &&
+        if (SpacedByBufferLength(statement) && binding.data && IsVariableLength(binding.resolvedCType) &&
             binding.bufferLength <= 0)
             throw DriverError("HY090", "Invalid string or buffer length: parameter " +
                                            std::to_string(index + 1) +
@@ -139,22 +131,51 @@ void CheckBindings(const StatementHandle& statement, size_t needed) {
     }
 }
 
+// Reports the sets before `end` that had succeeded as failed: their changes went with the transaction.
+void ReportUndone(const StatementHandle& statement, size_t end) {
+    if (!statement.paramStatus) return;
+    for (size_t set = 0; set < end; ++set)
+        if (statement.paramStatus[set] == SQL_PARAM_SUCCESS) statement.paramStatus[set] = SQL_PARAM_ERROR;
+}
+
+// Ends the transaction an array of sets ran in by switching auto-commit on again, which commits the sets
+// that succeeded. Should the commit fail, nothing is kept and every set that ran is reported failed.
+void CommitArray(const StatementHandle& statement, vemra::Connection& engine, size_t ran) {
+    try {
+        engine.SetAutoCommit(true);
+    } catch (...) {
+        try {
+            engine.Rollback();
+        } catch (...) {
+            // The commit's failure is the one reported.
+        }
+        engine.SetAutoCommit(true);
+        ReportUndone(statement, ran);
+        throw;
+    }
+}
+
 // Runs the prepared statement once per parameter set, with every value bound first. The first set that
 // fails stops the run; the sets after it are reported unused.
-SQLRETURN Run(StatementHandle& statement) {
-    vemra::Statement& prepared = Prepared(statement);
+SQLRETURN Run(StatementHandle& statement, vemra::Statement& prepared) {
+    vemra::Connection& engine = statement.Engine();
     const size_t needed = prepared.Parameters().size();
 
     // Outside a write transaction a half-read cursor of the connection holds the snapshot it began
     // with: a query would see no commit made since, a change would fail to take the write lock (and in
     // auto-commit mode show in the cursor's remaining rows). Its rest is read first, so it keeps the
     // rows of before and every statement reads what is committed when it begins.
-    if (!statement.Engine().InTransaction()) SettleCursors(*statement.connection);
+    if (!engine.InTransaction()) SettleCursors(*statement.connection);
     prepared.SetTimeout(QueryTimeout(statement));
 
     const size_t sets = statement.paramsetSize;
+    // In auto-commit mode an array that changes data runs in one transaction, committed when the run
+    // ends with the sets before a failing one: committed set by set, each would wait for the disk.
+    const bool oneTransaction = sets > 1 && !prepared.HasResultSet() && engine.GetAutoCommit();
+    if (oneTransaction) engine.SetAutoCommit(false);
     std::int64_t total = -1;
     if (statement.paramsProcessed) *statement.paramsProcessed = 0;
+    statement.parameterTexts.resize(needed);
     for (size_t set = 0; set < sets; ++set) {
         if (Ignored(statement, set)) {
             if (statement.paramStatus) statement.paramStatus[set] = SQL_PARAM_UNUSED;
@@ -164,7 +185,6 @@ SQLRETURN Run(StatementHandle& statement) {
         try {
             // Every parameter is bound again, straight from the application's buffers into the values
             // the engine statement keeps for its markers.
-            statement.parameterTexts.resize(needed);
             for (size_t index = 0; index < needed; ++index)
                 prepared.Bind(index, ParameterDatum(statement, index, set));
             prepared.Execute();
@@ -175,6 +195,11 @@ SQLRETURN Run(StatementHandle& statement) {
                     statement.paramStatus[rest] = SQL_PARAM_UNUSED;
             }
             if (statement.paramsProcessed) *statement.paramsProcessed = set + 1;
+            if (oneTransaction) {
+                // A cancel or a timeout ends the whole transaction (the engine says so in its message).
+                if (!engine.InTransaction()) ReportUndone(statement, set);
+                CommitArray(statement, engine, set);
+            }
             throw;
         }
         if (statement.paramStatus) statement.paramStatus[set] = SQL_PARAM_SUCCESS;
@@ -183,10 +208,13 @@ SQLRETURN Run(StatementHandle& statement) {
         if (affected >= 0) total = (total < 0 ? 0 : total) + affected;
         // Only the last set's rows can be read; earlier result sets are closed by the next Execute.
     }
+    if (oneTransaction) CommitArray(statement, engine, sets);
     statement.executed = true;
     statement.rowsAffected = total;
-    statement.pending = PendingData();
-    statement.needData = false;
+    if (statement.needData) {
+        statement.pending = PendingData();
+        statement.needData = false;
+    }
     if (prepared.HasResultSet()) OpenCursor(statement);
     statement.diagnostics.rowCount = static_cast<SQLLEN>(statement.rowsAffected);
     return statement.diagnostics.Success();
@@ -220,7 +248,8 @@ SQLRETURN Execute(StatementHandle& statement) {
     vemra::Statement& prepared = Prepared(statement);
     statement.CloseCursor();
     statement.executed = false;
-    statement.pending = PendingData();
+    // Left behind only by a scan below that failed.
+    if (!statement.pending.slots.empty()) statement.pending = PendingData();
     const size_t count = prepared.Parameters().size();
     CheckBindings(statement, count);
 
@@ -242,7 +271,7 @@ SQLRETURN Execute(StatementHandle& statement) {
         statement.needData = true;
         return SQL_NEED_DATA;
     }
-    return Run(statement);
+    return Run(statement, prepared);
 }
 
 SQLRETURN ExecDirect(StatementHandle& statement, const std::string& sql) {
@@ -274,7 +303,7 @@ SQLRETURN ParamData(StatementHandle& statement, SQLPOINTER* value) {
         return SQL_NEED_DATA;
     }
     try {
-        return Run(statement);
+        return Run(statement, Prepared(statement));
     } catch (...) {
         statement.needData = false;
         statement.pending = PendingData();
@@ -288,8 +317,7 @@ SQLRETURN PutData(StatementHandle& statement, SQLPOINTER data, SQLLEN length) {
         throw DriverError("HY010", "Function sequence error: SQLParamData has not asked for a value");
     const PendingData::Slot& slot = pending.slots[pending.current];
     const size_t at = pending.At(slot.set, slot.index);
-    const ParameterBinding& binding = statement.parameters[slot.index];
-    const SQLSMALLINT cType = ResolvedCType(binding);
+    const SQLSMALLINT cType = statement.parameters[slot.index].resolvedCType;
     const bool pieces = IsVariableLength(cType);
     if (length == SQL_NULL_DATA) {
         if (pending.started) throw DriverError("HY011", "A NULL cannot follow data already sent");
@@ -357,6 +385,9 @@ SQLRETURN BindParameter(StatementHandle& statement, SQLUSMALLINT number, SQLSMAL
     binding.bufferLength = bufferLength;
     binding.lengthOrIndicator = indicator;
     binding.indicator = nullptr;
+    binding.resolvedCType = cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : cType;
+    binding.fixedSize = FixedCTypeSize(binding.resolvedCType);
+    binding.read = ReaderFor(binding.resolvedCType);
     return SQL_SUCCESS;
 }
 

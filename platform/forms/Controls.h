@@ -630,7 +630,8 @@ public:
     void SetDragThreshold(int value) { dragThreshold_ = value; }
     TPoint GetCursorPos() const;
     void SetCursorPos(const TPoint& point);
-    int GetWheelScrollLines() const { return 3; }
+    // Lines a notch of the wheel (a delta of 120) scrolls, as the desktop sets it.
+    int GetWheelScrollLines() const;
 
 private:
     bool dragImmediate_ = true;

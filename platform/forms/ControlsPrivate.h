@@ -86,6 +86,7 @@ struct TWinControl::Host {
     QPointer<QWidget> currentReceiver;
     QPointer<QWidget> mouseGrab; // the native part that took the press, until the release
     bool deliveringNative = false;
+    bool nativeLeftInput = false; // the delivered input came back up to the host unused
     // A pop-up (a calendar, a drop-down, a hint): no frame, no task entry, not placed by the
     // window manager, and owned by the window that shows it.
     bool popup = false;
@@ -153,8 +154,9 @@ void PostMouse(TWinControl* source, QEvent* event, QWidget* receiver = nullptr);
 void PostWheel(TWinControl* source, QEvent* event, QWidget* receiver = nullptr);
 void PostKey(TWinControl* source, QEvent* event, QWidget* receiver = nullptr);
 // Hands the Qt event of a native control's message to the part of the native widget that
-// takes it (the receiver, the part holding the mouse, or the part under the point).
-void DeliverNative(TWinControl* control, QEvent* event);
+// takes it (the receiver, the part holding the mouse, or the part under the point); false when
+// the native widget left it unused.
+bool DeliverNative(TWinControl* control, QEvent* event);
 // Sets or clears a key in the key state table (tests and the input translation).
 void SetKeyDown(int virtualKey, bool down);
 // A user action on a window's scroll bar becomes WM_HSCROLL/WM_VSCROLL.

@@ -326,3 +326,7 @@ TPoint TMouse::GetCursorPos() const {
 void TMouse::SetCursorPos(const TPoint& point) {
     ::SetCursorPos(point.X, point.Y);
 }
+
+int TMouse::GetWheelScrollLines() const {
+    return QApplication::instance() ? QApplication::wheelScrollLines() : 3;
+}

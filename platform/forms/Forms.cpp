@@ -335,6 +335,12 @@ void TCustomForm::ConstrainedResize(int& width, int& height) {
     TWinControl::ConstrainedResize(width, height);
 }
 
+void TCustomForm::TextChanged() {
+    TWinControl::TextChanged();
+    // A longer caption may need a wider title bar than the form was given.
+    SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+}
+
 void TCustomForm::MakeFullyVisible() {
     const TRect area = Screen->GetWorkAreaRect();
     const QMargins frame = FrameMargins(GetHostWidget());

@@ -193,8 +193,9 @@ protected:
     bool DialogKey(WORD key, TShiftState shift) override;
     void BeforeDestruction() override;
     // Where a window manager frames the window, it is never narrower than its title bar needs to
-    // show the caption whole.
+    // show the caption whole, also after the caption changes.
     void ConstrainedResize(int& width, int& height) override;
+    void TextChanged() override;
 
 private:
     friend class TWinControl;

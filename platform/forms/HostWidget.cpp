@@ -16,9 +16,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -131,27 +131,60 @@ TWinControl* KeyTarget(TWinControl* source) {
     return source;
 }
 
+// The distance from the window system's clock to the program's, taken as the least seen lately:
+// that of the event handled soonest after it happened. Lately is this window of the clock and the
+// one before, so the distance can grow again when the window system's clock jumps back.
+class TStampDistance {
+public:
+    DWORD Map(DWORD stamp, DWORD now) {
+        const std::int64_t distance = static_cast<std::int32_t>(now - stamp);
+        const auto sinceStart = static_cast<std::int32_t>(now - windowStart_);
+        if (!known_ || sinceStart < 0 || sinceStart >= window) {
+            earlier_ = known_ ? current_ : distance;
+            current_ = distance;
+            windowStart_ = now;
+            known_ = true;
+        } else {
+            current_ = std::min(current_, distance);
+        }
+        // A stamp of another clock (another device's, or from before a jump) would put this
+        // input, or the input after it, far from now: it happened now, and the distance starts
+        // afresh from it.
+        if (distance - std::min(earlier_, current_) > plausibleLateness) {
+            earlier_ = current_ = distance;
+            windowStart_ = now;
+        }
+        return stamp + static_cast<DWORD>(std::min(earlier_, current_));
+    }
+
+private:
+    static constexpr std::int32_t window = 5000;
+    // Longer than a busy program keeps input waiting, in all likelihood.
+    static constexpr std::int64_t plausibleLateness = 10000;
+    bool known_ = false;
+    std::int64_t earlier_ = 0, current_ = 0;
+    DWORD windowStart_ = 0;
+};
+
 // When the input happened, on the program's clock. The window system stamps input on a clock of
-// its own; the distance between the two is taken as the least seen, that of the event handled
-// soonest after it happened. Input without a stamp happened now.
+// its own, mapped by the distance between the clocks. Input without a stamp happened now.
 DWORD InputTime(const QEvent* event) {
     const DWORD now = GetTickCount();
     if (!event || !event->isInputEvent()) return now;
     const auto stamp = static_cast<DWORD>(static_cast<const QInputEvent*>(event)->timestamp());
     if (!stamp) return now;
-    static std::optional<DWORD> distance;
-    if (!distance || static_cast<std::int32_t>(now - stamp - *distance) < 0) distance = now - stamp;
-    return stamp + *distance;
+    static TStampDistance distance;
+    return distance.Map(stamp, now);
 }
 
 // Posts an input message, timed when its input happened; a native control keeps the Qt event (and
-// the part of the widget Qt gave it to) for its DefaultHandler.
+// the part of the widget Qt gave it to) for its DefaultHandler, unless the event is only the time.
 void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEvent* event = nullptr,
-          QWidget* receiver = nullptr) {
+          QWidget* receiver = nullptr, bool deliver = true) {
     TMsg msg = WindowSystem::MakeMessage(target->GetHandle(), message, wParam, lParam);
     msg.time = InputTime(event);
     auto* host = TWinControlAccess::HostOf(target);
-    if (host && host->native && event) {
+    if (host && host->native && event && deliver) {
         auto& kept = host->nativeEvents;
         kept.push_back(
             {message, wParam, lParam, msg.time, std::unique_ptr<QEvent>(event->clone()), receiver});
@@ -304,10 +337,19 @@ void InputRouting::PostWheel(TWinControl* source, QEvent* event, QWidget* receiv
     WindowSystem::CursorPos() = screen;
     SyncModifiers(wheel->modifiers());
     TWinControl* target = KeyTarget(source);
-    Post(target, WM_MOUSEWHEEL,
-         MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(wheel->angleDelta().y())),
-         MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y)), event,
-         target == source ? receiver : nullptr);
+    if (target != source) receiver = nullptr;
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y));
+    // Each direction the wheel turned is a message of its own; a native control keeps the event
+    // with the first. Qt counts sideways turns positive to the left, the system to the right.
+    const QPoint angle = wheel->angleDelta();
+    const bool vertical = angle.y() != 0 || angle.x() == 0;
+    if (vertical)
+        Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(angle.y())),
+             at, event, receiver);
+    if (angle.x() != 0)
+        Post(target, WM_MOUSEHWHEEL,
+             MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(-angle.x())), at, event, receiver,
+             !vertical);
 }
 
 void InputRouting::PostKey(TWinControl* source, QEvent* event, QWidget* receiver) {
@@ -342,9 +384,9 @@ void InputRouting::PostKey(TWinControl* source, QEvent* event, QWidget* receiver
     }
 }
 
-void InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
+bool InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
     auto* host = TWinControlAccess::HostOf(control);
-    if (!host || !host->native) return;
+    if (!host || !host->native) return false;
     QWidget* receiver = host->currentReceiver.data();
     host->currentReceiver = nullptr;
     std::unique_ptr<QEvent> mapped;
@@ -375,8 +417,13 @@ void InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
     const bool wasDelivering = host->deliveringNative;
     const QPointer<QWidget> alive = host->widget.data();
     host->deliveringNative = true;
+    host->nativeLeftInput = false;
+    event->accept();
     QCoreApplication::sendEvent(receiver, event);
-    if (alive) host->deliveringNative = wasDelivering;
+    if (!alive) return true;
+    host->deliveringNative = wasDelivering;
+    // Unused input is left unaccepted, or (spontaneous input Qt passes on) came up to the host.
+    return event->isAccepted() && !host->nativeLeftInput;
 }
 
 void THostWidget::WatchNative(QWidget* native) {
@@ -503,6 +550,7 @@ bool THostWidget::event(QEvent* event) {
         host && host->deliveringNative && IsInput(event->type())) {
         // Input the native widget left unaccepted comes up to its host: it was a message
         // already, so it ends here instead of being posted again.
+        host->nativeLeftInput = true;
         event->accept();
         return true;
     }

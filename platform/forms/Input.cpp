@@ -69,6 +69,8 @@ struct THeldEvent {
     std::unique_ptr<QEvent> event;
 };
 std::vector<THeldEvent>* heldInput = nullptr;
+// How far the clock the mouse input is stamped on lies from the program's (TInputStampOffset).
+std::int32_t stampOffset = 0;
 
 void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButton button,
                TShiftState shift) {
@@ -109,7 +111,7 @@ void SendMouse(QEvent::Type type, TControl* control, int x, int y, Qt::MouseButt
     }
     QMouseEvent event(type, QPointF(at), QPointF(screen.X, screen.Y), button, buttons, Modifiers(shift));
     // Stamped with the clock's time, as the window system stamps input when it happens.
-    event.setTimestamp(GetTickCount());
+    event.setTimestamp(static_cast<DWORD>(GetTickCount() + static_cast<DWORD>(stampOffset)));
     if (heldInput) {
         heldInput->push_back({target, std::unique_ptr<QEvent>(event.clone())});
         return;
@@ -257,7 +259,9 @@ void DoubleClick(TControl* control, int x, int y, TMouseButton button, TShiftSta
     Click(control, x, y, button, shift);
 }
 
-void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
+namespace {
+// A wheel event of angle (Qt's: x positive to the left, y positive away from the user) at a point.
+void SendWheel(TControl* control, int x, int y, QPoint angle, TShiftState shift) {
     QtSupport::EnsureApplication();
     const TPoint screen = control->ClientToScreen(Point(x, y));
     TWinControl* receiver = ReceiverAt(control, screen);
@@ -268,10 +272,19 @@ void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
     QWidget* target = host->widget->childAt(QPoint(local.X, local.Y));
     if (!target) target = host->widget.data();
     const QPoint at = target->mapFrom(host->widget.data(), QPoint(local.X, local.Y));
-    QWheelEvent event(QPointF(at), QPointF(screen.X, screen.Y), QPoint(), QPoint(0, delta), HeldButtons(),
+    QWheelEvent event(QPointF(at), QPointF(screen.X, screen.Y), QPoint(), angle, HeldButtons(),
                       Modifiers(shift), Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(target, &event);
     ProcessMessages();
+}
+} // namespace
+
+void Wheel(TControl* control, int x, int y, int delta, TShiftState shift) {
+    SendWheel(control, x, y, QPoint(0, delta), shift);
+}
+
+void WheelSideways(TControl* control, int x, int y, int delta, TShiftState shift) {
+    SendWheel(control, x, y, QPoint(-delta, 0), shift);
 }
 
 void KeyDown(WORD key, TShiftState shift) {
@@ -428,6 +441,14 @@ TBusyProgram::~TBusyProgram() {
     for (THeldEvent& entry : *held)
         if (entry.target) QCoreApplication::sendEvent(entry.target, entry.event.get());
     ProcessMessages();
+}
+
+TInputStampOffset::TInputStampOffset(std::int32_t offset) : previous_(stampOffset) {
+    stampOffset = offset;
+}
+
+TInputStampOffset::~TInputStampOffset() {
+    stampOffset = previous_;
 }
 
 TTestClock::TTestClock(TDateTime now) : clock_(now, 1000000), scope_(clock_) {}

@@ -27,6 +27,8 @@ void Click(TControl* control, int x, int y, TMouseButton button = mbLeft, TShift
 // Two clicks within the double-click time (the clock does not move in between).
 void DoubleClick(TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = {});
 void Wheel(TControl* control, int x, int y, int delta, TShiftState shift = {});
+// The sideways wheel: a positive delta is to the right (120 a notch).
+void WheelSideways(TControl* control, int x, int y, int delta, TShiftState shift = {});
 
 // Keys at the focused window: down (with the characters it types), up, or both.
 void KeyDown(WORD key, TShiftState shift = {});
@@ -83,6 +85,19 @@ public:
     ~TBusyProgram();
     TBusyProgram(const TBusyProgram&) = delete;
     TBusyProgram& operator=(const TBusyProgram&) = delete;
+};
+
+// While it lives, the mouse input given is stamped on another clock, offset milliseconds from the
+// program's: a window system's own clock, or another device's.
+class TInputStampOffset {
+public:
+    explicit TInputStampOffset(std::int32_t offset);
+    ~TInputStampOffset();
+    TInputStampOffset(const TInputStampOffset&) = delete;
+    TInputStampOffset& operator=(const TInputStampOffset&) = delete;
+
+private:
+    std::int32_t previous_;
 };
 
 // A manual clock for a test's lifetime: Advance fires the due timers on the way, in time order

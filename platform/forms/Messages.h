@@ -106,6 +106,8 @@ enum : UINT {
     WM_MBUTTONDBLCLK = 0x0209,
     WM_MOUSEWHEEL = 0x020A,
     WM_MOUSELAST = 0x020A,
+    // The sideways wheel (a tilt, or a touchpad's sideways stroke): positive is to the right.
+    WM_MOUSEHWHEEL = 0x020E,
     WM_CAPTURECHANGED = 0x0215,
     WM_DROPFILES = 0x0233,
     WM_CUT = 0x0300,

@@ -862,8 +862,9 @@ void TWinControl::DefaultHandler(TMessage& message) {
                 event = std::make_unique<QKeyEvent>(QEvent::KeyPress, key->key(), key->modifiers(),
                                                     QString::fromUcs4(&code, 1), key->isAutoRepeat());
         }
-        InputRouting::DeliverNative(this, event.get());
-        return;
+        const bool used = InputRouting::DeliverNative(this, event.get());
+        // A wheel the native widget had no use for (an edit's) goes on to the parent.
+        if (used || (message.Msg != WM_MOUSEWHEEL && message.Msg != WM_MOUSEHWHEEL)) return;
     }
     if (host_ && host_->native && message.Msg == WM_CHAR && message.WParam >= 32) {
         // A character sent or posted by the program (not typed) is typed into the native
@@ -891,6 +892,13 @@ void TWinControl::DefaultHandler(TMessage& message) {
             message.Result = PtInRect(window, point) ? HTBORDER : HTNOWHERE;
         return;
     }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        // A wheel nobody here used goes to the parent, as the system's default handling sends it:
+        // a scroll box scrolls for the control in it that has the focus.
+        if (TWinControl* parent = GetParent())
+            message.Result = parent->Perform(message.Msg, message.WParam, message.LParam);
+        return;
     case WM_MOUSEACTIVATE:
         // The parents decide first, as the system asks them before the child.
         message.Result =

@@ -24,8 +24,6 @@ constexpr int zoomSteps[] = {10, 25, 50, 75, 100, 125, 150, 200, 300, 400};
 
 constexpr const char* buttonCaptions[] = {"First",  "Prior", "Next",     "Last", "Zoom +",
                                           "Zoom -", "Print", "Save PDF", "Close"};
-// Lines the wheel scrolls per notch.
-constexpr int wheelLines = 3;
 
 } // namespace
 
@@ -42,7 +40,7 @@ protected:
         canvas->GetBrush()->SetColor(clAppWorkSpace);
         canvas->FillRect(GetClientRect());
         TBitmap* page = preview_.GetPageBitmap();
-        if (page->GetWidth() > 1) canvas->Draw(0, 0, page);
+        if (page->GetWidth() > 0) canvas->Draw(0, 0, page);
     }
 
 private:
@@ -117,22 +115,34 @@ void TQRPreviewForm::SaveAsPdf(const std::string& fileName) {
     report_.SaveToPdf(target);
 }
 
+double TQRPreviewForm::PixelsPerInch() const {
+    return 96.0 * zoom_ / 100.0;
+}
+
+const TQRPreparedPage* TQRPreviewForm::ShownPage() const {
+    const TQRPreparedPages& pages = report_.GetPreparedPages();
+    if (pageNumber_ < 1 || pageNumber_ > pages.Count()) return nullptr;
+    return &pages.Pages[static_cast<std::size_t>(pageNumber_ - 1)];
+}
+
+TPoint TQRPreviewForm::PageSize() const {
+    const TQRPreparedPage* page = ShownPage();
+    if (!page) return Point(0, 0);
+    const double scale = QRUnitInMM(report_.GetPreparedPages().Units) * PixelsPerInch() / 25.4;
+    return Point(std::max(1, static_cast<int>(page->Width * scale + 0.5)),
+                 std::max(1, static_cast<int>(page->Height * scale + 0.5)));
+}
+
 TBitmap* TQRPreviewForm::GetPageBitmap() {
     if (!bitmapValid_) {
-        const TQRPreparedPages& pages = report_.GetPreparedPages();
-        const double pixelsPerInch = 96.0 * zoom_ / 100.0;
-        if (pageNumber_ >= 1 && pageNumber_ <= pages.Count()) {
-            const TQRPreparedPage& page = pages.Pages[static_cast<std::size_t>(pageNumber_ - 1)];
-            const double scale = QRUnitInMM(pages.Units) * pixelsPerInch / 25.4;
-            pageBitmap_->SetSize(std::max(1, static_cast<int>(page.Width * scale + 0.5)),
-                                 std::max(1, static_cast<int>(page.Height * scale + 0.5)));
+        const TPoint size = PageSize();
+        pageBitmap_->SetSize(size.X, size.Y);
+        if (const TQRPreparedPage* page = ShownPage()) {
             TCanvas* canvas = pageBitmap_->GetCanvas();
             canvas->GetBrush()->SetStyle(bsSolid);
             canvas->GetBrush()->SetColor(clWhite);
             canvas->FillRect(TRect(0, 0, pageBitmap_->GetWidth(), pageBitmap_->GetHeight()));
-            RenderPreparedPage(page, pages.Units, *canvas, pixelsPerInch);
-        } else {
-            pageBitmap_->SetSize(0, 0);
+            RenderPreparedPage(*page, report_.GetPreparedPages().Units, *canvas, PixelsPerInch());
         }
         bitmapValid_ = true;
     }
@@ -189,14 +199,20 @@ TRect TQRPreviewForm::ButtonRect(int index) const {
 }
 
 void TQRPreviewForm::PageChanged() {
+    // The view keeps its place in the scroll box and takes the page's size and a margin; the page
+    // is rendered when it is painted.
     bitmapValid_ = false;
-    // The view keeps its place in the scroll box and takes the page's size and a margin.
-    TBitmap* page = GetPageBitmap();
-    pageView_->SetBounds(pageView_->GetLeft(), pageView_->GetTop(), page->GetWidth() + pageMargin,
-                         page->GetHeight() + pageMargin);
+    const TPoint page = PageSize();
+    pageView_->SetBounds(pageView_->GetLeft(), pageView_->GetTop(), page.X + pageMargin, page.Y + pageMargin);
     pageView_->Invalidate();
     pageBox_->UpdateScrollBars();
     Invalidate();
+}
+
+void TQRPreviewForm::DoShow() {
+    TForm::DoShow();
+    // The box has the focus, so the wheel and the arrow keys scroll the page.
+    pageBox_->SetFocus();
 }
 
 void TQRPreviewForm::AdjustClientRect(TRect& rect) {
@@ -241,14 +257,6 @@ void TQRPreviewForm::KeyDown(WORD& key, TShiftState shift) {
     case VK_SUBTRACT:
         ZoomOut();
         break;
-    case VK_UP:
-    case VK_DOWN:
-        pageBox_->Perform(WM_VSCROLL, key == VK_UP ? SB_LINEUP : SB_LINEDOWN, 0);
-        break;
-    case VK_LEFT:
-    case VK_RIGHT:
-        pageBox_->Perform(WM_HSCROLL, key == VK_LEFT ? SB_LINEUP : SB_LINEDOWN, 0);
-        break;
     case VK_ESCAPE:
         SetModalResult(mrCancel);
         break;
@@ -260,13 +268,6 @@ void TQRPreviewForm::KeyDown(WORD& key, TShiftState shift) {
         return;
     }
     key = 0;
-}
-
-bool TQRPreviewForm::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
-    if (TForm::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
-    for (int line = 0; line < wheelLines; ++line)
-        pageBox_->Perform(WM_VSCROLL, wheelDelta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
-    return true;
 }
 
 void TQRPreviewForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -11,6 +11,7 @@
 
 class TBitmap;
 class TQuickRep;
+struct TQRPreparedPage;
 class TScrollBox;
 
 class TQRPreviewForm : public TForm {
@@ -49,13 +50,17 @@ class TQRPreviewForm : public TForm {
 
 protected:
     void Paint() override;
+    void DoShow() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
-    bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
     void AdjustClientRect(TRect& rect) override;
 
 private:
     TRect ButtonRect(int index) const;
+    double PixelsPerInch() const;
+    // The page shown (nullptr without pages), and its size at the zoom, known without rendering it.
+    const TQRPreparedPage* ShownPage() const;
+    TPoint PageSize() const;
     void PageChanged();
 
     TQuickRep& report_;

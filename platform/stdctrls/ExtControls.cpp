@@ -371,6 +371,12 @@ void TCustomRadioGroup::EnabledChanged() {
 // ---------------------------------------------------------------------------------------------
 // Scroll boxes
 
+namespace {
+// Pixels a scroll box's line is, and the wheel delta of one notch.
+constexpr int scrollBoxLine = 8;
+constexpr int wheelNotch = 120;
+} // namespace
+
 TScrollBox::TScrollBox(TComponent* owner) : TCustomControl(owner) {
     SetControlStyle(GetControlStyle() + csAcceptsControls);
     SetBounds(0, 0, 185, 41);
@@ -450,21 +456,72 @@ void TScrollBox::ScrollInView(TControl* control) {
     if (dy) ScrollTo(SB_VERT, position_[1] + dy);
 }
 
+int TScrollBox::MaxPosition(int bar) const {
+    TScrollInfo info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(const_cast<TScrollBox*>(this)->GetHandle(), bar, info);
+    return std::max(info.nMax - std::max(static_cast<int>(info.nPage) - 1, 0), 0);
+}
+
+bool TScrollBox::WheelScroll(int bar, int delta) {
+    const int maxPos = MaxPosition(bar);
+    if (maxPos == 0 || delta == 0) return false;
+    int& rest = wheelRest_[bar];
+    if ((rest < 0) != (delta < 0)) rest = 0; // turning back starts afresh
+    rest += delta * Mouse->GetWheelScrollLines() * scrollBoxLine;
+    const int pixels = rest / wheelNotch;
+    rest -= pixels * wheelNotch;
+    ScrollTo(bar, std::clamp(position_[bar] + pixels, 0, maxPos));
+    return true;
+}
+
+bool TScrollBox::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+    if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
+    // The wheel turned away from the user shows what lies above (or, with Shift, left).
+    return WheelScroll(shift.Contains(ssShift) ? SB_HORZ : SB_VERT, -wheelDelta);
+}
+
+void TScrollBox::KeyDown(WORD& key, TShiftState shift) {
+    TCustomControl::KeyDown(key, shift);
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+        Perform(WM_VSCROLL, key == VK_UP ? SB_LINEUP : SB_LINEDOWN, 0);
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        Perform(WM_HSCROLL, key == VK_LEFT ? SB_LINEUP : SB_LINEDOWN, 0);
+        break;
+    default:
+        return;
+    }
+    key = 0;
+}
+
 void TScrollBox::Dispatch(TMessage& message) {
+    // Focused itself (no control in it has the focus), the box scrolls by the arrow keys.
+    if (message.Msg == WM_GETDLGCODE) {
+        message.Result = DLGC_WANTARROWS;
+        return;
+    }
+    if (message.Msg == WM_MOUSEHWHEEL && WheelScroll(SB_HORZ, message.WParamHi())) {
+        message.Result = 1;
+        return;
+    }
     if (message.Msg == WM_HSCROLL || message.Msg == WM_VSCROLL) {
         const int bar = message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
         TScrollInfo info;
         info.fMask = SIF_ALL;
         GetScrollInfo(GetHandle(), bar, info);
         const int page = static_cast<int>(info.nPage);
-        const int maxPos = std::max(info.nMax - std::max(page - 1, 0), 0);
+        const int maxPos = MaxPosition(bar);
         int position = position_[bar];
         switch (message.WParamLo()) {
         case SB_LINEUP:
-            position -= 8;
+            position -= scrollBoxLine;
             break;
         case SB_LINEDOWN:
-            position += 8;
+            position += scrollBoxLine;
             break;
         case SB_PAGEUP:
             position -= page;

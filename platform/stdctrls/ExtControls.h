@@ -136,7 +136,10 @@ class TRadioGroup : public TCustomRadioGroup {
 };
 
 // A container whose children may extend past its client area; its scroll bars follow their
-// extent and scrolling moves them.
+// extent and scrolling moves them. The wheel scrolls it (sideways with Shift, or a sideways wheel)
+// by Mouse's wheel lines a notch, finer deltas in proportion, also for the focused control in it;
+// a box that cannot scroll that way leaves the wheel to its parent. Focused itself, it scrolls a
+// line by the arrow keys.
 class TScrollBox : public TCustomControl {
     TL_CLASS(TScrollBox, TCustomControl)
     explicit TScrollBox(TComponent* owner);
@@ -157,11 +160,18 @@ protected:
     void Paint() override;
     void Resize() override;
     void AlignControls(TControl* control, TRect& rect) override;
+    bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
 
 private:
     void ScrollTo(int bar, int position);
+    int MaxPosition(int bar) const;
+    // Scrolls by a wheel's delta (positive down or right); false when the bar cannot scroll.
+    bool WheelScroll(int bar, int delta);
     TFormBorderStyle borderStyle_ = bsSingle;
     bool autoScroll_ = true;
     int position_[2] = {0, 0};
+    // What finer wheel deltas added up to short of a whole pixel, per bar.
+    int wheelRest_[2] = {0, 0};
     bool updating_ = false;
 };

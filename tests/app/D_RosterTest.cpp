@@ -12,6 +12,8 @@
 #include "platform/rtl/Locale.h"
 #include "tests/app/RosterFixture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace app_test {
@@ -382,6 +384,119 @@ TEST_F(RosterModuleTest, SlotsWithDifferentNullOldValuesAreSavedTogether) {
               {"2", "1", "2", "<null>", "2024-01-02", "22:00:00", "2024-01-03", "06:00:00", "<null>", "12"},
               {"3", "1", "2", "<null>", "2024-01-07", "16:00:00", "2024-01-08", "00:00:00", "N", "13"}}));
     EXPECT_EQ(Other("SELECT idStandInReasonType FROM RosterSlot WHERE idRosterSlot = 2"), (Rows{{"<null>"}}));
+}
+
+// A slot whose times another program wrote with milliseconds: an edit of another column saves (the modify
+// compares the old times as the file holds them) and the milliseconds stay.
+TEST_F(RosterModuleTest, SlotTimesWithMillisecondsFromAnotherProgramAreSaved) {
+    struct Case {
+        const char* column;
+        const char* written;
+    };
+    const Case cases[] = {{"TimeBegin", "08:00:00.123"}, {"TimeEnd", "15:59:59.999"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const std::string value = "CAST(" + std::string(c.column) + " AS varchar(20))";
+        OtherRuns("UPDATE RosterSlot SET " + std::string(c.column) + " = '" + c.written +
+                  "' WHERE idRosterSlot = 1");
+        OpenSlots(1);
+        ASSERT_TRUE(rm->qryRosterSlot->Locate("idRosterSlot", Variant(1), {}));
+        rm->qryRosterSlot->Edit();
+        Slot("Row")->SetAsInteger(7);
+        rm->qryRosterSlot->Post();
+        rm->ApplyUpdates();
+        EXPECT_FALSE(rm->qryRosterSlot->GetUpdatesPending());
+        EXPECT_EQ(Other("SELECT Row, " + value + " FROM RosterSlot WHERE idRosterSlot = 1"),
+                  (Rows{{"7", c.written}}));
+        OtherRuns("UPDATE RosterSlot SET Row = 0 WHERE idRosterSlot = 1");
+    }
+}
+
+// The slot statements' parameters are found again by name when a text changes (the same parameters at
+// other places), and a text without a parameter the module fills is refused with its name, nothing saved.
+TEST_F(RosterModuleTest, SlotStatementParametersAreBoundByName) {
+    OpenSlots(1);
+    auto newSlot = [&] {
+        rm->qryRosterSlot->Append();
+        Slot("idResource_Rostered")->SetAsInteger(0);
+        Slot("Row")->SetAsInteger(0);
+        rm->qryRosterSlot->Post();
+        rm->ApplyUpdates();
+    };
+    newSlot();
+    const std::string insertSql = rm->uspRosterSlot->GetInsertSQL()->GetText();
+    std::vector<std::string> columns = {"idRosterSlot",
+                                        "idRoster",
+                                        "idResourceAllocationType",
+                                        "idResourceAllocationStatus",
+                                        "idStandInReasonType",
+                                        "idResource_Rostered",
+                                        "idResource_StandIn",
+                                        "DateBegin",
+                                        "TimeBegin",
+                                        "DateEnd",
+                                        "TimeEnd",
+                                        "Rosterable",
+                                        "Row"};
+    std::reverse(columns.begin(), columns.end());
+    std::string names, markers;
+    for (const std::string& column : columns) {
+        names += (names.empty() ? "" : ", ") + column;
+        markers += (markers.empty() ? ":" : ", :") + column;
+    }
+    rm->uspRosterSlot->GetInsertSQL()->SetText("INSERT INTO RosterSlot (" + names + ") VALUES (" + markers +
+                                               ")");
+    newSlot();
+    // An id of 0 goes to the file as NULL, a Row of 0 stays 0.
+    EXPECT_EQ(Other("SELECT idResource_Rostered, Row FROM RosterSlot WHERE idRosterSlot > 3"),
+              (Rows{{"<null>", "0"}, {"<null>", "0"}}));
+    rm->uspRosterSlot->GetInsertSQL()->SetText(insertSql);
+
+    ASSERT_TRUE(rm->qryRosterSlot->Locate("idRosterSlot", Variant(1), {}));
+    rm->qryRosterSlot->Edit();
+    Slot("Row")->SetAsInteger(3);
+    rm->qryRosterSlot->Post();
+    rm->ApplyUpdates(); // the modify's text for slot 1's NULL old values
+    const std::string modifySql = rm->uspRosterSlot->GetModifySQL()->GetText();
+    struct Case {
+        TStrings* lines;
+        const std::string& text;
+        const char* replaced;
+        const char* by;
+        const char* missing;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {rm->uspRosterSlot->GetModifySQL(), modifySql, "(Row = :OLD_Row)", "(1 = 1)", "OLD_Row",
+         [&] {
+             ASSERT_TRUE(rm->qryRosterSlot->Locate("idRosterSlot", Variant(1), {}));
+             rm->qryRosterSlot->Edit();
+             Slot("Row")->SetAsInteger(4);
+         }},
+        {rm->uspRosterSlot->GetInsertSQL(), insertSql, ":idResource_StandIn", "NULL", "idResource_StandIn",
+         [&] { rm->qryRosterSlot->Append(); }},
+    };
+    const Rows before = SlotRows("1 = 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        std::string text = c.text;
+        const std::size_t at = text.find(c.replaced);
+        ASSERT_NE(at, std::string::npos);
+        c.lines->SetText(text.replace(at, std::strlen(c.replaced), c.by));
+        c.change();
+        rm->qryRosterSlot->Post();
+        try {
+            rm->ApplyUpdates();
+            ADD_FAILURE() << "saved";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.GetMessage(),
+                      "The slot statement has no parameter '" + std::string(c.missing) + "'.");
+        }
+        EXPECT_TRUE(rm->qryRosterSlot->GetUpdatesPending());
+        EXPECT_EQ(SlotRows("1 = 1"), before);
+        rm->CancelUpdates();
+        c.lines->SetText(c.text);
+    }
 }
 
 TEST_F(RosterModuleTest, CopiedSlotsAreShiftedExactlyWithIdsTakenAsOneBlock) {

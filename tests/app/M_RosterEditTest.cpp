@@ -299,6 +299,43 @@ TEST_F(RosterEditTest, GridViewAndBackKeepEveryChartChange) {
     EXPECT_EQ(FileLines(1).size(), 4u);
 }
 
+TEST_F(RosterEditTest, ANewGridRowThatIsDroppedIsNeitherKeptNorSaved) {
+    const std::vector<std::string> saved = FileLines(1);
+    const struct {
+        const char* Way;
+        std::function<void()> Drop;
+    } ways[] = {
+        {"Cancel", [this] { ASSERT_TRUE(Run(editor->actGridCancel)); }},
+        {"Escape", [this] { Input::Key(VK_ESCAPE); }},
+        {"Delete", [this] { ASSERT_TRUE(Run(editor->actGridDelete)); }},
+    };
+    ASSERT_TRUE(Run(editor->actViewGrid));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        ASSERT_TRUE(Run(editor->actGridInsert));
+        ASSERT_EQ(rm->qryRosterSlot->GetState(), dsInsert);
+        editor->dbg->SetFocus();
+        way.Drop();
+        Input::ProcessMessages();
+        EXPECT_EQ(rm->qryRosterSlot->GetState(), dsBrowse);
+        EXPECT_FALSE(editor->HasChanges());
+        EXPECT_EQ(SlotRowCount(), 3);
+    }
+    EXPECT_TRUE(CloseEditor());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(FileLines(1), saved);
+    // A new row given a value and left by moving to another row is kept, and saved.
+    Open(1);
+    ASSERT_TRUE(Run(editor->actViewGrid));
+    ASSERT_TRUE(Run(editor->actGridInsert));
+    rm->qryRosterSlot->FieldByName("idResource_Rostered")->SetAsInteger(2);
+    rm->qryRosterSlot->First();
+    EXPECT_EQ(SlotRowCount(), 4);
+    ASSERT_TRUE(Run(editor->actFileSave));
+    EXPECT_EQ(FileLines(1).size(), 4u);
+}
+
 TEST_F(RosterEditTest, ClosingAsksAndNoLeavesTheFileAsItWas) {
     const std::vector<std::string> before = FileLines(1);
     SlotById(2)->SetDTBegin(At(1, 2, 20));

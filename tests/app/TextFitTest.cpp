@@ -102,16 +102,28 @@ public:
                 if (item.Kind == qikShape && item.Shape == qrsHorLine)
                     rule = std::max(rule, pixels(item.Left + item.Width));
             for (const TQRPageItem& item : page.Items) {
-                if (item.Kind != qikText || item.WordWrap) continue;
+                if (item.Kind != qikText) continue;
                 std::unique_ptr<TFont> font(new TFont);
                 if (!item.Font.Name.empty()) font->SetName(item.Font.Name);
                 font->SetSize(item.Font.Size);
                 font->SetStyle(item.Font.Style);
-                const int needs = Width(font.get(), item.Text);
+                const std::string at = where + " page " + std::to_string(page.PageNumber);
                 const int left = pixels(item.Left);
                 int has = pixels(item.Width);
                 if (item.Alignment == taLeftJustify && rule > 0) has = std::min(has, rule - left);
-                Need(where + " page " + std::to_string(page.PageNumber), item.Text, needs, has);
+                if (!item.WordWrap) {
+                    Need(at, item.Text, Width(font.get(), item.Text), has);
+                    continue;
+                }
+                // Wrapped as the page draws it: no line wider than the text's room, and every line
+                // within its height.
+                TCanvas* canvas = measure_->GetCanvas();
+                canvas->GetFont()->Assign(font.get());
+                const std::vector<std::string> lines = WrapText(*canvas, item.Text, has, true);
+                for (const std::string& line : lines)
+                    Need(at, line, canvas->TextWidth(line), has);
+                Need(at + " (lines)", item.Text, static_cast<int>(lines.size()) * canvas->TextHeight("Xg"),
+                     pixels(item.Height));
             }
         }
     }
@@ -235,7 +247,7 @@ protected:
         // Names as long as planners type them.
         RunSql(file, "UPDATE Person SET NameFamily = 'Montgomery-Whitfield', NameFirstGiven = 'Alexandra' "
                      "WHERE idPerson = 1;\r\nUPDATE RosterType SET Name = 'Weekly Day Shifts' "
-                     "WHERE idRosterType = 1;\r\n");
+                     "WHERE idRosterType = 1;\r\nUPDATE Asset SET Name = 'Refrigerated Van KX-2041';\r\n");
     }
     // Checks form and, for forms named in within, runs what opens the windows it leads to.
     void CheckModal(const std::string& where) {

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sql.h>
+#include <sqlext.h>
 #include <sys/resource.h>
 
 namespace odbc_test {
@@ -665,6 +667,42 @@ TEST_F(OdbcCachedUpdatesTest, AFailedCommitKeepsEveryChangePending) {
               (Rows{{"1", "Alpha"}, {"2", "Bravissimo"}, {"3", "alphabet"}, {"5", "Epsilon"}}));
 }
 
+// The handler writes each modified row inside a savepoint of its own and leaves it open, so the apply's
+// commit meets open savepoints when it fails: the edits stay in the dataset and pending, the connection
+// is back in auto-commit mode with nothing of the apply left, and the apply succeeds once there is room.
+TEST_F(OdbcCachedUpdatesTest, AFailedCommitWithSavepointsOpenKeepsTheEdits) {
+    TOdQuery* query = OpenCached();
+    int savepoints = 0;
+    query->OnUpdateRecord = [&](TDataSet* dataSet, TUpdateKind kind, bool& apply) {
+        if (kind != ukModify) return;
+        Run("SAVEPOINT Row" + std::to_string(++savepoints));
+        Run("UPDATE T SET NAME = '" + dataSet->FieldByName("NAME")->GetAsString() +
+            "' WHERE ID = " + dataSet->FieldByName("ID")->GetAsString());
+        apply = false;
+    };
+    Change(query);
+    const std::vector<std::string> edited{"1 Alpha", "2 Bravissimo", "5 Epsilon", "3 alphabet"};
+    const std::filesystem::path journal = database.string() + "-wal";
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    {
+        TFileSizeLimit full(std::filesystem::file_size(journal));
+        EXPECT_THROW(query->ApplyAllUpdates(), EODBC);
+    }
+    EXPECT_EQ(savepoints, 1);
+    EXPECT_FALSE(connection->GetInTransaction());
+    EXPECT_EQ(query->GetState(), dsBrowse);
+    EXPECT_TRUE(query->GetUpdatesPending());
+    EXPECT_EQ(Names(query), edited);
+    EXPECT_EQ(Query("SELECT ID, NAME FROM T ORDER BY ID"), original);
+    query->ApplyAllUpdates();
+    EXPECT_EQ(savepoints, 2);
+    EXPECT_FALSE(connection->GetInTransaction());
+    EXPECT_FALSE(query->GetUpdatesPending());
+    EXPECT_EQ(Names(query), edited);
+    EXPECT_EQ(Query("SELECT ID, NAME FROM T ORDER BY ID"),
+              (Rows{{"1", "Alpha"}, {"2", "Bravissimo"}, {"3", "alphabet"}, {"5", "Epsilon"}}));
+}
+
 TEST_F(OdbcCachedUpdatesTest, InManualCommitAFailedApplyUndoesOnlyItself) {
     connection->StartTransact();
     Run("INSERT INTO D VALUES (40, 4, 'caller')"); // the caller's own work, not committed yet
@@ -710,6 +748,60 @@ TEST_F(OdbcCachedUpdatesTest, UpdateErrorHandlerCanSkipARow) {
     EXPECT_EQ(failed, (std::vector<TUpdateKind>{ukInsert}));
     EXPECT_FALSE(query->GetUpdatesPending());
     EXPECT_EQ(Query("SELECT ID FROM T WHERE ID > 4"), (Rows{{"8"}}));
+}
+
+// Another program wrote times with fractions of a second (bound as timestamps, as its driver sends
+// them). An edit of another column saves whether the write compares the old value (an update
+// statement) or writes every column back (the statement's own UPDATE), and the fraction stays.
+TEST_F(OdbcCachedUpdatesTest, TimesWithFractionsOfASecondAreSavedAsTheFileHoldsThem) {
+    Run("CREATE TABLE F (ID integer PRIMARY KEY, NAME varchar(10), AT time, STAMP timestamp)");
+    struct Case {
+        const char* name;
+        const char* column;
+        bool updateObject;
+    };
+    const Case cases[] = {
+        {"time compared by the update statement", "AT", true},
+        {"timestamp compared by the update statement", "STAMP", true},
+        {"time written back by the statement", "AT", false},
+        {"timestamp written back by the statement", "STAMP", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run("DELETE FROM F");
+        auto* insert = NewStatement("INSERT INTO F VALUES (1, 'one', :AT, :STAMP)");
+        insert->Prepare();
+        TTimestampRec at{1899, 12, 30, 10, 0, 0, 123456789};
+        TTimestampRec stamp{2026, 3, 2, 10, 0, 0, 456000000};
+        insert->BindParam(1, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIME, &at);
+        insert->BindParam(2, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, &stamp);
+        insert->Execute();
+        insert->Free();
+        const Rows written = Query("SELECT CAST(AT AS varchar(20)), CAST(STAMP AS varchar(30)) FROM F");
+        ASSERT_EQ(written, (Rows{{"10:00:00.123", "2026-03-02 10:00:00.456"}}));
+
+        TOdQuery* query = NewQuery("SELECT ID, NAME, AT, STAMP FROM F", CachedForwardOnly);
+        query->SetCachedUpdates(true);
+        query->SetEditable(true);
+        if (c.updateObject) {
+            auto* update = new TOdUpdateSQL(query);
+            update->GetModifySQL()->SetText(std::string("UPDATE F SET NAME = :NAME WHERE ID = :OLD_ID AND ") +
+                                            c.column + " = :OLD_" + c.column);
+            query->SetUpdateObject(update);
+        }
+        query->Open();
+        EXPECT_EQ(query->FieldByName("AT")->GetAsDateTime(), EncodeTime(10, 0, 0, 123));
+        EXPECT_EQ(query->FieldByName("STAMP")->GetAsDateTime(),
+                  EncodeDate(2026, 3, 2) + EncodeTime(10, 0, 0, 456));
+        query->Edit();
+        query->FieldByName("NAME")->SetAsString("edited");
+        query->Post();
+        query->ApplyAllUpdates();
+        EXPECT_FALSE(query->GetUpdatesPending());
+        EXPECT_EQ(Query("SELECT NAME FROM F"), (Rows{{"edited"}}));
+        EXPECT_EQ(Query("SELECT CAST(AT AS varchar(20)), CAST(STAMP AS varchar(30)) FROM F"), written);
+        query->Free();
+    }
 }
 
 TEST_F(OdbcDataSetTest, BlobsThroughStreams) {

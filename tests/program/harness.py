@@ -364,6 +364,10 @@ class Session:
         value = lambda label: int(re.search(label + r":\s+(-?\d+)", out)[1])
         return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
 
+    def resize(self, window, width, height):
+        """Asks the window manager to size the window's client area, as a user dragging its border."""
+        self._xdotool("windowsize", window, width, height)
+
     # --- input ---------------------------------------------------------------------------
 
     def keys(self, *keys):

@@ -646,6 +646,51 @@ TEST_F(EngineTest, AFailedCommitKeepsTheTransactionAsItWas) {
     EXPECT_EQ(Query(*Connect(file), select), committed);
 }
 
+// Savepoints open at a failed commit, one set before the transaction's first write and one inside it:
+// a transaction kept has both again, each undoing what followed it; a transaction lost takes them with
+// it, so that neither can undo the next transaction's work.
+TEST_F(EngineTest, AFailedCommitKeepsOrEndsTheSavepointsWithItsTransaction) {
+    FaultyDisk disk;
+    db = Connect(file); // through the faulty disk
+    Execute(*db, "CREATE TABLE T (a integer PRIMARY KEY)");
+    db->SetAutoCommit(false);
+    const auto rows = [&] { return Query(*db, "SELECT a FROM T ORDER BY a"); };
+    struct Case {
+        const char* name;
+        int read;
+        bool kept;
+    };
+    for (const Case& c : {Case{"kept", SQLITE_OK, true}, Case{"lost", SQLITE_IOERR_READ, false}}) {
+        SCOPED_TRACE(c.name);
+        Execute(*db, "SAVEPOINT start");
+        Execute(*db, "INSERT INTO T VALUES (1)");
+        Execute(*db, "SAVEPOINT part");
+        Execute(*db, "INSERT INTO T VALUES (2)");
+        disk.FailWrites(SQLITE_FULL);
+        disk.FailReads(c.read);
+        EXPECT_THROW(db->Commit(), Error);
+        disk.FailWrites(SQLITE_OK);
+        disk.FailReads(SQLITE_OK);
+        EXPECT_EQ(db->InTransaction(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(rows(), (Rows{{"1"}, {"2"}}));
+            Execute(*db, "ROLLBACK TO SAVEPOINT part");
+            EXPECT_EQ(rows(), (Rows{{"1"}}));
+            Execute(*db, "ROLLBACK TO SAVEPOINT start");
+        } else {
+            for (const char* name : {"part", "start"})
+                EXPECT_EQ(ExecuteFailure(*db, std::string("ROLLBACK TO SAVEPOINT ") + name).nativeCode, -220);
+        }
+        EXPECT_EQ(rows(), Rows{});
+        Execute(*db, "INSERT INTO T VALUES (3)");
+        db->Commit();
+        EXPECT_EQ(Query(*Connect(file), "SELECT a FROM T"), (Rows{{"3"}}));
+        Execute(*db, "DELETE FROM T");
+        db->Commit();
+    }
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+}
+
 // A transaction whose log outgrows its first blocks, with texts of every length up to longer than a
 // block, comes back whole after a failed commit.
 TEST_F(EngineTest, AFailedCommitKeepsALongTransaction) {

@@ -15,13 +15,21 @@ CREATE TABLE Child (id numeric(10) not null, idParent numeric(10), idOther numer
   code char(4), primary key (id));
 CREATE TABLE Node (id numeric(10), idUp numeric(10));
 CREATE TABLE Defaulted (id numeric(10), idParent numeric(10) default 3);
+CREATE TABLE Coded (id numeric(10) not null, code char(4), primary key (id), unique (code));
+CREATE TABLE ByCode (id numeric(10), code char(4));
+CREATE TABLE Branch (id numeric(10) not null, kind numeric(10) not null, idUp numeric(10) default 1,
+  kindUp numeric(10), primary key (id, kind));
 ALTER TABLE Child ADD FOREIGN KEY fkChild_Parent (idParent) REFERENCES Parent;
 ALTER TABLE Child ADD FOREIGN KEY fkChild_Other (idOther) REFERENCES Parent;
 ALTER TABLE Child ADD FOREIGN KEY fkChild_Code (idParent, code) REFERENCES Parent (id, code);
 ALTER TABLE Node ADD FOREIGN KEY fkNode_Up (idUp) REFERENCES Node (id);
 ALTER TABLE Defaulted ADD FOREIGN KEY fkDefaulted_Parent (idParent) REFERENCES Parent;
+ALTER TABLE ByCode ADD FOREIGN KEY fkByCode_Coded (code) REFERENCES Coded (code);
+ALTER TABLE Branch ADD FOREIGN KEY fkBranch_Up (idUp, kindUp) REFERENCES Branch (id, kind);
 INSERT INTO Parent VALUES (1, 'one');
 INSERT INTO Parent VALUES (7, 'sev');
+INSERT INTO Coded VALUES (1, NULL);
+INSERT INTO Coded VALUES (2, 'ab');
 )sql";
 
 class ForeignKeyTest : public EngineTest {
@@ -77,6 +85,22 @@ TEST_F(ForeignKeyTest, InsertsAreRefusedWithTheKeysNameHoweverTheRowsCome) {
          nullptr},
         {"INSERT INTO Node VALUES (6, 6)", {}, "fkNode_Up", "Node"},
         {"INSERT INTO Node SELECT id + 10, id FROM Node", {}, nullptr},
+        // A text key compares as text does; a parent whose key is NULL is no parent of anything.
+        {"INSERT INTO ByCode VALUES (1, 'AB')", {}, nullptr},
+        {"INSERT INTO ByCode VALUES (2, 'zz')", {}, "fkByCode_Coded", "ByCode"},
+        {"INSERT INTO ByCode VALUES (?, ?)",
+         {Value::FromInteger(3), Value::FromText("x")},
+         "fkByCode_Coded",
+         "ByCode"},
+        {"INSERT INTO ByCode VALUES (4, NULL)", {}, nullptr},
+        // A numeric default compares as the number it is written as, with an earlier row's key too.
+        {"INSERT INTO Branch (id, kind, kindUp) SELECT id * 1, id + 4, CASE WHEN id = 1 THEN NULL ELSE 5 END "
+         "FROM Parent ORDER BY id",
+         {},
+         nullptr},
+        {"INSERT INTO Branch (id, kind, kindUp) SELECT id, 6, 6 FROM Parent", {}, "fkBranch_Up", "Branch"},
+        {"INSERT INTO Branch (id, kind, kindUp) VALUES (2, 6, 5)", {}, nullptr},
+        {"INSERT INTO Branch (id, kind, kindUp) VALUES (3, 6, 6)", {}, "fkBranch_Up", "Branch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -93,6 +117,8 @@ TEST_F(ForeignKeyTest, InsertsAreRefusedWithTheKeysNameHoweverTheRowsCome) {
     }
     EXPECT_EQ(Query(*db, "SELECT id, idUp FROM Node ORDER BY id"),
               (Rows{{"1", "NULL"}, {"7", "1"}, {"11", "1"}, {"17", "7"}}));
+    EXPECT_EQ(Query(*db, "SELECT id, idUp, kindUp FROM Branch ORDER BY id"),
+              (Rows{{"1", "1", "NULL"}, {"2", "1", "5"}, {"7", "1", "5"}}));
 }
 
 TEST_F(ForeignKeyTest, ARefusedInsertInsideATransactionUndoesOnlyItself) {

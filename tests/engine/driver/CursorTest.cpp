@@ -550,5 +550,108 @@ TEST_F(CursorTest, CurrentRowKeepsItsTextWhenAnotherStatementRuns) {
     EXPECT_EQ(rest.back(), "item10");
 }
 
+// A forward-only walk row by row writes bound columns from the engine's current row: cut and NULL values
+// report as from a held row, and SQLGetData reads the same row after it.
+TEST_F(CursorTest, BoundColumnsOfAForwardWalk) {
+    Run("UPDATE Item SET name = NULL WHERE id = 4");
+    Run("UPDATE Item SET name = 'a much longer name' WHERE id = 5");
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    SQLINTEGER id = 0;
+    char name[8] = {};
+    SQLLEN idLength = 0, nameLength = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, &id, 0, &idLength));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 2, SQL_C_CHAR, name, sizeof name, &nameLength));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            statement.ExecDirect("SELECT id, name FROM Item WHERE id <= 5 ORDER BY id"));
+    struct Expected {
+        SQLRETURN result;
+        const char* name; // the bound buffer's text
+        SQLLEN length;
+        const char* whole; // SQLGetData's, after the fetch
+    };
+    const Expected rows[] = {
+        {SQL_SUCCESS, "item1", 5, "item1"},
+        {SQL_SUCCESS, "item2", 5, "item2"},
+        {SQL_SUCCESS, "item3", 5, "item3"},
+        {SQL_SUCCESS, "", SQL_NULL_DATA, nullptr},
+        {SQL_SUCCESS_WITH_INFO, "a much ", 18, "a much longer name"},
+    };
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row + 1);
+        std::memset(name, 0, sizeof name);
+        ASSERT_EQ(SQLFetch(handle), rows[row].result);
+        if (rows[row].result == SQL_SUCCESS_WITH_INFO) EXPECT_EQ(statement.Errors().at(0).state, "01004");
+        EXPECT_EQ(id, row + 1);
+        EXPECT_EQ(idLength, static_cast<SQLLEN>(sizeof id));
+        EXPECT_STREQ(name, rows[row].name);
+        EXPECT_EQ(nameLength, rows[row].length);
+        char whole[32] = {};
+        SQLLEN wholeLength = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLGetData(handle, 2, SQL_C_CHAR, whole, sizeof whole, &wholeLength));
+        if (rows[row].whole)
+            EXPECT_STREQ(whole, rows[row].whole);
+        else
+            EXPECT_EQ(wholeLength, SQL_NULL_DATA);
+    }
+    EXPECT_EQ(SQLFetch(handle), SQL_NO_DATA);
+}
+
+// Bound buffers may move (a row-wise structure with a bind offset) and change between the fetches of a
+// forward walk; a row another statement made the cursor read keeps its values.
+TEST_F(CursorTest, BoundBuffersMoveAndChangeBetweenFetches) {
+    Run("UPDATE Item SET name = NULL WHERE id = 4");
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    struct Row {
+        SQLINTEGER id;
+        SQLLEN idLength;
+        char name[8];
+        SQLLEN nameLength;
+    } rows[2] = {};
+    SQLLEN offset = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLSetStmtAttr(handle, SQL_ATTR_ROW_BIND_OFFSET_PTR, &offset, 0));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, &rows[0].id, 0, &rows[0].idLength));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindCol(handle, 2, SQL_C_CHAR, rows[0].name, sizeof rows[0].name, &rows[0].nameLength));
+    ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id, name FROM Item ORDER BY id"));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
+    offset = sizeof(Row);
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
+    EXPECT_EQ(rows[0].id, 1);
+    EXPECT_STREQ(rows[0].name, "item1");
+    EXPECT_EQ(rows[1].id, 2);
+    EXPECT_STREQ(rows[1].name, "item2");
+    EXPECT_EQ(rows[1].nameLength, 5);
+
+    // The id rebound as text, the name unbound: the third row writes only the id.
+    offset = 0;
+    char idText[8] = {};
+    SQLLEN idTextLength = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_CHAR, idText, sizeof idText, &idTextLength));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 2, SQL_C_CHAR, nullptr, 0, nullptr));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
+    EXPECT_STREQ(idText, "3");
+    EXPECT_EQ(idTextLength, 1);
+    EXPECT_STREQ(rows[0].name, "item1");
+    // Another statement makes the cursor read its rows into memory; the current row is still the third.
+    Run("INSERT INTO Item VALUES (11, 'item11')");
+    char name[16] = {};
+    SQLLEN nameLength = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLGetData(handle, 2, SQL_C_CHAR, name, sizeof name, &nameLength));
+    EXPECT_STREQ(name, "item3");
+
+    // A NULL into a buffer bound without an indicator is refused for that row.
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 2, SQL_C_CHAR, name, sizeof name, nullptr));
+    EXPECT_EQ(SQLFetch(handle), SQL_ERROR);
+    EXPECT_EQ(statement.Errors().at(0).state, "22002");
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
+    EXPECT_STREQ(idText, "5");
+    EXPECT_STREQ(name, "item5");
+}
+
 } // namespace
 } // namespace vemra::test

@@ -4,6 +4,7 @@
 
 #include "tests/engine/driver/OdbcSession.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -105,6 +106,44 @@ TEST_F(ParameterArrayTest, FailingSetStopsTheRunAndLeavesTheRestUnused) {
         std::vector<SQLUSMALLINT>(status, status + 4),
         (std::vector<SQLUSMALLINT>{SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_UNUSED}));
     EXPECT_EQ(Items(), (std::vector<std::vector<std::string>>{{"1", "a"}, {"2", "b"}}));
+}
+
+// In auto-commit mode an array runs as one transaction: when the run ends, its sets are committed (those
+// before a failing one included), nothing is left open, and the connection is still in auto-commit mode.
+TEST_F(ParameterArrayTest, AutoCommitArrayIsCommittedWhenTheRunEnds) {
+    const struct {
+        SQLINTEGER ids[3];
+        SQLRETURN result;
+        std::vector<SQLUSMALLINT> status;
+        std::vector<std::vector<std::string>> committed;
+    } runs[] = {
+        {{1, 2, 3}, SQL_SUCCESS, {SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS}, {{"1"}, {"2"}, {"3"}}},
+        {{4, 1, 5}, SQL_ERROR, {SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_UNUSED}, {{"1"}, {"2"}, {"3"}, {"4"}}},
+    };
+    Connection other(environment);
+    ODBC_OK(SQL_HANDLE_DBC, other.Handle(), other.Open(ConnectionString(database)));
+    Prepare("INSERT INTO Item (id) VALUES (?)");
+    SQLINTEGER ids[3] = {};
+    SQLUSMALLINT status[3] = {};
+    SetAttribute(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(3));
+    SetAttribute(SQL_ATTR_PARAM_STATUS_PTR, status);
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, ids, 0, nullptr));
+    for (const auto& run : runs) {
+        std::copy(std::begin(run.ids), std::end(run.ids), ids);
+        EXPECT_EQ(SQLExecute(handle), run.result);
+        EXPECT_EQ(std::vector<SQLUSMALLINT>(status, status + 3), run.status);
+        Statement read(other);
+        ODBC_OK(SQL_HANDLE_STMT, read.Handle(), read.ExecDirect("SELECT id FROM Item ORDER BY id"));
+        EXPECT_EQ(read.Rows(), run.committed);
+        SQLUINTEGER autoCommit = SQL_AUTOCOMMIT_OFF;
+        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+                SQLGetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT, &autoCommit, 0, nullptr));
+        EXPECT_EQ(autoCommit, SQL_AUTOCOMMIT_ON);
+    }
+    // No write lock is left behind: the other connection writes at once (its wait would end in an error).
+    Statement write(other);
+    ODBC_OK(SQL_HANDLE_STMT, write.Handle(), write.ExecDirect("INSERT INTO Item (id) VALUES (9)"));
 }
 
 // A set whose row has no parent is refused with the key's name; in a transaction the sets before it

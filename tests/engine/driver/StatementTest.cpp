@@ -488,5 +488,90 @@ TEST_F(StatementTest, PreparedQuerySeesCatalogChangesOfEitherConnection) {
     EXPECT_EQ(columnsAfterExecute(), 10);
 }
 
+// A parameter bound again between executions of one prepared statement is read as it is bound now: its
+// C type, and the buffer and length it names.
+TEST_F(StatementTest, ParameterBoundAgainIsReadAsBoundNow) {
+    auto statement = Prepared("INSERT INTO Slot (id, name, rate) VALUES (?, 'x', ?)");
+    SQLHSTMT handle = statement->Handle();
+    SQLINTEGER id = 0;
+    SQLLEN fixed = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed));
+    double asDouble = 2.5;
+    char asText[] = "3.75 and more";
+    SQLSMALLINT asShort = -4;
+    SQLLEN textLength = 4;
+    const struct {
+        SQLSMALLINT cType;
+        SQLSMALLINT sqlType;
+        void* data;
+        SQLLEN bufferLength;
+        SQLLEN* indicator;
+        const char* stored; // null: refused
+    } bindings[] = {
+        {SQL_C_DOUBLE, SQL_DOUBLE, &asDouble, 0, &fixed, "2.5"},
+        {SQL_C_CHAR, SQL_VARCHAR, asText, sizeof asText, &textLength, "3.75"},
+        {SQL_C_SSHORT, SQL_SMALLINT, &asShort, 0, &fixed, "-4"},
+        {SQL_C_DEFAULT, SQL_DOUBLE, &asDouble, 0, &fixed, "2.5"}, // the SQL type's C type: a double
+        // Terminated, the whole text: no number, rather than the double bound before.
+        {SQL_C_CHAR, SQL_VARCHAR, asText, sizeof asText, nullptr, nullptr},
+    };
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& binding : bindings) {
+        ++id;
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLBindParameter(handle, 2, SQL_PARAM_INPUT, binding.cType, binding.sqlType, 15, 0, binding.data,
+                                 binding.bufferLength, binding.indicator));
+        const SQLRETURN result = SQLExecute(handle);
+        if (!binding.stored) {
+            EXPECT_EQ(result, SQL_ERROR);
+            continue;
+        }
+        ODBC_OK(SQL_HANDLE_STMT, handle, result);
+        expected.push_back({std::to_string(id), binding.stored});
+    }
+    EXPECT_EQ(Query("SELECT id, rate FROM Slot ORDER BY id"), expected);
+}
+
+// The first execution of a prepared change after a schema change that retypes its marker converts the
+// value to the new type, whichever connection made the change.
+TEST_F(StatementTest, PreparedChangeConvertsToTheTypeOfASchemaChangeItMeets) {
+    Connection other(environment);
+    ODBC_OK(SQL_HANDLE_DBC, other.Handle(), other.Open(ConnectionString(database)));
+    const struct {
+        const Connection* changer;
+        const char* type;
+        const char* stored;
+    } changes[] = {
+        {&connection, "char(10)", "007"},
+        {&other, "integer", "7"},
+        {&other, "char(10)", "007"},
+        {&connection, "integer", "7"},
+    };
+    Run("CREATE TABLE Code (id numeric(10) PRIMARY KEY, code integer)");
+    auto statement = Prepared("INSERT INTO Code (id, code) VALUES (?, ?)");
+    SQLHSTMT handle = statement->Handle();
+    SQLINTEGER id = 1;
+    char code[] = "007";
+    SQLLEN fixed = 0, nts = SQL_NTS;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, code, sizeof code, &nts));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+    EXPECT_EQ(Query("SELECT code FROM Code"), (std::vector<std::vector<std::string>>{{"7"}}));
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::string("code becomes ") + change.type);
+        Statement recreate(*change.changer);
+        ODBC_OK(SQL_HANDLE_STMT, recreate.Handle(),
+                recreate.ExecDirect(std::string("DROP TABLE Code; CREATE TABLE Code (id numeric(10) PRIMARY KEY, "
+                                                "code ") +
+                                    change.type + ")"));
+        ++id;
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+        EXPECT_EQ(Query("SELECT code FROM Code"), (std::vector<std::vector<std::string>>{{change.stored}}));
+    }
+}
+
 } // namespace
 } // namespace vemra::test

@@ -14,6 +14,7 @@
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/graphics/ImgList.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -210,6 +211,51 @@ TEST_F(ControlsTest, DoubleClicksAreTimedByThePressesNotByTheirHandling) {
     clock.Clock().Advance(200);
     Input::Click(probe, 21, 20);
     EXPECT_FALSE(sawDouble()) << "two slow clicks, 600 ms apart";
+}
+
+// Input is stamped on the window system's clock: one stamp of another clock, or a jump of that
+// clock, leaves the times of the input after it true.
+TEST_F(ControlsTest, InputTimesStayTrueAfterAStampOfAnotherClock) {
+    std::vector<DWORD> lags;
+    auto inherited = probe->WindowProc;
+    probe->WindowProc = [&](TMessage& message) {
+        if (message.Msg == WM_LBUTTONDOWN) lags.push_back(GetTickCount() - GetMessageTime());
+        inherited(message);
+    };
+    const auto lagOfClick = [&](std::int32_t offset) {
+        Input::TInputStampOffset stamps(offset);
+        lags.clear();
+        Input::Click(probe, 20, 20);
+        clock.Advance(1000); // no double clicks
+        return lags.empty() ? DWORD(-1) : lags.front();
+    };
+    const std::int32_t windowSystem = -123456; // the window system's clock, behind the program's
+    struct Step {
+        const char* name;
+        std::int32_t offset;
+        bool unstamped = false;
+    };
+    const Step steps[] = {
+        {"the window system's clock", windowSystem},
+        {"an event of a device whose clock is far ahead", windowSystem + 50000000},
+        {"the window system's clock after it", windowSystem},
+        {"an event of a device whose clock is far behind", windowSystem - 50000000},
+        {"the window system's clock after that", windowSystem},
+        {"the window system's clock jumps ahead", windowSystem + 3000},
+        {"an unstamped event (stamp 0)", 0, true},
+        {"the window system's clock jumped ahead", windowSystem + 3000},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(lagOfClick(step.unstamped ? -static_cast<std::int32_t>(GetTickCount()) : step.offset), 0u);
+    }
+
+    // Back from the jump, the least distance seen lately grows back to the clock's.
+    DWORD lag = 0;
+    for (int second = 0; second < 15; ++second)
+        lag = lagOfClick(windowSystem);
+    EXPECT_EQ(lag, 0u) << "the clock jumped back 3 s";
+    probe->WindowProc = inherited;
 }
 
 TEST_F(ControlsTest, KeysGoToTheFocusedControlWithTheirCharacters) {

@@ -11,7 +11,9 @@
 #include "platform/stdctrls/Buttons.h"
 #include "platform/stdctrls/ExtControls.h"
 #include "platform/stdctrls/Menus.h"
+#include "platform/stdctrls/StdCtrls.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -305,4 +307,66 @@ TEST_F(ComCtrlsTest, ScrollBoxScrollsItsChildren) {
     EXPECT_EQ(far->GetTop(), 300);
     box->ScrollInView(far);
     EXPECT_LE(far->GetTop() + far->GetHeight(), box->GetClientHeight());
+}
+
+TEST_F(ComCtrlsTest, ScrollBoxTakesTheWheelByItsDelta) {
+    auto* box = Make<TScrollBox>(form, 10, 10, 150, 100);
+    Make<TPanel>(box, 300, 400, 100, 100);
+    auto* edit = Make<TEdit>(box, 5, 5, 80, 22);
+    Input::ProcessMessages();
+    box->UpdateScrollBars();
+    Input::ScrollBar(box, SB_VERT, SB_LINEDOWN);
+    const int line = box->GetScrollPos(SB_VERT);
+    ASSERT_GT(line, 0);
+    const int notch = Mouse->GetWheelScrollLines() * line;
+    struct Case {
+        const char* name;
+        TWinControl* focused;
+        std::function<void()> wheel;
+        int horizontal, vertical;
+    };
+    const Case cases[] = {
+        {"a notch down", box, [&] { Input::Wheel(box, 50, 50, -120); }, 0, notch},
+        {"a notch up at the top", box, [&] { Input::Wheel(box, 50, 50, 120); }, 0, 0},
+        {"two notches at once", box, [&] { Input::Wheel(box, 50, 50, -240); }, 0, 2 * notch},
+        {"a smooth wheel's thirds of a notch", box,
+         [&] {
+             for (int i = 0; i < 3; ++i)
+                 Input::Wheel(box, 50, 50, -40);
+         },
+         0, notch},
+        {"an eighth of a notch", box, [&] { Input::Wheel(box, 50, 50, -15); }, 0, notch / 8},
+        {"Shift turns it sideways", box, [&] { Input::Wheel(box, 50, 50, -120, {ssShift}); }, notch, 0},
+        {"the sideways wheel", box, [&] { Input::WheelSideways(box, 50, 50, 120); }, notch, 0},
+        {"an edit in the box has the focus", edit, [&] { Input::Wheel(edit, 10, 10, -120); }, 0, notch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input::ScrollBar(box, SB_VERT, SB_TOP);
+        Input::ScrollBar(box, SB_HORZ, SB_TOP);
+        c.focused->SetFocus();
+        c.wheel();
+        EXPECT_EQ(box->GetScrollPos(SB_HORZ), c.horizontal);
+        EXPECT_EQ(box->GetScrollPos(SB_VERT), c.vertical);
+    }
+
+    // Focused itself, the box scrolls a line by the arrow keys.
+    Input::ScrollBar(box, SB_VERT, SB_TOP);
+    box->SetFocus();
+    Input::Key(VK_DOWN);
+    EXPECT_EQ(box->GetScrollPos(SB_VERT), line);
+    Input::Key(VK_RIGHT);
+    EXPECT_EQ(box->GetScrollPos(SB_HORZ), line);
+    EXPECT_EQ(GetFocus(), box->GetHandle()) << "the arrows move no focus";
+
+    // A box with nothing to scroll leaves the wheel to its parent.
+    auto* small = Make<TScrollBox>(form, 200, 10, 150, 100);
+    std::vector<int> formWheels;
+    form->OnMouseWheel = [&](TObject*, TShiftState, int delta, TPoint, bool& handled) {
+        formWheels.push_back(delta);
+        handled = true;
+    };
+    small->SetFocus();
+    Input::Wheel(small, 50, 50, -120);
+    EXPECT_EQ(formWheels, std::vector<int>{-120});
 }

@@ -1,0 +1,173 @@
+#pragma once
+// The writers of the common C types, inline so that filling bound columns makes no call for them. The
+// rarer kinds of values each meets are converted out of line (Conversions.cpp).
+
+#include "engine/driver/Conversions.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <type_traits>
+
+namespace vemra::driver::detail {
+
+[[noreturn]] void OutOfRange();
+double OtherToDouble(const Datum& value);
+std::int64_t OtherToInteger(const Datum& value, bool* fraction);
+PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                       size_t* offset, bool terminated);
+PutOutcome WriteOtherDate(const Datum& value, SQLPOINTER target, SQLLEN* indicator);
+double OtherTimeFraction(const Datum& value); // the time of day of a value that is not a TIME
+
+// A double column's value is taken as it is; every other kind is converted out of line.
+inline double ToDouble(const Datum& value) {
+    return value.kind == vemra::Value::Double ? value.number : OtherToDouble(value);
+}
+
+inline std::int64_t ToInteger(const Datum& value, bool* fraction) {
+    if (value.kind != vemra::Value::Integer) return OtherToInteger(value, fraction);
+    *fraction = false;
+    return value.integer;
+}
+
+template <class T> PutOutcome PutWhole(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
+    bool fraction = false;
+    const std::int64_t whole = ToInteger(value, &fraction);
+    if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
+        if (whole < 0) OutOfRange();
+    } else {
+        if (whole < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+            whole > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+            OutOfRange();
+    }
+    const T result = static_cast<T>(whole);
+    if (target) std::memcpy(target, &result, sizeof result);
+    if (indicator) *indicator = sizeof result;
+    return fraction ? putFraction : putDone;
+}
+
+// Hands out bytes from *offset on, as SQLGetData does with character and binary data. One per
+// terminator size, so that a bound column's text is written without the general case's turns.
+template <size_t terminatorSize>
+[[gnu::always_inline]] inline PutOutcome PutBytes(std::string_view bytes, SQLPOINTER target, SQLLEN capacity,
+                                                  SQLLEN* indicator, size_t* offset) {
+    size_t start = offset ? *offset : 0;
+    if (start > 0 && start >= bytes.size()) return putNoMoreData;
+    const size_t remaining = bytes.size() - start;
+    if (indicator) *indicator = static_cast<SQLLEN>(remaining);
+    size_t room = capacity > 0 ? static_cast<size_t>(capacity) : 0;
+    room = room >= terminatorSize ? room - terminatorSize : 0;
+    if constexpr (terminatorSize == 2) room &= ~size_t(1); // never split a UTF-16 unit
+    const size_t count = remaining < room ? remaining : room;
+    if (target && capacity > 0) {
+        if (count) std::memcpy(target, bytes.data() + start, count);
+        if (terminatorSize && static_cast<size_t>(capacity) >= count + terminatorSize)
+            std::memset(static_cast<char*>(target) + count, 0, terminatorSize);
+    }
+    if (offset) *offset = start + (target ? count : 0);
+    if (count < remaining) return putTruncated;
+    if (offset && remaining == 0) *offset = 1; // an empty value: the next call finds no more data
+    return putDone;
+}
+
+inline bool HoldsBytes(const Datum& value) {
+    return value.kind == vemra::Value::Text || value.kind == vemra::Value::Blob;
+}
+
+// The time of a number of milliseconds into the day.
+template <class Milliseconds> SQL_TIME_STRUCT TimeOfDay(Milliseconds ms) {
+    SQL_TIME_STRUCT record{};
+    record.hour = static_cast<SQLUSMALLINT>(ms / 3'600'000);
+    record.minute = static_cast<SQLUSMALLINT>(ms / 60'000 % 60);
+    record.second = static_cast<SQLUSMALLINT>(ms / 1000 % 60);
+    return record;
+}
+
+// The time of a day fraction in [0, 1], rounded to the millisecond as DecodeDateTime rounds (what rounds
+// up to a whole day is midnight); no calendar is needed for it.
+inline SQL_TIME_STRUCT TimeRecord(double fraction) {
+    constexpr std::uint32_t millisecondsPerDay = 86'400'000;
+    const double scaled = fraction * millisecondsPerDay;
+    if (scaled >= 0 && scaled <= millisecondsPerDay) {
+        // Rounded half away from zero as llround does, without its call, and split in 32 bits.
+        auto ms = static_cast<std::uint32_t>(scaled);
+        if (scaled - ms >= 0.5) ++ms;
+        return TimeOfDay(ms == millisecondsPerDay ? 0 : ms);
+    }
+    return TimeOfDay(std::llround(scaled) % std::int64_t{millisecondsPerDay});
+}
+
+// The writers: each one turns a value of any kind into its type. NULL and the pieces of fixed-size
+// values are PutValue's business. Character (terminated) and binary buffers: text and bytes go from
+// where the value holds them, other values as their text (made out of line, so that the common case
+// needs no room for it).
+template <size_t terminatorSize>
+PutOutcome WriteBytes(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                      size_t* offset) {
+    if (!HoldsBytes(value))
+        return WriteAsText(value, target, capacity, indicator, offset, terminatorSize == 1);
+    // A bound column's value is written whole or cut, never in pieces: made without the pieces' turns.
+    if (!offset) return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, nullptr);
+    return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, offset);
+}
+
+template <class T>
+PutOutcome WriteWhole(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    return PutWhole<T>(value, target, indicator);
+}
+
+inline PutOutcome WriteDouble(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    const SQLDOUBLE number = ToDouble(value);
+    if (target) std::memcpy(target, &number, sizeof number);
+    if (indicator) *indicator = sizeof number;
+    return putDone;
+}
+
+inline PutOutcome WriteDate(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    if (value.kind != vemra::Value::Date) return WriteOtherDate(value, target, indicator);
+    int year = 0, month = 0, day = 0; // a DATE has no time to round or lose
+    vemra::DecodeDate(value.number, year, month, day);
+    const SQL_DATE_STRUCT record{static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month),
+                                 static_cast<SQLUSMALLINT>(day)};
+    if (target) std::memcpy(target, &record, sizeof record);
+    if (indicator) *indicator = sizeof record;
+    return putDone;
+}
+
+inline PutOutcome WriteTime(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    // A TIME is kept as the fraction of its day.
+    const double fraction = value.kind == vemra::Value::Time ? value.number : OtherTimeFraction(value);
+    const SQL_TIME_STRUCT record = TimeRecord(fraction);
+    if (target) std::memcpy(target, &record, sizeof record);
+    if (indicator) *indicator = sizeof record;
+    return putDone;
+}
+
+} // namespace vemra::driver::detail
+
+namespace vemra::driver {
+
+// Writes a non-NULL value into a bound column's buffer: the common types inline, the others through
+// their writer.
+inline PutOutcome WriteBound(CommonWrite common, Writer write, const Datum& value, SQLPOINTER target,
+                             SQLLEN capacity, SQLLEN* indicator) {
+    switch (common) {
+    case CommonWrite::character:
+        return detail::WriteBytes<1>(value, target, capacity, indicator, nullptr);
+    case CommonWrite::slong:
+        return detail::WriteWhole<SQLINTEGER>(value, target, capacity, indicator, nullptr);
+    case CommonWrite::dbl:
+        return detail::WriteDouble(value, target, capacity, indicator, nullptr);
+    case CommonWrite::date:
+        return detail::WriteDate(value, target, capacity, indicator, nullptr);
+    case CommonWrite::time:
+        return detail::WriteTime(value, target, capacity, indicator, nullptr);
+    case CommonWrite::none:
+        break;
+    }
+    return write(value, target, capacity, indicator, nullptr);
+}
+
+} // namespace vemra::driver
