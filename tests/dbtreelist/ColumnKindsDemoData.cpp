@@ -52,12 +52,7 @@ template <class TColumn> TColumn* Column(TqmDBGrid* grid, TComponent* owner, con
 } // namespace
 
 void SetUpKindsGrid(TqmDBGrid* grid, TComponent* owner) {
-    auto* teams = new TqmMemoryData(owner);
-    teams->GetFieldDefs()->Add("Id", ftInteger);
-    teams->GetFieldDefs()->Add("Name", ftString, 20);
-    teams->Open();
-    for (const auto& [id, name] : {std::pair{1, "Blue"}, {2, "Red"}, {3, "Redwood"}, {4, "Green"}})
-        teams->AppendRecord({Variant(id), Variant(name)});
+    TqmMemoryData* teams = MakeNames(owner, {{1, "Blue"}, {2, "Red"}, {3, "Redwood"}, {4, "Green"}});
 
     auto* data = new TqmMemoryData(owner);
     AddField(data, "ID", ftInteger);

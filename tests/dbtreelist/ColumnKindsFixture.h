@@ -21,12 +21,7 @@ protected:
     void SetUp() override {
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 900, 320);
-        teams = new TqmMemoryData(form);
-        teams->GetFieldDefs()->Add("Id", ftInteger);
-        teams->GetFieldDefs()->Add("Name", ftString, 20);
-        teams->Open();
-        for (const auto& [id, name] : {std::pair{1, "Blue"}, {2, "Red"}, {3, "Redwood"}, {4, "Green"}})
-            teams->AppendRecord({Variant(id), Variant(name)});
+        teams = MakeNames(form, {{1, "Blue"}, {2, "Red"}, {3, "Redwood"}, {4, "Green"}});
         data = new TqmMemoryData(form);
         AddField("ID", ftInteger);
         AddField("Name", ftString, 20);

@@ -23,12 +23,7 @@ protected:
     void SetUp() override {
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 700, 300);
-        teams = new TqmMemoryData(form);
-        teams->GetFieldDefs()->Add("Id", ftInteger);
-        teams->GetFieldDefs()->Add("Name", ftString, 20);
-        teams->Open();
-        teams->AppendRecord({Variant(1), Variant("Blue")});
-        teams->AppendRecord({Variant(2), Variant("Red")});
+        teams = MakeNames(form, {{1, "Blue"}, {2, "Red"}});
         data = new TqmMemoryData(form);
         AddField(data, "ID", ftInteger);
         AddField(data, "Name", ftString, 200);
