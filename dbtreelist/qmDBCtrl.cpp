@@ -490,9 +490,9 @@ void TCustomqmDBTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, in
     if (column >= 0) {
         DBNode(node)->Values.Delete(static_cast<size_t>(column));
         // The slot stays, emptied: the other lookup columns keep theirs.
-        const size_t slot = static_cast<size_t>(LookupSlot(column));
-        if (LookupSlot(column) >= 0 && slot < DBNode(node)->LookupKeys.Count())
-            DBNode(node)->LookupKeys.Set(slot, Variant());
+        TPackedVariants& keys = DBNode(node)->LookupKeys;
+        if (const int slot = LookupSlot(column); slot >= 0 && static_cast<size_t>(slot) < keys.Count())
+            keys.Set(static_cast<size_t>(slot), Variant());
     }
     TCustomqmTreeListControl::DeleteNodeColumnValue(node, column);
 }
