@@ -602,8 +602,8 @@ struct Statement::Impl {
 
     void RunScript() {
         // Only a single query or change, outside the utility database, keeps a SQLite statement.
-        if (prepared && RunPrepared(std::holds_alternative<std::unique_ptr<ast::Select>>(
-                            script.statements.front().body)))
+        if (prepared &&
+            RunPrepared(std::holds_alternative<std::unique_ptr<ast::Select>>(script.statements.front().body)))
             return;
         loads.clear();
         if (script.statements.size() == 1) {

@@ -176,12 +176,12 @@ std::string_view Cursor::KeepBytes(std::string_view bytes) {
     if (bytes.empty()) return {};
     // A long value gets a block of its own; short ones share the current block.
     if (bytes.size() > blockBytes / 4) {
-        blocks_.push_back(std::make_unique<char[]>(bytes.size()));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes.size()));
         std::memcpy(blocks_.back().get(), bytes.data(), bytes.size());
         return {blocks_.back().get(), bytes.size()};
     }
     if (blockSize_ - blockUsed_ < bytes.size()) {
-        blocks_.push_back(std::make_unique<char[]>(blockBytes));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockBytes));
         block_ = blocks_.back().get();
         blockSize_ = blockBytes;
         blockUsed_ = 0;
