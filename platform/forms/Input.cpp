@@ -185,8 +185,10 @@ QString KeyText(WORD key, TShiftState shift) {
 }
 
 QWidget* KeyReceiver() {
-    // An open popup menu takes every key, as it holds the keyboard grab.
-    if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+    // An open popup (a menu, a drop-down list) takes every key, as it holds the keyboard grab: its
+    // focused part (a list's view) gets them, as Qt gives them.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
     // Keys go to the active window, which is the modal one while a modal window (a message box)
     // shows over the focused control's.
     QWidget* modal = QApplication::activeModalWidget();
