@@ -11,6 +11,7 @@
 #include "platform/graphics/QtSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -418,6 +419,15 @@ void CloseActiveWindow() {
     if (!window) window = QApplication::activeWindow();
     if (window) window->close();
     ProcessMessages();
+}
+
+std::vector<std::string> DialogComboItems() {
+    std::vector<std::string> items;
+    if (QWidget* dialog = QApplication::activeModalWidget())
+        for (const QComboBox* combo : dialog->findChildren<QComboBox*>())
+            for (int i = 0; i < combo->count(); ++i)
+                items.push_back(combo->itemText(i).toStdString());
+    return items;
 }
 
 void SetKeyState(int virtualKey, bool down) {
