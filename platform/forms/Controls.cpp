@@ -535,7 +535,11 @@ void TControl::HandleMouseDown(TMessage& message, TMouseButton button, bool isDo
                 if (TWinControl* active = form->GetActiveControl(); active && active != this)
                     active->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
     DefaultHandler(message); // the window's own handling (a native control) comes first
-    if (button == mbLeft && controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+    // A press that opened a popup of Qt's own (a combo box's list) leaves the mouse to it: the
+    // release goes there, so a capture taken now would hold on and send the next press anywhere
+    // back to this control.
+    if (button == mbLeft && controlStyle_.Contains(csCaptureMouse) && !QApplication::activePopupWidget())
+        SetMouseCapture(true);
     if (button == mbLeft && controlStyle_.Contains(csClickEvents)) controlState_ += csClicked;
     if (isDouble && controlStyle_.Contains(csClickEvents) && controlStyle_.Contains(csDoubleClicks))
         DblClick();

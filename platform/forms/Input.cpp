@@ -11,6 +11,7 @@
 #include "platform/graphics/QtSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -185,8 +186,10 @@ QString KeyText(WORD key, TShiftState shift) {
 }
 
 QWidget* KeyReceiver() {
-    // An open popup menu takes every key, as it holds the keyboard grab.
-    if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+    // An open popup (a menu, a drop-down list) takes every key, as it holds the keyboard grab: its
+    // focused part (a list's view) gets them, as Qt gives them.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
     // Keys go to the active window, which is the modal one while a modal window (a message box)
     // shows over the focused control's.
     QWidget* modal = QApplication::activeModalWidget();
@@ -416,6 +419,15 @@ void CloseActiveWindow() {
     if (!window) window = QApplication::activeWindow();
     if (window) window->close();
     ProcessMessages();
+}
+
+std::vector<std::string> DialogComboItems() {
+    std::vector<std::string> items;
+    if (QWidget* dialog = QApplication::activeModalWidget())
+        for (const QComboBox* combo : dialog->findChildren<QComboBox*>())
+            for (int i = 0; i < combo->count(); ++i)
+                items.push_back(combo->itemText(i).toStdString());
+    return items;
 }
 
 void SetKeyState(int virtualKey, bool down) {

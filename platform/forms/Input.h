@@ -67,6 +67,9 @@ void WhenPopupShows(std::function<void()> action);
 void WhenDialogShows(std::function<void()> action);
 // The user closes the active window (a modal one first) with the close button of its frame.
 void CloseActiveWindow();
+// The items every combo box of the modal dialog of the window system's own that shows offers (a
+// file dialog's folders and file types), from inside WhenDialogShows; empty without one.
+std::vector<std::string> DialogComboItems();
 
 // Sets a key of the key state table (GetKeyState/GetAsyncKeyState) directly.
 void SetKeyState(int virtualKey, bool down);

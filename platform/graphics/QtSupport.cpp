@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPalette>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,12 @@ void EnsureApplication() {
     QFont font(DefaultFontFamily());
     font.setPixelSize(11);
     QApplication::setFont(font);
+    // Every native control draws disabled text in the system's grey, which stands clear of the
+    // button face it lies on; Qt's own light grey all but vanishes there.
+    QPalette palette = QApplication::palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, ToQColor(clGrayText));
+    QApplication::setPalette(palette);
     ready = true;
 }
 

@@ -426,6 +426,8 @@ bool TOpenDialog::Ask(std::vector<std::string>& names) {
         filters << QString::fromStdString(description) + " (" + qtPatterns + ")";
     }
     if (!filters.isEmpty()) {
+        // The description is shown as written: it names its patterns itself where it wants them.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters.value(std::max(filterIndex_, 1) - 1));
     }

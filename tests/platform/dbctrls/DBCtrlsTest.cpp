@@ -6,6 +6,7 @@
 #include "controls/MemoryData.h"
 #include "platform/db/Fields.h"
 #include "platform/forms/Input.h"
+#include "platform/forms/WinApi.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -445,4 +446,75 @@ TEST_F(DBCtrlsTest, EveryControlAnswersItsLinkAndLetsGoOfAFreedSource) {
     }
     EXPECT_EQ(lookup->GetListSource(), nullptr);
     EXPECT_EQ(list->GetListSource(), nullptr);
+}
+
+TEST_F(DBCtrlsTest, AListChosenByKeysStaysClosedWhenAnotherControlIsClicked) {
+    // The click that opens the list leaves its release to the list; the next click elsewhere must
+    // reach that control, not open the list again and take the keys meant for it.
+    const auto dropDownList = [this](TCustomComboBox* combo) {
+        combo->SetBounds(10, 10, 150, 25);
+        combo->SetParent(form);
+        Input::ProcessMessages();
+        return combo;
+    };
+    struct Case {
+        const char* name;
+        std::function<TCustomComboBox*()> make;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"plain drop-down list",
+         [&] {
+             auto* combo = new TComboBox(form);
+             combo->SetStyle(csDropDownList);
+             for (const char* shift : {"Days", "Nights", "Weekends"})
+                 combo->GetItems()->Add(shift);
+             combo->SetItemIndex(0);
+             return dropDownList(combo);
+         },
+         "Nights"},
+        {"data-aware drop-down list",
+         [&] {
+             auto* combo = new TDBComboBox(form);
+             combo->SetStyle(csDropDownList);
+             for (const char* shift : {"Days", "Nights", "Weekends"})
+                 combo->GetItems()->Add(shift);
+             combo->SetDataSource(source);
+             combo->SetDataField("Shift");
+             return dropDownList(combo);
+         },
+         "Nights"},
+        {"lookup combo box",
+         [&] {
+             auto* lookup = new TDBLookupComboBox(form);
+             lookup->SetListSource(teamSource);
+             lookup->SetKeyField("TeamID");
+             lookup->SetListField("TeamName");
+             lookup->SetDataSource(source);
+             lookup->SetDataField("Team");
+             return dropDownList(lookup);
+         },
+         "Days"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomComboBox* combo = c.make();
+        other->SetText("");
+        Focus(other);
+        Input::Click(combo, 20, 10);
+        ASSERT_TRUE(combo->GetDroppedDown());
+        Input::Key(VK_DOWN);
+        Input::Key(VK_RETURN);
+        EXPECT_FALSE(combo->GetDroppedDown());
+        EXPECT_EQ(combo->GetText(), c.chosen);
+        Input::Click(other, 10, 10);
+        EXPECT_FALSE(combo->GetDroppedDown());
+        EXPECT_EQ(FindControl(GetFocus()), other);
+        Input::Type("xyz");
+        EXPECT_EQ(other->GetText(), "xyz");
+        EXPECT_EQ(combo->GetText(), c.chosen);
+        combo->SetDroppedDown(false);
+        people->Cancel();
+        combo->Free();
+    }
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,30 @@ TEST(FileDialogs, OpenTakesTheAnswerWithDefaultExtension) {
     EXPECT_EQ(dialog->GetFileName(), existing);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1], answer + "\nFile not found.\nPlease verify the correct file name was given.");
+}
+
+TEST(FileDialogs, FileTypesShowAsTheFilterDescribesThem) {
+    // Descriptions that name their patterns already show once, and one without them shows alone.
+    const std::vector<std::string> types = {"Text Files (*.txt)", "Database Files (*.db)", "All Files"};
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        std::unique_ptr<TOpenDialog, TObjectFree> dialog(save ? new TSaveDialog(nullptr)
+                                                              : new TOpenDialog(nullptr));
+        dialog->SetFilter("Text Files (*.txt)|*.txt|Database Files (*.db)|*.db|All Files|*");
+        dialog->SetFilterIndex(2);
+        std::vector<std::string> shown;
+        Input::WhenDialogShows([&shown] {
+            shown = Input::DialogComboItems();
+            Input::Key(VK_ESCAPE);
+        });
+        EXPECT_FALSE(dialog->Execute());
+        // The folder list comes first; the file types are the last items.
+        ASSERT_GE(shown.size(), types.size());
+        EXPECT_EQ(
+            std::vector<std::string>(shown.end() - static_cast<std::ptrdiff_t>(types.size()), shown.end()),
+            types);
+        EXPECT_EQ(dialog->GetFilterIndex(), 2);
+    }
 }
 
 TEST(FileDialogs, SaveAsksBeforeReplacingAFile) {

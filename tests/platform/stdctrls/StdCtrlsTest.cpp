@@ -455,6 +455,37 @@ TEST_F(StdCtrlsTest, CheckBoxesAndRadioButtonsShowTheirParentsColourAroundTheirT
     EXPECT_EQ(ground(onPanel), ColorToRGB(clYellow));
 }
 
+TEST_F(StdCtrlsTest, DisabledCaptionsStayReadableOnTheirFace) {
+    // The disabled text is the system's grey, clearly apart from the face it lies on (Qt's own
+    // disabled grey all but vanishes into the button face).
+    struct Case {
+        const char* name;
+        TWinControl* control;
+        TRect caption; // where only the caption and the ground lie
+    };
+    const Case cases[] = {
+        {"check box", Make<TCheckBox>(10, 10, 250, 17), Rect(20, 0, 250, 17)},
+        {"radio button", Make<TRadioButton>(10, 40, 250, 17), Rect(20, 0, 250, 17)},
+        {"button", Make<TButton>(10, 70, 250, 25), Rect(6, 5, 244, 20)},
+    };
+    const auto grey = [](TColor color) {
+        const COLORREF rgb = ColorToRGB(color);
+        return (GetRValue(rgb) + GetGValue(rgb) + GetBValue(rgb)) / 3;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.control->SetCaption("Include 'alternate resource' commitments");
+        c.control->SetEnabled(false);
+        Input::ProcessMessages();
+        const int ground = grey(Input::Pixel(c.control, c.caption.Right - 3, c.caption.Top + 1));
+        int farthest = 0;
+        for (int y = c.caption.Top; y < c.caption.Bottom; ++y)
+            for (int x = c.caption.Left; x < c.caption.Right; ++x)
+                farthest = std::max(farthest, std::abs(grey(Input::Pixel(c.control, x, y)) - ground));
+        EXPECT_GE(farthest, 60);
+    }
+}
+
 TEST_F(StdCtrlsTest, ComboBoxListAndEditParts) {
     auto* combo = Make<TComboBox>(10, 10, 150, 25);
     combo->GetItems()->Add("Day");
