@@ -345,6 +345,12 @@ void TqmInplaceMaskEdit::KeyPress(char& key) {
     case 0:
     case 3: // Ctrl+C copies in the window
         return;
+    case 1:
+        // Ctrl+A selects the whole text, as in the unmasked editors, so what is typed next
+        // replaces it; the caret is at its end, where the window puts it.
+        Perform(EM_SETSEL, 0, -1);
+        caretPosition_ = mask_.MaxChars();
+        break;
     case 22:
         Perform(WM_PASTE);
         break;

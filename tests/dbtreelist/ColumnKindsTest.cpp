@@ -182,6 +182,45 @@ TEST_F(ColumnKindsTest, APickedDateKeepsTheWholeTimeOfDay) {
     EXPECT_EQ(Field("Start")->GetAsDateTime(), EncodeDate(2026, 3, 4));
 }
 
+TEST_F(ColumnKindsTest, TimeAndDateCellsTakeAValueRetypedOverEverything) {
+    struct Case {
+        const char* name;
+        std::function<TqmDBTreeListColumn*()> add;
+        const char* typed;
+        const char* field;
+        const char* format; // the part of the field's value compared
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"time", [this] { return AddColumn<TqmDBGridTimeColumn>("Shift"); }, "17:45", "Shift", "hh:nn",
+         "17:45"},
+        {"time of a date-time", [this] { return AddColumn<TqmDBGridTimeColumn>("Start"); }, "17:45", "Start",
+         "yyyy-mm-dd hh:nn", "2026-03-02 17:45"},
+        {"date", [this] { return AddColumn<TqmDBGridDateColumn>("Start"); }, "4/2/2026", "Start",
+         "yyyy-mm-dd", "2026-04-02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TqmDBTreeListColumn* column = c.add();
+        grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(column->GetIndex()));
+        grid->SetFocus();
+        Input::ProcessMessages();
+        // A click on the focused cell opens its editor with the caret where the click was (past
+        // the text); F2 then changes nothing, and Ctrl+A selects the text to be typed over.
+        const TRect cell = grid->GetCellRect(grid->GetFocusedNode(), grid->GetFocusedColumn());
+        Input::Click(grid, cell.Left + cell.Width() * 2 / 3, cell.Top + cell.Height() / 2);
+        Input::Key(VK_F2);
+        ASSERT_TRUE(grid->GetInplaceEditor());
+        Input::Key('A', {ssCtrl});
+        Input::Type(c.typed);
+        Input::Key(VK_RETURN);
+        EXPECT_FALSE(grid->GetInplaceEditor()->GetVisible());
+        EXPECT_EQ(FormatDateTime(c.format, Field(c.field)->GetAsDateTime()), c.expected);
+    }
+}
+
 TEST_F(ColumnKindsTest, CheckStatesIgnoreLetterCaseAndToggleByState) {
     TqmDBGridCheckColumn* column = AddColumn<TqmDBGridCheckColumn>("Name");
     struct Case {
