@@ -213,6 +213,12 @@ void TqmInplaceMaskEdit::Type(char key) {
     if (at.Kind == TEditMask::pkLiteral) {
         ch = at.Char;
     } else if (!mask_.Accepts(position, ch)) {
+        // The separator the caret has just stepped over is taken as typed: a full value typed
+        // with its separators stays in its sections.
+        const int previous = position - 1;
+        if (previous >= 0 && mask_.Position(previous).Kind == TEditMask::pkLiteral &&
+            mask_.Position(previous).Char == ch)
+            return;
         // A separator typed early moves on to the next section.
         const int literal = mask_.NextLiteral(position);
         if (literal >= 0 && mask_.Position(literal).Char == ch)

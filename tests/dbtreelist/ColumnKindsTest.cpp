@@ -198,6 +198,13 @@ TEST_F(ColumnKindsTest, TimeAndDateCellsTakeAValueRetypedOverEverything) {
          "yyyy-mm-dd hh:nn", "2026-03-02 17:45"},
         {"date", [this] { return AddColumn<TqmDBGridDateColumn>("Start"); }, "4/2/2026", "Start",
          "yyyy-mm-dd", "2026-04-02"},
+        {"masked date",
+         [this] {
+             auto* column = AddColumn<TqmDBGridDateColumn>("Start");
+             column->SetUseEditMask(true);
+             return column;
+         },
+         "04/02/2026", "Start", "yyyy-mm-dd", "2026-04-02"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
