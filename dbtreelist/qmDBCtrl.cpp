@@ -407,13 +407,19 @@ void TCustomqmDBTreeListControl::LoadNodeValues(TqmDBTreeListControlNode* node, 
     // Sized once: grown cell by cell, each list would be made again for every cell.
     if (node->Values.Count() < plan.Width) node->Values.Resize(plan.Width);
     if (node->LookupKeys.Count() < plan.LookupWidth) node->LookupKeys.Resize(plan.LookupWidth);
-    // The texts are gathered first, so the node's list is made once.
-    std::vector<std::string> texts(std::max(plan.Width, node->Strings.Count()));
-    for (size_t i = 0; i < node->Strings.Count(); ++i)
-        texts[i] = node->Strings.Get(i);
-    for (const TqmLoadPlan::TCell& cell : plan.Cells)
-        texts[cell.Index] = LoadCell(node, cell);
-    node->Strings.Assign(texts);
+    // The texts are joined first (a cell the plan does not load keeps its text), so the node's list
+    // is made once, from a buffer that outlives the record.
+    plan.Joined.clear();
+    plan.Ends.clear();
+    auto cell = plan.Cells.begin();
+    for (size_t i = 0; i < std::max(plan.Width, node->Strings.Count()); ++i) {
+        if (cell != plan.Cells.end() && cell->Index == i)
+            plan.Joined += LoadCell(node, *cell++);
+        else
+            plan.Joined += node->Strings.Get(i);
+        plan.Ends.push_back(plan.Joined.size());
+    }
+    node->Strings.AssignJoined(plan.Joined, plan.Ends);
     node->Key = keyField_ ? keyField_->GetAsVariant() : Null;
     if (!previewField_) return;
     try {
@@ -484,9 +490,9 @@ void TCustomqmDBTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, in
     if (column >= 0) {
         DBNode(node)->Values.Delete(static_cast<size_t>(column));
         // The slot stays, emptied: the other lookup columns keep theirs.
-        const size_t slot = static_cast<size_t>(LookupSlot(column));
-        if (LookupSlot(column) >= 0 && slot < DBNode(node)->LookupKeys.Count())
-            DBNode(node)->LookupKeys.Set(slot, Variant());
+        TPackedVariants& keys = DBNode(node)->LookupKeys;
+        if (const int slot = LookupSlot(column); slot >= 0 && static_cast<size_t>(slot) < keys.Count())
+            keys.Set(static_cast<size_t>(slot), Variant());
     }
     TCustomqmTreeListControl::DeleteNodeColumnValue(node, column);
 }

@@ -200,7 +200,7 @@ class TqmInplaceDBTreeListMaskEdit : public TqmInplaceMaskEdit {
 };
 
 // What loading a record reads, worked out once for a whole walk of the dataset: each bound
-// column's cell and the columns with a footer summary.
+// column's cell, in column order, and the columns with a footer summary.
 struct TqmLoadPlan {
     struct TCell {
         TqmDBTreeListColumn* Column;
@@ -214,6 +214,9 @@ struct TqmLoadPlan {
     size_t Width = 0;       // one past the highest cell index
     size_t LookupWidth = 0; // one past the highest lookup cell's slot
     std::vector<TqmDBTreeListColumn*> Footers;
+    // A record's texts joined, and where each ends: one buffer the loads of a walk reuse.
+    mutable std::string Joined;
+    mutable std::vector<size_t> Ends;
 };
 
 class TqmDBTreeListControlNode : public TqmTreeListTextNode {

@@ -443,6 +443,9 @@ class THstmt : public THbase {
     virtual void UpdateRows();
     virtual void DeleteRows();
     virtual void RefreshRows();
+    // The rows flagged for the operation (rfInsert, rfUpdate, rfDelete, rfRefresh) written without its
+    // confirm event, for an owner that has asked already; the four above ask, then call it.
+    void WriteRows(unsigned short operation);
     void InsertRowSet();
     void UpdateRowSet();
     void DeleteRowSet();

@@ -400,15 +400,14 @@ TCustomOdDataSet::TCustomOdDataSet(TComponent* owner)
     // A time's fraction of a second is read as the file holds it, so an old value a write compares
     // matches the row and a row written back keeps it.
     statement_->SetTimeFractions(true);
-    // The row's cells are filled only for a row the statement writes itself.
     statement_->OnInsert = [this](TObject* sender, const std::string& message) {
-        return DoInsert(sender, message) && WritePendingRow();
+        return DoInsert(sender, message);
     };
     statement_->OnUpdate = [this](TObject* sender, const std::string& message) {
-        return DoUpdate(sender, message) && WritePendingRow();
+        return DoUpdate(sender, message);
     };
     statement_->OnDelete = [this](TObject* sender, const std::string& message) {
-        return DoDelete(sender, message) && WritePendingRow();
+        return DoDelete(sender, message);
     };
     statement_->OnRefresh = [this](TObject* sender, const std::string& message) {
         return DoRefresh(sender, message);

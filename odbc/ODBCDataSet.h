@@ -403,7 +403,6 @@ private:
     // Writes a row through the statement's row writing (flag rfInsert, rfUpdate or rfDelete), unless
     // OnUpdateRecord or the update object writes it.
     void WriteThroughStatement(TRecordBuffer buffer, unsigned short flag);
-    bool WritePendingRow();
 
     // Cache.
     void ReadIntoCache(int count);
@@ -481,8 +480,6 @@ private:
     // (heldIndex_), or a deleted held row alone.
     int heldIndex_ = -1;
     int applyIndex_ = -1;
-    TRecordBuffer pendingRow_ = nullptr; // the row WriteThroughStatement writes, until confirmed
-    bool pendingInsert_ = false;
     std::vector<TRow> held_;
     // Index of each held row by its bookmark bytes, remade after rows were dropped: a save of thousands
     // of rows looks rows up thousands of times.

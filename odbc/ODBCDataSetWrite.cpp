@@ -145,24 +145,19 @@ bool TCustomOdDataSet::WriteApplied(TUpdateKind kind, TRecordBuffer row, int app
 }
 
 void TCustomOdDataSet::WriteThroughStatement(TRecordBuffer buffer, unsigned short flag) {
+    // Confirmed before the row's cells are filled: a row OnUpdateRecord or the update object writes
+    // is never copied into them.
     const bool inserting = flag == rfInsert;
-    statement_->SetRowFlag(1, flag);
-    TRestore<TRecordBuffer> pending(pendingRow_, buffer);
-    TRestore<bool> pendingInsert(pendingInsert_, inserting);
-    if (inserting)
-        statement_->InsertRows();
-    else if (flag == rfUpdate)
-        statement_->UpdateRows();
-    else
-        statement_->DeleteRows();
-}
-
-bool TCustomOdDataSet::WritePendingRow() {
-    if (!pendingRow_) return true;
-    WriteRow(pendingRow_, pendingInsert_);
+    TObject* sender = statement_.get();
+    const bool own = inserting          ? DoInsert(sender, {})
+                     : flag == rfUpdate ? DoUpdate(sender, {})
+                                        : DoDelete(sender, {});
+    if (!own) return;
+    WriteRow(buffer, inserting);
     // After the cells: the target marks its left-out columns in them.
-    hStmtOptions_->GetTarget()->Apply(pendingInsert_);
-    return true;
+    hStmtOptions_->GetTarget()->Apply(inserting);
+    statement_->SetRowFlag(1, flag);
+    statement_->WriteRows(flag);
 }
 
 void TCustomOdDataSet::UpdateRecords(TRecordBuffer buffer, bool apply) {

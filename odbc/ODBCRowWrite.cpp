@@ -50,38 +50,41 @@ bool THstmt::Confirm(const TConfirmEvent& event, const char* defaultMessage) {
 
 void THstmt::InsertRows() {
     Init();
-    if (!Confirm(OnInsert, "Insert row(s)?")) return;
-    if (rowSetSize_ > 1 && rowsFetched_ > 0)
-        InsertRowSet();
-    else
-        PositionedInsert(1);
+    if (Confirm(OnInsert, "Insert row(s)?")) WriteRows(rfInsert);
 }
 
 void THstmt::UpdateRows() {
     Init();
-    if (!Confirm(OnUpdate, "Update row(s)?")) return;
-    if (rowSetSize_ > 1 && rowsFetched_ > 0)
-        UpdateRowSet();
-    else
-        PositionedUpdate(1);
+    if (Confirm(OnUpdate, "Update row(s)?")) WriteRows(rfUpdate);
 }
 
 void THstmt::DeleteRows() {
     Init();
-    if (!Confirm(OnDelete, "Delete row(s)?")) return;
-    if (rowSetSize_ > 1 && rowsFetched_ > 0)
-        DeleteRowSet();
-    else
-        PositionedDelete(1);
+    if (Confirm(OnDelete, "Delete row(s)?")) WriteRows(rfDelete);
 }
 
 void THstmt::RefreshRows() {
     Init();
-    if (!Confirm(OnRefresh, "Refresh row(s)?")) return;
-    if (rowSetSize_ > 1 && rowsFetched_ > 0)
-        RefreshRowSet();
-    else
-        PositionedRefresh(1);
+    if (Confirm(OnRefresh, "Refresh row(s)?")) WriteRows(rfRefresh);
+}
+
+void THstmt::WriteRows(unsigned short operation) {
+    Init();
+    const bool rowSet = rowSetSize_ > 1 && rowsFetched_ > 0;
+    switch (operation) {
+    case rfInsert:
+        rowSet ? InsertRowSet() : PositionedInsert(1);
+        break;
+    case rfUpdate:
+        rowSet ? UpdateRowSet() : PositionedUpdate(1);
+        break;
+    case rfDelete:
+        rowSet ? DeleteRowSet() : PositionedDelete(1);
+        break;
+    default:
+        rowSet ? RefreshRowSet() : PositionedRefresh(1);
+        break;
+    }
 }
 
 void THstmt::InsertRowSet() {

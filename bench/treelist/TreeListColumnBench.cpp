@@ -1,7 +1,8 @@
 // The column tree list's own work on 100,000 text nodes in 3 bands of 4 columns: sorting by one
-// and by two columns, best fit of every column, and saving and loading the layout, beside
-// QTreeView on a QStandardItemModel doing the same in the same run (two stable sorts for two
-// keys, resizeColumnToContents over every row, the header state through QSettings).
+// and by two columns, best fit of every column, saving and loading the layout, and every column
+// moved from the first place to the last, beside QTreeView on a QStandardItemModel doing the same
+// in the same run (two stable sorts for two keys, resizeColumnToContents over every row, the header
+// state through QSettings, the header's sections moved).
 #include "bench/SideBySide.h"
 #include "platform/forms/Forms.h"
 #include "treelist/qmTLControl.h"
@@ -83,6 +84,11 @@ public:
     void BestFit() { list_->ApplyBestFit(nullptr); }
     void SaveLayout() { list_->SaveToRegistry(registryPath); }
     void LoadLayout() { list_->LoadFromRegistry(registryPath); }
+    // Every column in turn moved from the first place to the last: each node's texts follow.
+    void MoveColumns() {
+        for (int i = 0; i < columnCount; ++i)
+            list_->GetColumn(0)->SetIndex(columnCount - 1);
+    }
 
 private:
     static void Fill(TqmTreeListTextNode* node, int root, int child) {
@@ -132,6 +138,12 @@ public:
     void LoadLayout() {
         QSettings settings(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
         view_.header()->restoreState(settings.value("BenchGrid/header").toByteArray());
+    }
+    // The header's sections moved; the model's items stay where they are.
+    void MoveColumns() {
+        for (int i = 0; i < columnCount; ++i)
+            view_.header()->moveSection(0, columnCount - 1);
+        QApplication::processEvents();
     }
 
 private:
@@ -189,5 +201,11 @@ void BM_LoadLayout(benchmark::State& state) {
         [](TreeListSide& s) { s.LoadLayout(); }, [](QtSide& s) { s.LoadLayout(); });
 }
 BENCHMARK(BM_LoadLayout)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MoveColumns(benchmark::State& state) {
+    Compare(
+        state, "move", Nothing, [](TreeListSide& s) { s.MoveColumns(); }, [](QtSide& s) { s.MoveColumns(); });
+}
+BENCHMARK(BM_MoveColumns)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

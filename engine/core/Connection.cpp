@@ -515,7 +515,16 @@ void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& va
     // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
     case Category::Time:
         if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
-            const double time = RoundToMillisecond(sqlite3_value_double(value));
+            const double days = sqlite3_value_double(value);
+            // A time of day as stored, [0, 1): its milliseconds rounded in integers, as RoundOf
+            // rounds; what rounds up to a whole day is midnight.
+            const double scaled = days * 86'400'000.0;
+            if (scaled >= 0 && scaled < 86'400'000.0) {
+                auto ms = static_cast<std::uint32_t>(scaled);
+                ms += scaled - ms >= 0.5;
+                return number(Value::Time, ms == 86'400'000 ? 0.0 : ms / 86'400'000.0);
+            }
+            const double time = RoundToMillisecond(days);
             return number(Value::Time, time - FloorOf(time));
         }
         break;
@@ -602,8 +611,8 @@ struct Statement::Impl {
 
     void RunScript() {
         // Only a single query or change, outside the utility database, keeps a SQLite statement.
-        if (prepared && RunPrepared(std::holds_alternative<std::unique_ptr<ast::Select>>(
-                            script.statements.front().body)))
+        if (prepared &&
+            RunPrepared(std::holds_alternative<std::unique_ptr<ast::Select>>(script.statements.front().body)))
             return;
         loads.clear();
         if (script.statements.size() == 1) {

@@ -120,17 +120,20 @@ std::string Head(const TableDef& table, const std::vector<const ColumnDef*>& tar
     return sql + ") ";
 }
 
-// The rows of `rowsSql` (a VALUES list or a query), numbered, checked before the first is written.
+// The rows of `rowsSql` (a VALUES list or a query), checked before the first is written.
 std::string CheckedRows(const Catalog& catalog, const TableDef& table,
                         const std::vector<const ColumnDef*>& targets, const std::string& rowsSql) {
     const auto keys = KeysToCheck(catalog, table);
     if (keys.empty()) return rowsSql;
-    std::string names = "\"vemra_row\"", columns;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        const std::string name = "\"vemra_" + std::to_string(i + 1) + "\"";
-        names += ", " + name;
-        columns += (i ? ", " : "") + name;
-    }
+    // Rows are numbered only for a key to their own table, which looks among the earlier ones: the
+    // number is a column more, and a table may have as many as SQLite allows a result.
+    const bool numbered = std::any_of(keys.begin(), keys.end(), [&](const ForeignKeyDef* key) {
+        return EqualsNoCase(key->referencedTable, table.name);
+    });
+    std::string columns;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        columns += (i ? ", \"vemra_" : "\"vemra_") + std::to_string(i + 1) + "\"";
+    const std::string names = numbered ? "\"vemra_row\", " + columns : columns;
     const auto inRow = [](std::size_t t) { return "r.\"vemra_" + std::to_string(t + 1) + "\""; };
     std::string refusal = "CASE", any;
     for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -138,9 +141,10 @@ std::string CheckedRows(const Catalog& catalog, const TableDef& table,
         refusal += " WHEN " + missing + " THEN " + Refusal(*keys[k]);
         any += (k ? " OR (" : "(") + missing + ")";
     }
-    return "WITH " + rowsName + " (" + names + ") AS MATERIALIZED (SELECT row_number() OVER (), * FROM (" +
-           rowsSql + ")) SELECT " + columns + " FROM " + rowsName + " WHERE (SELECT " + refusal +
-           " END FROM " + rowsName + " AS r WHERE " + any + " LIMIT 1) IS NULL";
+    return "WITH " + rowsName + " (" + names + ") AS MATERIALIZED (SELECT " +
+           (numbered ? "row_number() OVER (), " : "") + "* FROM (" + rowsSql + ")) SELECT " + columns +
+           " FROM " + rowsName + " WHERE (SELECT " + refusal + " END FROM " + rowsName + " AS r WHERE " +
+           any + " LIMIT 1) IS NULL";
 }
 
 } // namespace

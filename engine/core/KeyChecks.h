@@ -12,8 +12,9 @@
 namespace vemra::keys {
 
 // INSERT INTO <table> (<targets>) VALUES ..., each row's values as SQL (markers as ?N). One row is
-// checked as its values are computed; several are checked all before the first is written (a parent
-// written by an earlier row of the same statement counts).
+// checked as its values are computed, its values written more than once; several are checked all
+// before the first is written (a parent written by an earlier row of the same statement counts), each
+// value written once, in order.
 std::string InsertRows(const Catalog& catalog, const TableDef& table,
                        const std::vector<const ColumnDef*>& targets,
                        const std::vector<std::vector<std::string>>& rows);

@@ -11,7 +11,22 @@ void Raise(sqlite3* db, int rc) {
     throw SqliteFailure(rc & 0xff, extended, message);
 }
 
+namespace {
+
+// SQLite counts every allocation under a mutex of its own unless told otherwise before it starts; the
+// engine reads none of those counts. Debian's SQLite has no lookaside memory, so a statement's cursors
+// and records come from malloc each time it runs: a row with three keys to check takes 13 allocations,
+// and counting them was a tenth of its instructions. Where SQLite has started already (another part of
+// the process uses it), it goes on counting.
+void StopMemoryCounts() {
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    static_cast<void>(once);
+}
+
+} // namespace
+
 Database::Database(const std::string& path, int flags) {
+    StopMemoryCounts();
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     // Every connection compares text the same way, whatever it is opened for.
     if (rc == SQLITE_OK) rc = RegisterTextRules(db_);

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,17 +152,6 @@ public:
         }
     }
     int RecordLine() const { return recordLine_; }
-
-    // Where the next record starts, to read it again.
-    struct Mark {
-        std::size_t pos;
-        int line;
-    };
-    Mark Position() const { return {pos_, line_}; }
-    void Rewind(Mark mark) {
-        pos_ = mark.pos;
-        line_ = mark.line;
-    }
 
 private:
     const std::string& data_;
@@ -378,6 +368,10 @@ namespace {
 // touches, with many it is the pages once for all of them.
 constexpr int batchRows = 64;
 
+// The markers are numbered as they come. A one-row insert names each by its number, as its key checks
+// use a value more than once; one of several rows uses each once, and a plain `?` gets the same number
+// (SQLite looks each numbered marker up among those before it, which for a statement of many rows of a
+// wide table takes longer than the rows themselves).
 std::string InsertSql(const Catalog& catalog, const TableDef& table, int rows) {
     std::vector<const ColumnDef*> targets;
     for (const ColumnDef& column : table.columns)
@@ -386,9 +380,15 @@ std::string InsertSql(const Catalog& catalog, const TableDef& table, int rows) {
     int marker = 0;
     for (auto& row : values)
         for (std::size_t i = 0; i < targets.size(); ++i)
-            row.push_back("?" + std::to_string(++marker));
+            row.push_back(rows == 1 ? "?" + std::to_string(++marker) : "?");
     return keys::InsertRows(catalog, table, targets, values);
 }
+
+// One record of the file, with the line it begins on.
+struct Record {
+    std::vector<Field> fields;
+    int line = 0;
+};
 
 // Reads the file's records and binds them as rows of an INSERT.
 class RowReader {
@@ -397,47 +397,49 @@ public:
               const ast::TransferOptions& options)
         : table_(table), file_(file), reader_(data, options) {}
 
-    Reader::Mark Position() const { return reader_.Position(); }
-    void Rewind(Reader::Mark mark) { reader_.Rewind(mark); }
-    int RecordLine() const { return reader_.RecordLine(); }
-
-    Error LineError(const std::string& what) const {
-        return Error("HY000", native::General,
-                     "Error in line " + std::to_string(reader_.RecordLine()) + " of file '" + file_ +
-                         "': " + what);
+    // Reads the next record into `record`, which keeps its texts' room; false at the end of the data. A
+    // malformed record raises an error naming its line.
+    bool Read(Record& record) {
+        try {
+            if (!reader_.Next(record.fields)) return false;
+        } catch (const std::runtime_error& e) {
+            throw LineError(reader_.RecordLine(), e.what());
+        }
+        record.line = reader_.RecordLine();
+        if (record.fields.size() != table_.columns.size())
+            throw LineError(record.line, std::to_string(record.fields.size()) + " fields for " +
+                                             std::to_string(table_.columns.size()) + " columns");
+        return true;
     }
 
-    // Binds the next record as the statement's row `row` (from 0); false at the end of the data. A
-    // malformed record or a field that does not convert raises an error naming its line.
-    bool Next(sqlite3* db, sqlite::Stmt& insert, int row) {
-        try {
-            if (!reader_.Next(fields_)) return false;
-        } catch (const std::runtime_error& e) {
-            throw LineError(e.what());
-        }
-        if (fields_.size() != table_.columns.size())
-            throw LineError(std::to_string(fields_.size()) + " fields for " +
-                            std::to_string(table_.columns.size()) + " columns");
-        const int first = row * static_cast<int>(fields_.size()) + 1;
-        for (std::size_t i = 0; i < fields_.size(); ++i)
-            Bind(db, insert, first + static_cast<int>(i), fields_[i], table_.columns[i]);
-        return true;
+    // Binds a record as the statement's row `row` (from 0). A field that does not convert raises an
+    // error naming its line.
+    void Bind(sqlite3* db, sqlite::Stmt& insert, int row, const Record& record) const {
+        const int first = row * static_cast<int>(record.fields.size()) + 1;
+        for (std::size_t i = 0; i < record.fields.size(); ++i)
+            Bind(db, insert, first + static_cast<int>(i), record, i);
     }
 
 private:
     const TableDef& table_;
     const std::string& file_;
     Reader reader_;
-    std::vector<Field> fields_;
 
-    void Bind(sqlite3* db, sqlite::Stmt& insert, int position, const Field& field,
-              const ColumnDef& column) const {
+    Error LineError(int line, const std::string& what) const {
+        return Error("HY000", native::General,
+                     "Error in line " + std::to_string(line) + " of file '" + file_ + "': " + what);
+    }
+
+    void Bind(sqlite3* db, sqlite::Stmt& insert, int position, const Record& record, std::size_t i) const {
+        const Field& field = record.fields[i];
+        const ColumnDef& column = table_.columns[i];
         if (field.text.empty() && !field.quoted) {
             insert.BindNull(position);
             return;
         }
         auto bad = [&]() -> Error {
-            return LineError("cannot convert '" + field.text + "' for column '" + column.name + "'");
+            return LineError(record.line,
+                             "cannot convert '" + field.text + "' for column '" + column.name + "'");
         };
         const Category category = CategoryOf(column.info);
         switch (category) {
@@ -506,9 +508,10 @@ sqlite::SqliteFailure WithLines(const sqlite::SqliteFailure& failure, const std:
 
 } // namespace
 
-// Rows go in by whole statements of batchRows rows. When one is refused, SQLite has undone it, and its
-// rows go again one by one, so that the error names the line that caused it, as does a line that does
-// not read (the rows before it go first, so that their own error would come first).
+// Rows go in by whole statements of batchRows rows, each record read once. When one is refused, SQLite
+// has undone it, and its rows go again one by one, so that the error names the line that caused it, as
+// does a line that does not read (the rows before it go first, so that their own error would come
+// first). The statement of batchRows rows is prepared once there are as many rows to give it.
 std::int64_t Load(sqlite3* db, const Catalog& catalog, const TableDef& table, const std::string& file,
                   const std::string& data, const ast::TransferOptions& options,
                   const std::function<void()>& checkInterrupt) {
@@ -517,19 +520,20 @@ std::int64_t Load(sqlite3* db, const Catalog& catalog, const TableDef& table, co
     const int batch =
         std::max(1, std::min(batchRows, sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / columns));
     sqlite::Stmt single(db, InsertSql(catalog, table, 1));
-    sqlite::Stmt many(db, InsertSql(catalog, table, batch));
+    std::optional<sqlite::Stmt> many;
     RowReader reader(table, file, data, options);
+    std::vector<Record> records(static_cast<std::size_t>(batch));
 
-    // Up to `count` rows from `mark`, each its own statement.
-    auto oneByOne = [&](Reader::Mark mark, int count) {
-        reader.Rewind(mark);
+    // The first `count` records read, each its own statement.
+    auto oneByOne = [&](int count) {
         for (int i = 0; i < count; ++i) {
+            const Record& record = records[static_cast<std::size_t>(i)];
             single.Reset();
-            if (!reader.Next(db, single, 0)) return;
+            reader.Bind(db, single, 0, record);
             try {
                 single.Step();
             } catch (const sqlite::SqliteFailure& failure) {
-                throw WithLines(failure, "line " + std::to_string(reader.RecordLine()), file);
+                throw WithLines(failure, "line " + std::to_string(record.line), file);
             }
         }
     };
@@ -537,32 +541,39 @@ std::int64_t Load(sqlite3* db, const Catalog& catalog, const TableDef& table, co
     std::int64_t rows = 0;
     for (;;) {
         checkInterrupt();
-        const Reader::Mark mark = reader.Position();
-        const int firstLine = mark.line + 1;
-        many.Reset();
         int read = 0;
         try {
-            while (read < batch && reader.Next(db, many, read))
+            while (read < batch && reader.Read(records[static_cast<std::size_t>(read)]))
                 ++read;
         } catch (const Error&) {
-            oneByOne(mark, read + 1);
+            oneByOne(read);
             throw;
         }
         if (read < batch) {
-            oneByOne(mark, read);
+            oneByOne(read);
             return rows + read;
         }
+        if (!many) many.emplace(db, InsertSql(catalog, table, batch));
+        many->Reset();
         try {
-            many.Step();
+            for (int i = 0; i < read; ++i)
+                reader.Bind(db, *many, i, records[static_cast<std::size_t>(i)]);
+        } catch (const Error&) {
+            oneByOne(read); // raises the same error, after the rows before its line
+            throw;
+        }
+        try {
+            many->Step();
         } catch (const sqlite::SqliteFailure& failure) {
             // Only a refused row leaves the transaction open to try the rows again.
             if (failure.code == SQLITE_CONSTRAINT && !sqlite3_get_autocommit(db)) {
-                many.Reset();
-                oneByOne(mark, read);
+                many->Reset();
+                oneByOne(read);
             }
-            throw WithLines(
-                failure, "lines " + std::to_string(firstLine) + " to " + std::to_string(reader.RecordLine()),
-                file);
+            throw WithLines(failure,
+                            "lines " + std::to_string(records.front().line) + " to " +
+                                std::to_string(records.back().line),
+                            file);
         }
         rows += read;
     }

@@ -92,9 +92,9 @@ void Cursor::KeepBorrowed() {
 }
 
 void Cursor::KeepText(Cell* cells) {
-    for (size_t column = 0; column < width_; ++column)
-        if (cells[column].kind == vemra::Value::Text || cells[column].kind == vemra::Value::Blob)
-            cells[column].bytes = KeepBytes(cells[column].bytes);
+    for (Cell *cell = cells, *end = cells + width_; cell != end; ++cell)
+        if (cell->kind == vemra::Value::Text || cell->kind == vemra::Value::Blob)
+            cell->bytes = KeepBytes(cell->bytes);
 }
 
 void Cursor::ReadRest() {

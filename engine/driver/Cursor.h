@@ -13,6 +13,7 @@
 #include <memory>
 #include <sql.h>
 #include <sqlext.h>
+#include <utility>
 #include <vector>
 
 namespace vemra::driver {
@@ -96,7 +97,17 @@ private:
     // a rowset). A forward-only cursor drops the rows it has moved past and reads the next ones into
     // the same cells.
     static constexpr size_t chunkRows = 1024;
-    std::vector<std::vector<Cell>> cellChunks_;
+    // Cells are made without clearing them: every cell's kind and value are written when its row is
+    // read, and a static cursor's chunks would otherwise be cleared and written again.
+    template <class T> struct Unset : std::allocator<T> {
+        template <class U> struct rebind { using other = Unset<U>; };
+        Unset() = default;
+        template <class U> Unset(const Unset<U>&) noexcept {}
+        template <class U, class... Args> void construct(U* at, Args&&... args) {
+            if constexpr (sizeof...(Args) > 0) ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    std::vector<std::vector<Cell, Unset<Cell>>> cellChunks_;
     size_t rowsHeld_ = 0; // rows in the chunks, dropped ones included
     size_t dropped_ = 0;
     bool unread_ = false;                         // the last row held is the engine's, not read yet

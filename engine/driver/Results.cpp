@@ -76,11 +76,10 @@ PutOutcome PutBookmark(const Cursor& cursor, size_t row, SQLSMALLINT cType, SQLP
     return PutValue(BookmarkValue(cursor, row), SQL_INTEGER, cType, target, capacity, indicator, offset);
 }
 
-// The bound columns of the cursor's result with their conversions.
-const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& statement) {
+// Works out the fills of the bound columns for the cursor and bindings of the moment; out of line, so
+// that the fill of every row keeps its registers for the columns.
+[[gnu::noinline]] void MakeColumnFills(StatementHandle& statement) {
     const Cursor& cursor = *statement.cursor;
-    if (statement.fillsCursor == cursor.Serial() && statement.fillsBindings == statement.bindingsVersion)
-        return statement.fills;
     const auto& columns = cursor.Columns();
     statement.fills.clear();
     statement.fillColumns.clear();
@@ -99,6 +98,13 @@ const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& sta
     statement.fillValues.resize(columns.size());
     statement.fillsCursor = cursor.Serial();
     statement.fillsBindings = statement.bindingsVersion;
+}
+
+// The bound columns of the cursor's result with their conversions.
+const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& statement) {
+    if (statement.fillsCursor != statement.cursor->Serial() ||
+        statement.fillsBindings != statement.bindingsVersion)
+        MakeColumnFills(statement);
     return statement.fills;
 }
 

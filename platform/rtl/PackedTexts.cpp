@@ -80,6 +80,28 @@ void TPackedTexts::Assign(const std::vector<std::string>& texts) {
     Make(texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); });
 }
 
+void TPackedTexts::AssignJoined(std::string_view characters, const std::vector<std::size_t>& ends) {
+    const std::size_t count = ends.size();
+    if (count == 0) {
+        Release();
+        return;
+    }
+    if (count >= std::numeric_limits<TEnd>::max() || characters.size() > std::numeric_limits<TEnd>::max())
+        throw std::length_error("TPackedTexts: too many characters");
+    if (ends.back() != characters.size())
+        throw std::invalid_argument("TPackedTexts: the texts end elsewhere");
+    // The block as it lies in the buffer: the count, the ends, then the characters in one copy.
+    const std::size_t header = sizeof(TEnd) * (count + 1);
+    char* made = new char[header + characters.size()];
+    auto* madeEnds = reinterpret_cast<TEnd*>(made);
+    madeEnds[0] = static_cast<TEnd>(count);
+    for (std::size_t i = 0; i < count; ++i)
+        madeEnds[i + 1] = static_cast<TEnd>(ends[i]);
+    if (!characters.empty()) std::memcpy(made + header, characters.data(), characters.size());
+    Release();
+    block_ = made;
+}
+
 // The texts may lie in the old block: it goes only once the new one is filled.
 template <typename TText> void TPackedTexts::Make(std::size_t count, const TText& text) {
     char* made = nullptr;

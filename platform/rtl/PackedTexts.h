@@ -32,6 +32,9 @@ public:
     // texts to reach both, unless both lie past the end.
     void Move(std::size_t from, std::size_t to);
     void Assign(const std::vector<std::string>& texts);
+    // The texts one after another in `characters`, text i ending at ends[i] (so the last at its size):
+    // a list written from one buffer reused for list after list.
+    void AssignJoined(std::string_view characters, const std::vector<std::size_t>& ends);
 
 private:
     using TEnd = std::uint32_t;

@@ -1,6 +1,7 @@
 // The column kinds' demo data: six people with a value for each kind and one row of Nulls.
 #include "ColumnKindsDemoData.h"
 
+#include "FieldMaking.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmGrClms.h"
 #include "platform/db/Fields.h"
@@ -12,15 +13,6 @@
 #include <string>
 
 namespace {
-
-TField* AddField(TDataSet* data, const char* name, TFieldType type, int size = 0, TFieldKind kind = fkData) {
-    TField* field = FieldClassFactory(type)(data);
-    if (size) field->SetSize(size);
-    field->SetFieldName(name);
-    field->SetFieldKind(kind);
-    field->SetDataSet(data);
-    return field;
-}
 
 // A small picture: a coloured disc on white.
 std::string Portrait(TColor color, int width, int height) {
@@ -60,12 +52,7 @@ template <class TColumn> TColumn* Column(TqmDBGrid* grid, TComponent* owner, con
 } // namespace
 
 void SetUpKindsGrid(TqmDBGrid* grid, TComponent* owner) {
-    auto* teams = new TqmMemoryData(owner);
-    teams->GetFieldDefs()->Add("Id", ftInteger);
-    teams->GetFieldDefs()->Add("Name", ftString, 20);
-    teams->Open();
-    for (const auto& [id, name] : {std::pair{1, "Blue"}, {2, "Red"}, {3, "Redwood"}, {4, "Green"}})
-        teams->AppendRecord({Variant(id), Variant(name)});
+    TqmMemoryData* teams = MakeNames(owner, {{1, "Blue"}, {2, "Red"}, {3, "Redwood"}, {4, "Green"}});
 
     auto* data = new TqmMemoryData(owner);
     AddField(data, "ID", ftInteger);
@@ -84,11 +71,7 @@ void SetUpKindsGrid(TqmDBGrid* grid, TComponent* owner) {
     AddField(data, "Rate", ftCurrency);
     AddField(data, "Comment", ftMemo);
     AddField(data, "Photo", ftGraphic);
-    TField* team = AddField(data, "Team", ftString, 20, fkLookup);
-    team->SetLookupDataSet(teams);
-    team->SetKeyFields("TeamId");
-    team->SetLookupKeyFields("Id");
-    team->SetLookupResultField("Name");
+    AddNameLookup(data, "Team", "TeamId", teams);
     data->Open();
     const char* names[] = {"Ann Lee", "Bob Marsh", "Cid Okafor", "Dee Park", "Eve Quinn"};
     const TColor colors[] = {clNavy, clMaroon, clGreen, clPurple, clTeal};

@@ -3,6 +3,7 @@
 // clock and the default locale formats, with helpers to edit a cell the way a user does.
 #pragma once
 
+#include "FieldMaking.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmGrClms.h"
 #include "platform/db/Fields.h"
@@ -20,12 +21,7 @@ protected:
     void SetUp() override {
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 900, 320);
-        teams = new TqmMemoryData(form);
-        teams->GetFieldDefs()->Add("Id", ftInteger);
-        teams->GetFieldDefs()->Add("Name", ftString, 20);
-        teams->Open();
-        for (const auto& [id, name] : {std::pair{1, "Blue"}, {2, "Red"}, {3, "Redwood"}, {4, "Green"}})
-            teams->AppendRecord({Variant(id), Variant(name)});
+        teams = MakeNames(form, {{1, "Blue"}, {2, "Red"}, {3, "Redwood"}, {4, "Green"}});
         data = new TqmMemoryData(form);
         AddField("ID", ftInteger);
         AddField("Name", ftString, 20);
@@ -36,11 +32,7 @@ protected:
         AddField("Rate", ftCurrency);
         AddField("Note", ftMemo);
         AddField("TeamId", ftInteger);
-        TField* team = AddField("Team", ftString, 20, fkLookup);
-        team->SetLookupDataSet(teams);
-        team->SetKeyFields("TeamId");
-        team->SetLookupKeyFields("Id");
-        team->SetLookupResultField("Name");
+        AddNameLookup(data, "Team", "TeamId", teams);
         AddField("Photo", ftGraphic);
         data->Open();
         data->AppendRecord({Variant(1), Variant("Ann"), Variant(StartValue()),
@@ -66,12 +58,7 @@ protected:
     }
     static TDateTime StartValue() { return EncodeDate(2026, 3, 2) + EncodeTime(10, 15, 30, 250); }
     TField* AddField(const char* name, TFieldType type, int size = 0, TFieldKind kind = fkData) {
-        TField* field = FieldClassFactory(type)(data);
-        if (size) field->SetSize(size);
-        field->SetFieldName(name);
-        field->SetFieldKind(kind);
-        field->SetDataSet(data);
-        return field;
+        return ::AddField(data, name, type, size, kind);
     }
     template <class TColumn> TColumn* AddColumn(const char* field) {
         auto* column = static_cast<TColumn*>(grid->CreateColumnEx(TComponentClass::Of<TColumn>(), form));

@@ -2,9 +2,9 @@
 // for sorting, grouping and summaries, a lookup cell's key) go along with their column, whatever lies
 // beside them: empty texts, a text longer than any short-text room, Nulls, lookup columns after the
 // plain ones, one of them hidden.
+#include "FieldMaking.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmDBGrid.h"
-#include "platform/db/Fields.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "resources/Resources.h"
@@ -23,21 +23,16 @@ protected:
     void SetUp() override {
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 700, 300);
-        teams = new TqmMemoryData(form);
-        teams->GetFieldDefs()->Add("Id", ftInteger);
-        teams->GetFieldDefs()->Add("Name", ftString, 20);
-        teams->Open();
-        teams->AppendRecord({Variant(1), Variant("Blue")});
-        teams->AppendRecord({Variant(2), Variant("Red")});
+        teams = MakeNames(form, {{1, "Blue"}, {2, "Red"}});
         data = new TqmMemoryData(form);
-        AddField("ID", ftInteger);
-        AddField("Name", ftString, 200);
-        AddField("Hours", ftInteger);
-        AddField("Note", ftString, 20);
-        AddField("TeamId", ftInteger);
-        AddField("CoverId", ftInteger);
-        AddLookup("Team", "TeamId");
-        AddLookup("Cover", "CoverId");
+        AddField(data, "ID", ftInteger);
+        AddField(data, "Name", ftString, 200);
+        AddField(data, "Hours", ftInteger);
+        AddField(data, "Note", ftString, 20);
+        AddField(data, "TeamId", ftInteger);
+        AddField(data, "CoverId", ftInteger);
+        AddNameLookup(data, "Team", "TeamId", teams);
+        AddNameLookup(data, "Cover", "CoverId", teams);
         data->Open();
         data->AppendRecord(
             {Variant(1), Variant("Ann"), Variant(8), Variant("early"), Variant(1), Variant(2)});
@@ -62,21 +57,6 @@ protected:
     void TearDown() override {
         form->Free();
         Input::ProcessMessages();
-    }
-    TField* AddField(const char* name, TFieldType type, int size = 0, TFieldKind kind = fkData) {
-        TField* field = FieldClassFactory(type)(data);
-        if (size) field->SetSize(size);
-        field->SetFieldName(name);
-        field->SetFieldKind(kind);
-        field->SetDataSet(data);
-        return field;
-    }
-    void AddLookup(const char* name, const char* keyField) {
-        TField* field = AddField(name, ftString, 20, fkLookup);
-        field->SetLookupDataSet(teams);
-        field->SetKeyFields(keyField);
-        field->SetLookupKeyFields("Id");
-        field->SetLookupResultField("Name");
     }
     struct TCell {
         std::string Text;

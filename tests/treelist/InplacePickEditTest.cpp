@@ -11,8 +11,25 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
+
+// A list of texts that is no string list: an owner may give the editor any list.
+class TPlainStrings : public TStrings {
+    TL_CLASS(TPlainStrings, TStrings)
+    TPlainStrings() = default;
+
+    int GetCount() const override { return static_cast<int>(texts_.size()); }
+    std::string GetStrings(int index) const override { return texts_.at(static_cast<size_t>(index)); }
+    void Insert(int index, const std::string& text) override { texts_.insert(texts_.begin() + index, text); }
+    void Delete(int index) override { texts_.erase(texts_.begin() + index); }
+    void Clear() override { texts_.clear(); }
+
+private:
+    std::vector<std::string> texts_;
+};
 
 class TTestPickEdit : public TqmInplacePickEdit {
     TL_CLASS(TTestPickEdit, TqmInplacePickEdit)
@@ -20,7 +37,7 @@ class TTestPickEdit : public TqmInplacePickEdit {
         Items->SetText("Apple\nbanana\nBerry\n");
     }
 
-    std::unique_ptr<TStringList, TObjectFree> Items;
+    std::unique_ptr<TStrings, TObjectFree> Items;
     bool ReadOnly = false;
     bool Cycles = false;
     std::vector<std::string> ItemValues;
@@ -268,8 +285,9 @@ TEST_F(PickEditTest, TheListFollowsTheItemsCountAndWidestText) {
 }
 
 // The items change in place between openings (a long item added late, changed, removed, a text
-// of characters the font lacks) and the font grows: each opening is exactly as much wider than
-// the widest text, which shows whole, or as wide as the editor.
+// of characters the font lacks) and the font grows: each opening shows every item and is exactly
+// as much wider than the widest text, which shows whole, or as wide as the editor. The same for a
+// string list and for a list of another kind.
 TEST_F(PickEditTest, TheListIsExactlyAsWideAsTheWidestTextAfterEveryChange) {
     const std::string late = "Evening shift at the northern depot";
     const std::string longer = "Evening shift at the northern depot, weekends and holidays";
@@ -295,38 +313,47 @@ TEST_F(PickEditTest, TheListIsExactlyAsWideAsTheWidestTextAfterEveryChange) {
         {"the long item removed", [&] { editor->Items->Delete(3); }, ""},
     };
     int margin = -1; // the list's width less its widest text's
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.change();
-        Open();
-        Input::Key(VK_F4);
-        ASSERT_TRUE(ListShows());
-        ASSERT_EQ(List()->GetCount(), editor->Items->GetCount());
-        if (step.widest.empty()) {
-            EXPECT_EQ(List()->GetWidth(), editor->GetWidth());
-        } else {
-            std::unique_ptr<TBitmap, TObjectFree> measure(new TBitmap);
-            measure->GetCanvas()->SetFont(editor->GetFont());
-            const int textWidth = measure->GetCanvas()->TextWidth(step.widest);
-            ASSERT_GT(textWidth, editor->GetWidth());
+    const int fontHeight = container->GetFont()->GetHeight();
+    for (bool stringList : {true, false}) {
+        SCOPED_TRACE(stringList ? "a string list" : "another list");
+        if (!stringList) editor->Items.reset(new TPlainStrings);
+        editor->Items->SetText("Apple\nbanana\nBerry\n");
+        container->GetFont()->SetHeight(fontHeight);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.change();
+            Open();
+            Input::Key(VK_F4);
+            ASSERT_TRUE(ListShows());
+            ASSERT_EQ(List()->GetCount(), editor->Items->GetCount());
             for (int i = 0; i < editor->Items->GetCount(); ++i)
-                ASSERT_LE(measure->GetCanvas()->TextWidth(editor->Items->GetStrings(i)), textWidth);
-            if (margin < 0) margin = List()->GetWidth() - textWidth;
-            EXPECT_EQ(List()->GetWidth() - textWidth, margin);
-            // The text shows whole: its last ink lies inside the row, near the text's width.
-            const TRect row = List()->ItemRect(editor->Items->IndexOf(step.widest));
-            std::unique_ptr<TBitmap, TObjectFree> shot(new TBitmap);
-            Input::Snapshot(List(), shot.get());
-            TCanvas* pixels = shot->GetCanvas();
-            const TColor background = pixels->GetPixels(row.Right - 1, row.Top + 1);
-            int ink = -1;
-            for (int x = row.Left; x < row.Right; ++x)
-                for (int y = row.Top; y < row.Bottom; ++y)
-                    if (pixels->GetPixels(x, y) != background) ink = x;
-            EXPECT_GT(ink, row.Left + textWidth - 6);
-            EXPECT_LT(ink, row.Right - 2);
+                EXPECT_EQ(List()->GetItemText(i), editor->Items->GetStrings(i));
+            if (step.widest.empty()) {
+                EXPECT_EQ(List()->GetWidth(), editor->GetWidth());
+            } else {
+                std::unique_ptr<TBitmap, TObjectFree> measure(new TBitmap);
+                measure->GetCanvas()->SetFont(editor->GetFont());
+                const int textWidth = measure->GetCanvas()->TextWidth(step.widest);
+                ASSERT_GT(textWidth, editor->GetWidth());
+                for (int i = 0; i < editor->Items->GetCount(); ++i)
+                    ASSERT_LE(measure->GetCanvas()->TextWidth(editor->Items->GetStrings(i)), textWidth);
+                if (margin < 0) margin = List()->GetWidth() - textWidth;
+                EXPECT_EQ(List()->GetWidth() - textWidth, margin);
+                // The text shows whole: its last ink lies inside the row, near the text's width.
+                const TRect row = List()->ItemRect(editor->Items->IndexOf(step.widest));
+                std::unique_ptr<TBitmap, TObjectFree> shot(new TBitmap);
+                Input::Snapshot(List(), shot.get());
+                TCanvas* pixels = shot->GetCanvas();
+                const TColor background = pixels->GetPixels(row.Right - 1, row.Top + 1);
+                int ink = -1;
+                for (int x = row.Left; x < row.Right; ++x)
+                    for (int y = row.Top; y < row.Bottom; ++y)
+                        if (pixels->GetPixels(x, y) != background) ink = x;
+                EXPECT_GT(ink, row.Left + textWidth - 6);
+                EXPECT_LT(ink, row.Right - 2);
+            }
+            Input::Key(VK_ESCAPE);
         }
-        Input::Key(VK_ESCAPE);
     }
     EXPECT_GT(margin, 0);
 }

@@ -235,6 +235,44 @@ TEST_F(EngineTest, OwnersAndPermissions) {
     EXPECT_EQ(ExecuteFailure(*db, "sp_addlogin 'TAVROLINK', 'x'").nativeCode, -110);
 }
 
+// A TIME keeps the fraction of its day to the millisecond; what a file holds beyond that (noise below
+// the millisecond, a fraction that rounds up to midnight, a day part) reads as that time of day.
+TEST_F(EngineTest, TimesReadAsTheirTimeOfDayToTheMillisecond) {
+    Execute(*db, "CREATE TABLE Clock (id integer, at time)");
+    constexpr double ms = 1.0 / 86'400'000;
+    struct Case {
+        double stored, read;
+    };
+    const Case cases[] = {
+        {0.5, 0.5},   {0.25 + 0.4 * ms, 0.25},       {0.25 + 0.6 * ms, 0.25 + ms}, {1 - 0.4 * ms, 0},
+        {1.75, 0.75}, {-0.25 + 0.6 * ms, 0.75 + ms},
+    };
+    db.reset();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "INSERT INTO \"Clock\" VALUES (?, ?)", -1, &insert, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    for (int id = 0; id < static_cast<int>(std::size(cases)); ++id) {
+        sqlite3_bind_int(insert, 1, id);
+        sqlite3_bind_double(insert, 2, cases[id].stored);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(raw);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(raw);
+    db = Connect(file);
+    auto select = db->Prepare("SELECT at FROM Clock ORDER BY id");
+    select->Execute();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(select->Step());
+        const Value value = select->Column(0);
+        EXPECT_EQ(value.GetKind(), Value::Time);
+        EXPECT_DOUBLE_EQ(value.AsDouble(), c.read);
+    }
+}
+
 TEST_F(EngineTest, ManualCommitRollsBackDataAndSchema) {
     Execute(*db, "CREATE TABLE Kept (a integer)");
     db->SetAutoCommit(false);

@@ -124,6 +124,78 @@ TEST_F(TransferTest, LongWholeNumbersLoadExactly) {
               (Rows{{"-9007199254740993", "2.5"}, {"9007199254740993", "9.00719925474099e+15"}}));
 }
 
+// A table of as many columns as a table may have, with a key: a file of a few lines and one of more than
+// a statement's rows load, and so does a query's copy of the rows.
+TEST_F(TransferTest, AWideTableWithAKeyLoads) {
+    Execute(*db, "CREATE TABLE P (id numeric(10) not null primary key)");
+    Execute(*db, "INSERT INTO P VALUES (1)");
+    constexpr int columns = 2000;
+    std::string create = "CREATE TABLE W (p numeric(10)", line = "1";
+    for (int i = 1; i < columns; ++i) {
+        create += ", c" + std::to_string(i) + " integer";
+        line += "," + std::to_string(i);
+    }
+    Execute(*db, create + ")");
+    Execute(*db, "ALTER TABLE W ADD FOREIGN KEY fk_p (p) REFERENCES P (id)");
+    const fs::path in = folder.Path() / "W.txt";
+    for (const int lines : {3, 70}) {
+        SCOPED_TRACE(lines);
+        {
+            std::ofstream out(in, std::ios::binary | std::ios::trunc);
+            for (int i = 0; i < lines; ++i)
+                out << line << '\n';
+        }
+        Execute(*db, "DELETE FROM W");
+        Execute(*db, "LOAD TABLE W FROM '" + in.string() + "'");
+        Execute(*db, "INSERT INTO W SELECT * FROM W");
+        EXPECT_EQ(Query(*db, "SELECT count(*), sum(c1999) FROM W"),
+                  (Rows{{std::to_string(2 * lines), std::to_string(2 * lines * 1999)}}));
+    }
+}
+
+// A key to the table's own rows, loaded a statement of rows at a time: a row's parent is a row of the
+// table or of an earlier line, whichever statement that line went in with, as if the rows went in one
+// by one; a parent on a later line (or the row itself) is none, and the row's line is named.
+TEST_F(TransferTest, AKeyToItsOwnTableFindsParentsOnEarlierLinesOnly) {
+    Execute(*db, "CREATE TABLE N (id numeric(10) not null primary key, up numeric(10))");
+    Execute(*db, "ALTER TABLE N ADD FOREIGN KEY fk_up (up) REFERENCES N (id)");
+    const fs::path in = folder.Path() / "N.txt";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> parents; // line, its parent's line
+        int refused;                              // the line named; 0: the file loads
+    };
+    const Case cases[] = {
+        {"earlier lines", {{70, 3}, {64, 63}, {65, 64}, {128, 1}, {129, 128}}, 0},
+        {"a later line of the same statement", {{70, 3}, {65, 100}}, 65},
+        {"a line of a later statement", {{3, 70}}, 3},
+        {"itself", {{66, 66}}, 66},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ups(130, "");
+        for (const auto& [line, parent] : c.parents)
+            ups[line - 1] = std::to_string(parent);
+        {
+            std::ofstream out(in, std::ios::binary | std::ios::trunc);
+            for (int line = 1; line <= 130; ++line)
+                out << line << ',' << ups[line - 1] << '\n';
+        }
+        const Failure failure = ExecuteFailure(*db, "LOAD TABLE N FROM '" + in.string() + "'");
+        if (c.refused == 0) {
+            EXPECT_EQ(failure.nativeCode, 0) << failure.message;
+            EXPECT_EQ(Query(*db, "SELECT count(*), count(up) FROM N"), (Rows{{"130", "5"}}));
+            Execute(*db, "UPDATE N SET up = NULL");
+            Execute(*db, "DELETE FROM N");
+            continue;
+        }
+        EXPECT_EQ(failure.nativeCode, native::ForeignKeyOrphan);
+        EXPECT_EQ(failure.message, "No primary key value for foreign key 'fk_up' in table 'N' (line " +
+                                       std::to_string(c.refused) + " of file '" + in.string() + "')");
+        EXPECT_EQ(Query(*db, "SELECT count(*) FROM N"), (Rows{{"0"}}));
+    }
+}
+
 // A child table of 200 numbered rows with a foreign key, loaded from a file of one row a line.
 class ManyRowsTest : public TransferTest {
 protected:

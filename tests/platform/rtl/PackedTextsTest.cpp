@@ -1,6 +1,7 @@
 #include "platform/rtl/PackedTexts.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,19 @@ TEST(PackedTextsTest, CopiesAreIndependentAndMovesLeaveAnEmptyList) {
     EXPECT_EQ(moved.Get(1), "changed");
     moved.Assign({});
     EXPECT_EQ(moved.Count(), 0u);
+}
+
+TEST(PackedTextsTest, AssignJoinedSplitsTheCharactersAtTheEnds) {
+    const std::string longText(300, 'L');
+    TPackedTexts list;
+    list.Assign({"old", "texts"});
+    list.AssignJoined("a" + longText + "b", {1, 1, 301, 302, 302});
+    EXPECT_EQ(Texts(list), (Strings{"a", "", longText, "b", ""}));
+    // Ends that miss the buffer's end are refused, and the list stays as it was.
+    EXPECT_THROW(list.AssignJoined("abc", {1, 2}), std::invalid_argument);
+    EXPECT_EQ(Texts(list), (Strings{"a", "", longText, "b", ""}));
+    list.AssignJoined("", {});
+    EXPECT_EQ(list.Count(), 0u);
 }
 
 TEST(PackedTextsTest, TextsKeepEveryByte) {
