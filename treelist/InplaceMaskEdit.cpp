@@ -213,6 +213,12 @@ void TqmInplaceMaskEdit::Type(char key) {
     if (at.Kind == TEditMask::pkLiteral) {
         ch = at.Char;
     } else if (!mask_.Accepts(position, ch)) {
+        // The separator the caret has just stepped over is taken as typed: a full value typed
+        // with its separators stays in its sections.
+        const int previous = position - 1;
+        if (previous >= 0 && mask_.Position(previous).Kind == TEditMask::pkLiteral &&
+            mask_.Position(previous).Char == ch)
+            return;
         // A separator typed early moves on to the next section.
         const int literal = mask_.NextLiteral(position);
         if (literal >= 0 && mask_.Position(literal).Char == ch)
@@ -345,6 +351,12 @@ void TqmInplaceMaskEdit::KeyPress(char& key) {
     case 0:
     case 3: // Ctrl+C copies in the window
         return;
+    case 1:
+        // Ctrl+A selects the whole text, as in the unmasked editors, so what is typed next
+        // replaces it; the caret is at its end, where the window puts it.
+        Perform(EM_SETSEL, 0, -1);
+        caretPosition_ = mask_.MaxChars();
+        break;
     case 22:
         Perform(WM_PASTE);
         break;

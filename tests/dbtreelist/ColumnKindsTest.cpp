@@ -182,6 +182,52 @@ TEST_F(ColumnKindsTest, APickedDateKeepsTheWholeTimeOfDay) {
     EXPECT_EQ(Field("Start")->GetAsDateTime(), EncodeDate(2026, 3, 4));
 }
 
+TEST_F(ColumnKindsTest, TimeAndDateCellsTakeAValueRetypedOverEverything) {
+    struct Case {
+        const char* name;
+        std::function<TqmDBTreeListColumn*()> add;
+        const char* typed;
+        const char* field;
+        const char* format; // the part of the field's value compared
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"time", [this] { return AddColumn<TqmDBGridTimeColumn>("Shift"); }, "17:45", "Shift", "hh:nn",
+         "17:45"},
+        {"time of a date-time", [this] { return AddColumn<TqmDBGridTimeColumn>("Start"); }, "17:45", "Start",
+         "yyyy-mm-dd hh:nn", "2026-03-02 17:45"},
+        {"date", [this] { return AddColumn<TqmDBGridDateColumn>("Start"); }, "4/2/2026", "Start",
+         "yyyy-mm-dd", "2026-04-02"},
+        {"masked date",
+         [this] {
+             auto* column = AddColumn<TqmDBGridDateColumn>("Start");
+             column->SetUseEditMask(true);
+             return column;
+         },
+         "04/02/2026", "Start", "yyyy-mm-dd", "2026-04-02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TqmDBTreeListColumn* column = c.add();
+        grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(column->GetIndex()));
+        grid->SetFocus();
+        Input::ProcessMessages();
+        // A click on the focused cell opens its editor with the caret where the click was (past
+        // the text); F2 then changes nothing, and Ctrl+A selects the text to be typed over.
+        const TRect cell = grid->GetCellRect(grid->GetFocusedNode(), grid->GetFocusedColumn());
+        Input::Click(grid, cell.Left + cell.Width() * 2 / 3, cell.Top + cell.Height() / 2);
+        Input::Key(VK_F2);
+        ASSERT_TRUE(grid->GetInplaceEditor());
+        Input::Key('A', {ssCtrl});
+        Input::Type(c.typed);
+        Input::Key(VK_RETURN);
+        EXPECT_FALSE(grid->GetInplaceEditor()->GetVisible());
+        EXPECT_EQ(FormatDateTime(c.format, Field(c.field)->GetAsDateTime()), c.expected);
+    }
+}
+
 TEST_F(ColumnKindsTest, CheckStatesIgnoreLetterCaseAndToggleByState) {
     TqmDBGridCheckColumn* column = AddColumn<TqmDBGridCheckColumn>("Name");
     struct Case {
@@ -364,6 +410,56 @@ TEST_F(LookupEditTest, TypingFindsAndCompletesAndWritesTheKey) {
     CloseEditor();
     EXPECT_EQ(Field("Team")->GetAsString(), "Redwood");
     EXPECT_EQ(grid->GetNodeString(grid->GetFocusedNode(), column->GetIndex()), "Redwood");
+}
+
+TEST_F(LookupEditTest, TheListFitsItsEntriesUpToItsRows) {
+    column->SetDropDownRows(12);
+    struct Case {
+        int entries, rows;
+    };
+    for (const Case c : {Case{3, 3}, Case{30, 12}}) {
+        SCOPED_TRACE(c.entries);
+        teams->Last();
+        while (teams->GetRecordCount() > c.entries)
+            teams->Delete();
+        for (int id = teams->GetRecordCount() + 1; id <= c.entries; ++id)
+            teams->AppendRecord({Variant(id), Variant("Team " + std::to_string(id))});
+        ASSERT_TRUE(Open());
+        Input::Key(VK_F4);
+        ASSERT_TRUE(ListShowing());
+        EXPECT_EQ(editor->GetListBox()->GetRowCount(), c.rows);
+        EXPECT_EQ(editor->GetListBox()->GetHeight(), c.rows * editor->GetListBox()->GetItemHeight() + 4);
+        Input::Key(VK_ESCAPE);
+        CloseEditor();
+    }
+}
+
+TEST_F(LookupEditTest, DropDownKeysOnACellNotEditedOpenTheEditorWithItsList) {
+    for (const auto& [key, shift] : {std::pair{WORD{VK_DOWN}, TShiftState{ssAlt}},
+                                     {WORD{VK_UP}, TShiftState{ssAlt}},
+                                     {WORD{VK_F4}, TShiftState{}}}) {
+        SCOPED_TRACE(key);
+        grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(column->GetIndex()));
+        grid->SetFocus();
+        Input::ProcessMessages();
+        ASSERT_NE(grid->GetState(), tsEditing);
+        Input::Key(key, shift);
+        editor = dynamic_cast<TqmInplaceDBTreeListLookupEdit*>(grid->GetInplaceEditor());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(grid->GetState(), tsEditing);
+        EXPECT_TRUE(ListShowing());
+        EXPECT_EQ(Field("ID")->GetAsInteger(), 1); // the record stays
+        Input::Key(VK_ESCAPE);
+        Input::Key(VK_ESCAPE);
+        EXPECT_FALSE(ListShowing());
+        EXPECT_NE(grid->GetState(), tsEditing);
+    }
+    // Elsewhere Alt+Down moves down as before.
+    AddColumn<TqmDBGridMaskColumn>("Name");
+    grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(grid->ColumnByFieldName("Name")->GetIndex()));
+    Input::Key(VK_DOWN, {ssAlt});
+    EXPECT_NE(grid->GetState(), tsEditing);
+    EXPECT_EQ(Field("ID")->GetAsInteger(), 2);
 }
 
 TEST_F(LookupEditTest, AMissKeepsTheMatchOrOpensTheList) {

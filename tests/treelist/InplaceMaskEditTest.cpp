@@ -72,6 +72,24 @@ TEST_F(MaskEditTest, SeparatorMovesOnAndAMissingDigitKeepsTheEditorOpen) {
     EXPECT_EQ(container->KeysDown, (std::vector<WORD>{VK_ESCAPE, VK_TAB}));
 }
 
+TEST_F(MaskEditTest, TypedSeparatorsKeepEachSectionInItsPlace) {
+    struct Case {
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"12:34:56", "12:34:56"}, // each after a full section: the one just passed
+        {"123456", "12:34:56"},
+        {"1:2:3", "1_:2_:3_"}, // each early: on to the next section
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        OpenMasked("00:00:00;1;_");
+        Input::Type(c.typed);
+        EXPECT_EQ(editor->GetText(), c.text);
+    }
+}
+
 TEST_F(MaskEditTest, TheValueKeepsLiteralsUnlessTheSaveFieldIsZero) {
     struct Case {
         const char* mask;
