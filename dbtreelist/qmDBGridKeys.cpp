@@ -29,11 +29,6 @@ void TCustomqmDBGrid::KeyDown(WORD& key, TShiftState shift) {
         TCustomqmDBTreeListControl::KeyDown(key, shift);
         return;
     }
-    // Before the arrows move the dataset: Alt+Down drops a lookup's list, it appends nothing.
-    if (DropDownKey(key, shift)) {
-        key = 0;
-        return;
-    }
     TqmTreeListNode* focused = GetFocusedNode();
     if (key == VK_DELETE && ctrl && !IsNewItemRowActive()) {
         key = 0;

@@ -777,11 +777,6 @@ void TCustomqmDBTreeList::KeyDown(WORD& key, TShiftState shift) {
         TCustomqmDBTreeListControl::KeyDown(key, shift);
         return;
     }
-    // Before the arrows move the dataset: Alt+Down drops a lookup's list, it appends nothing.
-    if (DropDownKey(key, shift)) {
-        key = 0;
-        return;
-    }
     TqmTreeListNode* focused = GetFocusedNode();
     const bool untouchedInsert = IsUntouchedInsert();
     if (key == VK_DELETE && ctrl && !IsNewItemRowActive()) {

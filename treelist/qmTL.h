@@ -466,9 +466,6 @@ class TCustomqmTreeList : public TCustomqmContainer {
     void ShowEditorChar(char ch);
     void ShowEditorMouse(int x, int y);
     void ShowEditorClick();
-    // Alt+Up, Alt+Down or F4 on a cell not being edited whose editor drops a popup down: the editor
-    // opens with its popup dropped, as those keys do in the open editor. False when nothing opened.
-    bool DropDownKey(WORD key, TShiftState shift);
     void HideEditor();
     void HideEditorAndFocus();
     void ResetEditorCache();
@@ -913,8 +910,6 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual bool IsEditorActive() const;
     virtual TqmInplaceEdit* CreateEditor();
     virtual TqmInplaceEdit* FindEditor() { return editor_; }
-    // Whether the focused cell's editor drops a popup down.
-    virtual bool IsDropDownCell() { return false; }
     virtual void DoAfterEdit(TqmTreeListNode* node, int header, const std::string& text);
     std::string GetEditingText() override;
 

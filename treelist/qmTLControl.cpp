@@ -7,7 +7,6 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/rtl/Strings.h"
-#include "treelist/InplaceDropDownEdit.h"
 #include "treelist/InplaceTextEdit.h"
 #include "treelist/qmTLCustomize.h"
 
@@ -746,10 +745,6 @@ TqmInplaceEdit* TCustomqmTreeListControl::CreateEditor() {
     auto* editor = dynamic_cast<TqmInplaceEdit*>(EditorClassOf(FocusedColumn()).Create(this));
     if (editor) editors_.push_back(editor);
     return editor;
-}
-
-bool TCustomqmTreeListControl::IsDropDownCell() {
-    return EditorClassOf(FocusedColumn()).InheritsFrom(TqmInplaceDropDownEdit::StaticClass());
 }
 
 TqmInplaceEdit* TCustomqmTreeListControl::FindEditor() {

@@ -305,7 +305,6 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     bool CanEditModify() override;
     // One editor per editor class, made for the focused column's class.
     TqmInplaceEdit* CreateEditor() override;
-    bool IsDropDownCell() override;
     TqmInplaceEdit* FindEditor() override;
     void ChangeBandRowCount(int rows) override { SetBandRowCount(rows); }
     void ChangeHeaderPanelRowCount(int rows) override { SetHeaderPanelRowCount(rows); }

@@ -6,7 +6,6 @@
 #include "platform/forms/WinApi.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
-#include "treelist/InplaceDropDownEdit.h"
 #include "treelist/InplaceTextEdit.h"
 #include "treelist/qmTL.h"
 
@@ -202,15 +201,6 @@ void TCustomqmTreeList::ShowEditorChar(char ch) {
     ShowEditor();
     if (state_ == tsEditing && editor_)
         PostMessage(editor_->GetHandle(), WM_CHAR, static_cast<unsigned char>(ch), 0);
-}
-
-bool TCustomqmTreeList::DropDownKey(WORD key, TShiftState shift) {
-    const bool dropKey = shift.Contains(ssAlt) ? key == VK_UP || key == VK_DOWN : key == VK_F4;
-    if (!dropKey || state_ == tsEditing || !IsDropDownCell()) return false;
-    ShowEditor();
-    if (state_ != tsEditing) return false;
-    if (auto* editor = dynamic_cast<TqmInplaceDropDownEdit*>(editor_)) editor->DropDown();
-    return true;
 }
 
 void TCustomqmTreeList::ShowEditorMouse(int x, int y) {

@@ -25,10 +25,6 @@ void TCustomqmTreeList::KeyDown(WORD& key, TShiftState shift) {
         break;
     }
     if (roots_.empty()) return;
-    if (DropDownKey(key, shift)) {
-        key = 0;
-        return;
-    }
     const bool ctrl = shift.Contains(ssCtrl), shiftKey = shift.Contains(ssShift);
     if (state_ == tsEditing && (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_PRIOR ||
                                 key == VK_NEXT || key == VK_UP || key == VK_DOWN)) {

@@ -434,34 +434,6 @@ TEST_F(LookupEditTest, TheListFitsItsEntriesUpToItsRows) {
     }
 }
 
-TEST_F(LookupEditTest, DropDownKeysOnACellNotEditedOpenTheEditorWithItsList) {
-    for (const auto& [key, shift] : {std::pair{WORD{VK_DOWN}, TShiftState{ssAlt}},
-                                     {WORD{VK_UP}, TShiftState{ssAlt}},
-                                     {WORD{VK_F4}, TShiftState{}}}) {
-        SCOPED_TRACE(key);
-        grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(column->GetIndex()));
-        grid->SetFocus();
-        Input::ProcessMessages();
-        ASSERT_NE(grid->GetState(), tsEditing);
-        Input::Key(key, shift);
-        editor = dynamic_cast<TqmInplaceDBTreeListLookupEdit*>(grid->GetInplaceEditor());
-        ASSERT_TRUE(editor);
-        EXPECT_EQ(grid->GetState(), tsEditing);
-        EXPECT_TRUE(ListShowing());
-        EXPECT_EQ(Field("ID")->GetAsInteger(), 1); // the record stays
-        Input::Key(VK_ESCAPE);
-        Input::Key(VK_ESCAPE);
-        EXPECT_FALSE(ListShowing());
-        EXPECT_NE(grid->GetState(), tsEditing);
-    }
-    // Elsewhere Alt+Down moves down as before.
-    AddColumn<TqmDBGridMaskColumn>("Name");
-    grid->SetFocusedColumn(grid->GetHeaderVisibleIndex(grid->ColumnByFieldName("Name")->GetIndex()));
-    Input::Key(VK_DOWN, {ssAlt});
-    EXPECT_NE(grid->GetState(), tsEditing);
-    EXPECT_EQ(Field("ID")->GetAsInteger(), 2);
-}
-
 TEST_F(LookupEditTest, AMissKeepsTheMatchOrOpensTheList) {
     struct Case {
         const char* name;
