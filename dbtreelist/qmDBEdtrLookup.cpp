@@ -185,6 +185,7 @@ void TqmInplaceLookupEdit::DropDown() {
     listBox_->SetFlat(IsPopupFlat());
     listBox_->SetColor(GetColor());
     listBox_->GetFont()->Assign(GetFont());
+    listBox_->SetRowCount(GetDropDownRows());
     const bool ownListField = !GetListFieldName().empty();
     const std::string listField = ownListField ? GetListFieldName() : field->GetLookupResultField();
     const int listFieldIndex = ownListField ? GetListFieldIndex() : 0;
@@ -203,8 +204,6 @@ void TqmInplaceLookupEdit::DropDown() {
         listBox_->SetListSource(nullptr);
         throw;
     }
-    // As many rows as there are entries, up to the drop-down rows.
-    listBox_->SetRowCount(std::max(std::min(listBox_->GetItems()->GetCount(), GetDropDownRows()), 1));
     TField* key = KeyField();
     listBox_->SetKeyValue(key ? key->GetAsVariant() : Null);
     listBox_->SetBounds(0, 0, width, listBox_->GetHeight());

@@ -412,28 +412,6 @@ TEST_F(LookupEditTest, TypingFindsAndCompletesAndWritesTheKey) {
     EXPECT_EQ(grid->GetNodeString(grid->GetFocusedNode(), column->GetIndex()), "Redwood");
 }
 
-TEST_F(LookupEditTest, TheListFitsItsEntriesUpToItsRows) {
-    column->SetDropDownRows(12);
-    struct Case {
-        int entries, rows;
-    };
-    for (const Case c : {Case{3, 3}, Case{30, 12}}) {
-        SCOPED_TRACE(c.entries);
-        teams->Last();
-        while (teams->GetRecordCount() > c.entries)
-            teams->Delete();
-        for (int id = teams->GetRecordCount() + 1; id <= c.entries; ++id)
-            teams->AppendRecord({Variant(id), Variant("Team " + std::to_string(id))});
-        ASSERT_TRUE(Open());
-        Input::Key(VK_F4);
-        ASSERT_TRUE(ListShowing());
-        EXPECT_EQ(editor->GetListBox()->GetRowCount(), c.rows);
-        EXPECT_EQ(editor->GetListBox()->GetHeight(), c.rows * editor->GetListBox()->GetItemHeight() + 4);
-        Input::Key(VK_ESCAPE);
-        CloseEditor();
-    }
-}
-
 TEST_F(LookupEditTest, AMissKeepsTheMatchOrOpensTheList) {
     struct Case {
         const char* name;
