@@ -662,14 +662,24 @@ void TCustomqmDBGrid::PlainScroll(int code) {
     }
 }
 
+bool TCustomqmDBGrid::CanWheelScroll() {
+    if (!IsPlainGridMode()) return TCustomqmDBTreeListControl::CanWheelScroll();
+    TDataSet* dataSet = GetDataSet();
+    return link_->GetActive() && dataSet && !dataSet->IsEmpty();
+}
+
+void TCustomqmDBGrid::WheelScroll(int rows) {
+    // Showing only the visible rows, the wheel moves the dataset's record by the rows.
+    if (!IsPlainGridMode()) {
+        TCustomqmDBTreeListControl::WheelScroll(rows);
+        return;
+    }
+    if (rows != 0) GetDataSet()->MoveBy(rows);
+}
+
 void TCustomqmDBGrid::WndProc(TMessage& message) {
     if (message.Msg == WM_VSCROLL && IsPlainGridMode()) {
         if (TakeFocus()) PlainScroll(message.WParamLo());
-        return;
-    }
-    if (message.Msg == WM_MOUSEWHEEL && IsPlainGridMode()) {
-        if (TDataSet* dataSet = GetDataSet(); dataSet && link_->GetActive())
-            dataSet->MoveBy(static_cast<short>(HIWORD(message.WParam)) > 0 ? -1 : 1);
         return;
     }
     TCustomqmDBTreeListControl::WndProc(message);

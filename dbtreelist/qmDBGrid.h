@@ -286,6 +286,8 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void EndNodeDraw(TqmTreeListNode* node) override;
     void AfterLayoutChanged() override;
     void GetVScrollInfo(int& max, int& page, int& pos) override;
+    bool CanWheelScroll() override;
+    void WheelScroll(int rows) override;
     bool CanCacheRowHeight() const override { return !IsPlainGridMode(); }
     // With egoSeekDetail a group row passes the focus on to its first record row.
     void SetFocusedNodeColumn(TqmTreeListNode* node, int column, bool makeVisible) override;

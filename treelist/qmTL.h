@@ -951,6 +951,11 @@ class TCustomqmTreeList : public TCustomqmContainer {
     // The vertical scroll bar's range end, page and position; the data-aware grid answers from its
     // dataset when it shows only the visible rows.
     virtual void GetVScrollInfo(int& max, int& page, int& pos);
+    // Whether the wheel has something to scroll (else it goes on to the parent), and the wheel's
+    // scrolling by rows (positive down); the data-aware grid moves its dataset when it shows only
+    // the visible rows.
+    virtual bool CanWheelScroll();
+    virtual void WheelScroll(int rows);
     void UpdateNow();
     void ScrollNodesArea(int dy);
     void ScrollBandsArea(int dx);
@@ -1100,6 +1105,7 @@ private:
     // Messages.
     void WMHScroll(int code);
     void WMVScroll(int code);
+    void WMMouseWheel(TMessage& message);
     void WMSetCursor(TMessage& message);
 
     // Header, band and node dragging.
@@ -1191,6 +1197,7 @@ private:
         stateImageWidth_ = 0, stateImageHeight_ = 0, levelIndent_ = 16, leftCoord_ = 0, visibleRowCount_ = 1,
         pageRowCount_ = 1;
     bool rowHeightStored_ = false;
+    TWheelSteps wheelSteps_;
 
     // Interaction.
     TqmTreeListState state_ = tsNormal;

@@ -6,6 +6,7 @@
 #include "treelist/qmTL.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -858,6 +859,30 @@ bool TCustomqmTreeList::IsEditorWindow(WPARAM window) const {
     return editor_ && editor_->HandleAllocated() && reinterpret_cast<HWND>(window) == editor_->GetHandle();
 }
 
+bool TCustomqmTreeList::CanWheelScroll() {
+    int max = 0, page = 0, pos = 0;
+    GetVScrollInfo(max, page, pos);
+    return max > 0;
+}
+
+void TCustomqmTreeList::WheelScroll(int rows) {
+    for (int row = 0; row < std::abs(rows); ++row)
+        WMVScroll(rows < 0 ? SB_LINEUP : SB_LINEDOWN);
+}
+
+void TCustomqmTreeList::WMMouseWheel(TMessage& message) {
+    // With nothing to scroll, the class library's handling passes the wheel on to the parent.
+    if (!CanWheelScroll()) {
+        TCustomqmContainer::Dispatch(message);
+        return;
+    }
+    // Used here, the wheel goes no further (a scroll box around the list would scroll too). A
+    // notch scrolls a row, a smooth wheel's finer deltas in proportion.
+    MouseWheelHandled(message);
+    WheelScroll(wheelSteps_.Take(-message.WParamHi(), 1));
+    message.Result = 1;
+}
+
 void TCustomqmTreeList::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_GETDLGCODE:
@@ -873,8 +898,7 @@ void TCustomqmTreeList::Dispatch(TMessage& message) {
         WMVScroll(message.WParamLo());
         return;
     case WM_MOUSEWHEEL:
-        TCustomqmContainer::Dispatch(message);
-        WMVScroll(static_cast<short>(HIWORD(message.WParam)) > 0 ? SB_LINEUP : SB_LINEDOWN);
+        WMMouseWheel(message);
         return;
     case WM_SETCURSOR:
         WMSetCursor(message);

@@ -473,6 +473,9 @@ protected:
 
     virtual void KeyDown(WORD& key, TShiftState shift);
     virtual void KeyPress(char& key);
+    // A WM_MOUSEWHEEL's OnMouseWheel and DoMouseWheel, without passing the wheel on: whether one
+    // of them used it.
+    bool MouseWheelHandled(const TMessage& message);
     virtual void KeyUp(WORD& key, TShiftState shift);
     virtual void DoEnter();
     virtual void DoExit();
@@ -638,6 +641,18 @@ private:
     int dragThreshold_ = 5;
 };
 extern TMouse* Mouse;
+
+// Turns wheel deltas into whole steps of what a control scrolls (pixels, rows, records): a notch
+// (a delta of 120) is stepsPerNotch steps, a smooth wheel's finer deltas count in proportion and
+// what falls short of a step is kept for the next delta; turning back starts afresh.
+class TWheelSteps {
+public:
+    // The steps of a delta, with its sign.
+    int Take(int delta, int stepsPerNotch);
+
+private:
+    int rest_ = 0;
+};
 
 // The windowed control behind a handle (nullptr for none or a window that is not a control).
 TWinControl* FindControl(HWND handle);

@@ -330,3 +330,12 @@ void TMouse::SetCursorPos(const TPoint& point) {
 int TMouse::GetWheelScrollLines() const {
     return QApplication::instance() ? QApplication::wheelScrollLines() : 3;
 }
+
+int TWheelSteps::Take(int delta, int stepsPerNotch) {
+    constexpr int notch = 120;
+    if ((rest_ < 0) != (delta < 0)) rest_ = 0;
+    rest_ += delta * stepsPerNotch;
+    const int steps = rest_ / notch;
+    rest_ -= steps * notch;
+    return steps;
+}

@@ -337,8 +337,11 @@ void TCustomForm::ConstrainedResize(int& width, int& height) {
 
 void TCustomForm::TextChanged() {
     TWinControl::TextChanged();
-    // A longer caption may need a wider title bar than the form was given.
+    // A longer caption may need a wider title bar than the form was given; widened, the form
+    // stays whole on the screen.
+    const int width = GetWidth();
     SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+    if (GetWidth() > width) MakeFullyVisible();
 }
 
 void TCustomForm::MakeFullyVisible() {

@@ -778,6 +778,15 @@ void TWinControl::WndProc(TMessage& message) {
     TControl::WndProc(message);
 }
 
+bool TWinControl::MouseWheelHandled(const TMessage& message) {
+    const TShiftState shift = KeysToShiftState(message.WParam & 0xFFFF);
+    const int delta = message.WParamHi();
+    const TPoint point{message.LParamLo(), message.LParamHi()};
+    bool handled = false;
+    if (OnMouseWheel) OnMouseWheel(this, shift, delta, point, handled);
+    return handled || DoMouseWheel(shift, delta, point);
+}
+
 void TWinControl::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_PAINT:
@@ -802,19 +811,12 @@ void TWinControl::Dispatch(TMessage& message) {
     case WM_SYSKEYUP:
         if (DoKeyUp(message)) return;
         break;
-    case WM_MOUSEWHEEL: {
-        const TShiftState shift = KeysToShiftState(message.WParam & 0xFFFF);
-        const int delta = message.WParamHi();
-        const TPoint point{message.LParamLo(), message.LParamHi()};
-        bool handled = false;
-        if (OnMouseWheel) OnMouseWheel(this, shift, delta, point, handled);
-        if (!handled) handled = DoMouseWheel(shift, delta, point);
-        if (handled) {
+    case WM_MOUSEWHEEL:
+        if (MouseWheelHandled(message)) {
             message.Result = 1;
             return;
         }
         break;
-    }
     case WM_SETCURSOR:
         if (static_cast<short>(message.LParam & 0xFFFF) == HTCLIENT) {
             // The cursor of what is under the pointer: a windowless child, or this control.

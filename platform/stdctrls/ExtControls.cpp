@@ -372,9 +372,8 @@ void TCustomRadioGroup::EnabledChanged() {
 // Scroll boxes
 
 namespace {
-// Pixels a scroll box's line is, and the wheel delta of one notch.
+// Pixels a scroll box's line is.
 constexpr int scrollBoxLine = 8;
-constexpr int wheelNotch = 120;
 } // namespace
 
 TScrollBox::TScrollBox(TComponent* owner) : TCustomControl(owner) {
@@ -466,11 +465,7 @@ int TScrollBox::MaxPosition(int bar) const {
 bool TScrollBox::WheelScroll(int bar, int delta) {
     const int maxPos = MaxPosition(bar);
     if (maxPos == 0 || delta == 0) return false;
-    int& rest = wheelRest_[bar];
-    if ((rest < 0) != (delta < 0)) rest = 0; // turning back starts afresh
-    rest += delta * Mouse->GetWheelScrollLines() * scrollBoxLine;
-    const int pixels = rest / wheelNotch;
-    rest -= pixels * wheelNotch;
+    const int pixels = wheelSteps_[bar].Take(delta, Mouse->GetWheelScrollLines() * scrollBoxLine);
     ScrollTo(bar, std::clamp(position_[bar] + pixels, 0, maxPos));
     return true;
 }

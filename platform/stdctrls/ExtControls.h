@@ -171,7 +171,7 @@ private:
     TFormBorderStyle borderStyle_ = bsSingle;
     bool autoScroll_ = true;
     int position_[2] = {0, 0};
-    // What finer wheel deltas added up to short of a whole pixel, per bar.
-    int wheelRest_[2] = {0, 0};
+    // The wheel's pixels, per bar.
+    TWheelSteps wheelSteps_[2];
     bool updating_ = false;
 };

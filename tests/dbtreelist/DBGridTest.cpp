@@ -49,6 +49,30 @@ TEST_F(DBGridTest, PlainModeHoldsTheWholeRowsAndFollowsTheDataSet) {
     EXPECT_EQ(grid->GetFocusedNode(), grid->GetItem(0));
 }
 
+// In plain grid mode the wheel moves the record: a notch one record, a smooth wheel's finer deltas in
+// proportion.
+TEST_F(DBGridTest, PlainModeWheelMovesTheRecordByItsDelta) {
+    std::vector<StaffRow> many;
+    for (int i = 1; i <= 40; ++i)
+        many.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
+    Fill(many);
+    Connect();
+    ASSERT_TRUE(grid->IsPlainGridMode());
+    grid->SetFocus();
+    const int y = grid->GetNodeRect(grid->GetItem(1)).Top + 3;
+    const struct {
+        int Delta;
+        const char* Id;
+    } turns[] = {{-120, "2"}, {-360, "5"}, {120, "4"}, {-60, "4"},
+                 {-60, "5"},  {-40, "5"},  {80, "5"},  {40, "4"}};
+    for (const auto& turn : turns) {
+        Input::Wheel(grid, 100, y, turn.Delta);
+        EXPECT_EQ(Current("ID"), turn.Id) << "after a delta of " << turn.Delta;
+    }
+    ASSERT_TRUE(grid->GetFocusedNode());
+    EXPECT_EQ(grid->GetNodeString(grid->GetFocusedNode(), Column("ID")->GetIndex()), "4");
+}
+
 // The plain grid's vertical bar shows only while the records do not all fit in whole rows: none for
 // fewer records or exactly as many, also at the last record; with one more, the records plus a page.
 TEST_F(DBGridTest, PlainModeScrollsOnlyWhenTheRecordsDoNotFit) {

@@ -364,9 +364,27 @@ class Session:
         value = lambda label: int(re.search(label + r":\s+(-?\d+)", out)[1])
         return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
 
+    def frame(self, window):
+        """(x, y, width, height) of the window with the window manager's frame around it."""
+        x, y, width, height = self.geometry(window)
+        out = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], env=self._env(),
+                             capture_output=True, text=True, timeout=DEADLINE).stdout
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        left, right, top, bottom = map(int, found.groups()) if found else (0, 0, 0, 0)
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def screen_size(self):
+        """(width, height) of the screen."""
+        width, height = self._xdotool("getdisplaygeometry").split()
+        return int(width), int(height)
+
     def resize(self, window, width, height):
         """Asks the window manager to size the window's client area, as a user dragging its border."""
         self._xdotool("windowsize", window, width, height)
+
+    def move(self, window, x, y):
+        """Asks the window manager to move the window, as a user dragging its title bar."""
+        self._xdotool("windowmove", window, x, y)
 
     # --- input ---------------------------------------------------------------------------
 

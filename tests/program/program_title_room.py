@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The main window, made narrow, widens to the room its title needs when opening a database makes the
-title longer (it names the file), so the window manager shows the whole title."""
+"""The main window, made narrow and placed near the screen's right edge, widens to the room its title
+needs when opening a database makes the title longer (it names the file), so the window manager shows
+the whole title, and moves back so that the whole window, frame included, stays on the screen."""
 import harness
 from harness import check
 
@@ -13,11 +14,20 @@ def journey(s):
     s.resize(main, NARROW, 400)
     s.wait_until(lambda: s.geometry(main)[2] < NARROW + 40, "the main window is narrow")
     narrow = s.geometry(main)[2]
+    screen_width, screen_height = s.screen_size()
+    s.move(main, screen_width - narrow - 60, 40)
+    s.wait_until(lambda: s.geometry(main)[0] > screen_width - narrow - 120, "the main window is near the right edge")
     # A file name long enough that the title "TavrolinkLite [<file>]" needs far more than the narrow window.
     database = s.path("a-database-whose-name-is-long-enough-to-need-a-wider-title.db")
     s.new_database(database)
     s.wait_until(lambda: s.geometry(main)[2] > narrow + 200,
                  f"the window widens for its longer title (from {narrow} pixels)")
+
+    def on_screen():
+        x, y, width, height = s.frame(main)
+        return x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height
+
+    s.wait_until(on_screen, f"the widened window stays on the {screen_width}x{screen_height} screen")
     s.shot("wider-title")
     s.no_new_message()
 

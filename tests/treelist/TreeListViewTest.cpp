@@ -1,9 +1,11 @@
 // View properties and their limits, the option interlocks, metrics, scrolling by wheel and
 // thumb, the selection protocol and node sorting.
 #include "TreeListFixture.h"
+#include "platform/forms/ExtCtrls.h"
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/stdctrls/ExtControls.h"
 #include "treelist/TreeListRoutines.h"
 
 #include <functional>
@@ -109,18 +111,31 @@ TEST_F(TreeListViewTest, RowMetricsFollowFontsAndHeaderRows) {
     EXPECT_EQ(list->GetVisibleRowCount(), 1);
 }
 
-TEST_F(TreeListViewTest, WheelScrollsOneRowPerMessageAndThumbMovesByFours) {
+TEST_F(TreeListViewTest, WheelScrollsARowANotchByItsDeltaAndThumbMovesByFours) {
     Build(60, 0);
     list->SetColumns({"A", "B", "C"}, 300);
     Input::ProcessMessages();
     const TqmTreeListDrawInfo info = Areas();
     const int y = info.Nodes.Top + 20;
-    Input::Wheel(list, 100, y, -120);
-    EXPECT_EQ(list->GetTopIndex(), 1);
-    Input::Wheel(list, 100, y, -360);
-    EXPECT_EQ(list->GetTopIndex(), 2) << "one row whatever the delta";
-    Input::Wheel(list, 100, y, 120);
-    EXPECT_EQ(list->GetTopIndex(), 1);
+    // Each delta in turn, and the top row after it.
+    const struct {
+        int Delta, Top;
+        const char* Why;
+    } turns[] = {
+        {-120, 1, "a notch down scrolls a row"},
+        {-360, 4, "three notches in one message"},
+        {120, 3, "a notch up"},
+        {-40, 3, "a third of a notch is short of a row"},
+        {-40, 3, "two thirds"},
+        {-40, 4, "three thirds make the row"},
+        {-60, 4, "half a notch down"},
+        {90, 4, "turning back drops the half notch down kept"},
+        {30, 3, "a quarter more up makes the row"},
+    };
+    for (const auto& turn : turns) {
+        Input::Wheel(list, 100, y, turn.Delta);
+        EXPECT_EQ(list->GetTopIndex(), turn.Top) << turn.Why;
+    }
     const int cases[][2] = {{9, 8}, {10, 8}, {11, 12}, {0, 0}};
     for (const auto& c : cases) {
         Input::TrackThumb(list, SB_HORZ, c[0]);
@@ -130,6 +145,33 @@ TEST_F(TreeListViewTest, WheelScrollsOneRowPerMessageAndThumbMovesByFours) {
     Input::TrackThumb(list, SB_HORZ, limit);
     EXPECT_EQ(list->GetLeftCoord(), limit) << "the right end is reached";
     Input::ReleaseThumb(list, SB_HORZ);
+}
+
+// In a scroll box, a list that scrolls keeps the wheel; one with nothing to scroll leaves it to the box.
+TEST_F(TreeListViewTest, WheelGoesOnToTheParentOnlyWhenTheListHasNothingToScroll) {
+    auto* box = new TScrollBox(form);
+    box->SetParent(form);
+    box->SetAlign(alClient);
+    auto* below = new TPanel(box);
+    below->SetParent(box);
+    below->SetBounds(0, 600, 50, 50);
+    list->SetAlign(alNone);
+    list->SetParent(box);
+    list->SetBounds(0, 0, 300, 150);
+    const struct {
+        int Roots, ListTop;
+        bool BoxScrolls;
+    } cases[] = {{60, 1, false}, {2, 0, true}};
+    for (const auto& c : cases) {
+        list->ClearNodes();
+        Build(c.Roots, 0);
+        box->Perform(WM_VSCROLL, SB_TOP, 0);
+        Input::ProcessMessages();
+        list->SetFocus();
+        Input::Wheel(list, 100, Areas().Nodes.Top + 5, -120);
+        EXPECT_EQ(list->GetTopIndex(), c.ListTop) << c.Roots << " rows";
+        EXPECT_EQ(box->GetScrollPos(SB_VERT) > 0, c.BoxScrolls) << c.Roots << " rows";
+    }
 }
 
 TEST_F(TreeListViewTest, ASingleBorderIsASunkenEdgeThinWithTheFlatLook) {
