@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace vemra {
 
 // ---------------------------------------------------------------------------------------------------
@@ -267,10 +269,10 @@ public:
     // Every column of the current row into Columns().size() data, with nothing copied: text and bytes
     // point into the engine's row and stay valid until the next Step or CloseCursor.
     void ReadRow(Datum* into) const;
-    // Some columns of the current row so, each into its place in `into` (one datum per column, as
-    // ReadRow), for a caller that knows the statement is on a row (its Step said so) and the columns are
-    // among Columns(): a cursor that writes only some columns reads those.
-    void ReadCells(const std::size_t* columns, std::size_t count, Datum* into) const;
+    // SQLite's statement on the current row, for a caller that knows the statement is on a row (its Step
+    // said so) and reads some of its columns with ReadSqliteColumn (ColumnRead.h) by their categories:
+    // a cursor that writes only some columns reads those, straight into their buffers.
+    sqlite3_stmt* CurrentRow() const;
     // Rows inserted, updated or deleted by the last Execute (the sum over a batch); -1 for others.
     std::int64_t RowsAffected() const;
     void CloseCursor();

@@ -57,13 +57,11 @@ public:
     // All values of a row of the rowset so (the form the cursor keeps its rows in).
     const Datum* DataOf(size_t indexInRowset) const;
     // Whether a row of the rowset is still the engine's current row, unread: the columns wanted are read
-    // with ReadCells rather than all with DataOf (which reads them into the cursor).
+    // from EngineRow rather than all with DataOf (which reads them into the cursor).
     bool InEngine(size_t indexInRowset) const {
         return unread_ && static_cast<size_t>(rowsetStart_ - first_) + indexInRowset + 1 == RowsHeld();
     }
-    void ReadCells(const size_t* columns, size_t count, Datum* into) const {
-        source_->ReadCells(columns, count, into);
-    }
+    sqlite3_stmt* EngineRow() const { return source_->CurrentRow(); }
     // Replaces the values of a row of the rowset (one per column).
     void ReplaceRow(size_t indexInRowset, const vemra::Value* values);
     // The number of rows of a static cursor; -1 while unknown (forward-only).

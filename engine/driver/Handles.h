@@ -2,6 +2,7 @@
 // The four ODBC handle kinds of the driver and what each one holds. An ODBC handle is the address
 // of one of these objects; a tag at its start tells the kinds apart and catches stale handles.
 
+#include "engine/core/Catalog.h"
 #include "engine/core/Engine.h"
 #include "engine/driver/Conversions.h"
 #include "engine/driver/Cursor.h"
@@ -171,11 +172,10 @@ struct StatementHandle : HandleBase {
         SQLLEN elementSize;
         Writer write; // null for a type only PutValue answers (with its error)
         CommonWrite common;
-        Binding binding; // the column's, as it was when the fills were made
+        vemra::Category category; // how the engine reads the column's value
+        Binding binding;          // the column's, as it was when the fills were made
     };
     std::vector<ColumnFill> fills;
-    std::vector<size_t> fillColumns; // the engine's columns the fills read (bookmarks are no column)
-    std::vector<Datum> fillValues;   // their values when read from the engine, one place per column
     std::uint64_t fillsCursor = 0;   // the cursor's serial the fills were made for
     unsigned fillsBindings = 0;
     // SQLGetData's piecewise reading: the column and how many bytes of its value were handed out.

@@ -2,6 +2,7 @@
 // column-wise for a whole rowset, bookmarks (column 0: the row's number in the static cursor, 4 bytes),
 // SQLGetData in pieces, and positioning inside the rowset.
 
+#include "engine/core/ColumnRead.h"
 #include "engine/driver/Buffers.h"
 #include "engine/driver/Conversions.h"
 #include "engine/driver/Operations.h"
@@ -82,7 +83,6 @@ PutOutcome PutBookmark(const Cursor& cursor, size_t row, SQLSMALLINT cType, SQLP
     const Cursor& cursor = *statement.cursor;
     const auto& columns = cursor.Columns();
     statement.fills.clear();
-    statement.fillColumns.clear();
     for (size_t number = 0; number < statement.columns.size() && number <= columns.size(); ++number) {
         const Binding& binding = statement.columns[number];
         if (!binding.data && !binding.lengthOrIndicator) continue;
@@ -91,11 +91,11 @@ PutOutcome PutBookmark(const Cursor& cursor, size_t row, SQLSMALLINT cType, SQLP
         // A bookmark's elements are as long as its buffer, whatever its type.
         const SQLLEN elementSize =
             number == 0 ? binding.bufferLength : ElementSize(cType, binding.bufferLength);
+        const vemra::Category category =
+            number == 0 ? vemra::Category::Unknown : CategoryOf(columns[number - 1]);
         statement.fills.push_back(
-            {number, sqlType, elementSize, WriterFor(cType), CommonWriteFor(cType), binding});
-        if (number > 0) statement.fillColumns.push_back(number - 1);
+            {number, sqlType, elementSize, WriterFor(cType), CommonWriteFor(cType), category, binding});
     }
-    statement.fillValues.resize(columns.size());
     statement.fillsCursor = cursor.Serial();
     statement.fillsBindings = statement.bindingsVersion;
 }
@@ -108,24 +108,16 @@ const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& sta
     return statement.fills;
 }
 
-// Fills the bound columns of one row of the rowset; the row's status follows from the outcomes.
-SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) {
-    const auto& fills = ColumnFills(statement);
-    if (fills.empty()) return SQL_ROW_SUCCESS; // SQLGetData users bind nothing
+// Fills the bound columns of one row of the rowset from `valueOf(fill)`, the value of a fill's column;
+// the row's status follows from the outcomes.
+template <class ValueOf>
+[[gnu::always_inline]] inline SQLUSMALLINT FillColumns(StatementHandle& statement, size_t row,
+                                                       SQLRETURN& result, ValueOf&& valueOf) {
     Cursor& cursor = *statement.cursor;
-    // The engine's current row is written from the engine, the bound columns read once and only those;
-    // a row the cursor holds from its cells.
-    const bool inEngine = cursor.InEngine(row);
-    const Datum* values = statement.fillValues.data();
-    if (inEngine)
-        cursor.ReadCells(statement.fillColumns.data(), statement.fillColumns.size(),
-                         statement.fillValues.data());
-    else
-        values = cursor.DataOf(row);
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     // The first row without a bind offset goes where the buffers were bound.
     const bool moved = row != 0 || statement.rowBindOffset;
-    for (const auto& fill : fills) {
+    for (const auto& fill : statement.fills) {
         const Binding& binding = fill.binding;
         try {
             auto* target = static_cast<char*>(binding.data);
@@ -139,7 +131,7 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
                 outcome =
                     PutBookmark(cursor, row, binding.cType, target, binding.bufferLength, indicator, nullptr);
             } else {
-                const Datum& value = values[fill.number - 1];
+                const auto& value = valueOf(fill); // a datum the engine read, or the cell held
                 // NULL and unknown types take the general way, with its indicator checks and errors.
                 outcome =
                     value.kind != vemra::Value::Null && fill.write
@@ -163,6 +155,26 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
     }
     if (status != SQL_ROW_SUCCESS) result = SQL_SUCCESS_WITH_INFO;
     return status;
+}
+
+// Fills the bound columns of one row of the rowset. The engine's current row is written from SQLite,
+// each bound column read where it lies, only those and once; a row the cursor holds from its cells.
+SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) {
+    if (ColumnFills(statement).empty()) return SQL_ROW_SUCCESS; // SQLGetData users bind nothing
+    const Cursor& cursor = *statement.cursor;
+    if (cursor.InEngine(row)) {
+        sqlite3_stmt* engineRow = cursor.EngineRow();
+        return FillColumns(statement, row, result, [engineRow](const StatementHandle::ColumnFill& fill) {
+            Datum value;
+            vemra::ReadSqliteColumn(engineRow, static_cast<int>(fill.number - 1), fill.category, value);
+            return value;
+        });
+    }
+    const Datum* values = cursor.DataOf(row);
+    return FillColumns(statement, row, result,
+                       [values](const StatementHandle::ColumnFill& fill) -> const Datum& {
+                           return values[fill.number - 1];
+                       });
 }
 
 // Moves the cursor and fills the rowset: the common part of SQLFetch, SQLFetchScroll and SQLExtendedFetch.

@@ -150,9 +150,10 @@ inline PutOutcome WriteTime(const Datum& value, SQLPOINTER target, SQLLEN, SQLLE
 namespace vemra::driver {
 
 // Writes a non-NULL value into a bound column's buffer: the common types inline, the others through
-// their writer.
-inline PutOutcome WriteBound(CommonWrite common, Writer write, const Datum& value, SQLPOINTER target,
-                             SQLLEN capacity, SQLLEN* indicator) {
+// their writer. Always inline: a row's fill, made for two sources of values, is past what the compiler
+// inlines by itself, and a call per column costs more than the rest of the column's fill.
+[[gnu::always_inline]] inline PutOutcome WriteBound(CommonWrite common, Writer write, const Datum& value,
+                                                    SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator) {
     switch (common) {
     case CommonWrite::character:
         return detail::WriteBytes<1>(value, target, capacity, indicator, nullptr);
