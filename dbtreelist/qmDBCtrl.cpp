@@ -379,7 +379,8 @@ TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() {
 
 // The cell's text; its value and lookup key go into the node, whose Values reach past the cell's index
 // and LookupKeys past a lookup cell's slot.
-std::string TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell) {
+std::string TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node,
+                                                 const TqmLoadPlan::TCell& cell) {
     // Empty marks a value not held, so a field that answers Empty is held as Null.
     auto hold = [](TPackedVariants& values, size_t index, TField* field) {
         const Variant value = field->GetAsVariant();

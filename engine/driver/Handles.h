@@ -176,7 +176,7 @@ struct StatementHandle : HandleBase {
         Binding binding;          // the column's, as it was when the fills were made
     };
     std::vector<ColumnFill> fills;
-    std::uint64_t fillsCursor = 0;   // the cursor's serial the fills were made for
+    std::uint64_t fillsCursor = 0; // the cursor's serial the fills were made for
     unsigned fillsBindings = 0;
     // SQLGetData's piecewise reading: the column and how many bytes of its value were handed out.
     size_t getDataRow = 0; // the row of the rowset SQLGetData reads (SQLSetPos moves it)

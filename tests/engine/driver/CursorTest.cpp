@@ -581,7 +581,9 @@ TEST_F(CursorTest, BoundColumnsOfAForwardWalk) {
         SCOPED_TRACE(row + 1);
         std::memset(name, 0, sizeof name);
         ASSERT_EQ(SQLFetch(handle), rows[row].result);
-        if (rows[row].result == SQL_SUCCESS_WITH_INFO) EXPECT_EQ(statement.Errors().at(0).state, "01004");
+        if (rows[row].result == SQL_SUCCESS_WITH_INFO) {
+            EXPECT_EQ(statement.Errors().at(0).state, "01004");
+        }
         EXPECT_EQ(id, row + 1);
         EXPECT_EQ(idLength, static_cast<SQLLEN>(sizeof id));
         EXPECT_STREQ(name, rows[row].name);

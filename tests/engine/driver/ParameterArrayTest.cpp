@@ -117,8 +117,14 @@ TEST_F(ParameterArrayTest, AutoCommitArrayIsCommittedWhenTheRunEnds) {
         std::vector<SQLUSMALLINT> status;
         std::vector<std::vector<std::string>> committed;
     } runs[] = {
-        {{1, 2, 3}, SQL_SUCCESS, {SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS}, {{"1"}, {"2"}, {"3"}}},
-        {{4, 1, 5}, SQL_ERROR, {SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_UNUSED}, {{"1"}, {"2"}, {"3"}, {"4"}}},
+        {{1, 2, 3},
+         SQL_SUCCESS,
+         {SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS, SQL_PARAM_SUCCESS},
+         {{"1"}, {"2"}, {"3"}}},
+        {{4, 1, 5},
+         SQL_ERROR,
+         {SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_UNUSED},
+         {{"1"}, {"2"}, {"3"}, {"4"}}},
     };
     Connection other(environment);
     ODBC_OK(SQL_HANDLE_DBC, other.Handle(), other.Open(ConnectionString(database)));

@@ -520,8 +520,8 @@ TEST_F(StatementTest, ParameterBoundAgainIsReadAsBoundNow) {
     for (const auto& binding : bindings) {
         ++id;
         ODBC_OK(SQL_HANDLE_STMT, handle,
-                SQLBindParameter(handle, 2, SQL_PARAM_INPUT, binding.cType, binding.sqlType, 15, 0, binding.data,
-                                 binding.bufferLength, binding.indicator));
+                SQLBindParameter(handle, 2, SQL_PARAM_INPUT, binding.cType, binding.sqlType, 15, 0,
+                                 binding.data, binding.bufferLength, binding.indicator));
         const SQLRETURN result = SQLExecute(handle);
         if (!binding.stored) {
             EXPECT_EQ(result, SQL_ERROR);
@@ -557,16 +557,18 @@ TEST_F(StatementTest, PreparedChangeConvertsToTheTypeOfASchemaChangeItMeets) {
     ODBC_OK(SQL_HANDLE_STMT, handle,
             SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed));
     ODBC_OK(SQL_HANDLE_STMT, handle,
-            SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, code, sizeof code, &nts));
+            SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, code, sizeof code,
+                             &nts));
     ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
     EXPECT_EQ(Query("SELECT code FROM Code"), (std::vector<std::vector<std::string>>{{"7"}}));
     for (const auto& change : changes) {
         SCOPED_TRACE(std::string("code becomes ") + change.type);
         Statement recreate(*change.changer);
-        ODBC_OK(SQL_HANDLE_STMT, recreate.Handle(),
-                recreate.ExecDirect(std::string("DROP TABLE Code; CREATE TABLE Code (id numeric(10) PRIMARY KEY, "
-                                                "code ") +
-                                    change.type + ")"));
+        ODBC_OK(
+            SQL_HANDLE_STMT, recreate.Handle(),
+            recreate.ExecDirect(std::string("DROP TABLE Code; CREATE TABLE Code (id numeric(10) PRIMARY KEY, "
+                                            "code ") +
+                                change.type + ")"));
         ++id;
         ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
         EXPECT_EQ(Query("SELECT code FROM Code"), (std::vector<std::vector<std::string>>{{change.stored}}));
