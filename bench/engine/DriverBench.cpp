@@ -277,9 +277,10 @@ void SqliteInsertRows(sqlite3* db) {
 // The table and file settings the engine makes of the same CREATE TABLE, so that the C API does the
 // same work (a NUMERIC key is not SQLite's rowid; the length check runs on every insert). Opened as the
 // engine opens its files: without SQLite's own locking, which a connection used by one thread at a time
-// does not need and which costs every call.
+// does not need and which costs every call, nor its count of the memory it allocates.
 sqlite3* SqliteDatabase(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
+    vemra::sqlite::StopMemoryCounts();
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                     nullptr);
     vemra::sqlite::Configure(db, true, vemra::sqlite::defaultCacheKiB);

@@ -307,7 +307,8 @@ void CheckSqlite(sqlite3* db, int code) {
 double ThroughSqlite(const std::string& file, const Shape& shape, const std::string& translated, int rows,
                      Spread spread) {
     sqlite3* db = nullptr;
-    CheckSqlite(db, sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+    sqlite::StopMemoryCounts();
+    CheckSqlite(db, sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr));
     StatementClock clock;
     RegisterFunctions(db, &clock);
     RegisterTextRules(db);

@@ -11,8 +11,6 @@ void Raise(sqlite3* db, int rc) {
     throw SqliteFailure(rc & 0xff, extended, message);
 }
 
-namespace {
-
 // SQLite counts every allocation under a mutex of its own unless told otherwise before it starts; the
 // engine reads none of those counts. Debian's SQLite has no lookaside memory, so a statement's cursors
 // and records come from malloc each time it runs: a row with three keys to check takes 13 allocations,
@@ -22,8 +20,6 @@ void StopMemoryCounts() {
     static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     static_cast<void>(once);
 }
-
-} // namespace
 
 Database::Database(const std::string& path, int flags) {
     StopMemoryCounts();

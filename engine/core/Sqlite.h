@@ -80,6 +80,11 @@ inline constexpr std::int64_t defaultCacheKiB = 64 * 1024;
 // transaction would write its pages once it had).
 void Configure(sqlite3* db, bool writable, std::int64_t cacheKiB);
 
+// Tells SQLite, before it starts in this process, to keep no count of the memory it allocates: the
+// engine reads none. Every `Database` calls it; a program that opens SQLite itself as the engine does
+// calls it first.
+void StopMemoryCounts();
+
 // Quotes an identifier for SQLite: "name" with inner quotes doubled.
 std::string Quote(std::string_view identifier);
 // Quotes a text literal for SQLite.
