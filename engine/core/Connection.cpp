@@ -355,23 +355,18 @@ private:
     };
     switch (category) {
     case Category::Integer:
-        if (value.kind == Value::Double) {
-            const double number = value.number;
-            return number == std::floor(number) ? into.AssignInteger(static_cast<std::int64_t>(number))
-                                                : into.AssignDouble(number);
-        }
-        if (value.kind == Value::Text) {
+        // A whole number out of an int64's range stays a double rather than wrapping.
+        if (value.kind == Value::Double || value.kind == Value::Text) {
             const double number = value.AsDouble();
             return number == std::floor(number) && std::fabs(number) < 9e18
                        ? into.AssignInteger(static_cast<std::int64_t>(number))
                        : into.AssignDouble(number);
         }
-        return into.AssignInteger(value.kind == Value::Integer ? value.integer : value.ToValue().AsInteger());
+        return into.AssignInteger(value.ToValue().AsInteger());
     case Category::Double:
         return into.AssignDouble(value.AsDouble());
     case Category::Text:
-        return value.kind == Value::Text ? into.AssignText(value.bytes)
-                                         : into.AssignText(value.ToValue().AsText());
+        return into.AssignText(value.ToValue().AsText());
     case Category::Date:
         return into.AssignDate(dateTime(SqlType::TypeDate));
     case Category::Time:

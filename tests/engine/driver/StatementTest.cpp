@@ -198,6 +198,20 @@ TEST_F(StatementTest, OutOfRangeConversionIsAnError) {
     EXPECT_EQ(statement.Errors().at(0).state, "22003");
 }
 
+// A whole number past an int64's range, bound as a double to an integer column, keeps its value
+// instead of wrapping to a negative one.
+TEST_F(StatementTest, WholeDoublePastIntegerRangeKeepsItsValue) {
+    auto statement = Prepared("INSERT INTO Slot (id, name, count) VALUES (1, 'x', ?)");
+    double huge = 1e19;
+    SQLLEN fixed = 0;
+    ODBC_OK(SQL_HANDLE_STMT, statement->Handle(),
+            SQLBindParameter(statement->Handle(), 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &huge,
+                             0, &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, statement->Handle(), SQLExecute(statement->Handle()));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Slot WHERE count > 1e18"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
 TEST_F(StatementTest, ParameterThatDoesNotConvertIsRefused) {
     auto statement = Prepared("INSERT INTO Slot (id, name, day) VALUES (1, 'x', ?)");
     char text[] = "not a date";
