@@ -53,11 +53,7 @@ void TPackedTexts::Delete(std::size_t index) {
 void TPackedTexts::Move(std::size_t from, std::size_t to) {
     if (from == to || (from >= Count() && to >= Count())) return;
     if (from >= Count() || to >= Count()) {
-        Make(std::max(from, to) + 1, [&](std::size_t i) {
-            if (i == to) return Get(from);
-            if (from < to) return Get(i >= from && i < to ? i + 1 : i);
-            return Get(i > to && i <= from ? i - 1 : i);
-        });
+        Make(std::max(from, to) + 1, [&](std::size_t i) { return Get(MovedFrom(i, from, to)); });
         return;
     }
     // In place: the characters from one text to the other turn round, and only the ends between change.

@@ -10,6 +10,14 @@
 #include <string_view>
 #include <vector>
 
+// Where the item at `index` stood before the item at `from` went to `to` and those between shifted by
+// one: the packed lists' Move, for the items it cannot move in place.
+inline std::size_t MovedFrom(std::size_t index, std::size_t from, std::size_t to) {
+    if (index == to) return from;
+    if (from < to) return index >= from && index < to ? index + 1 : index;
+    return index > to && index <= from ? index - 1 : index;
+}
+
 class TPackedTexts {
 public:
     TPackedTexts() = default;

@@ -1,5 +1,7 @@
 #include "platform/rtl/PackedVariant.h"
 
+#include "platform/rtl/PackedTexts.h"
+
 #include <algorithm>
 
 TPackedVariants::TPackedVariants(const TPackedVariants& other) {
@@ -115,11 +117,19 @@ void TPackedVariants::Delete(std::size_t index) {
 
 void TPackedVariants::Move(std::size_t from, std::size_t to) {
     if (from == to || (from >= Count() && to >= Count())) return;
-    Make(std::max({Count(), from + 1, to + 1}), [&](std::size_t i) {
-        if (i == to) return from;
-        if (from < to) return i >= from && i < to ? i + 1 : i;
-        return i > to && i <= from ? i - 1 : i;
-    });
+    if (from >= Count() || to >= Count()) {
+        Make(std::max(from, to) + 1, [&](std::size_t i) { return MovedFrom(i, from, to); });
+        return;
+    }
+    // In place: the values and their types between the two turn round.
+    const auto turn = [&](auto* items) {
+        if (from < to)
+            std::rotate(items + from, items + from + 1, items + to + 1);
+        else
+            std::rotate(items + to, items + from, items + from + 1);
+    };
+    turn(Bits());
+    turn(Types());
 }
 
 template <typename TFrom> void TPackedVariants::Make(std::size_t count, const TFrom& from) {
