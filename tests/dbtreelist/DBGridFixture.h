@@ -26,6 +26,14 @@ inline const std::vector<StaffRow> staff = {
     {4, "Dee", "Blue", 7, 11.00}, {5, "Eve", "Red", 5, 8.75},  {6, "Fay", "Blue", 3, 10.00},
 };
 
+// People P1 to P<count> of team T, each working as many hours as their number: rows to scroll through.
+inline std::vector<StaffRow> NumberedStaff(int count) {
+    std::vector<StaffRow> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
+    return rows;
+}
+
 class DBGridTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterResources(); }

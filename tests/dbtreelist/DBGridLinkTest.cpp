@@ -181,10 +181,7 @@ TEST_F(DBGridTest, ClearingTheAutomaticHeaderPanelHeightClearsTheOption) {
 }
 
 TEST_F(DBGridTest, PlainModeHoldsTheRowsOfTheirOwnHeightsThatFitWhole) {
-    std::vector<StaffRow> many;
-    for (int i = 1; i <= 40; ++i)
-        many.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
-    Fill(many);
+    Fill(NumberedStaff(40));
     grid->SetOptions(grid->GetOptions() + egoPreview);
     grid->SetPreviewFieldName("Name");
     grid->SetPreviewLines(2);

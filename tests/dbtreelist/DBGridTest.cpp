@@ -24,10 +24,7 @@ struct Answer {
 } // namespace
 
 TEST_F(DBGridTest, PlainModeHoldsTheWholeRowsAndFollowsTheDataSet) {
-    std::vector<StaffRow> many;
-    for (int i = 1; i <= 40; ++i)
-        many.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
-    Fill(many);
+    Fill(NumberedStaff(40));
     Connect();
     ASSERT_TRUE(grid->IsPlainGridMode());
     TqmTreeListDrawInfo info;
@@ -52,10 +49,7 @@ TEST_F(DBGridTest, PlainModeHoldsTheWholeRowsAndFollowsTheDataSet) {
 // In plain grid mode the wheel moves the record: a notch one record, a smooth wheel's finer deltas in
 // proportion.
 TEST_F(DBGridTest, PlainModeWheelMovesTheRecordByItsDelta) {
-    std::vector<StaffRow> many;
-    for (int i = 1; i <= 40; ++i)
-        many.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
-    Fill(many);
+    Fill(NumberedStaff(40));
     Connect();
     ASSERT_TRUE(grid->IsPlainGridMode());
     grid->SetFocus();
@@ -88,10 +82,7 @@ TEST_F(DBGridTest, PlainModeScrollsOnlyWhenTheRecordsDoNotFit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Records);
         data->ClearRecords();
-        std::vector<StaffRow> records;
-        for (int i = 1; i <= c.Records; ++i)
-            records.push_back({i, "P" + std::to_string(i), "T", i, 1.0});
-        Fill(records);
+        Fill(NumberedStaff(c.Records));
         for (bool last : {false, true}) {
             if (last) data->Last();
             Input::ProcessMessages();
