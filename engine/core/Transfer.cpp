@@ -520,7 +520,9 @@ std::int64_t Load(sqlite3* db, const Catalog& catalog, const TableDef& table, co
     const int batch =
         std::max(1, std::min(batchRows, sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / columns));
     sqlite::Stmt single(db, InsertSql(catalog, table, 1));
-    std::optional<sqlite::Stmt> many;
+    // A table too wide for two rows a statement has its batches in the one-row statement.
+    std::optional<sqlite::Stmt> manyRows;
+    sqlite::Stmt* many = batch == 1 ? &single : nullptr;
     RowReader reader(table, file, data, options);
     std::vector<Record> records(static_cast<std::size_t>(batch));
 
@@ -553,7 +555,7 @@ std::int64_t Load(sqlite3* db, const Catalog& catalog, const TableDef& table, co
             oneByOne(read);
             return rows + read;
         }
-        if (!many) many.emplace(db, InsertSql(catalog, table, batch));
+        if (!many) many = &manyRows.emplace(db, InsertSql(catalog, table, batch));
         many->Reset();
         try {
             for (int i = 0; i < read; ++i)
