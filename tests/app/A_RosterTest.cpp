@@ -150,6 +150,19 @@ TEST_F(RosterView, ShowsTypesWithTheirRostersAndTheActionsFollowTheFocusedLevel)
     EXPECT_TRUE(On(view->actDataSetInsertRosterType));
     EXPECT_FALSE(On(view->actDataSetInsertRoster));
     EXPECT_FALSE(On(view->actRosterCopy));
+    // Without a row there is nothing to edit or delete: their keys open no dialog and raise nothing.
+    EXPECT_FALSE(On(view->actDataSetEdit));
+    EXPECT_FALSE(On(view->actDataSetDelete));
+    std::vector<std::string> shown;
+    onModal = [&](TModalRequest& request) {
+        shown.push_back(request.Subject ? request.Subject->ClassName() : request.Text);
+        return static_cast<int>(mrCancel);
+    };
+    view->dbt->SetFocus();
+    Input::Key(VK_F2);
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(RosterView, InsKeyInsertsATypeThroughTheDialogAndFocusesItAfterwards) {
