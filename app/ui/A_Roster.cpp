@@ -98,7 +98,7 @@ void TARoster::CreateTree() {
     // Changes go through the dialogs: no in-place editing, no dragging of rows to other parents.
     dbt->SetOptionsBehavior({etoAutoSort, etoDblClick, etoDragScroll, etoStoreToRegistry});
     dbt->SetOptionsDB({etoCancelOnExit, etoCanNavigation, etoCheckHasChildren, etoLoadAllRecords});
-    dbt->SetOptionsView({etoAutoWidth, etoHideFocusRect, etoRowSelect, etoUseBitmap});
+    dbt->SetOptionsView({etoAutoWidth, etoDrawEndEllipsis, etoHideFocusRect, etoRowSelect, etoUseBitmap});
     if (MMain) dbt->SetRegistryPath(MMain->GetRegistryKey() + "\\ARoster");
     dbt->SetPopupMenu(pmn);
     dbt->EndUpdate();

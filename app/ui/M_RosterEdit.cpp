@@ -619,7 +619,8 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->SetPopupMenu(ppmResources);
     // Every resource loaded, as the other lists load theirs: read row by row, a list longer than the grid
     // would scroll in five steps over the query, which has no record numbers.
-    dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing + egoLoadAllRecords);
+    dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing + egoLoadAllRecords +
+                                  egoDrawEndEllipsis);
     dbgRosterResource->SetRegistryPath(
         (MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite") + "\\MRosterEdit");
     struct Column {
