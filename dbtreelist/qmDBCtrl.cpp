@@ -515,9 +515,10 @@ void TCustomqmDBTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
 
 void TCustomqmDBTreeListControl::RemoveColumn(TqmTreeListColumn* column) {
     const int index = IndexOfColumn(column);
+    // The nodes' cells go first, by the column's lookup slot.
+    TCustomqmTreeListControl::RemoveColumn(column);
     if (index >= 0 && index < static_cast<int>(lookupSlots_.size()))
         lookupSlots_.erase(lookupSlots_.begin() + index);
-    TCustomqmTreeListControl::RemoveColumn(column);
 }
 
 // --- Footer summaries ---------------------------------------------------------------------------

@@ -151,6 +151,9 @@ TEST_F(DBGridColumnMoveTest, EveryCellGoesAlongWithItsColumn) {
     // The hidden lookup column, first now, freed: the other lookup column keeps its keys.
     grid->ColumnByFieldName("Cover")->Free();
     ExpectSame(Cells(), loaded);
+    // Taken out without being freed, as freeing does: the other columns keep their cells.
+    grid->ColumnByFieldName("Hours")->SetTreeList(nullptr);
+    ExpectSame(Cells(), loaded);
 }
 
 // Grouped by a lookup column, regrouped from the records held (no read of the dataset) after the
