@@ -498,12 +498,9 @@ void TCustomqmDBTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, in
     TCustomqmTreeListControl::DeleteNodeColumnValue(node, column);
 }
 
-// A node's values sit at its column's index, as its texts do; its lookup keys stay in their slots,
-// which go along with their columns.
+// A node's lookup keys stay in their slots, which go along with their columns.
 void TCustomqmDBTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
     TCustomqmTreeListControl::MoveColumnValues(fromIndex, toIndex);
-    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
-        DBNode(node)->Values.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
     if (std::max(fromIndex, toIndex) >= static_cast<int>(lookupSlots_.size()))
         lookupSlots_.resize(static_cast<size_t>(std::max(fromIndex, toIndex)) + 1, -1);
     const auto from = lookupSlots_.begin() + fromIndex, to = lookupSlots_.begin() + toIndex;
@@ -511,6 +508,12 @@ void TCustomqmDBTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
         std::rotate(from, from + 1, to + 1);
     else
         std::rotate(to, from, from + 1);
+}
+
+// A node's values sit at its column's index, as its texts do.
+void TCustomqmDBTreeListControl::MoveNodeColumnValue(TqmTreeListNode* node, int fromIndex, int toIndex) {
+    TCustomqmTreeListControl::MoveNodeColumnValue(node, fromIndex, toIndex);
+    DBNode(node)->Values.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
 }
 
 void TCustomqmDBTreeListControl::RemoveColumn(TqmTreeListColumn* column) {

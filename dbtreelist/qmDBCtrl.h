@@ -437,6 +437,7 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     void EnsureSingleSort();
     void DeleteNodeColumnValue(TqmTreeListNode* node, int column) override;
     void MoveColumnValues(int fromIndex, int toIndex) override;
+    void MoveNodeColumnValue(TqmTreeListNode* node, int fromIndex, int toIndex) override;
     void RemoveColumn(TqmTreeListColumn* column) override;
     std::string GetPreviewText(TqmTreeListNode* node) override;
     // The columns' own header and summary footer painters run before the control's events.

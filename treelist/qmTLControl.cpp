@@ -433,7 +433,11 @@ int TCustomqmTreeListControl::GetHeaderAtPosition(int visibleBand, int row, int 
 
 void TCustomqmTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
     for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
-        TextNode(node)->Strings.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
+        MoveNodeColumnValue(node, fromIndex, toIndex);
+}
+
+void TCustomqmTreeListControl::MoveNodeColumnValue(TqmTreeListNode* node, int fromIndex, int toIndex) {
+    TextNode(node)->Strings.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
 }
 
 void TCustomqmTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, int column) {

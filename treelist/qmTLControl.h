@@ -175,6 +175,7 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     TqmTLGetLevelColorEvent OnGetLevelColor;
 
     // Changes and sorting.
+    // A moved column's cells go along in one walk over the nodes (MoveNodeColumnValue per node).
     virtual void MoveColumnValues(int fromIndex, int toIndex);
     virtual void ClearAutoHeaderPanelHeight();
     // After a band or BandRowCount changed.
@@ -251,6 +252,8 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     void SetNodeVariant(TqmTreeListNode* node, int column, const Variant& value) override;
     // Removes the cell text of a column index from the node.
     virtual void DeleteNodeColumnValue(TqmTreeListNode* node, int column);
+    // Moves the node's cell text of a column index to another.
+    virtual void MoveNodeColumnValue(TqmTreeListNode* node, int fromIndex, int toIndex);
     int GetBandCount() const override { return bands_->GetCount(); }
     int GetVisibleBandCount() const override { return bands_->GetVisibleCount(); }
     int GetBandAbsoluteIndex(int visibleBand) const override {
