@@ -176,7 +176,7 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
 
     // Changes and sorting.
     // A moved column's cells go along in one walk over the nodes (MoveNodeColumnValue per node).
-    virtual void MoveColumnValues(int fromIndex, int toIndex);
+    void MoveColumnValues(int fromIndex, int toIndex);
     virtual void ClearAutoHeaderPanelHeight();
     // After a band or BandRowCount changed.
     virtual void BandsChanged();
