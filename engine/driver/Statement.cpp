@@ -14,13 +14,18 @@
 namespace vemra::driver {
 namespace {
 
+// Out of line, so that the checks before every execution stay small enough to be inlined.
+[[noreturn, gnu::cold, gnu::noinline]] void SequenceError(const char* what) {
+    throw DriverError("HY010", std::string("Function sequence error: ") + what);
+}
+
 vemra::Statement& Prepared(StatementHandle& statement) {
-    if (!statement.prepared) throw DriverError("HY010", "Function sequence error: no statement prepared");
+    if (!statement.prepared) SequenceError("no statement prepared");
     return *statement.prepared;
 }
 
 void CheckNotNeedingData(const StatementHandle& statement) {
-    if (statement.needData) throw DriverError("HY010", "Function sequence error: data at execution pending");
+    if (statement.needData) SequenceError("data at execution pending");
 }
 
 // Address of element `set` of a parameter's buffer under column- or row-wise binding.
@@ -292,8 +297,7 @@ SQLRETURN ExecDirect(StatementHandle& statement, const std::string& sql) {
 }
 
 SQLRETURN ParamData(StatementHandle& statement, SQLPOINTER* value) {
-    if (!statement.needData)
-        throw DriverError("HY010", "Function sequence error: no data at execution pending");
+    if (!statement.needData) SequenceError("no data at execution pending");
     PendingData& pending = statement.pending;
     // The first call asks for the first value; each later call ends the previous one, which is NULL
     // when no data was sent for it.
@@ -326,7 +330,7 @@ SQLRETURN ParamData(StatementHandle& statement, SQLPOINTER* value) {
 SQLRETURN PutData(StatementHandle& statement, SQLPOINTER data, SQLLEN length) {
     PendingData& pending = statement.pending;
     if (!statement.needData || pending.current >= pending.slots.size())
-        throw DriverError("HY010", "Function sequence error: SQLParamData has not asked for a value");
+        SequenceError("SQLParamData has not asked for a value");
     const PendingData::Slot& slot = pending.slots[pending.current];
     const size_t at = pending.At(slot.set, slot.index);
     const SQLSMALLINT cType = statement.parameters[slot.index].resolvedCType;
@@ -404,8 +408,7 @@ SQLRETURN BindParameter(StatementHandle& statement, SQLUSMALLINT number, SQLSMAL
 }
 
 SQLRETURN RowCount(StatementHandle& statement, SQLLEN* count) {
-    if (!statement.executed && !statement.cursor)
-        throw DriverError("HY010", "Function sequence error: nothing executed");
+    if (!statement.executed && !statement.cursor) SequenceError("nothing executed");
     SQLLEN rows = static_cast<SQLLEN>(statement.rowsAffected);
     if (statement.cursor) rows = static_cast<SQLLEN>(statement.cursor->KnownRowCount());
     if (count) *count = rows;
