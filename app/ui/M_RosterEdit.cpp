@@ -580,11 +580,14 @@ void TMRosterEdit::CreateHeader() {
         place(edit);
         return edit;
     };
-    caption("lblBegin", "&Begin")->SetFocusControl(nullptr);
+    TLabel* lblBegin = caption("lblBegin", "&Begin");
     dtsDateBegin = spin("dtsDateBegin", dtfShortDate);
+    lblBegin->SetFocusControl(dtsDateBegin);
     dtsTimeBegin = spin("dtsTimeBegin", dtfShortTime);
-    caption("lblEnd", "&End");
+    // Alt+E opens the Edit menu, so the end takes its second letter.
+    TLabel* lblEnd = caption("lblEnd", "E&nd");
     dtsDateEnd = spin("dtsDateEnd", dtfShortDate);
+    lblEnd->SetFocusControl(dtsDateEnd);
     dtsTimeEnd = spin("dtsTimeEnd", dtfShortTime);
     dbcLimitHours = NewNamed<TDBCheckBox>(this, "dbcLimitHours");
     dbcLimitHours->SetCaption("&Limit Hours");
