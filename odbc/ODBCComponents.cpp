@@ -773,17 +773,12 @@ void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
             param->AssignFieldValue(field, source.Old ? field->GetOldValue() : field->GetNewValue());
             continue;
         }
-        // The field's type and value as AssignFieldValue sets them, read once from the row's bytes.
+        // The value read once from the row's bytes.
         const auto size = static_cast<std::size_t>(source.NativeSize);
         if (native_.size() < size) native_.resize(size);
         std::memset(native_.data(), 0, size);
         const bool present = dataSet_->RowFieldData(field, source.Old, native_.data());
-        // A parameter that changes its type is cleared first, so its old value is not converted.
-        if (!present || param->GetDataType() != field->GetDataType()) {
-            param->Clear();
-            param->SetDataType(field->GetDataType());
-        }
-        if (present) param->SetData(native_.data());
+        param->AssignFieldData(field, present ? native_.data() : nullptr);
     }
 }
 
