@@ -782,6 +782,14 @@ void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
     }
 }
 
+TField* TOdUpdateSQL::SourceField(TUpdateKind updateKind, int index, bool& old) const {
+    const std::vector<TSource>& sources = sources_[updateKind];
+    if (index < 0 || static_cast<std::size_t>(index) >= sources.size()) return nullptr;
+    const TSource& source = sources[static_cast<std::size_t>(index)];
+    old = source.Old;
+    return source.Field;
+}
+
 void TOdUpdateSQL::ExecSQL(TUpdateKind updateKind) {
     TCustomOdQuery* query = GetQuery(updateKind);
     query->Prepare();
