@@ -109,6 +109,8 @@ std::int64_t CacheKiB(std::string_view start) {
     return sqlite::defaultCacheKiB;
 }
 
+} // namespace
+
 // Files made before inserts checked their own keys keep a BEFORE INSERT trigger for each key, which
 // checks it at twice the cost; they go when such a file is opened for writing, a change of no row. A
 // file that another connection is writing at that moment keeps them (its keys are still checked, by
@@ -122,12 +124,10 @@ void DropKeyInsertTriggers(sqlite3* db) try {
             triggers.push_back(query.Text(0));
     }
     if (triggers.empty()) return;
-    {
-        sqlite::Stmt keys(db, "SELECT table_name, name FROM vemra_sys_fkey");
-        while (keys.Step()) {
-            const std::string name = ForeignKeyDef::TriggerPrefix(keys.Text(0), keys.Text(1)) + "insert";
-            if (std::find(triggers.begin(), triggers.end(), name) != triggers.end()) dropped.push_back(name);
-        }
+    sqlite::Stmt keys(db, "SELECT table_name, name FROM vemra_sys_fkey");
+    while (keys.Step()) {
+        const std::string name = ForeignKeyDef::TriggerPrefix(keys.Text(0), keys.Text(1)) + "insert";
+        if (std::find(triggers.begin(), triggers.end(), name) != triggers.end()) dropped.push_back(name);
     }
     if (dropped.empty()) return;
     sqlite3_busy_timeout(db, 0);
@@ -143,8 +143,6 @@ void DropKeyInsertTriggers(sqlite3* db) try {
 } catch (const sqlite::SqliteFailure&) {
     // The file opens as it is, its keys checked by the triggers.
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 
