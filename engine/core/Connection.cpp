@@ -1060,14 +1060,8 @@ void Statement::ReadColumn(std::size_t index, Value& into) const {
     into.Assign(cell);
 }
 
-void Statement::ReadRow(Datum* into) const {
-    if (!d->cursorOpen || !d->cursorOnRow)
-        throw Error("24000", native::General, "Invalid cursor state: no current row");
-    sqlite3_stmt* stmt = d->prepared->Handle();
-    const Category* categories = d->categories.data();
-    const int count = static_cast<int>(d->categories.size());
-    for (int index = 0; index < count; ++index)
-        ReadSqliteColumn(stmt, index, categories[index], into[index]);
+const std::vector<Category>& Statement::Categories() const {
+    return d->categories;
 }
 
 sqlite3_stmt* Statement::CurrentRow() const {

@@ -105,6 +105,7 @@ std::string FormatNumber(double value, int digits = 15);
 std::optional<double> ParseDateTimeText(std::string_view text, SqlType as);
 
 struct Datum;
+enum class Category; // what a value of a type is (Catalog.h)
 
 class Value {
 public:
@@ -266,12 +267,11 @@ public:
     Value Column(std::size_t index) const;
     // The same into an existing value, reusing its storage.
     void ReadColumn(std::size_t index, Value& into) const;
-    // Every column of the current row into Columns().size() data, with nothing copied: text and bytes
-    // point into the engine's row and stay valid until the next Step or CloseCursor.
-    void ReadRow(Datum* into) const;
+    // How each column's values are read (one per column of Columns(), fixed with them).
+    const std::vector<Category>& Categories() const;
     // SQLite's statement on the current row, for a caller that knows the statement is on a row (its Step
-    // said so) and reads some of its columns with ReadSqliteColumn (ColumnRead.h) by their categories:
-    // a cursor that writes only some columns reads those, straight into their buffers.
+    // said so) and reads its columns with ReadSqliteColumn (ColumnRead.h) by their categories: a cursor
+    // reads the columns it keeps or writes where they lie, with nothing copied in between.
     sqlite3_stmt* CurrentRow() const;
     // Rows inserted, updated or deleted by the last Execute (the sum over a batch); -1 for others.
     std::int64_t RowsAffected() const;

@@ -161,7 +161,7 @@ struct StatementHandle : HandleBase {
     PendingData pending;
     bool needData = false;
 
-    // The open cursor (rows of the last execution or catalog call), and a closed forward-only one kept
+    // The open cursor (rows of the last execution or catalog call), and a closed one of an execution kept
     // for the next execution to restart.
     std::unique_ptr<Cursor> cursor, spareCursor;
     // How the bound columns are filled, worked out once per cursor and set of bindings rather than per

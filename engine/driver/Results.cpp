@@ -92,7 +92,7 @@ PutOutcome PutBookmark(const Cursor& cursor, size_t row, SQLSMALLINT cType, SQLP
         const SQLLEN elementSize =
             number == 0 ? binding.bufferLength : ElementSize(cType, binding.bufferLength);
         const vemra::Category category =
-            number == 0 ? vemra::Category::Unknown : CategoryOf(columns[number - 1]);
+            number == 0 ? vemra::Category::Unknown : cursor.Categories()[number - 1];
         statement.fills.push_back(
             {number, sqlType, elementSize, WriterFor(cType), CommonWriteFor(cType), category, binding});
     }
@@ -170,11 +170,10 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
             return value;
         });
     }
-    const Datum* values = cursor.DataOf(row);
-    return FillColumns(statement, row, result,
-                       [values](const StatementHandle::ColumnFill& fill) -> const Datum& {
-                           return values[fill.number - 1];
-                       });
+    const Cursor::Cell* cells = cursor.CellsOfRowset(row);
+    return FillColumns(statement, row, result, [cells](const StatementHandle::ColumnFill& fill) {
+        return cells[fill.number - 1].ToDatum();
+    });
 }
 
 // Moves the cursor and fills the rowset: the common part of SQLFetch, SQLFetchScroll and SQLExtendedFetch.
@@ -216,8 +215,8 @@ const std::vector<vemra::ColumnInfo>* ResultColumns(const StatementHandle& state
 
 void OpenCursor(StatementHandle& statement) {
     const bool scrollable = statement.cursorType != SQL_CURSOR_FORWARD_ONLY;
-    if (!scrollable && statement.spareCursor) {
-        statement.spareCursor->Restart(*statement.prepared, statement.maxRows);
+    if (statement.spareCursor) {
+        statement.spareCursor->Restart(*statement.prepared, scrollable, statement.maxRows);
         statement.cursor = std::move(statement.spareCursor);
     } else {
         statement.cursor = std::make_unique<Cursor>(*statement.prepared, scrollable, statement.maxRows);
@@ -480,7 +479,7 @@ SQLRETURN SetPos(StatementHandle& statement, SQLSETPOSIROW row, SQLUSMALLINT ope
             if (fresh.Fetch(SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(start), cursor.RowsetCount()) ==
                 Cursor::fetchedRows) {
                 for (size_t index = first; index < last && index < fresh.RowsetCount(); ++index)
-                    cursor.ReplaceRow(index, fresh.RowOf(index));
+                    cursor.ReplaceRow(index, fresh, index);
             }
         }
         SQLRETURN result = SQL_SUCCESS;

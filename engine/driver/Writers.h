@@ -32,7 +32,7 @@ inline std::int64_t ToInteger(const Datum& value, bool* fraction) {
     return value.integer;
 }
 
-template <class T> PutOutcome PutWhole(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
+template <class T> [[gnu::always_inline]] inline PutOutcome PutWhole(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
     bool fraction = false;
     const std::int64_t whole = ToInteger(value, &fraction);
     if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
