@@ -573,6 +573,24 @@ struct Statement::Impl {
     // statement fails for want of room or memory or on an I/O error. The transaction is opened again as
     // it was, without the failing statement, which is atomic all the same. (A cancelled write ends its
     // transaction, and its message says so.)
+    // Steps the open cursor as one operation, bounded by the query timeout: a failure closes the cursor
+    // and keeps the transaction as the engine keeps it; the cursor is closed after its last row.
+    template <class Steps> void StepCursor(Statement& statement, Steps&& steps) {
+        try {
+            const Operation operation(connection, timeoutSeconds);
+            try {
+                steps();
+            } catch (const sqlite::SqliteFailure& failure) {
+                statement.CloseCursor();
+                throw connection.Failure(failure);
+            }
+        } catch (const Error& error) {
+            KeepTransaction(connection, error);
+            throw;
+        }
+        if (!cursorOnRow) statement.CloseCursor();
+    }
+
     static void KeepTransaction(Connection::Impl& c, const Error& failure) {
         if (c.transactionAtStart && !c.InTransaction() && failure.SqlState() != "HY008" &&
             failure.SqlState() != "HYT00")
@@ -1028,20 +1046,31 @@ bool Statement::Step() {
         if (!d->cursorOnRow) CloseCursor();
         return d->cursorOnRow;
     }
-    try {
-        const Operation operation(d->connection, d->timeoutSeconds);
-        try {
-            d->cursorOnRow = d->prepared->Step();
-        } catch (const sqlite::SqliteFailure& failure) {
-            CloseCursor();
-            throw d->connection.Failure(failure);
-        }
-    } catch (const Error& error) {
-        Impl::KeepTransaction(d->connection, error);
-        throw;
-    }
-    if (!d->cursorOnRow) CloseCursor();
+    d->StepCursor(*this, [&] { d->cursorOnRow = d->prepared->Step(); });
     return d->cursorOnRow;
+}
+
+std::int64_t Statement::StepThrough(std::int64_t limit, RowVisit visit, void* context) {
+    if (!d->cursorOpen) return 0;
+    sqlite3_stmt* stmt = d->prepared->Handle();
+    std::int64_t rows = 0;
+    if (d->firstStepTaken) {
+        d->firstStepTaken = false;
+        if (!d->cursorOnRow) {
+            CloseCursor();
+            return 0;
+        }
+        visit(context, stmt);
+        rows = 1;
+    }
+    if (rows == limit && limit != 0) return rows;
+    d->StepCursor(*this, [&] {
+        while ((d->cursorOnRow = d->prepared->Step())) {
+            visit(context, stmt);
+            if (++rows == limit) break;
+        }
+    });
+    return rows;
 }
 
 Value Statement::Column(std::size_t index) const {

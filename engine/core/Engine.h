@@ -94,6 +94,21 @@ DateTimeParts DecodeDateTime(double days);
 DateTimeParts DecodeDate(double days);
 // Only the date of a whole number of days, as the driver writes a DATE into its record.
 void DecodeDate(double days, int& year, int& month, int& day);
+// The milliseconds into its day of a number of days, rounded half away from zero: what rounds up to the
+// next day is its midnight. The one rounding of a time of day, as a TIME column is read and as it is
+// written into a time record; inline, as every fetched time passes through it twice.
+inline std::uint32_t MillisecondOfDay(double days) {
+    constexpr double perDay = 86'400'000.0;
+    const double scaled = days * perDay;
+    if (scaled >= 0 && scaled < perDay) { // a time of day as stored: rounded in 32-bit integers
+        auto ms = static_cast<std::uint32_t>(scaled);
+        ms += scaled - ms >= 0.5;
+        return ms == 86'400'000 ? 0 : ms;
+    }
+    if (!std::isfinite(scaled)) return 0;
+    const double ms = std::fmod(std::round(scaled), perDay); // exact: whole milliseconds
+    return static_cast<std::uint32_t>(ms < 0 ? ms + perDay : ms);
+}
 // ISO text: "YYYY-MM-DD", "HH:MM:SS[.fff]", "YYYY-MM-DD HH:MM:SS[.fff]".
 std::string FormatDate(double days);
 std::string FormatTime(double days);
@@ -264,6 +279,12 @@ public:
     bool HasResultSet() const { return !Columns().empty(); }
     // Moves to the next row; false at the end (and then the cursor is closed).
     bool Step();
+    // Steps through the rows, at most `limit` of them (0: all), calling `visit` on each with SQLite's
+    // statement standing on it: the walk is one operation (one query timeout), without a Step's turns
+    // per row, as a static cursor reads its result. Returns the rows visited; the cursor is closed at
+    // the end, and stays on the last row visited when the limit ended the walk.
+    using RowVisit = void (*)(void* context, sqlite3_stmt* row);
+    std::int64_t StepThrough(std::int64_t limit, RowVisit visit, void* context);
     Value Column(std::size_t index) const;
     // The same into an existing value, reusing its storage.
     void ReadColumn(std::size_t index, Value& into) const;

@@ -73,11 +73,8 @@ void Cursor::Open(vemra::Statement& source, bool scrollable, SQLULEN maxRows) {
     if (scrollable_) ReadAll();
 }
 
-// One column of the engine's current row into its cell, its text copied into the cursor's blocks or
-// borrowed from the engine's row.
-[[gnu::always_inline]] inline void Cursor::ReadCells(Cell* cells, bool keep) {
-    sqlite3_stmt* row = source_->CurrentRow();
-    // SQLite's calls could change the members for all the compiler knows: read once.
+[[gnu::always_inline]] inline void Cursor::ReadCells(sqlite3_stmt* row, Cell* cells, bool keep) {
+    // Read once: SQLite's calls could change the members for all the compiler knows.
     const size_t width = width_;
     const vemra::Category* categories = categories_;
     for (size_t column = 0; column < width; ++column) {
@@ -97,24 +94,32 @@ void Cursor::Open(vemra::Statement& source, bool scrollable, SQLULEN maxRows) {
 }
 
 void Cursor::ReadAll() {
-    Cell* next = nullptr;
-    Cell* end = nullptr;
-    while (source_) {
-        if (maxRows_ && read_ >= static_cast<std::int64_t>(maxRows_)) {
-            source_->CloseCursor();
-            source_ = nullptr;
-            break;
-        }
-        if (!source_->Step()) {
-            source_ = nullptr;
-            break;
-        }
-        if (next == end) next = RoomAt(rowsHeld_, end);
-        ReadCells(next, true);
-        next += width_;
-        ++rowsHeld_;
-        ++read_;
+    if (!source_) return;
+    const auto limit = static_cast<std::int64_t>(maxRows_);
+    if (!maxRows_ || read_ < limit) {
+        // The rows are read into the cells one after the other, each chunk's room made when the walk
+        // reaches it.
+        struct Walk {
+            Cursor& cursor;
+            Cell* next = nullptr;
+            Cell* end = nullptr;
+        } walk{*this};
+        source_->StepThrough(
+            maxRows_ ? limit - read_ : 0,
+            [](void* context, sqlite3_stmt* row) {
+                Walk& walk = *static_cast<Walk*>(context);
+                Cursor& cursor = walk.cursor;
+                if (walk.next == walk.end) walk.next = cursor.RoomAt(cursor.rowsHeld_, walk.end);
+                cursor.ReadCells(row, walk.next, true);
+                walk.next += cursor.width_;
+                ++cursor.rowsHeld_;
+                ++cursor.read_;
+            },
+            &walk);
     }
+    // At the end the engine closed its cursor; at the limit it stands on the last row read.
+    if (maxRows_ && read_ >= limit) source_->CloseCursor();
+    source_ = nullptr;
 }
 
 bool Cursor::ReadOne() {
@@ -135,7 +140,7 @@ bool Cursor::ReadOne() {
 void Cursor::ReadUnread() {
     unread_ = false;
     Cell* end = nullptr;
-    ReadCells(RoomAt(rowsHeld_ - 1, end), false);
+    ReadCells(source_->CurrentRow(), RoomAt(rowsHeld_ - 1, end), false);
     borrowed_ = true;
 }
 

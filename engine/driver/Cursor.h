@@ -46,6 +46,9 @@ public:
             datum.bytes = std::string_view(data, size);
             return datum;
         }
+        // The writers read a cell as it is held (Writers.h).
+        friend std::string_view HeldBytes(const Cell& cell) { return {cell.data, cell.size}; }
+        friend Datum AsDatum(const Cell& cell) { return cell.ToDatum(); }
     };
 
     // Rows of an executed engine statement; maxRows 0 means all. The statement's columns are read
@@ -133,10 +136,11 @@ private:
     // The cells of the row at an index into the chunks (dropped rows counted), and room made after
     // them up to *end for the rows that follow. Cells left there by dropped rows are reused.
     Cell* RoomAt(size_t index, Cell*& end);
-    void ReadCells(Cell* cells, bool keep); // the engine's current row; keep: its text copied
-    void ReadUnread();                      // the engine's current row into its cells
-    void Drop(size_t rows);                 // forgets the first rows held
-    void ForgetText();                      // the text of rows no longer held
+    // The engine's current row into cells, its text copied (keep) or borrowed from the row.
+    void ReadCells(sqlite3_stmt* row, Cell* cells, bool keep);
+    void ReadUnread();      // the engine's current row into its cells
+    void Drop(size_t rows); // forgets the first rows held
+    void ForgetText();      // the text of rows no longer held
     // Copies the text of the last row read out of the engine's row, which the next step replaces.
     void KeepBorrowed();
     void KeepText(Cell* cells); // copies a row's text and bytes into the cursor's blocks

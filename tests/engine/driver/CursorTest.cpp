@@ -594,6 +594,42 @@ TEST_F(CursorTest, CursorOfEveryTypeExecutedAgainReadsItsOwnRows) {
     EXPECT_EQ(seen.back(), "1 item1");
 }
 
+// SQL_ATTR_MAX_ROWS ends either kind of cursor after that many rows; 0 reads them all.
+TEST_F(CursorTest, MaxRowsEndsTheCursor) {
+    const struct {
+        SQLULEN cursorType;
+        SQLULEN maxRows;
+        SQLINTEGER lastId; // the rows read are 1 to lastId
+        SQLLEN count;      // SQLRowCount's
+    } cases[] = {
+        {SQL_CURSOR_STATIC, 3, 3, 3},         {SQL_CURSOR_STATIC, 1, 1, 1},
+        {SQL_CURSOR_STATIC, 10, 10, 10},      {SQL_CURSOR_STATIC, 0, 10, 10},
+        {SQL_CURSOR_STATIC, 50, 10, 10},      {SQL_CURSOR_FORWARD_ONLY, 3, 3, -1},
+        {SQL_CURSOR_FORWARD_ONLY, 0, 10, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maxRows) +
+                     (c.cursorType == SQL_CURSOR_STATIC ? " static" : " forward-only"));
+        Statement statement(connection);
+        SQLHSTMT handle = statement.Handle();
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(c.cursorType), 0));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLSetStmtAttr(handle, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(c.maxRows), 0));
+        SQLINTEGER id = 0;
+        SQLLEN indicator = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, &id, 0, &indicator));
+        ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id FROM Item ORDER BY id"));
+        SQLLEN count = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLRowCount(handle, &count));
+        EXPECT_EQ(count, c.count);
+        SQLINTEGER expected = 0;
+        while (SQL_SUCCEEDED(SQLFetch(handle)))
+            EXPECT_EQ(id, ++expected);
+        EXPECT_EQ(expected, c.lastId);
+    }
+}
+
 // A forward-only cursor hands out the text of its current row straight from the engine's row; another
 // statement on the connection reads the rest of the cursor first, and the row keeps its text.
 TEST_F(CursorTest, CurrentRowKeepsItsTextWhenAnotherStatementRuns) {
