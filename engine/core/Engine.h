@@ -92,8 +92,32 @@ double EncodeTime(int hour, int minute, int second, std::uint32_t nanosecond = 0
 DateTimeParts DecodeDateTime(double days);
 // The same for a whole number of days (a DATE), with no time to round.
 DateTimeParts DecodeDate(double days);
+// The date of a number of days since 1 Jan 1970. Days within some 2.9 million years of it take C. Neri
+// and L. Schneider's 32-bit arithmetic, inline as every fetched date comes here; the rest H. Hinnant's.
+void FarCivilFromDays(std::int64_t days, int& year, int& month, int& day);
+inline void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+    constexpr std::uint32_t eras = 82; // 400-year cycles the days are moved by, so that all are positive
+    constexpr std::int64_t shift = 719468 + 146097 * std::int64_t{eras};
+    if (!(z >= -shift && z < (std::int64_t{1} << 30) - shift)) return FarCivilFromDays(z, year, month, day);
+    const auto n = static_cast<std::uint32_t>(z + shift);
+    const std::uint32_t n1 = 4 * n + 3;
+    const std::uint32_t century = n1 / 146097;
+    const std::uint32_t n2 = n1 % 146097 | 3;
+    const std::uint64_t p2 = std::uint64_t{2939745} * n2;
+    const auto yearOfCentury = static_cast<std::uint32_t>(p2 >> 32);
+    const std::uint32_t dayOfYear = static_cast<std::uint32_t>(p2) / 11758980; // from 1 March
+    const std::uint32_t n3 = 2141 * dayOfYear + 197913;
+    const bool januaryOrFebruary = dayOfYear >= 306; // of the next calendar year
+    year = static_cast<int>(static_cast<std::int64_t>(100 * century + yearOfCentury) - 400 * eras +
+                            januaryOrFebruary);
+    month = static_cast<int>(januaryOrFebruary ? (n3 >> 16) - 12 : n3 >> 16);
+    day = static_cast<int>((n3 & 0xFFFF) / 2141 + 1);
+}
 // Only the date of a whole number of days, as the driver writes a DATE into its record.
-void DecodeDate(double days, int& year, int& month, int& day);
+inline void DecodeDate(double days, int& year, int& month, int& day) {
+    constexpr std::int64_t unixEpoch = 25'569; // 1 Jan 1970 as a day number
+    CivilFromDays(static_cast<std::int64_t>(days) - unixEpoch, year, month, day);
+}
 // The milliseconds into its day of a number of days, rounded half away from zero: what rounds up to the
 // next day is its midnight. The one rounding of a time of day, as a TIME column is read and as it is
 // written into a time record; inline, as every fetched time passes through it twice.
