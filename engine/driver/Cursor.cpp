@@ -50,8 +50,6 @@ Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bo
 
 void Cursor::Restart(vemra::Statement& source, bool scrollable, SQLULEN maxRows) {
     Drop(RowsHeld());
-    // Cells made for rows of another width (the statement was prepared again) cannot be reused.
-    if (source.Columns().size() != width_) cellChunks_.clear();
     first_ = 1;
     read_ = 0;
     rowsetStart_ = 0;
@@ -63,6 +61,8 @@ void Cursor::Restart(vemra::Statement& source, bool scrollable, SQLULEN maxRows)
 void Cursor::Open(vemra::Statement& source, bool scrollable, SQLULEN maxRows) {
     columns_ = &source.Columns();
     categories_ = source.Categories().data();
+    // Cells made for rows of another width (the statement was prepared again) cannot be reused.
+    if (columns_->size() != width_) cellChunks_.clear();
     width_ = columns_->size();
     serial_ = NextSerial();
     source_ = &source;
@@ -239,6 +239,10 @@ void Cursor::Drop(size_t rows) {
     rowsHeld_ = dropped_ = 0;
     unread_ = borrowed_ = false;
     ForgetText();
+    if (cellChunks_.size() > 1 || blocks_.size() > 1) KeepRoomWithinLimit();
+}
+
+void Cursor::KeepRoomWithinLimit() {
     size_t kept = 0;
     for (size_t chunk = 0; chunk < cellChunks_.size(); ++chunk) {
         kept += cellChunks_[chunk].capacity() * sizeof(Cell);

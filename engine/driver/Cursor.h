@@ -138,9 +138,10 @@ private:
     Cell* RoomAt(size_t index, Cell*& end);
     // The engine's current row into cells, its text copied (keep) or borrowed from the row.
     void ReadCells(sqlite3_stmt* row, Cell* cells, bool keep);
-    void ReadUnread();      // the engine's current row into its cells
-    void Drop(size_t rows); // forgets the first rows held
-    void ForgetText();      // the text of rows no longer held
+    void ReadUnread();          // the engine's current row into its cells
+    void Drop(size_t rows);     // forgets the first rows held
+    void ForgetText();          // the text of rows no longer held
+    void KeepRoomWithinLimit(); // frees the cells and blocks beyond what a cursor keeps
     // Copies the text of the last row read out of the engine's row, which the next step replaces.
     void KeepBorrowed();
     void KeepText(Cell* cells); // copies a row's text and bytes into the cursor's blocks
