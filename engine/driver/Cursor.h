@@ -19,8 +19,6 @@
 #include <utility>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace vemra::driver {
 
 using Row = std::vector<vemra::Value>;
