@@ -1072,6 +1072,30 @@ bool Statement::Step() {
     return d->cursorOnRow;
 }
 
+std::int64_t Statement::StepThrough(std::int64_t limit, RowVisit visit, void* context) {
+    if (!d->cursorOpen) return 0;
+    sqlite3_stmt* stmt = d->prepared->Handle();
+    std::int64_t rows = 0;
+    if (d->firstStepTaken) {
+        d->firstStepTaken = false;
+        if (!d->cursorOnRow) {
+            CloseCursor();
+            return 0;
+        }
+        visit(context, stmt);
+        rows = 1;
+    }
+    if (rows == limit && limit != 0) return rows;
+    d->Guarded([&] {
+        while ((d->cursorOnRow = d->prepared->Step())) {
+            visit(context, stmt);
+            if (++rows == limit) break;
+        }
+    });
+    if (!d->cursorOnRow) CloseCursor();
+    return rows;
+}
+
 Value Statement::Column(std::size_t index) const {
     Value value;
     ReadColumn(index, value);
@@ -1088,14 +1112,8 @@ void Statement::ReadColumn(std::size_t index, Value& into) const {
     into.Assign(cell);
 }
 
-void Statement::ReadRow(Datum* into) const {
-    if (!d->cursorOpen || !d->cursorOnRow)
-        throw Error("24000", native::General, "Invalid cursor state: no current row");
-    sqlite3_stmt* stmt = d->prepared->Handle();
-    const Category* categories = d->categories.data();
-    const int count = static_cast<int>(d->categories.size());
-    for (int index = 0; index < count; ++index)
-        ReadSqliteColumn(stmt, index, categories[index], into[index]);
+const std::vector<Category>& Statement::Categories() const {
+    return d->categories;
 }
 
 sqlite3_stmt* Statement::CurrentRow() const {

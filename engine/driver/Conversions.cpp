@@ -73,14 +73,6 @@ std::string_view BytesOf(const Datum& value, std::string& scratch) {
     return scratch;
 }
 
-SQL_DATE_STRUCT DateRecord(const vemra::DateTimeParts& parts) {
-    SQL_DATE_STRUCT record{};
-    record.year = static_cast<SQLSMALLINT>(parts.year);
-    record.month = static_cast<SQLUSMALLINT>(parts.month);
-    record.day = static_cast<SQLUSMALLINT>(parts.day);
-    return record;
-}
-
 void CheckDate(int year, int month, int day) {
     if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1 || year > 9999)
         throw DriverError("22008", "Datetime field overflow");
@@ -280,7 +272,7 @@ PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, S
 
 PutOutcome WriteOtherDate(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
     const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
-    const SQL_DATE_STRUCT record = DateRecord(parts);
+    const SQL_DATE_STRUCT record = DateRecord(parts.year, parts.month, parts.day);
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
     const bool timeLost = parts.hour || parts.minute || parts.second || parts.nanosecond;
@@ -294,70 +286,54 @@ double OtherTimeFraction(const Datum& value) {
 
 } // namespace detail
 
-CommonWrite CommonWriteFor(SQLSMALLINT cType) {
+Writer WriterFor(SQLSMALLINT cType, CommonWrite* common) {
+    auto writer = [common](Writer write, CommonWrite way = CommonWrite::none) {
+        if (common) *common = way;
+        return write;
+    };
     switch (cType) {
     case SQL_C_CHAR:
-        return CommonWrite::character;
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-        return CommonWrite::slong;
-    case SQL_C_DOUBLE:
-        return CommonWrite::dbl;
-    case SQL_C_TYPE_DATE:
-    case SQL_C_DATE:
-        return CommonWrite::date;
-    case SQL_C_TYPE_TIME:
-    case SQL_C_TIME:
-        return CommonWrite::time;
-    default:
-        return CommonWrite::none;
-    }
-}
-
-Writer WriterFor(SQLSMALLINT cType) {
-    switch (cType) {
-    case SQL_C_CHAR:
-        return WriteBytes<1>;
+        return writer(WriteBytes<1>, CommonWrite::character);
     case SQL_C_WCHAR:
-        return WriteWideChar;
+        return writer(WriteWideChar);
     case SQL_C_BINARY:
-        return WriteBytes<0>;
+        return writer(WriteBytes<0>);
     case SQL_C_LONG:
     case SQL_C_SLONG:
-        return WriteWhole<SQLINTEGER>;
+        return writer(WriteWhole<SQLINTEGER>, CommonWrite::slong);
     case SQL_C_ULONG:
-        return WriteWhole<SQLUINTEGER>;
+        return writer(WriteWhole<SQLUINTEGER>);
     case SQL_C_SHORT:
     case SQL_C_SSHORT:
-        return WriteWhole<SQLSMALLINT>;
+        return writer(WriteWhole<SQLSMALLINT>);
     case SQL_C_USHORT:
-        return WriteWhole<SQLUSMALLINT>;
+        return writer(WriteWhole<SQLUSMALLINT>);
     case SQL_C_TINYINT:
     case SQL_C_STINYINT:
-        return WriteWhole<SQLSCHAR>;
+        return writer(WriteWhole<SQLSCHAR>);
     case SQL_C_UTINYINT:
-        return WriteWhole<SQLCHAR>;
+        return writer(WriteWhole<SQLCHAR>);
     case SQL_C_SBIGINT:
-        return WriteWhole<SQLBIGINT>;
+        return writer(WriteWhole<SQLBIGINT>);
     case SQL_C_UBIGINT:
-        return WriteWhole<SQLUBIGINT>;
+        return writer(WriteWhole<SQLUBIGINT>);
     case SQL_C_BIT:
-        return WriteBit;
+        return writer(WriteBit);
     case SQL_C_DOUBLE:
-        return WriteDouble;
+        return writer(WriteDouble<>, CommonWrite::dbl);
     case SQL_C_FLOAT:
-        return WriteFloat;
+        return writer(WriteFloat);
     case SQL_C_TYPE_DATE:
     case SQL_C_DATE:
-        return WriteDate;
+        return writer(WriteDate<>, CommonWrite::date);
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME:
-        return WriteTime;
+        return writer(WriteTime<>, CommonWrite::time);
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
-        return WriteTimestamp;
+        return writer(WriteTimestamp);
     default:
-        return nullptr;
+        return writer(nullptr);
     }
 }
 
