@@ -318,15 +318,34 @@ private:
     Connection::Impl& connection_;
 };
 
+// The write lock of one statement, taken before the statement reads the catalog, so that no other
+// connection changes the schema between its translation and its write. In auto-commit mode the
+// statement is its own transaction, committed on release. A transaction opened for the statement ends
+// with it when it fails, so that no write lock is kept for nothing.
+class StatementWrite {
+public:
+    explicit StatementWrite(Connection::Impl& connection)
+        : connection_(connection), began_(connection.BeginWrite()) {}
+    ~StatementWrite() {
+        if (began_ && !released_) sqlite3_exec(connection_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    StatementWrite(const StatementWrite&) = delete;
+    StatementWrite& operator=(const StatementWrite&) = delete;
+    void Release() {
+        released_ = true;
+        if (began_ && connection_.autoCommit) connection_.Exec("COMMIT");
+    }
+
+private:
+    Connection::Impl& connection_;
+    bool began_;
+    bool released_ = false;
+};
+
 // Makes one statement atomic: everything it did is undone when it fails.
 class StatementSavepoint {
 public:
-    // In auto-commit mode the statement is its own transaction, committed on release.
-    // A transaction opened for the statement ends with it when it fails, so that no write lock is
-    // kept for nothing.
-    explicit StatementSavepoint(Connection::Impl& connection)
-        : connection_(connection), began_(connection.BeginWrite()),
-          commits_(began_ && connection.autoCommit) {
+    explicit StatementSavepoint(Connection::Impl& connection) : connection_(connection), write_(connection) {
         connection_.Exec("SAVEPOINT vemra_statement");
     }
     ~StatementSavepoint() {
@@ -334,20 +353,18 @@ public:
         sqlite3* db = connection_.Handle();
         sqlite3_exec(db, "ROLLBACK TO vemra_statement", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "RELEASE vemra_statement", nullptr, nullptr, nullptr);
-        if (began_) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     StatementSavepoint(const StatementSavepoint&) = delete;
     StatementSavepoint& operator=(const StatementSavepoint&) = delete;
     void Release() {
         connection_.Exec("RELEASE vemra_statement");
         released_ = true;
-        if (commits_) connection_.Exec("COMMIT");
+        write_.Release();
     }
 
 private:
     Connection::Impl& connection_;
-    bool began_;
-    bool commits_;
+    StatementWrite write_;
     bool released_ = false;
 };
 
@@ -650,11 +667,13 @@ struct Statement::Impl {
         statement.Log();
     }
 
-    bool IsQueryOrChange(const ast::Statement& statement) const {
-        return std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body) ||
-               std::holds_alternative<ast::Insert>(statement.body) ||
+    static bool IsChange(const ast::Statement& statement) {
+        return std::holds_alternative<ast::Insert>(statement.body) ||
                std::holds_alternative<ast::Update>(statement.body) ||
                std::holds_alternative<ast::Delete>(statement.body);
+    }
+    static bool IsQueryOrChange(const ast::Statement& statement) {
+        return std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body) || IsChange(statement);
     }
 
     void Translate(const Principal& principal) {
@@ -718,15 +737,13 @@ struct Statement::Impl {
         return stmt;
     }
 
-    // Runs a data change to its end. One SQLite statement, its triggers included, is atomic by itself,
-    // so it needs no savepoint of ours.
+    // Runs a data change to its end, with the write lock held (StatementWrite). One SQLite statement,
+    // its triggers included, is atomic by itself, so it needs no savepoint of ours.
     void RunChange(sqlite::Stmt& stmt) {
-        const bool began = !connection.autoCommit && connection.BeginWrite();
         try {
             stmt.Step();
         } catch (...) {
             sqlite3_reset(stmt.Handle());
-            if (began) sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
         AddRows(sqlite3_changes64(connection.Handle()));
@@ -777,6 +794,9 @@ struct Statement::Impl {
             CreateDatabaseFile(NativePath(create->file));
             return;
         }
+        // A batch holds the lock already.
+        std::optional<StatementWrite> write;
+        if (keepCursor && IsChange(statement)) write.emplace(c);
         const Principal principal = c.CurrentPrincipal();
         if (IsQueryOrChange(statement)) {
             const bool query = std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body);
@@ -807,6 +827,7 @@ struct Statement::Impl {
             BindAll(*prepared, preparedIndexes, !query);
             if (!query) {
                 RunChange(*prepared);
+                write->Release();
                 return;
             }
             c.BeginRead();
