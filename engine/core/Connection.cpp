@@ -509,6 +509,12 @@ bool MatchesPattern(std::string_view text, std::string_view pattern) {
     return p == pattern.size();
 }
 
+// Never 0, never given twice in a process.
+std::uint64_t NextColumnsSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -530,7 +536,9 @@ struct Statement::Impl {
     std::vector<Given> given;
     std::uint64_t executions = 0;
     std::vector<ColumnInfo> columns;
-    std::vector<Category> categories;       // of the columns, as their values are read
+    std::vector<Category> categories; // of the columns, as their values are read
+    // Of the columns and categories as they are: each translation gives them a new one.
+    std::uint64_t columnsSerial = NextColumnsSerial();
     std::optional<Translation> translation; // of a single query or data change
     std::uint64_t translatedGeneration = 0;
     std::unique_ptr<sqlite::Stmt> prepared; // the SQLite form of a single query or data change
@@ -685,6 +693,7 @@ struct Statement::Impl {
         categories.clear();
         for (const ColumnInfo& column : columns)
             categories.push_back(CategoryOf(column));
+        columnsSerial = NextColumnsSerial();
         for (std::size_t i = 0; i < parameters.size(); ++i)
             if (translation->parameterTyped[i]) parameters[i] = translation->parameters[i];
         const std::vector<Category> before = std::move(parameterCategories);
@@ -1135,6 +1144,10 @@ void Statement::ReadColumn(std::size_t index, Value& into) const {
 
 const std::vector<Category>& Statement::Categories() const {
     return d->categories;
+}
+
+std::uint64_t Statement::ColumnsSerial() const {
+    return d->columnsSerial;
 }
 
 sqlite3_stmt* Statement::CurrentRow() const {

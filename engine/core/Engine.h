@@ -325,6 +325,9 @@ public:
     void ReadColumn(std::size_t index, Value& into) const;
     // How each column's values are read (one per column of Columns(), fixed with them).
     const std::vector<Category>& Categories() const;
+    // Tells apart the columns of statements, and a statement's columns before and after a schema change
+    // retyped it (Columns() and Categories() may differ then): never 0, never given twice in a process.
+    std::uint64_t ColumnsSerial() const;
     // SQLite's statement on the current row, for a caller that knows the statement is on a row (its Step
     // said so) and reads its columns with ReadSqliteColumn (ColumnRead.h) by their categories: a cursor
     // reads the columns it keeps or writes where they lie, with nothing copied in between.

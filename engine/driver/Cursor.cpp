@@ -26,14 +26,13 @@ constexpr size_t keptBytes = 16 * 1024 * 1024;
 
 } // namespace
 
-Cursor::Cursor(vemra::Statement& source, bool scrollable, SQLULEN maxRows)
-    : columns_(&source.Columns()), serial_(0), scrollable_(scrollable) {
+Cursor::Cursor(vemra::Statement& source, bool scrollable, SQLULEN maxRows) : scrollable_(scrollable) {
     Open(source, scrollable, maxRows);
 }
 
 Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bool scrollable)
     : ownColumns_(std::move(columns)), columns_(&ownColumns_), width_(ownColumns_.size()),
-      serial_(NextSerial()), scrollable_(scrollable) {
+      columnsSerial_(NextSerial() << 1 | 1), scrollable_(scrollable) {
     for (const auto& column : ownColumns_)
         ownCategories_.push_back(vemra::CategoryOf(column));
     categories_ = ownCategories_.data();
@@ -49,7 +48,7 @@ Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bo
 }
 
 void Cursor::Restart(vemra::Statement& source, bool scrollable, SQLULEN maxRows) {
-    Drop(RowsHeld());
+    DropAll();
     first_ = 1;
     read_ = 0;
     rowsetStart_ = 0;
@@ -59,12 +58,17 @@ void Cursor::Restart(vemra::Statement& source, bool scrollable, SQLULEN maxRows)
 }
 
 void Cursor::Open(vemra::Statement& source, bool scrollable, SQLULEN maxRows) {
-    columns_ = &source.Columns();
-    categories_ = source.Categories().data();
-    // Cells made for rows of another width (the statement was prepared again) cannot be reused.
-    if (columns_->size() != width_) cellChunks_.clear();
-    width_ = columns_->size();
-    serial_ = NextSerial();
+    // Even: apart from those of rows the driver made. The same serial is the same statement's columns,
+    // where they were.
+    const std::uint64_t columnsSerial = source.ColumnsSerial() << 1;
+    if (columnsSerial != columnsSerial_) {
+        columns_ = &source.Columns();
+        categories_ = source.Categories().data();
+        // Cells made for rows of another width (the statement was prepared again) cannot be reused.
+        if (columns_->size() != width_) cellChunks_.clear();
+        width_ = columns_->size();
+        columnsSerial_ = columnsSerial;
+    }
     source_ = &source;
     fromEngine_ = true;
     scrollable_ = scrollable;
@@ -233,12 +237,14 @@ void Cursor::Drop(size_t rows) {
     rows = std::min(rows, RowsHeld());
     dropped_ += rows;
     first_ += static_cast<std::int64_t>(rows);
-    if (dropped_ < rowsHeld_) return;
-    // Nothing is held any more: the cells and blocks are kept for the rows that come next, as much of
-    // them as a closed cursor keeps.
+    if (dropped_ >= rowsHeld_) DropAll();
+}
+
+void Cursor::DropAll() {
+    // The cells and blocks are kept for the rows that come next, as much of them as a closed cursor keeps.
     rowsHeld_ = dropped_ = 0;
     unread_ = borrowed_ = false;
-    ForgetText();
+    if (block_ || !longValues_.empty()) ForgetText();
     if (cellChunks_.size() > 1 || blocks_.size() > 1) KeepRoomWithinLimit();
 }
 
@@ -273,6 +279,13 @@ Cursor::Outcome Cursor::StepOn() {
     ++read_;
     unread_ = true;
     return fetchedRows;
+}
+
+Cursor::Outcome Cursor::StepFirst() {
+    // As from a rowset of one row before the first.
+    first_ = 0;
+    rowsetCount_ = 1;
+    return StepOn();
 }
 
 Cursor::Outcome Cursor::FetchRowset(SQLSMALLINT orientation, SQLLEN offset, SQLULEN rowsetSize,

@@ -63,8 +63,10 @@ public:
     const std::vector<vemra::ColumnInfo>& Columns() const { return *columns_; }
     // How the engine reads each column's values (ColumnRead.h).
     const vemra::Category* Categories() const { return categories_; }
-    // Tells cursors apart (a new one may take a freed one's address); never 0.
-    std::uint64_t Serial() const { return serial_; }
+    // Tells apart the columns cursors read, with their categories (a new cursor may take a freed one's
+    // address): the cursors of an engine statement share its columns' serial while its columns stay as
+    // they are; rows the driver made have one of their own. Never 0.
+    std::uint64_t ColumnsSerial() const { return columnsSerial_; }
     bool Scrollable() const { return scrollable_; }
     // Over an engine statement (not rows the driver made): closed, it is kept for the next execution.
     bool OverEngine() const { return fromEngine_; }
@@ -74,13 +76,18 @@ public:
     // Raises DriverError HY106 for a direction a forward-only cursor cannot go. Row after row, the walk
     // of most readers, is taken inline.
     Outcome Fetch(SQLSMALLINT orientation, SQLLEN offset, SQLULEN rowsetSize, bool* rowsetCut = nullptr) {
-        if (orientation == SQL_FETCH_NEXT && rowsetSize == 1 && rowsetCount_ == 1) {
-            if (rowsetCut) *rowsetCut = false;
-            if (scrollable_ && rowsetStart_ < read_) {
-                ++rowsetStart_;
-                return fetchedRows;
+        if (orientation == SQL_FETCH_NEXT && rowsetSize == 1) {
+            if (rowsetCount_ == 1) {
+                if (rowsetCut) *rowsetCut = false;
+                if (scrollable_ && rowsetStart_ < read_) {
+                    ++rowsetStart_;
+                    return fetchedRows;
+                }
+                if (streaming_ && rowsHeld_ == 1 && dropped_ == 0 && source_ && !maxRows_) return StepOn();
+            } else if (rowsetStart_ == 0 && streaming_ && rowsHeld_ == 0 && source_ && !maxRows_) {
+                if (rowsetCut) *rowsetCut = false;
+                return StepFirst();
             }
-            if (streaming_ && rowsHeld_ == 1 && dropped_ == 0 && source_ && !maxRows_) return StepOn();
         }
         return FetchRowset(orientation, offset, rowsetSize, rowsetCut);
     }
@@ -115,6 +122,8 @@ public:
 private:
     void Open(vemra::Statement& source, bool scrollable, SQLULEN maxRows);
     Outcome FetchRowset(SQLSMALLINT orientation, SQLLEN offset, SQLULEN rowsetSize, bool* rowsetCut);
+    // StepOn from before the first row.
+    Outcome StepFirst();
     Outcome StepOn(); // a forward-only cursor's one row gives way to the engine's next one
     bool ReadOne();   // one more row from the source into the held rows; false at its end
     void ReadAll();   // every row left in the source, as a static cursor reads them
@@ -138,6 +147,7 @@ private:
     void ReadCells(sqlite3_stmt* row, Cell* cells, bool keep);
     void ReadUnread();          // the engine's current row into its cells
     void Drop(size_t rows);     // forgets the first rows held
+    void DropAll();             // forgets every row held, keeping their room
     void ForgetText();          // the text of rows no longer held
     void KeepRoomWithinLimit(); // frees the cells and blocks beyond what a cursor keeps
     // Copies the text of the last row read out of the engine's row, which the next step replaces.
@@ -162,7 +172,7 @@ private:
     const std::vector<vemra::ColumnInfo>* columns_; // the statement's, or ownColumns_
     const vemra::Category* categories_ = nullptr;
     size_t width_ = 0;
-    std::uint64_t serial_;
+    std::uint64_t columnsSerial_ = 0;
     // The rows held, one after the other in chunks of a fixed number of rows, so that growing never
     // moves the rows already read (the first chunk grows as needed: a forward-only cursor holds only
     // a rowset). A forward-only cursor drops the rows it has moved past and reads the next ones into

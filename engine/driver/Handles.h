@@ -164,8 +164,8 @@ struct StatementHandle : HandleBase {
     // The open cursor (rows of the last execution or catalog call), and a closed one of an execution kept
     // for the next execution to restart.
     std::unique_ptr<Cursor> cursor, spareCursor;
-    // How the bound columns are filled, worked out once per cursor and set of bindings rather than per
-    // value.
+    // How the bound columns are filled, worked out once per set of result columns and bindings rather
+    // than per value.
     struct ColumnFill {
         size_t column; // from 0 (none for the bookmark)
         SQLSMALLINT sqlType;
@@ -177,7 +177,7 @@ struct StatementHandle : HandleBase {
     };
     std::vector<ColumnFill> fills;          // of the result's columns
     std::optional<ColumnFill> bookmarkFill; // of column 0
-    std::uint64_t fillsCursor = 0;          // the cursor's serial the fills were made for
+    std::uint64_t fillsColumns = 0;         // the columns' serial (Cursor) the fills were made for
     unsigned fillsBindings = 0;
     // SQLGetData's piecewise reading: the column and how many bytes of its value were handed out.
     size_t getDataRow = 0; // the row of the rowset SQLGetData reads (SQLSetPos moves it)

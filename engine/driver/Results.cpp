@@ -82,8 +82,9 @@ PutOutcome RefuseCType(const Datum&, SQLPOINTER, SQLLEN, SQLLEN*, size_t*) {
     throw DriverError("HY003", "Program type out of range");
 }
 
-// Works out the fills of the bound columns for the cursor and bindings of the moment; out of line, so
-// that the fill of every row keeps its registers for the columns.
+// Works out the fills of the bound columns for the cursor's columns and the bindings of the moment; out
+// of line, so that the fill of every row keeps its registers for the columns. They are what the columns'
+// SQL types and categories and the bindings make them: the executions of a statement share them.
 [[gnu::noinline]] void MakeColumnFills(StatementHandle& statement) {
     const Cursor& cursor = *statement.cursor;
     const auto& columns = cursor.Columns();
@@ -109,13 +110,13 @@ PutOutcome RefuseCType(const Datum&, SQLPOINTER, SQLLEN, SQLLEN*, size_t*) {
                                    write ? write : RefuseCType, common, cursor.Categories()[column],
                                    binding});
     }
-    statement.fillsCursor = cursor.Serial();
+    statement.fillsColumns = cursor.ColumnsSerial();
     statement.fillsBindings = statement.bindingsVersion;
 }
 
-// Whether the bound columns' fills are those of the cursor's result and the bindings of the moment.
+// Whether the bound columns' fills are those of the cursor's columns and the bindings of the moment.
 bool FillsMade(StatementHandle& statement) {
-    if (statement.fillsCursor != statement.cursor->Serial() ||
+    if (statement.fillsColumns != statement.cursor->ColumnsSerial() ||
         statement.fillsBindings != statement.bindingsVersion)
         MakeColumnFills(statement);
     return !statement.fills.empty() || statement.bookmarkFill;

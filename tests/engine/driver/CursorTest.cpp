@@ -594,6 +594,70 @@ TEST_F(CursorTest, CursorOfEveryTypeExecutedAgainReadsItsOwnRows) {
     EXPECT_EQ(seen.back(), "1 item1");
 }
 
+// The executions of one prepared query share how its bound columns are filled only while its columns
+// and the bindings stay as they are: a schema change that retypes the column, or the column bound again
+// or unbound, between two executions, is written as it is now.
+TEST_F(CursorTest, PreparedQueryFillsItsColumnsAsTheyAreNow) {
+    Run("CREATE TABLE Shape (id numeric(10) PRIMARY KEY, v integer)");
+    Run("INSERT INTO Shape VALUES (1, 7)");
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    const char* sql = "SELECT v FROM Shape WHERE id = ?";
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLPrepare(handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS));
+    SQLINTEGER id = 1;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr));
+    char text[32];
+    SQLINTEGER number = 0;
+    SQLLEN length = 0;
+    const struct {
+        const char* type; // the column made again with this type and value; null: left as it is
+        const char* value;
+        SQLSMALLINT cType; // 0: unbound, read with SQLGetData
+        const char* read;
+    } rounds[] = {
+        {nullptr, nullptr, SQL_C_CHAR, "7"},
+        {nullptr, nullptr, SQL_C_CHAR, "7"},
+        {"date", "'2024-03-05'", SQL_C_CHAR, "2024-03-05"},
+        {"varchar(10)", "'abc'", SQL_C_CHAR, "abc"},
+        {"integer", "42", SQL_C_CHAR, "42"},
+        {nullptr, nullptr, SQL_C_SLONG, "42"},
+        {nullptr, nullptr, 0, "42"},
+        {nullptr, nullptr, SQL_C_CHAR, "42"},
+    };
+    SQLSMALLINT bound = 0;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(std::string(round.type ? round.type : "same column") + ", C type " +
+                     std::to_string(round.cType));
+        if (round.type) {
+            Run("DROP TABLE Shape");
+            Run(std::string("CREATE TABLE Shape (id numeric(10) PRIMARY KEY, v ") + round.type + ")");
+            Run(std::string("INSERT INTO Shape VALUES (1, ") + round.value + ")");
+        }
+        if (round.cType != bound) {
+            if (round.cType == SQL_C_CHAR)
+                ODBC_OK(SQL_HANDLE_STMT, handle,
+                        SQLBindCol(handle, 1, SQL_C_CHAR, text, sizeof text, &length));
+            else if (round.cType == SQL_C_SLONG)
+                ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, &number, 0, &length));
+            else
+                ODBC_OK(SQL_HANDLE_STMT, handle, SQLFreeStmt(handle, SQL_UNBIND));
+            bound = round.cType;
+        }
+        text[0] = '\0';
+        number = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetch(handle));
+        if (round.cType == 0) {
+            EXPECT_STREQ(text, "");
+            ODBC_OK(SQL_HANDLE_STMT, handle, SQLGetData(handle, 1, SQL_C_CHAR, text, sizeof text, &length));
+        }
+        EXPECT_EQ(round.cType == SQL_C_SLONG ? std::to_string(number) : std::string(text), round.read);
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLFreeStmt(handle, SQL_CLOSE));
+    }
+}
+
 // SQL_ATTR_MAX_ROWS ends either kind of cursor after that many rows; 0 reads them all.
 TEST_F(CursorTest, MaxRowsEndsTheCursor) {
     const struct {
