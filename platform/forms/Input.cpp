@@ -585,4 +585,21 @@ TCursorPicture CursorPicture(HCURSOR cursor) {
     return picture;
 }
 
+TFrameHints FrameHints(TWinControl* window) {
+    TFrameHints hints;
+    const auto* host = TWinControlAccess::HostOf(window);
+    const QWidget* widget = host ? host->widget.data() : nullptr;
+    if (!widget || !widget->isWindow()) return hints;
+    const Qt::WindowFlags flags = widget->windowFlags();
+    hints.Dialog = widget->windowType() == Qt::Dialog;
+    hints.Tool = widget->windowType() == Qt::Tool;
+    hints.Title = flags.testFlag(Qt::WindowTitleHint);
+    hints.Close = flags.testFlag(Qt::WindowCloseButtonHint);
+    hints.Minimize = flags.testFlag(Qt::WindowMinimizeButtonHint);
+    hints.Maximize = flags.testFlag(Qt::WindowMaximizeButtonHint);
+    hints.Help = flags.testFlag(Qt::WindowContextHelpButtonHint);
+    hints.Sizable = widget->minimumSize() != widget->maximumSize();
+    return hints;
+}
+
 } // namespace Input

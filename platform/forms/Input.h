@@ -140,4 +140,20 @@ struct TCursorPicture {
 };
 TCursorPicture CursorPicture(HCURSOR cursor);
 
+// What a top-level window tells the window manager of its frame: whether it is a dialog or a tool
+// window, which buttons its title bar offers, and whether the user may size it.
+struct TFrameHints {
+    bool Dialog = false;
+    bool Tool = false;
+    bool Title = false;
+    bool Close = false;
+    bool Minimize = false;
+    bool Maximize = false;
+    bool Help = false;
+    bool Sizable = false;
+    bool operator==(const TFrameHints&) const = default;
+};
+// The hints of the window's frame; all false while it has no window.
+TFrameHints FrameHints(TWinControl* window);
+
 } // namespace Input
