@@ -290,6 +290,10 @@ void WheelSideways(TControl* control, int x, int y, int delta, TShiftState shift
     SendWheel(control, x, y, QPoint(-delta, 0), shift);
 }
 
+void WheelDiagonal(TControl* control, int x, int y, int delta, int sideways, TShiftState shift) {
+    SendWheel(control, x, y, QPoint(-sideways, delta), shift);
+}
+
 void KeyDown(WORD key, TShiftState shift) {
     bool keypad = false;
     const int qtKey = InputRouting::QtKeyOf(key, keypad);

@@ -29,6 +29,8 @@ void DoubleClick(TControl* control, int x, int y, TMouseButton button = mbLeft, 
 void Wheel(TControl* control, int x, int y, int delta, TShiftState shift = {});
 // The sideways wheel: a positive delta is to the right (120 a notch).
 void WheelSideways(TControl* control, int x, int y, int delta, TShiftState shift = {});
+// Both at once, as a touchpad turns it: delta as for Wheel, sideways as for WheelSideways.
+void WheelDiagonal(TControl* control, int x, int y, int delta, int sideways, TShiftState shift = {});
 
 // Keys at the focused window: down (with the characters it types), up, or both.
 void KeyDown(WORD key, TShiftState shift = {});
