@@ -354,10 +354,13 @@ void TCustomForm::ConstrainedResize(int& width, int& height) {
         // The title bar's height is its frame's top; beside the caption in a bold title font it
         // holds the icon and up to three buttons with their padding, some six squares of that height.
         if (const int titleHeight = FrameMargins(GetHostWidget()).top(); titleHeight > 0) {
-            QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-            font.setBold(true);
-            const int captionWidth = QFontMetrics(font).horizontalAdvance(QString::fromStdString(GetText()));
-            width = std::max(width, captionWidth + 6 * titleHeight);
+            // Measured once a caption: sizing runs on every move of a sizing border.
+            if (captionWidth_ < 0) {
+                QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+                font.setBold(true);
+                captionWidth_ = QFontMetrics(font).horizontalAdvance(QString::fromStdString(GetText()));
+            }
+            width = std::max(width, captionWidth_ + 6 * titleHeight);
         }
     }
     TWinControl::ConstrainedResize(width, height);
@@ -365,6 +368,7 @@ void TCustomForm::ConstrainedResize(int& width, int& height) {
 
 void TCustomForm::TextChanged() {
     TWinControl::TextChanged();
+    captionWidth_ = -1;
     // A longer caption may need a wider title bar than the form was given; widened, the form
     // stays whole on the screen.
     const int width = GetWidth();
