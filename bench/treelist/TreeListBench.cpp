@@ -60,10 +60,13 @@ public:
     }
     TqmTreeListNode* AddNode(TqmTreeListNode* parent, int root, int child) {
         auto* node = static_cast<TqmTreeListTextNode*>(parent ? parent->AddChild() : list_->Add());
-        std::vector<std::string> texts;
-        for (int c = 0; c < columnCount; ++c)
-            texts.push_back(CellText(root, child, c));
-        node->Strings.Assign(texts);
+        std::string joined;
+        std::vector<std::size_t> ends;
+        for (int c = 0; c < columnCount; ++c) {
+            joined += CellText(root, child, c);
+            ends.push_back(joined.size());
+        }
+        node->Strings.AssignJoined(joined, ends);
         return node;
     }
     void Build() {

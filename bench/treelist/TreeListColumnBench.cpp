@@ -92,10 +92,13 @@ public:
 
 private:
     static void Fill(TqmTreeListTextNode* node, int root, int child) {
-        std::vector<std::string> texts;
-        for (int c = 0; c < columnCount; ++c)
-            texts.push_back(CellText(root, child, c));
-        node->Strings.Assign(texts);
+        std::string joined;
+        std::vector<std::size_t> ends;
+        for (int c = 0; c < columnCount; ++c) {
+            joined += CellText(root, child, c);
+            ends.push_back(joined.size());
+        }
+        node->Strings.AssignJoined(joined, ends);
     }
 
     TForm* form_ = nullptr;
