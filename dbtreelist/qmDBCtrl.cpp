@@ -327,8 +327,26 @@ void TCustomqmDBTreeListControl::RecalcFieldLayout() {
 
 // --- Loading a node -----------------------------------------------------------------------------
 
+int TqmLookupSlots::Of(const TqmTreeListColumn* column) const {
+    const auto found = std::find(columns_.begin(), columns_.end(), column);
+    return column && found != columns_.end() ? static_cast<int>(found - columns_.begin()) : -1;
+}
+
+void TqmLookupSlots::Give(const TqmTreeListColumn* column) {
+    if (Of(column) >= 0) return;
+    // A freed slot is empty in every node: the column's cells left the nodes with it.
+    if (const auto free = std::find(columns_.begin(), columns_.end(), nullptr); free != columns_.end())
+        *free = column;
+    else
+        columns_.push_back(column);
+}
+
+void TqmLookupSlots::Release(const TqmTreeListColumn* column) {
+    std::replace(columns_.begin(), columns_.end(), column, static_cast<const TqmTreeListColumn*>(nullptr));
+}
+
 int TCustomqmDBTreeListControl::LookupSlot(int column) const {
-    return column >= 0 && column < static_cast<int>(lookupSlots_.size()) ? lookupSlots_[column] : -1;
+    return lookupSlots_.Of(GetColumn(column));
 }
 
 Variant TCustomqmDBTreeListControl::GetLookupKey(TqmTreeListNode* node, int column) const {
@@ -336,31 +354,34 @@ Variant TCustomqmDBTreeListControl::GetLookupKey(TqmTreeListNode* node, int colu
     return slot >= 0 ? DBNode(node)->LookupKeys.Get(static_cast<size_t>(slot)) : Variant();
 }
 
-TqmLoadPlan::TCell TCustomqmDBTreeListControl::PlanCell(TqmDBTreeListColumn* column) {
-    const int index = column->GetIndex();
-    TqmLoadPlan::TCell cell{column,  static_cast<size_t>(index), column->GetField(), false,
-                            nullptr, LookupSlot(index)};
+TField* TCustomqmDBTreeListControl::LookupKeyField(const TqmDBTreeListColumn* column) const {
+    const TField* field = column->GetField();
+    return field && field->GetLookup() && !field->GetKeyFields().empty()
+               ? GetDataSet()->FindField(field->GetKeyFields())
+               : nullptr;
+}
+
+void TCustomqmDBTreeListControl::GiveLookupSlots() {
+    if (GetCount() == 0) lookupSlots_.Clear();
+    for (int i = 0; i < GetColumnCount(); ++i)
+        if (const TqmDBTreeListColumn* column = GetDBColumn(i); column && LookupKeyField(column))
+            lookupSlots_.Give(column);
+}
+
+TqmLoadPlan::TCell TCustomqmDBTreeListControl::PlanCell(TqmDBTreeListColumn* column) const {
+    const size_t index = static_cast<size_t>(column->GetIndex());
+    TqmLoadPlan::TCell cell{column, index, column->GetField(), false, nullptr, lookupSlots_.Of(column)};
     TField* field = cell.Field;
     if (!field) return cell;
     const TFieldType type = field->GetDataType();
     cell.HoldsValue = (type >= ftSmallint && type <= ftDateTime) || type == ftAutoInc || type == ftLargeint ||
                       (type == ftString && (field->OnGetText || !field->GetEditMask().empty())) ||
                       column->NeedsFieldValue();
-    if (field->GetLookup() && !field->GetKeyFields().empty())
-        cell.LookupKey = GetDataSet()->FindField(field->GetKeyFields());
-    if (cell.LookupKey && cell.LookupSlot < 0) {
-        if (lookupSlots_.size() <= cell.Index) lookupSlots_.resize(cell.Index + 1, -1);
-        cell.LookupSlot = lookupSlots_[cell.Index] = lookupSlotCount_++;
-    }
+    if (cell.LookupSlot >= 0) cell.LookupKey = LookupKeyField(column);
     return cell;
 }
 
-TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() {
-    // No node holds a key: the lookup columns take the first slots, in their order.
-    if (GetCount() == 0) {
-        lookupSlots_.clear();
-        lookupSlotCount_ = 0;
-    }
+TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() const {
     TqmLoadPlan plan;
     for (int i = 0; i < GetColumnCount(); ++i) {
         TqmDBTreeListColumn* column = GetDBColumn(i);
@@ -396,6 +417,11 @@ std::string TCustomqmDBTreeListControl::LoadCell(TqmDBTreeListControlNode* node,
     else if (cell.LookupSlot >= 0 && slot < node->LookupKeys.Count())
         node->LookupKeys.Set(slot, Variant());
     return cell.Column->VariantToText(Variant(cell.Column->GetDisplayText()));
+}
+
+void TCustomqmDBTreeListControl::LoadNodeValues(TqmDBTreeListControlNode* node) {
+    GiveLookupSlots();
+    LoadNodeValues(node, MakeLoadPlan());
 }
 
 void TCustomqmDBTreeListControl::LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column) {
@@ -498,26 +524,16 @@ void TCustomqmDBTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, in
     TCustomqmTreeListControl::DeleteNodeColumnValue(node, column);
 }
 
-// A node's values sit at its column's index, as its texts do; its lookup keys stay in their slots,
-// which go along with their columns.
-void TCustomqmDBTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
-    TCustomqmTreeListControl::MoveColumnValues(fromIndex, toIndex);
-    for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
-        DBNode(node)->Values.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
-    if (std::max(fromIndex, toIndex) >= static_cast<int>(lookupSlots_.size()))
-        lookupSlots_.resize(static_cast<size_t>(std::max(fromIndex, toIndex)) + 1, -1);
-    const auto from = lookupSlots_.begin() + fromIndex, to = lookupSlots_.begin() + toIndex;
-    if (fromIndex < toIndex)
-        std::rotate(from, from + 1, to + 1);
-    else
-        std::rotate(to, from, from + 1);
+// A node's values sit at its column's index, as its texts do; its lookup keys stay in their slots.
+void TCustomqmDBTreeListControl::MoveNodeColumnValue(TqmTreeListNode* node, int fromIndex, int toIndex) {
+    TCustomqmTreeListControl::MoveNodeColumnValue(node, fromIndex, toIndex);
+    DBNode(node)->Values.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
 }
 
 void TCustomqmDBTreeListControl::RemoveColumn(TqmTreeListColumn* column) {
-    const int index = IndexOfColumn(column);
-    if (index >= 0 && index < static_cast<int>(lookupSlots_.size()))
-        lookupSlots_.erase(lookupSlots_.begin() + index);
+    // The nodes' cells go first, by the column's lookup slot.
     TCustomqmTreeListControl::RemoveColumn(column);
+    lookupSlots_.Release(column);
 }
 
 // --- Footer summaries ---------------------------------------------------------------------------

@@ -199,6 +199,22 @@ class TqmInplaceDBTreeListMaskEdit : public TqmInplaceMaskEdit {
     std::string GetEditMask() override;
 };
 
+// Where the nodes hold the lookup columns' keys (TqmDBTreeListControlNode::LookupKeys): slot i is
+// the i-th column's, nullptr when free. Kept by column, not by column index, so moving columns
+// leaves the slots alone.
+class TqmLookupSlots {
+public:
+    // -1 when the column has none.
+    int Of(const TqmTreeListColumn* column) const;
+    // A column without a slot takes the first free one, else a new one.
+    void Give(const TqmTreeListColumn* column);
+    void Release(const TqmTreeListColumn* column);
+    void Clear() { columns_.clear(); }
+
+private:
+    std::vector<const TqmTreeListColumn*> columns_;
+};
+
 // What loading a record reads, worked out once for a whole walk of the dataset: each bound
 // column's cell, in column order, and the columns with a footer summary.
 struct TqmLoadPlan {
@@ -207,8 +223,8 @@ struct TqmLoadPlan {
         size_t Index;
         TField* Field;
         bool HoldsValue;
-        TField* LookupKey;
-        int LookupSlot; // where the node holds the column's lookup key (-1: nowhere)
+        TField* LookupKey; // only with a slot
+        int LookupSlot;    // where the node holds the column's lookup key (-1: nowhere)
     };
     std::vector<TCell> Cells;
     size_t Width = 0;       // one past the highest cell index
@@ -384,10 +400,12 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     virtual void DoRefreshNodeData(TqmTreeListNode* node);
     virtual void RenameSummaryColumn(const std::string& oldName, const std::string& newName) {}
     virtual void LoadNodeValue(TqmDBTreeListControlNode* node, TqmDBTreeListColumn* column);
-    // The plan holds while the columns and their fields stay as they are. It gives each lookup
-    // column without one a slot for its key; made while no node exists, it gives them all anew.
-    TqmLoadPlan MakeLoadPlan();
-    void LoadNodeValues(TqmDBTreeListControlNode* node) { LoadNodeValues(node, MakeLoadPlan()); }
+    // Each lookup column without a slot for its key takes one; while no node holds a key, they all
+    // take them anew, in column order. A load gives them before it plans.
+    void GiveLookupSlots();
+    // The plan holds while the columns, their fields and their lookup slots stay as they are.
+    TqmLoadPlan MakeLoadPlan() const;
+    void LoadNodeValues(TqmDBTreeListControlNode* node);
     virtual void LoadNodeValues(TqmDBTreeListControlNode* node, const TqmLoadPlan& plan);
     virtual void BuildFieldMap();
     virtual void DoChangeNodeEx();
@@ -436,7 +454,7 @@ class TCustomqmDBTreeListControl : public TCustomqmTreeListControl {
     // Without multi-sorting only the first sorted ungrouped column keeps its sort.
     void EnsureSingleSort();
     void DeleteNodeColumnValue(TqmTreeListNode* node, int column) override;
-    void MoveColumnValues(int fromIndex, int toIndex) override;
+    void MoveNodeColumnValue(TqmTreeListNode* node, int fromIndex, int toIndex) override;
     void RemoveColumn(TqmTreeListColumn* column) override;
     std::string GetPreviewText(TqmTreeListNode* node) override;
     // The columns' own header and summary footer painters run before the control's events.
@@ -533,7 +551,9 @@ private:
     bool ScrollByColumns(int code);
     // Left edges of the columns that scroll, in scroll coordinates, in order.
     std::vector<int> ScrollColumnEdges() const;
-    TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column);
+    TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column) const;
+    // The key field of a lookup column's field; nil for other columns.
+    TField* LookupKeyField(const TqmDBTreeListColumn* column) const;
     static std::string LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
 
     std::string keyFieldName_;
@@ -543,10 +563,7 @@ private:
     TField* previewField_ = nullptr;
     int previewMaxLength_ = 0;
     int grIndicatorWidth_ = 12;
-    // Per column index, its lookup key's slot (-1: none). A slot stays with its column through moves;
-    // a column taken out leaves its slot unused until the slots are given anew.
-    std::vector<int> lookupSlots_;
-    int lookupSlotCount_ = 0;
+    TqmLookupSlots lookupSlots_;
     std::string cacheBookmark_;
     int cacheIndex_ = -1;
     bool cacheFound_ = false;

@@ -256,6 +256,7 @@ void TCustomqmDBGrid::LoadNodes() {
         TqmTreeListUpdate update(this);
         DoClearNodeData();
         const bool collectSelection = IsUseBookmarks() && !selected_.empty();
+        GiveLookupSlots();
         const TqmLoadPlan plan = MakeLoadPlan();
         for (dataSet->First(); !dataSet->GetEof(); dataSet->Next()) {
             TqmDBGridNode* parent = GroupPathForRecord();
@@ -408,8 +409,7 @@ void TCustomqmDBGrid::RegroupHeldRecords() {
     editedNode_ = nullptr;
 
     TqmTreeListUpdate update(this);
-    // Planned while the nodes are there: made with none, the plan would give the lookup keys' slots
-    // anew under the records' keys.
+    // The records keep their lookup keys in the slots they have: none is given here.
     const TqmLoadPlan plan = MakeLoadPlan();
     ClearNodes();
     // Every summary starts from zero, as in a full load.

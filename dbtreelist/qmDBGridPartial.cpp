@@ -45,6 +45,7 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
         TDataSetControlsDisabled disabled(dataSet);
         TDataSetReturn back(dataSet, bookmark);
         const bool reselect = IsUseBookmarks();
+        GiveLookupSlots();
         const TqmLoadPlan plan = MakeLoadPlan();
         auto fill = [&](TqmTreeListNode* node, int position) {
             TqmDBGridNode* row = GridNode(node);

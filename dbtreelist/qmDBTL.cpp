@@ -374,6 +374,7 @@ void TCustomqmDBTreeList::LoadNodes(TqmTreeListNode* node) {
     const bool wasBof = dataSet->GetBof(), wasEof = dataSet->GetEof();
     const int activeRecord = dataSet->GetActiveRecord();
     TLoad load;
+    GiveLookupSlots();
     load.plan = MakeLoadPlan();
     {
         TDataSetControlsDisabled disabled(dataSet);

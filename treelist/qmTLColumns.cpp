@@ -57,14 +57,7 @@ const bool columnClassesRegistered = [] {
 TqmTreeListColumn::TqmTreeListColumn(TComponent* owner) : TComponent(owner) {}
 
 TqmTreeListColumn::~TqmTreeListColumn() {
-    if (treeList_) {
-        if (!treeList_->IsDestroying()) {
-            const int index = GetIndex();
-            for (int i = 0; i < treeList_->GetCount(); ++i)
-                treeList_->DeleteNodeColumnValue(treeList_->GetItem(i), index);
-        }
-        treeList_->RemoveColumn(this);
-    }
+    if (treeList_) treeList_->RemoveColumn(this);
 }
 
 TComponent* TqmTreeListColumn::GetParentComponent() const {

@@ -105,6 +105,10 @@ void TCustomqmTreeListControl::RemoveColumn(TqmTreeListColumn* column) {
     const int index = IndexOfColumn(column);
     column->treeList_ = nullptr;
     if (index < 0) return;
+    // A column put back, here or elsewhere, must find none of its old texts in the nodes.
+    if (!IsDestroying())
+        for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
+            DeleteNodeColumnValue(node, index);
     columns_.erase(columns_.begin() + index);
     std::erase(sortedColumns_, column);
     if (!IsDestroying()) ColumnChanged(nullptr);
@@ -429,14 +433,15 @@ int TCustomqmTreeListControl::GetHeaderAtPosition(int visibleBand, int row, int 
 
 void TCustomqmTreeListControl::MoveColumnValues(int fromIndex, int toIndex) {
     for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
-        TextNode(node)->Strings.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
+        MoveNodeColumnValue(node, fromIndex, toIndex);
+}
+
+void TCustomqmTreeListControl::MoveNodeColumnValue(TqmTreeListNode* node, int fromIndex, int toIndex) {
+    TextNode(node)->Strings.Move(static_cast<size_t>(fromIndex), static_cast<size_t>(toIndex));
 }
 
 void TCustomqmTreeListControl::DeleteNodeColumnValue(TqmTreeListNode* node, int column) {
     if (column >= 0) TextNode(node)->Strings.Delete(column);
-    // Through the virtual: descendants remove their own values of each child too.
-    for (int i = 0; i < node->GetCount(); ++i)
-        DeleteNodeColumnValue(node->GetItem(i), column);
 }
 
 int TCustomqmTreeListControl::GetNodeImageIndex(TqmTreeListNode* node) {

@@ -175,7 +175,8 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     TqmTLGetLevelColorEvent OnGetLevelColor;
 
     // Changes and sorting.
-    virtual void MoveColumnValues(int fromIndex, int toIndex);
+    // A moved column's cells go along in one walk over the nodes (MoveNodeColumnValue per node).
+    void MoveColumnValues(int fromIndex, int toIndex);
     virtual void ClearAutoHeaderPanelHeight();
     // After a band or BandRowCount changed.
     virtual void BandsChanged();
@@ -188,7 +189,8 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     // Before a column becomes sorted; the data-aware controls drop the others here.
     virtual void PrepareColumnSort(TqmTreeListColumn* column) {}
     virtual void SortedColumnChanged(TqmTreeListColumn* column);
-    // Takes the column out of the column and sorted-column lists.
+    // Takes the column out of the column and sorted-column lists, and its cells out of every node
+    // (not while the control is destroyed), whether or not the column is freed.
     virtual void RemoveColumn(TqmTreeListColumn* column);
     virtual void BeginSortUpdate();
     virtual void EndSortUpdate();
@@ -248,8 +250,10 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     void SetNodeStateIndex(TqmTreeListNode* node, int value) override;
     Variant GetNodeVariant(TqmTreeListNode* node, int column) override { return GetNodeString(node, column); }
     void SetNodeVariant(TqmTreeListNode* node, int column, const Variant& value) override;
-    // Removes the cell text of a column index from the node and its descendants.
+    // Removes the cell text of a column index from the node.
     virtual void DeleteNodeColumnValue(TqmTreeListNode* node, int column);
+    // Moves the node's cell text of a column index to another.
+    virtual void MoveNodeColumnValue(TqmTreeListNode* node, int fromIndex, int toIndex);
     int GetBandCount() const override { return bands_->GetCount(); }
     int GetVisibleBandCount() const override { return bands_->GetVisibleCount(); }
     int GetBandAbsoluteIndex(int visibleBand) const override {

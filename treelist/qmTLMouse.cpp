@@ -866,8 +866,8 @@ bool TCustomqmTreeList::CanWheelScroll() {
 }
 
 void TCustomqmTreeList::WheelScroll(int rows) {
-    for (int row = 0; row < std::abs(rows); ++row)
-        WMVScroll(rows < 0 ? SB_LINEUP : SB_LINEDOWN);
+    // One scroll by all the rows, kept within the list.
+    if (rows != 0 && TakeFocus()) SetTopIndex(GetTopIndex() + rows);
 }
 
 void TCustomqmTreeList::WMMouseWheel(TMessage& message) {

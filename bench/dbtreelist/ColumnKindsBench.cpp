@@ -14,6 +14,7 @@
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "resources/Resources.h"
+#include "tests/dbtreelist/FieldMaking.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -35,15 +36,6 @@ struct TTimes {
     double cpu = 0;
 };
 
-TField* AddField(TDataSet* data, const char* name, TFieldType type, int size = 0, TFieldKind kind = fkData) {
-    TField* field = FieldClassFactory(type)(data);
-    if (size) field->SetSize(size);
-    field->SetFieldName(name);
-    field->SetFieldKind(kind);
-    field->SetDataSet(data);
-    return field;
-}
-
 // A grid over 20 records of a field per kind, with a lookup of 10,000 teams (or as many as asked).
 class KindsSide {
 public:
@@ -53,10 +45,7 @@ public:
         (void)registered;
         form_ = new TForm(nullptr);
         form_->SetBounds(0, 0, 1000, 400);
-        teams = new TqmMemoryData(form_);
-        teams->GetFieldDefs()->Add("Id", ftInteger);
-        teams->GetFieldDefs()->Add("Name", ftString, 20);
-        teams->Open();
+        teams = MakeNames(form_, {});
         teams->DisableControls();
         for (int i = 0; i < teamCount; ++i)
             teams->AppendRecord({Variant(i), Variant("Team " + std::to_string(100000 + i))});
@@ -73,11 +62,7 @@ public:
         AddField(data, "Note", ftMemo);
         AddField(data, "Photo", ftGraphic);
         AddField(data, "TeamId", ftInteger);
-        TField* team = AddField(data, "Team", ftString, 20, fkLookup);
-        team->SetLookupDataSet(teams);
-        team->SetKeyFields("TeamId");
-        team->SetLookupKeyFields("Id");
-        team->SetLookupResultField("Name");
+        AddNameLookup(data, "Team", "TeamId", teams);
         data->Open();
         TBitmap picture;
         picture.SetSize(48, 32);

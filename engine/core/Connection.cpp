@@ -34,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* UtilityDatabase = "utility_db";
+constexpr int busyTimeoutMs = 5000; // how long a write waits for another connection's write lock
 
 // File names in engine statements may use '\' as the folder separator, as the application writes them.
 std::string NativePath(std::string path) {
@@ -106,6 +107,41 @@ std::int64_t CacheKiB(std::string_view start) {
         return std::max<std::int64_t>(number * unit / 1024, 1);
     }
     return sqlite::defaultCacheKiB;
+}
+
+// Files made before inserts checked their own keys keep a BEFORE INSERT trigger for each key, which
+// checks it at twice the cost; they go when such a file is opened for writing, a change of no row. A
+// file that another connection is writing at that moment keeps them (its keys are still checked, by
+// the triggers) until a later open: opening never waits for a writer.
+void DropKeyInsertTriggers(sqlite3* db) try {
+    std::vector<std::string> triggers, dropped;
+    {
+        sqlite::Stmt query(
+            db, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'vemra_fk/%/insert'");
+        while (query.Step())
+            triggers.push_back(query.Text(0));
+    }
+    if (triggers.empty()) return;
+    {
+        sqlite::Stmt keys(db, "SELECT table_name, name FROM vemra_sys_fkey");
+        while (keys.Step()) {
+            const std::string name = ForeignKeyDef::TriggerPrefix(keys.Text(0), keys.Text(1)) + "insert";
+            if (std::find(triggers.begin(), triggers.end(), name) != triggers.end()) dropped.push_back(name);
+        }
+    }
+    if (dropped.empty()) return;
+    sqlite3_busy_timeout(db, 0);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        bool done = true;
+        for (const std::string& name : dropped)
+            done = done && sqlite3_exec(db, ("DROP TRIGGER " + sqlite::Quote(name)).c_str(), nullptr, nullptr,
+                                        nullptr) == SQLITE_OK;
+        if (!done || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+} catch (const sqlite::SqliteFailure&) {
+    // The file opens as it is, its keys checked by the triggers.
 }
 
 } // namespace
@@ -193,12 +229,23 @@ struct Connection::Impl {
     // True when the snapshot read last holds the catalog as checked: nothing was committed to the file
     // since the check, and this connection changed no catalog since.
     bool CatalogUnchanged() const { return checkedFileVersion && FileVersion() == *checkedFileVersion; }
+
+    // Ends of transactions (commits, rollbacks, SQLite's own after a failure), counted by SQLite's hooks,
+    // and the write transaction, as that count plus one, in which the catalog was last found current:
+    // until it ends no other connection can commit, so the rows of one transaction ask SQLite nothing.
+    std::uint64_t transactionEnds = 0;
+    std::uint64_t currentInWrite = 0;
+
     // The same before a statement reads: only a snapshot this connection holds cannot show another
     // connection's commit to the statement.
-    bool CatalogCurrent() const {
+    bool CatalogCurrent() {
+        if (checkedFileVersion && currentInWrite == transactionEnds + 1) return true;
         // The engine keeps nothing in SQLite's temporary schema, so the connection's state is main's;
         // asked without a name, SQLite compares no schema names.
-        return sqlite3_txn_state(Handle(), nullptr) != SQLITE_TXN_NONE && CatalogUnchanged();
+        const int state = sqlite3_txn_state(Handle(), nullptr);
+        if (state == SQLITE_TXN_NONE || !CatalogUnchanged()) return false;
+        if (state == SQLITE_TXN_WRITE) currentInWrite = transactionEnds + 1;
+        return true;
     }
     void CatalogMayChange() { checkedFileVersion.reset(); }
     // The catalog is read again whatever the versions say (after a rollback, say).
@@ -410,7 +457,7 @@ inline void ConvertForParameter(const Datum& value, const ParameterInfo& paramet
 
 // Text and bytes are copied by SQLite unless `kept`: the value then stays as it is until the statement
 // has run to its end (a data change is stepped to its end before the values can change).
-void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& value, bool kept) {
+inline void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& value, bool kept) {
     const Datum datum = Datum::Of(value); // its number read in place
     const int size = static_cast<int>(datum.bytes.size());
     int rc = SQLITE_OK;
@@ -439,6 +486,22 @@ void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& va
         break;
     }
     sqlite::Check(db, rc);
+}
+
+// The exception in flight as the engine's error (running out of memory stays as it is), raised while the
+// operation that failed still tells a timeout from a cancel.
+[[noreturn]] void RaiseAsError(Connection::Impl& c) {
+    try {
+        throw;
+    } catch (const sqlite::SqliteFailure& failure) {
+        throw c.Failure(failure);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error("HY000", native::General, e.what());
+    }
 }
 
 bool MatchesPattern(std::string_view text, std::string_view pattern) {
@@ -529,6 +592,33 @@ struct Statement::Impl {
             return !std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body) &&
                    !std::holds_alternative<ast::BackupDatabase>(statement.body);
         });
+    }
+
+    void CloseCursor() {
+        // Only an open cursor leaves its statement stepped: a change is reset when it has run, and a
+        // query's step that fails or meets a changed catalog resets it there.
+        if (cursorOpen) sqlite3_reset(prepared->Handle());
+        cursorOpen = false;
+        cursorOnRow = false;
+        firstStepTaken = false;
+    }
+
+    // Runs an execution or a step within the statement's timeout. Any failure closes the cursor and
+    // becomes the engine's error, and a transaction that SQLite rolled back on it is opened again.
+    template <class Body> void Guarded(const Body& body) {
+        Connection::Impl& c = connection;
+        try {
+            const Operation operation(c, timeoutSeconds);
+            try {
+                body();
+            } catch (...) {
+                CloseCursor();
+                RaiseAsError(c);
+            }
+        } catch (const Error& error) {
+            KeepTransaction(c, error);
+            throw;
+        }
     }
 
     // Logs a successful execution inside a transaction, for running the transaction again.
@@ -646,10 +736,15 @@ struct Statement::Impl {
     // `kept`: the statement runs to its end before the values change, so SQLite need not copy their
     // text (a query's cursor may outlive them).
     void BindAll(sqlite::Stmt& stmt, const std::vector<std::size_t>& indexes, bool kept) const {
-        for (std::size_t position = 1; position <= indexes.size(); ++position)
-            if (indexes[position - 1] < bound.size())
-                BindToSqlite(connection.Handle(), stmt.Handle(), static_cast<int>(position),
-                             bound[indexes[position - 1]], kept);
+        sqlite3* db = connection.Handle();
+        sqlite3_stmt* handle = stmt.Handle();
+        const Value* values = bound.data();
+        const std::size_t count = bound.size();
+        int position = 0;
+        for (const std::size_t index : indexes) {
+            ++position;
+            if (index < count) BindToSqlite(db, handle, position, values[index], kept);
+        }
     }
 
     // A statement run to its end at once (a statement of a batch, a condition).
@@ -987,33 +1082,13 @@ void Statement::Bind(std::size_t index, const Datum& value) {
 
 void Statement::Execute() {
     ++d->executions;
-    CloseCursor();
+    d->CloseCursor();
     d->rowsAffected = -1;
     Connection::Impl& c = d->connection;
     c.RequireOpen();
     c.statementClock.read = false;
-    if (!c.InTransaction() && c.RemembersTransaction()) c.ForgetTransaction();
-    try {
-        const Operation operation(c, d->timeoutSeconds);
-        try {
-            d->RunScript();
-        } catch (const sqlite::SqliteFailure& failure) {
-            CloseCursor();
-            throw c.Failure(failure);
-        } catch (const Error&) {
-            CloseCursor();
-            throw;
-        } catch (const std::bad_alloc&) {
-            CloseCursor();
-            throw;
-        } catch (const std::exception& e) {
-            CloseCursor();
-            throw Error("HY000", native::General, e.what());
-        }
-    } catch (const Error& error) {
-        Impl::KeepTransaction(c, error);
-        throw;
-    }
+    if (c.RemembersTransaction() && !c.InTransaction()) c.ForgetTransaction();
+    d->Guarded([this] { d->RunScript(); });
     if (d->writes != false) d->Log(); // a statement known to only read logs nothing
 }
 
@@ -1028,18 +1103,7 @@ bool Statement::Step() {
         if (!d->cursorOnRow) CloseCursor();
         return d->cursorOnRow;
     }
-    try {
-        const Operation operation(d->connection, d->timeoutSeconds);
-        try {
-            d->cursorOnRow = d->prepared->Step();
-        } catch (const sqlite::SqliteFailure& failure) {
-            CloseCursor();
-            throw d->connection.Failure(failure);
-        }
-    } catch (const Error& error) {
-        Impl::KeepTransaction(d->connection, error);
-        throw;
-    }
+    d->Guarded([this] { d->cursorOnRow = d->prepared->Step(); });
     if (!d->cursorOnRow) CloseCursor();
     return d->cursorOnRow;
 }
@@ -1083,12 +1147,7 @@ void Statement::SetTimeout(unsigned seconds) {
 }
 
 void Statement::CloseCursor() {
-    // Only an open cursor leaves its statement stepped: a change is reset when it has run, and a
-    // query's step that fails or meets a changed catalog resets it there.
-    if (d->cursorOpen) sqlite3_reset(d->prepared->Handle());
-    d->cursorOpen = false;
-    d->cursorOnRow = false;
-    d->firstStepTaken = false;
+    d->CloseCursor();
 }
 
 std::string Statement::TranslatedText() const {
@@ -1142,7 +1201,7 @@ void Connection::Open(const ConnectOptions& options) {
         sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
-        sqlite3_busy_timeout(handle, 5000);
+        sqlite3_busy_timeout(handle, busyTimeoutMs);
         // Reading the schema is the first access to the file: a damaged or foreign file fails here.
         if (!Catalog::IsEngineDatabase(handle))
             throw Error("08001", native::NotADatabase,
@@ -1150,6 +1209,15 @@ void Connection::Open(const ConnectOptions& options) {
                             "' is not a database of this engine");
         sqlite::Configure(handle, !readOnly, cacheKiB);
         RegisterFunctions(handle, &d->statementClock);
+        sqlite3_commit_hook(
+            handle,
+            [](void* impl) {
+                ++static_cast<Impl*>(impl)->transactionEnds;
+                return 0; // the commit goes on
+            },
+            d.get());
+        sqlite3_rollback_hook(
+            handle, [](void* impl) { ++static_cast<Impl*>(impl)->transactionEnds; }, d.get());
     } catch (const sqlite::SqliteFailure& failure) {
         if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)
             throw Error("08001", native::NotADatabase,
@@ -1170,6 +1238,7 @@ void Connection::Open(const ConnectOptions& options) {
         throw Error("08001", native::General,
                     "Unable to start specified database: " + std::string(failure.what()));
     }
+    if (!readOnly) DropKeyInsertTriggers(db.Handle());
     d->db = std::move(db);
     d->file = file;
     d->readOnly = readOnly;

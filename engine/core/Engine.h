@@ -138,8 +138,12 @@ public:
         integer_ = value;
     }
     void AssignDouble(double value) { AssignNumber(Double, value); }
-    void AssignDate(double days) { AssignNumber(Date, std::floor(days)); }
-    void AssignTime(double dayFraction) { AssignNumber(Time, dayFraction - std::floor(dayFraction)); }
+    void AssignDate(double days) { AssignNumber(Date, Floor(days)); }
+    void AssignTime(double dayFraction) {
+        // Most come as a fraction of a day already.
+        AssignNumber(Time,
+                     dayFraction >= 0 && dayFraction < 1 ? dayFraction : dayFraction - Floor(dayFraction));
+    }
     void AssignTimestamp(double days) { AssignNumber(Timestamp, days); }
     void AssignNull() { kind_ = Null; }
     void AssignText(std::string_view text);
@@ -156,6 +160,13 @@ public:
 
 private:
     friend struct Datum;
+    // The library's floor without its call where a whole number of days fits an int64 (it is most
+    // often whole already).
+    static double Floor(double value) {
+        if (!(value > -9e15 && value < 9e15)) return std::floor(value);
+        const double whole = static_cast<double>(static_cast<std::int64_t>(value));
+        return whole <= value ? whole : whole - 1;
+    }
     Value(Kind kind, double number) : kind_(kind), number_(number) {}
     void AssignNumber(Kind kind, double number) {
         kind_ = kind;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 
 namespace vemra {
 
@@ -231,14 +233,31 @@ std::optional<double> ParseDateTimeText(std::string_view text, SqlType as) {
     return value;
 }
 
+namespace {
+
+// Into the room the value keeps, without the general replace: a value bound at every execution copies
+// its text and nothing more. Bytes that lie in the text itself take the general way.
+void AssignBytes(std::string& into, std::string_view bytes) {
+    const std::less_equal<const char*> notAfter;
+    if (bytes.size() > into.capacity() ||
+        (notAfter(into.data(), bytes.data()) && notAfter(bytes.data(), into.data() + into.size()))) {
+        into.assign(bytes);
+        return;
+    }
+    into.resize(bytes.size());
+    if (!bytes.empty()) std::memcpy(into.data(), bytes.data(), bytes.size());
+}
+
+} // namespace
+
 void Value::AssignText(std::string_view text) {
     kind_ = Text;
-    text_.assign(text);
+    AssignBytes(text_, text);
 }
 
 void Value::AssignBlob(std::string_view bytes) {
     kind_ = Blob;
-    text_.assign(bytes);
+    AssignBytes(text_, bytes);
 }
 
 void Value::Assign(const Datum& datum) {

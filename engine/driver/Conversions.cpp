@@ -16,7 +16,10 @@
 #include <utility>
 
 namespace vemra::driver {
-namespace detail {
+
+using namespace detail;
+
+namespace {
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
@@ -28,10 +31,6 @@ std::string_view TrimBlanks(std::string_view text) {
 
 [[noreturn]] void InvalidCharacter(std::string_view text) {
     throw DriverError("22018", "Invalid character value for cast: '" + std::string(text) + "'");
-}
-
-[[noreturn]] void OutOfRange() {
-    throw DriverError("22003", "Numeric value out of range");
 }
 
 [[noreturn]] void Restricted() {
@@ -47,38 +46,6 @@ double TextToDouble(std::string_view text) {
     if (end != trimmed.c_str() + trimmed.size()) InvalidCharacter(text);
     if (errno == ERANGE && std::isinf(value)) OutOfRange();
     return value;
-}
-
-double OtherToDouble(const Datum& value) {
-    switch (value.kind) {
-    case vemra::Value::Text:
-        return TextToDouble(value.bytes);
-    case vemra::Value::Blob:
-        Restricted();
-    default:
-        return value.AsDouble();
-    }
-}
-
-// Whole numbers of a value that is not an integer: the value and whether a fraction was dropped.
-std::int64_t OtherToInteger(const Datum& value, bool* fraction) {
-    *fraction = false;
-    if (value.kind == vemra::Value::Text) {
-        const std::string_view text = TrimBlanks(value.bytes);
-        std::int64_t whole = 0;
-        const auto [end, error] = std::from_chars(text.data() + (!text.empty() && text[0] == '+'),
-                                                  text.data() + text.size(), whole);
-        if (error == std::errc() && end == text.data() + text.size() && !text.empty()) return whole;
-        if (error == std::errc::result_out_of_range) OutOfRange();
-    }
-    if (value.kind == vemra::Value::Date || value.kind == vemra::Value::Time ||
-        value.kind == vemra::Value::Timestamp)
-        Restricted();
-    const double number = ToDouble(value);
-    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) OutOfRange();
-    const double truncated = std::trunc(number);
-    *fraction = truncated != number;
-    return static_cast<std::int64_t>(truncated);
 }
 
 // Days since 30 Dec 1899 of a value that is to become a date, time or timestamp.
@@ -132,9 +99,47 @@ double NumericStructToDouble(const SQL_NUMERIC_STRUCT& number) {
     return number.sign ? value : -value;
 }
 
-} // namespace detail
+} // namespace
 
-using namespace detail;
+namespace detail {
+
+[[noreturn]] void OutOfRange() {
+    throw DriverError("22003", "Numeric value out of range");
+}
+
+double OtherToDouble(const Datum& value) {
+    switch (value.kind) {
+    case vemra::Value::Text:
+        return TextToDouble(value.bytes);
+    case vemra::Value::Blob:
+        Restricted();
+    default:
+        return value.AsDouble();
+    }
+}
+
+// Whole numbers of a value that is not an integer: the value and whether a fraction was dropped.
+std::int64_t OtherToInteger(const Datum& value, bool* fraction) {
+    *fraction = false;
+    if (value.kind == vemra::Value::Text) {
+        const std::string_view text = TrimBlanks(value.bytes);
+        std::int64_t whole = 0;
+        const auto [end, error] = std::from_chars(text.data() + (!text.empty() && text[0] == '+'),
+                                                  text.data() + text.size(), whole);
+        if (error == std::errc() && end == text.data() + text.size() && !text.empty()) return whole;
+        if (error == std::errc::result_out_of_range) OutOfRange();
+    }
+    if (value.kind == vemra::Value::Date || value.kind == vemra::Value::Time ||
+        value.kind == vemra::Value::Timestamp)
+        Restricted();
+    const double number = ToDouble(value);
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) OutOfRange();
+    const double truncated = std::trunc(number);
+    *fraction = truncated != number;
+    return static_cast<std::int64_t>(truncated);
+}
+
+} // namespace detail
 
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType) {
     switch (sqlType) {
@@ -218,15 +223,7 @@ bool IsKnownCType(SQLSMALLINT cType) {
            FixedCTypeSize(cType) != 0;
 }
 
-namespace detail {
-
-// The writers of the other C types, and the other kinds of values for the common ones (Writers.h).
-PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                       size_t* offset, bool terminated) {
-    const std::string text = value.ToValue().AsText();
-    return terminated ? PutBytes<1>(text, target, capacity, indicator, offset)
-                      : PutBytes<0>(text, target, capacity, indicator, offset);
-}
+namespace {
 
 PutOutcome WriteWideChar(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
                          size_t* offset) {
@@ -267,6 +264,18 @@ PutOutcome WriteTimestamp(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN*
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
     return putDone;
+}
+
+} // namespace
+
+namespace detail {
+
+// The writers of the other C types, and the other kinds of values for the common ones (Writers.h).
+PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                       size_t* offset, bool terminated) {
+    const std::string text = value.ToValue().AsText();
+    return terminated ? PutBytes<1>(text, target, capacity, indicator, offset)
+                      : PutBytes<0>(text, target, capacity, indicator, offset);
 }
 
 PutOutcome WriteOtherDate(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
@@ -382,13 +391,10 @@ Datum IntegerDatum(std::int64_t value) {
     return datum;
 }
 
-// Dates are whole days and times the fraction of one, as the engine's values keep them.
 Datum NumberDatum(vemra::Value::Kind kind, double value) {
     Datum datum;
     datum.kind = kind;
-    datum.number = kind == vemra::Value::Date   ? std::floor(value)
-                   : kind == vemra::Value::Time ? value - std::floor(value)
-                                                : value;
+    datum.number = value;
     return datum;
 }
 
@@ -433,7 +439,9 @@ Datum ReadDate(const void* data) {
 Datum ReadTime(const void* data) {
     const auto record = Load<SQL_TIME_STRUCT>(data);
     CheckTime(record.hour, record.minute, record.second);
-    return NumberDatum(vemra::Value::Time, vemra::EncodeTime(record.hour, record.minute, record.second));
+    // A time of day: a leap second at midnight is the next day's first second.
+    const double time = vemra::EncodeTime(record.hour, record.minute, record.second);
+    return NumberDatum(vemra::Value::Time, time < 1 ? time : time - 1);
 }
 
 Datum ReadTimestamp(const void* data) {

@@ -151,6 +151,25 @@ TEST_F(DBGridColumnMoveTest, EveryCellGoesAlongWithItsColumn) {
     // The hidden lookup column, first now, freed: the other lookup column keeps its keys.
     grid->ColumnByFieldName("Cover")->Free();
     ExpectSame(Cells(), loaded);
+    // Taken out without being freed, as freeing does: the other columns keep their cells.
+    grid->ColumnByFieldName("Hours")->SetTreeList(nullptr);
+    ExpectSame(Cells(), loaded);
+    // A second Team column added while the nodes hold keys never shows the freed Cover's keys, whose
+    // slot it may take; loaded again, it holds Team's.
+    const int added = grid->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), form)->GetIndex();
+    grid->GetDBColumn(added)->SetFieldName("Team");
+    const int team = grid->ColumnByFieldName("Team")->GetIndex();
+    for (int i = 0; i < grid->GetCount(); ++i) {
+        const Variant key = grid->GetLookupKey(grid->GetItem(i), added);
+        EXPECT_TRUE(key.IsEmpty() || VarCompare(key, grid->GetLookupKey(grid->GetItem(i), team)) == 0) << i;
+    }
+    grid->AddGroupColumn(grid->ColumnByFieldName("Note"));
+    grid->RemoveGroupColumn(0);
+    for (int i = 0; i < grid->GetCount(); ++i) {
+        const Variant key = grid->GetLookupKey(grid->GetItem(i), added);
+        EXPECT_FALSE(key.IsEmpty()) << i;
+        EXPECT_EQ(VarCompare(key, grid->GetLookupKey(grid->GetItem(i), team)), 0) << i;
+    }
 }
 
 // Grouped by a lookup column, regrouped from the records held (no read of the dataset) after the

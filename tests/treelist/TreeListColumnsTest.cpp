@@ -270,6 +270,15 @@ TEST_F(ColumnsTest, CellTextsFollowMovedAndFreedColumns) {
     EXPECT_EQ(list->GetColumnCount(), 2);
     EXPECT_EQ(child->GetText(0), "c2");
     EXPECT_EQ(child->GetText(1), "c0");
+
+    // Taken out without being freed, its texts go as a freed one's do: put back (last), it shows none.
+    TqmTreeListColumn* taken = list->GetColumn(0);
+    taken->SetTreeList(nullptr);
+    EXPECT_EQ(child->GetText(0), "c0");
+    taken->SetTreeList(list);
+    ASSERT_EQ(taken->GetIndex(), 1);
+    EXPECT_EQ(root->GetText(1), "");
+    EXPECT_EQ(child->GetText(1), "");
 }
 
 TEST_F(ColumnsTest, SortedColumnsAreListedInOrder) {

@@ -136,6 +136,14 @@ TEST_F(TreeListViewTest, WheelScrollsARowANotchByItsDeltaAndThumbMovesByFours) {
         Input::Wheel(list, 100, y, turn.Delta);
         EXPECT_EQ(list->GetTopIndex(), turn.Top) << turn.Why;
     }
+    // A hundred notches in one message stop at the last page, and back at the first row.
+    Input::Wheel(list, 100, y, -12000);
+    const int last = list->GetTopIndex();
+    EXPECT_EQ(last, list->GetTopIndexForLast(list->GetAbsoluteCount() - 1));
+    Input::Wheel(list, 100, y, -120);
+    EXPECT_EQ(list->GetTopIndex(), last) << "nothing past the last page";
+    Input::Wheel(list, 100, y, 12000);
+    EXPECT_EQ(list->GetTopIndex(), 0);
     const int cases[][2] = {{9, 8}, {10, 8}, {11, 12}, {0, 0}};
     for (const auto& c : cases) {
         Input::TrackThumb(list, SB_HORZ, c[0]);
