@@ -1,6 +1,7 @@
 // The tree list with 100,000 text nodes against QTreeView on a QStandardItemModel, each doing the
 // same steps in the same run; every step reports both times and their ratio (goal: at most 1.5).
 #include "bench/SideBySide.h"
+#include "bench/treelist/NodeTexts.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
@@ -60,13 +61,7 @@ public:
     }
     TqmTreeListNode* AddNode(TqmTreeListNode* parent, int root, int child) {
         auto* node = static_cast<TqmTreeListTextNode*>(parent ? parent->AddChild() : list_->Add());
-        std::string joined;
-        std::vector<std::size_t> ends;
-        for (int c = 0; c < columnCount; ++c) {
-            joined += CellText(root, child, c);
-            ends.push_back(joined.size());
-        }
-        node->Strings.AssignJoined(joined, ends);
+        WriteTexts(node->Strings, columnCount, [&](int column) { return CellText(root, child, column); });
         return node;
     }
     void Build() {

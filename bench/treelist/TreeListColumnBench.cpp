@@ -4,6 +4,7 @@
 // in the same run (two stable sorts for two keys, resizeColumnToContents over every row, the header
 // state through QSettings, the header's sections moved).
 #include "bench/SideBySide.h"
+#include "bench/treelist/NodeTexts.h"
 #include "platform/forms/Forms.h"
 #include "treelist/qmTLControl.h"
 
@@ -92,13 +93,7 @@ public:
 
 private:
     static void Fill(TqmTreeListTextNode* node, int root, int child) {
-        std::string joined;
-        std::vector<std::size_t> ends;
-        for (int c = 0; c < columnCount; ++c) {
-            joined += CellText(root, child, c);
-            ends.push_back(joined.size());
-        }
-        node->Strings.AssignJoined(joined, ends);
+        WriteTexts(node->Strings, columnCount, [&](int column) { return CellText(root, child, column); });
     }
 
     TForm* form_ = nullptr;
