@@ -60,6 +60,13 @@ int EscapeResult(const TMsgDlgButtons& buttons) {
     return mrCancel;
 }
 
+// The window a dialog of Qt's own belongs to: the active form's. The window manager keeps the dialog
+// above it and minimises the two together, so the dialog never hides alone behind the form it blocks.
+QWidget* ActiveFormWindow() {
+    TCustomForm* active = Screen ? Screen->GetActiveForm() : nullptr;
+    return active && active->IsShowing() ? TWinControlAccess::HostOf(active)->widget.data() : nullptr;
+}
+
 int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlgType type,
                      TMsgDlgButtons buttons, int helpContext, const TPoint* at) {
     if (buttons.Empty()) buttons = TMsgDlgButtons{mbOK};
@@ -76,10 +83,7 @@ int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlg
         return AskModalResponder(request);
     }
     QtSupport::EnsureApplication();
-    // The message belongs to the active form: the window manager keeps it above that form.
-    TCustomForm* active = Screen ? Screen->GetActiveForm() : nullptr;
-    QWidget* owner = active && active->IsShowing() ? TWinControlAccess::HostOf(active)->widget : nullptr;
-    QMessageBox box(owner);
+    QMessageBox box(ActiveFormWindow());
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(msg));
     box.setIcon(type == mtWarning        ? QMessageBox::Warning
@@ -315,11 +319,12 @@ private:
 };
 
 // Every file and folder dialog of the platform (made once the application is): Qt's own widgets
-// (a native dialog would list the folder by its own rules), with the provider above. The provider
+// (a native dialog would list the folder by its own rules), with the provider above, belonging to
+// the active form. The provider
 // outlives the dialog, whose folder model may still ask it from another thread while it goes.
 struct FileDialog {
     NameOnlyIconProvider icons;
-    QFileDialog dialog;
+    QFileDialog dialog{ActiveFormWindow()};
 
     FileDialog() {
         dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -2,7 +2,8 @@
 """A dialog's frame under openbox: About, a form with a dialog border and the system menu alone, is a
 dialog of the main window for the window manager, offers closing and moving but neither minimizing,
 maximizing nor sizing, and keeps the size the program gave it. Minimized all the same (openbox draws its
-buttons on every frame), it goes with the main window it blocks and comes back with it."""
+buttons on every frame), it goes with the main window it blocks and comes back with it. The file
+dialog belongs to the main window too."""
 import re
 
 import harness
@@ -46,6 +47,16 @@ def journey(s):
     s.focus(about)
     s.keys("Return")
     s.wait_no_window("^About$")
+
+    # A dialog of Qt's own, the file dialog, belongs to the main window as well.
+    s.focus(main)
+    s.menu("alt+f", "o")
+    opening = s.wait_window("^Open Database$", focus=True)
+    owner = windows.properties(s, opening).get("WM_TRANSIENT_FOR", "")
+    check(owner.endswith(hex(main)), f"the file dialog belongs to the main window: {owner}")
+    s.shot("open")
+    s.keys("Escape")
+    s.wait_no_window("^Open Database$")
     s.no_new_message()
 
 
