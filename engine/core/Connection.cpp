@@ -34,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* UtilityDatabase = "utility_db";
-constexpr int busyTimeoutMs = 5000; // how long a write waits for another connection's write lock
 
 // File names in engine statements may use '\' as the folder separator, as the application writes them.
 std::string NativePath(std::string path) {
@@ -107,41 +106,6 @@ std::int64_t CacheKiB(std::string_view start) {
         return std::max<std::int64_t>(number * unit / 1024, 1);
     }
     return sqlite::defaultCacheKiB;
-}
-
-// Files made before inserts checked their own keys keep a BEFORE INSERT trigger for each key, which
-// checks it at twice the cost; they go when such a file is opened for writing, a change of no row. A
-// file that another connection is writing at that moment keeps them (its keys are still checked, by
-// the triggers) until a later open: opening never waits for a writer.
-void DropKeyInsertTriggers(sqlite3* db) try {
-    std::vector<std::string> triggers, dropped;
-    {
-        sqlite::Stmt query(
-            db, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'vemra_fk/%/insert'");
-        while (query.Step())
-            triggers.push_back(query.Text(0));
-    }
-    if (triggers.empty()) return;
-    {
-        sqlite::Stmt keys(db, "SELECT table_name, name FROM vemra_sys_fkey");
-        while (keys.Step()) {
-            const std::string name = ForeignKeyDef::TriggerPrefix(keys.Text(0), keys.Text(1)) + "insert";
-            if (std::find(triggers.begin(), triggers.end(), name) != triggers.end()) dropped.push_back(name);
-        }
-    }
-    if (dropped.empty()) return;
-    sqlite3_busy_timeout(db, 0);
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        bool done = true;
-        for (const std::string& name : dropped)
-            done = done && sqlite3_exec(db, ("DROP TRIGGER " + sqlite::Quote(name)).c_str(), nullptr, nullptr,
-                                        nullptr) == SQLITE_OK;
-        if (!done || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-} catch (const sqlite::SqliteFailure&) {
-    // The file opens as it is, its keys checked by the triggers.
 }
 
 } // namespace
@@ -1201,7 +1165,7 @@ void Connection::Open(const ConnectOptions& options) {
         sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
-        sqlite3_busy_timeout(handle, busyTimeoutMs);
+        sqlite3_busy_timeout(handle, 5000);
         // Reading the schema is the first access to the file: a damaged or foreign file fails here.
         if (!Catalog::IsEngineDatabase(handle))
             throw Error("08001", native::NotADatabase,
@@ -1238,7 +1202,6 @@ void Connection::Open(const ConnectOptions& options) {
         throw Error("08001", native::General,
                     "Unable to start specified database: " + std::string(failure.what()));
     }
-    if (!readOnly) DropKeyInsertTriggers(db.Handle());
     d->db = std::move(db);
     d->file = file;
     d->readOnly = readOnly;

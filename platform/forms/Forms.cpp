@@ -270,6 +270,29 @@ bool TCustomForm::IsShowing() const {
     return GetVisible() && host && host->widget && host->widget->isVisible();
 }
 
+namespace {
+
+// The window manager's frame around a window: its own once it shows framed, else the widest of
+// the frames of the program's other windows (a maximised one has no border), as the frame is
+// known only once a window shows. The offscreen platform has no window manager.
+QMargins FrameMargins(QWidget* widget) {
+    if (OffscreenPlatform()) return QMargins();
+    const auto margins = [](QWidget* window) {
+        return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    };
+    if (widget && widget->isVisible() && !margins(widget).isNull()) return margins(widget);
+    QMargins widest;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == widget || !other->isVisible()) continue;
+        const QMargins frame = margins(other);
+        widest = QMargins(std::max(widest.left(), frame.left()), std::max(widest.top(), frame.top()),
+                          std::max(widest.right(), frame.right()), std::max(widest.bottom(), frame.bottom()));
+    }
+    return widest;
+}
+
+} // namespace
+
 TMinMaxInfo TCustomForm::MinMaxInfo() {
     // The window's defaults, then whatever its window procedure (or a hook on it) answers.
     const TRect area = Screen->GetWorkAreaRect();
@@ -307,7 +330,9 @@ void TCustomForm::SetWindowState(TWindowState value) {
         if (widget->isMinimized()) widget->showNormal();
         ShowMaximizedState(widget, value == wsMaximized);
     }
-    if (value == wsMaximized) {
+    // A window manager places a shown window it maximises (the user's click on its frame, or the
+    // request above); bounds of the layer's own would make it give the maximised state up again.
+    if (value == wsMaximized && !(shown && !FrameMargins(widget).isNull())) {
         const TMinMaxInfo info = MinMaxInfo();
         SetBounds(info.ptMaxPosition.X, info.ptMaxPosition.Y, info.ptMaxSize.X, info.ptMaxSize.Y);
     } else if (value == wsNormal)
@@ -324,29 +349,6 @@ void TCustomForm::SetNormalBounds(const TRect& rect) {
     normalBounds_ = rect;
     if (windowState_ == wsNormal) SetBoundsRect(rect);
 }
-
-namespace {
-
-// The window manager's frame around a window: its own once it shows framed, else the widest of
-// the frames of the program's other windows (a maximised one has no border), as the frame is
-// known only once a window shows. The offscreen platform has no window manager.
-QMargins FrameMargins(QWidget* widget) {
-    if (OffscreenPlatform()) return QMargins();
-    const auto margins = [](QWidget* window) {
-        return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    };
-    if (widget && widget->isVisible() && !margins(widget).isNull()) return margins(widget);
-    QMargins widest;
-    for (QWidget* other : QApplication::topLevelWidgets()) {
-        if (other == widget || !other->isVisible()) continue;
-        const QMargins frame = margins(other);
-        widest = QMargins(std::max(widest.left(), frame.left()), std::max(widest.top(), frame.top()),
-                          std::max(widest.right(), frame.right()), std::max(widest.bottom(), frame.bottom()));
-    }
-    return widest;
-}
-
-} // namespace
 
 void TCustomForm::ConstrainedResize(int& width, int& height) {
     // The title's room comes first, so that the form's own constraints have the last word.

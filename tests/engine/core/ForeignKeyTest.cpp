@@ -133,40 +133,31 @@ TEST_F(ForeignKeyTest, ARefusedInsertInsideATransactionUndoesOnlyItself) {
     EXPECT_EQ(Query(*db, "SELECT id FROM Child ORDER BY id"), (Rows{{"1"}, {"5"}}));
 }
 
-// Files made before inserts checked their own keys keep a trigger for it. Opened for writing, such a file
-// loses the trigger and its inserts check the key themselves; opened while another connection writes it,
-// it keeps the trigger, which goes on checking. Either way a row breaking the key is refused alike.
-TEST_F(ForeignKeyTest, AKeyWhoseInsertTriggerIsInTheFileIsCheckedOnce) {
+// Files made before inserts checked their own keys keep a trigger for it, which goes on checking.
+TEST_F(ForeignKeyTest, AKeyWhoseInsertTriggerIsInTheFileIsCheckedByIt) {
+    db.reset();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
     const char* trigger =
         "CREATE TRIGGER \"vemra_fk/Node/fkNode_Up/insert\" BEFORE INSERT ON \"Node\" FOR EACH ROW WHEN "
         "NEW.\"idUp\" IS NOT NULL AND NOT EXISTS (SELECT 1 FROM \"Node\" WHERE \"id\" = NEW.\"idUp\") BEGIN "
         "SELECT RAISE(ABORT, 'vemra:-194:23000:No primary key value for foreign key ''fkNode_Up'' in table "
         "''Node'''); END";
-    for (const bool writerAtOpen : {false, true}) {
-        SCOPED_TRACE(writerAtOpen ? "another connection writes at the open" : "opened alone");
-        db.reset();
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw, trigger, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-        if (writerAtOpen)
-            EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        db = Connect(file);
-        sqlite3_close(raw); // its transaction ends with it
-        const bool checkedByInsert =
-            db->Prepare("INSERT INTO Node VALUES (1, NULL)")->TranslatedText().find("vemra_refuse") !=
-            std::string::npos;
-        EXPECT_EQ(checkedByInsert, !writerAtOpen);
-        const std::string first = writerAtOpen ? "11" : "1";
-        Execute(*db, "INSERT INTO Node VALUES (" + first + ", NULL)");
-        Execute(*db, "INSERT INTO Node VALUES (" + first + "2, " + first + ")");
-        const Failure failure = ExecuteFailure(*db, "INSERT INTO Node VALUES (3, 9)");
-        EXPECT_EQ(failure.nativeCode, -194);
-        EXPECT_EQ(failure.message, OrphanText("fkNode_Up", "Node"));
-        // The other table's keys are checked by its inserts.
-        EXPECT_EQ(ExecuteFailure(*db, "INSERT INTO Child (id, idParent) VALUES (1, 9)").message,
-                  OrphanText("fkChild_Parent", "Child"));
-        EXPECT_EQ(Count("Node"), writerAtOpen ? "4" : "2");
-    }
+    EXPECT_EQ(sqlite3_exec(raw, trigger, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+    db = Connect(file);
+
+    EXPECT_EQ(db->Prepare("INSERT INTO Node VALUES (1, NULL)")->TranslatedText().find("vemra_refuse"),
+              std::string::npos);
+    Execute(*db, "INSERT INTO Node VALUES (1, NULL)");
+    Execute(*db, "INSERT INTO Node VALUES (2, 1)");
+    const Failure failure = ExecuteFailure(*db, "INSERT INTO Node VALUES (3, 9)");
+    EXPECT_EQ(failure.nativeCode, -194);
+    EXPECT_EQ(failure.message, OrphanText("fkNode_Up", "Node"));
+    // The other table's keys are checked by its inserts.
+    EXPECT_EQ(ExecuteFailure(*db, "INSERT INTO Child (id, idParent) VALUES (1, 9)").message,
+              OrphanText("fkChild_Parent", "Child"));
+    EXPECT_EQ(Count("Node"), "2");
 }
 
 } // namespace
