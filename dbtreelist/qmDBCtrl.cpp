@@ -333,12 +333,7 @@ int TqmLookupSlots::Of(const TqmTreeListColumn* column) const {
 }
 
 void TqmLookupSlots::Give(const TqmTreeListColumn* column) {
-    if (Of(column) >= 0) return;
-    // A freed slot is empty in every node: the column's cells left the nodes with it.
-    if (const auto free = std::find(columns_.begin(), columns_.end(), nullptr); free != columns_.end())
-        *free = column;
-    else
-        columns_.push_back(column);
+    if (Of(column) < 0) columns_.push_back(column);
 }
 
 void TqmLookupSlots::Release(const TqmTreeListColumn* column) {
@@ -531,7 +526,6 @@ void TCustomqmDBTreeListControl::MoveNodeColumnValue(TqmTreeListNode* node, int 
 }
 
 void TCustomqmDBTreeListControl::RemoveColumn(TqmTreeListColumn* column) {
-    // The nodes' cells go first, by the column's lookup slot.
     TCustomqmTreeListControl::RemoveColumn(column);
     lookupSlots_.Release(column);
 }

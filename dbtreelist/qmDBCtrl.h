@@ -200,13 +200,14 @@ class TqmInplaceDBTreeListMaskEdit : public TqmInplaceMaskEdit {
 };
 
 // Where the nodes hold the lookup columns' keys (TqmDBTreeListControlNode::LookupKeys): slot i is
-// the i-th column's, nullptr when free. Kept by column, not by column index, so moving columns
+// the i-th column's, nullptr once it left. Kept by column, not by column index, so moving columns
 // leaves the slots alone.
 class TqmLookupSlots {
 public:
     // -1 when the column has none.
     int Of(const TqmTreeListColumn* column) const;
-    // A column without a slot takes the first free one, else a new one.
+    // A column without a slot takes a new one: a slot left behind may still hold keys in the nodes
+    // (the columns' list destroyed whole leaves their cells), so it is not taken again before Clear.
     void Give(const TqmTreeListColumn* column);
     void Release(const TqmTreeListColumn* column);
     void Clear() { columns_.clear(); }

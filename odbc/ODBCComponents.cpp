@@ -166,18 +166,15 @@ void TOdParams::CopyToBuffers() {
         case ftDate:
         case ftTime:
         case ftDateTime: {
-            // Only the parts the type sends are decoded.
             const TDateTime value = param->GetAsDateTime();
             if (type == ftDate) {
+                // Only the parts the type sends are decoded.
                 unsigned short year, month, day;
                 DecodeDate(value, year, month, day);
                 const TDateRec date{static_cast<short>(year), month, day};
                 put(&date, sizeof date);
             } else if (type == ftTime) {
-                // With its milliseconds, on 30 Dec 1899 (the time record would drop them).
-                unsigned short hour, minute, second, millisecond;
-                DecodeTime(value, hour, minute, second, millisecond);
-                const TTimestampRec time{1899, 12, 30, hour, minute, second, millisecond * 1000000u};
+                const TTimestampRec time = TimeOfDayTimestamp(DateTimeToTimestamp(value));
                 put(&time, sizeof time);
             } else {
                 const TTimestampRec stamp = DateTimeToTimestamp(value);
@@ -245,15 +242,9 @@ void TOdParams::CopyFromBuffers(THstmt* statement) {
         case ftDate:
             param->SetAsDate(TimestampToDateTime(DateToTimestamp(Load<TDateRec>(data))));
             break;
-        case ftTime: {
-            TTimestampRec time = Load<TTimestampRec>(data);
-            const TTimestampRec day = ClearTimestamp();
-            time.Year = day.Year;
-            time.Month = day.Month;
-            time.Day = day.Day;
-            param->SetAsTime(TimestampToDateTime(time));
+        case ftTime:
+            param->SetAsTime(TimestampToDateTime(TimeOfDayTimestamp(Load<TTimestampRec>(data))));
             break;
-        }
         case ftDateTime:
             param->SetAsDateTime(TimestampToDateTime(Load<TTimestampRec>(data)));
             break;
@@ -782,18 +773,21 @@ void TOdUpdateSQL::SetParams(TUpdateKind updateKind) {
             param->AssignFieldValue(field, source.Old ? field->GetOldValue() : field->GetNewValue());
             continue;
         }
-        // The field's type and value as AssignFieldValue sets them, read once from the row's bytes.
+        // The value read once from the row's bytes.
         const auto size = static_cast<std::size_t>(source.NativeSize);
         if (native_.size() < size) native_.resize(size);
         std::memset(native_.data(), 0, size);
         const bool present = dataSet_->RowFieldData(field, source.Old, native_.data());
-        // A parameter that changes its type is cleared first, so its old value is not converted.
-        if (!present || param->GetDataType() != field->GetDataType()) {
-            param->Clear();
-            param->SetDataType(field->GetDataType());
-        }
-        if (present) param->SetData(native_.data());
+        param->AssignFieldData(field, present ? native_.data() : nullptr);
     }
+}
+
+TField* TOdUpdateSQL::SourceField(TUpdateKind updateKind, int index, bool& old) const {
+    const std::vector<TSource>& sources = sources_[updateKind];
+    if (index < 0 || static_cast<std::size_t>(index) >= sources.size()) return nullptr;
+    const TSource& source = sources[static_cast<std::size_t>(index)];
+    old = source.Old;
+    return source.Field;
 }
 
 void TOdUpdateSQL::ExecSQL(TUpdateKind updateKind) {

@@ -70,6 +70,9 @@ class TOdUpdateSQL : public TOdUpdateObject {
     void ExecSQL(TUpdateKind updateKind);
     // Fills the kind's parameters from the dataset's fields.
     void SetParams(TUpdateKind updateKind);
+    // The field the kind's parameter at index took its value from in the last SetParams, and whether
+    // that was the field's old value; nullptr when no such parameter was filled.
+    TField* SourceField(TUpdateKind updateKind, int index, bool& old) const;
 
     TCustomOdDataSet* GetDataSet() const override { return dataSet_; }
     void SetDataSet(TCustomOdDataSet* dataSet) override;

@@ -474,3 +474,9 @@ TTimestampRec TimeToTimestamp(const TTimeRec& value) {
     result.Second = value.Second;
     return result;
 }
+
+TTimestampRec TimeOfDayTimestamp(const TTimestampRec& value) {
+    TTimestampRec result = TimeToTimestamp(TimestampToTime(value));
+    result.Fraction = value.Fraction;
+    return result;
+}

@@ -88,3 +88,6 @@ TDateRec TimestampToDate(const TTimestampRec& value);
 TTimeRec TimestampToTime(const TTimestampRec& value);
 TTimestampRec DateToTimestamp(const TDateRec& value);
 TTimestampRec TimeToTimestamp(const TTimeRec& value);
+// The time of day of value, fraction included, in the record a time travels in: dated 30 Dec 1899
+// (ODBC 3's time record has no fraction of a second).
+TTimestampRec TimeOfDayTimestamp(const TTimestampRec& value);

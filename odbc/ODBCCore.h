@@ -303,10 +303,11 @@ class THstmt : public THbase {
     void SetStringTrimming(TStringTrimming value) { stringTrimming_ = value; }
     bool GetBindByName() const { return bindByName_; }
     void SetBindByName(bool value) { bindByName_ = value; }
-    // TIME columns bound as timestamps (on 30 Dec 1899): ODBC 3's time record has no fraction of a
-    // second, and a driver that keeps one hands it out only this way. Takes effect at the next binding.
-    bool GetTimeFractions() const { return timeFractions_; }
-    void SetTimeFractions(bool value) { timeFractions_ = value; }
+    // The C type TIME columns are bound with: SQL_C_TYPE_TIME, or SQL_C_TYPE_TIMESTAMP (dated 30 Dec
+    // 1899, the date ignored) to keep a fraction of a second, which ODBC 3's time record has no room
+    // for; a driver that keeps one hands it out only this way. Takes effect at the next binding.
+    short GetTimeCType() const { return timeCType_; }
+    void SetTimeCType(short value) { timeCType_ = value; }
     TRowCountMethod GetRowCountMethod() const { return rowCountMethod_; }
     void SetRowCountMethod(TRowCountMethod value) { rowCountMethod_ = value; }
     TNoRowsAffected GetNoRowsAffected() const { return noRowsAffected_; }
@@ -530,7 +531,7 @@ private:
     TEmptyToNull emptyStringToNull_ = enNever;
     TStringTrimming stringTrimming_ = stTrimTrailing;
     bool bindByName_ = false;
-    bool timeFractions_ = false;
+    short timeCType_ = 92; // SQL_C_TYPE_TIME
     TRowCountMethod rowCountMethod_ = rcFunction;
     TNoRowsAffected noRowsAffected_{nrByUpdate};
 

@@ -120,7 +120,7 @@ short FieldTypeToSqlCType(TFieldType fieldType) {
         return SQL_C_DOUBLE;
     case ftDate:
         return SQL_C_TYPE_DATE;
-    case ftTime: // on 30 Dec 1899: the time record has no fraction of a second
+    case ftTime: // in a timestamp record dated 30 Dec 1899: the time record has no fraction of a second
     case ftDateTime:
         return SQL_C_TYPE_TIMESTAMP;
     case ftBytes:
@@ -397,9 +397,9 @@ void TOdDataLink::CheckBrowseMode() {
 TCustomOdDataSet::TCustomOdDataSet(TComponent* owner)
     : TDataSet(owner), statement_(CreateHstmt()), filterBuffer_(nullptr, {this}),
       oldValueBuffer_(nullptr, {this}), locateBuffer_(nullptr, {this}) {
-    // A time's fraction of a second is read as the file holds it, so an old value a write compares
-    // matches the row and a row written back keeps it.
-    statement_->SetTimeFractions(true);
+    // TIME columns travel as the time parameters do, so a fraction of a second is read as the file
+    // holds it: an old value a write compares matches the row and a row written back keeps it.
+    statement_->SetTimeCType(FieldTypeToSqlCType(ftTime));
     statement_->OnInsert = [this](TObject* sender, const std::string& message) {
         return DoInsert(sender, message);
     };

@@ -97,7 +97,7 @@ void THstmt::BindCols() {
         if (HasSign(sqlType)) isUnsigned = ColAttributeInt(number, SQL_DESC_UNSIGNED) == SQL_TRUE;
         auto column = std::make_unique<ColumnRec>();
         TColumnMapping mapping = MapColumn(sqlType, isUnsigned);
-        if (timeFractions_ && sqlType == SQL_TYPE_TIME) mapping.CType = SQL_C_TYPE_TIMESTAMP;
+        if (sqlType == SQL_TYPE_TIME) mapping.CType = timeCType_;
         column->CType = mapping.CType;
         column->SqlType = sqlType;
         column->Size = size;

@@ -182,7 +182,9 @@ void TFixedCanvas::Paint() {
     const TStringList* rows = chart_->GetResourceRows();
     for (int row = 0; row < rowCount; ++row) {
         const TRect band = chart_->RowRect(client, row);
-        canvas->TextRect(band, band.Left + 2, band.Top + 2, rows->GetStrings(row));
+        // A name wider than the column is shortened as the slots' names are, so the cut shows.
+        canvas->TextRect(band, band.Left + 2, band.Top + 2,
+                         FitText(canvas, rows->GetStrings(row), band.Right - band.Left - 2));
     }
 }
 

@@ -57,7 +57,7 @@ const bool columnClassesRegistered = [] {
 TqmTreeListColumn::TqmTreeListColumn(TComponent* owner) : TComponent(owner) {}
 
 TqmTreeListColumn::~TqmTreeListColumn() {
-    if (treeList_) treeList_->RemoveColumn(this);
+    if (treeList_) treeList_->ReleaseColumn(this);
 }
 
 TComponent* TqmTreeListColumn::GetParentComponent() const {
@@ -111,7 +111,7 @@ void TqmTreeListColumn::SetName(const std::string& name) {
 
 void TqmTreeListColumn::SetTreeList(TCustomqmTreeListControl* control) {
     if (control == treeList_) return;
-    if (treeList_) treeList_->RemoveColumn(this);
+    if (treeList_) treeList_->ReleaseColumn(this);
     if (control) control->AppendColumn(this);
 }
 

@@ -105,13 +105,16 @@ void TCustomqmTreeListControl::RemoveColumn(TqmTreeListColumn* column) {
     const int index = IndexOfColumn(column);
     column->treeList_ = nullptr;
     if (index < 0) return;
-    // A column put back, here or elsewhere, must find none of its old texts in the nodes.
-    if (!IsDestroying())
-        for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
-            DeleteNodeColumnValue(node, index);
     columns_.erase(columns_.begin() + index);
     std::erase(sortedColumns_, column);
     if (!IsDestroying()) ColumnChanged(nullptr);
+}
+
+void TCustomqmTreeListControl::ReleaseColumn(TqmTreeListColumn* column) {
+    if (const int index = IndexOfColumn(column); index >= 0 && !IsDestroying())
+        for (TqmTreeListNode* node = GetFirstNode(); node; node = node->GetNext())
+            DeleteNodeColumnValue(node, index);
+    RemoveColumn(column);
 }
 
 void TCustomqmTreeListControl::DestroyColumns() {

@@ -189,9 +189,11 @@ class TCustomqmTreeListControl : public TCustomqmTreeList {
     // Before a column becomes sorted; the data-aware controls drop the others here.
     virtual void PrepareColumnSort(TqmTreeListColumn* column) {}
     virtual void SortedColumnChanged(TqmTreeListColumn* column);
-    // Takes the column out of the column and sorted-column lists, and its cells out of every node
-    // (not while the control is destroyed), whether or not the column is freed.
+    // Takes the column out of the column and sorted-column lists; the nodes keep their cells.
     virtual void RemoveColumn(TqmTreeListColumn* column);
+    // A column leaving the control on its own (freed, or given another control) takes its cells out
+    // of every node with it, so a column put back shows none of them.
+    void ReleaseColumn(TqmTreeListColumn* column);
     virtual void BeginSortUpdate();
     virtual void EndSortUpdate();
     virtual void LoadColumnFromRegIni(TqmRegIniWrapper& store, const std::string& section,

@@ -67,11 +67,7 @@ const char* const slotOptionalColumns[] = {"idResourceAllocationType",
                                            "idResource_StandIn",
                                            "Rosterable",
                                            "Row"};
-const char* const slotIdColumns[] = {"idResourceAllocationType", "idResourceAllocationStatus",
-                                     "idStandInReasonType", "idResource_Rostered", "idResource_StandIn"};
-
 static_assert(std::size(slotOptionalColumns) == std::tuple_size_v<TDRoster::TSlotNulls>);
-static_assert(std::size(slotIdColumns) == TDRoster::slotIdCount);
 
 // oldIsNull[i]: the old value of slotOptionalColumns[i] is NULL, so the modify asks for NULL there.
 std::string SlotModifySql(const TDRoster::TSlotNulls& oldIsNull) {
@@ -127,13 +123,14 @@ void SetOptionalTime(TField* field, const std::optional<TDateTime>& value) {
         field->Clear();
 }
 
-// A parameter of an update statement that holds 0 in a float or integer becomes NULL.
-void ClearZero(TParam* param) {
-    if (!param || param->IsNull()) return;
-    const TFieldType type = param->GetDataType();
-    if ((type == ftFloat || type == ftInteger || type == ftSmallint || type == ftLargeint) &&
-        param->GetAsFloat() == 0)
-        param->Clear();
+// A slot value the file holds as NULL: NULL itself, or 0 in an id column, since 0 goes to the file as
+// NULL.
+bool NullInFile(const Variant& value, bool id) {
+    return VarIsNull(value) || VarIsEmpty(value) || (id && value.AsDouble() == 0);
+}
+
+[[noreturn]] void NoSlotParameter(const std::string& name) {
+    throw Exception("The slot statement has no parameter '" + name + "'.");
 }
 
 } // namespace
@@ -737,75 +734,49 @@ void TDRoster::qryRosterSlotBeforeScroll(TDataSet* dataSet) {
     if (dataSet->GetState() == dsInsert) dataSet->Post();
 }
 
-const TDRoster::TSlotParams& TDRoster::SlotParams(TUpdateKind updateKind) {
+TDRoster::TSlotParams TDRoster::SlotParams(TUpdateKind updateKind) const {
+    TSlotParams found;
     TOdParams* params = uspRosterSlot->GetQuery(updateKind)->GetParams();
-    TSlotParams& found = slotParams_[updateKind];
-    const int count = params->GetCount();
-    bool same = found.Params == params && found.Found.size() == static_cast<std::size_t>(count);
-    for (int i = 0; same && i < count; ++i) {
-        const TParam* param = params->GetItems(i);
-        same = found.Found[static_cast<std::size_t>(i)].first == param &&
-               found.Found[static_cast<std::size_t>(i)].second == param->GetName();
+    for (int i = 0; i < params->GetCount(); ++i) {
+        bool old = false;
+        const TField* field = uspRosterSlot->SourceField(updateKind, i, old);
+        const auto column = std::find(slotOptionalFields_.begin(), slotOptionalFields_.end(), field);
+        if (field && column != slotOptionalFields_.end())
+            (old ? found.Old : found.New)[static_cast<std::size_t>(column - slotOptionalFields_.begin())] =
+                params->GetItems(i);
     }
-    if (same) return found;
-    found = {params, {}, {}, {}};
-    for (int i = 0; i < count; ++i) {
-        TParam* param = params->GetItems(i);
-        const std::string& name = param->GetName();
-        found.Found.emplace_back(param, name);
-        const bool old = SameText(name.substr(0, 4), "OLD_");
-        for (std::size_t column = 0; column < std::size(slotOptionalColumns); ++column)
-            if (old && SameText(name.substr(4), slotOptionalColumns[column]))
-                found.OldOptional[column] = param;
-        for (std::size_t column = 0; column < std::size(slotIdColumns); ++column)
-            if (SameText(name, slotIdColumns[column])) found.Ids[column] = param;
-    }
-    auto missing = [&](const std::string& name) {
-        found = {};
-        throw Exception("The slot statement has no parameter '" + name + "'.");
-    };
-    if (updateKind != ukDelete)
-        for (std::size_t column = 0; column < std::size(slotIdColumns); ++column)
-            if (!found.Ids[column]) missing(slotIdColumns[column]);
-    if (updateKind == ukModify)
-        for (std::size_t column = 0; column < std::size(slotOptionalColumns); ++column)
-            if (!slotModifyNulls_[column] && !found.OldOptional[column])
-                missing(std::string("OLD_") + slotOptionalColumns[column]);
     return found;
 }
 
 void TDRoster::qryRosterSlotUpdateRecord(TDataSet*, TUpdateKind updateKind, bool& apply) {
-    // Once the modify's parameters are known, the old values its text compares are read with them.
-    bool filled = updateKind != ukModify || slotParams_[ukModify].Params;
-    if (filled) uspRosterSlot->SetParams(updateKind);
+    uspRosterSlot->SetParams(updateKind);
+    TSlotParams params = SlotParams(updateKind);
     if (updateKind == ukModify) {
-        // The statement asks for each old value, NULL as IS NULL (a marker cannot match NULL); 0 in an id
-        // column was never written, since 0 goes to the file as NULL. Only the columns the text asks to
-        // be NULL are read from their fields.
-        const TSlotParams* params = filled ? &SlotParams(ukModify) : nullptr;
+        // The statement asks for each old value, NULL as IS NULL (a marker cannot match NULL). Those it
+        // compares are in their parameters already; the others are read from their fields.
         TSlotNulls oldIsNull{};
-        for (std::size_t i = 0; i < oldIsNull.size(); ++i) {
-            const bool id = i < std::size(slotIdColumns);
-            if (const TParam* param = params ? params->OldOptional[i] : nullptr) {
-                oldIsNull[i] = param->IsNull() || (id && param->GetAsFloat() == 0);
-            } else {
-                const Variant old = slotOptionalFields_[i]->GetOldValue();
-                oldIsNull[i] = VarIsNull(old) || (id && old.AsDouble() == 0);
-            }
-        }
+        for (std::size_t i = 0; i < oldIsNull.size(); ++i)
+            oldIsNull[i] =
+                NullInFile(params.Old[i] ? params.Old[i]->GetValue() : slotOptionalFields_[i]->GetOldValue(),
+                           i < slotIdCount);
         // The text follows which old values are NULL: made again only when that changes.
         if (oldIsNull != slotModifyNulls_) {
             uspRosterSlot->GetModifySQL()->SetText(SlotModifySql(oldIsNull));
             slotModifyNulls_ = oldIsNull;
-            slotParams_[ukModify] = {};
-            filled = false;
+            uspRosterSlot->SetParams(ukModify);
+            params = SlotParams(ukModify);
         }
-        if (!filled) uspRosterSlot->SetParams(ukModify);
+        for (std::size_t i = 0; i < oldIsNull.size(); ++i)
+            if (!oldIsNull[i] && !params.Old[i])
+                NoSlotParameter(std::string("OLD_") + slotOptionalColumns[i]);
     }
-    // Found once per text: an old value the modify compares, and so never 0 in an id, needs no clearing.
-    const TSlotParams& params = SlotParams(updateKind);
-    for (TParam* param : params.Ids)
-        ClearZero(param);
+    for (std::size_t i = 0; i < slotIdCount; ++i) {
+        if (TParam* id = params.New[i]) {
+            if (NullInFile(id->GetValue(), true)) id->Clear();
+        } else if (updateKind != ukDelete) {
+            NoSlotParameter(slotOptionalColumns[i]);
+        }
+    }
     uspRosterSlot->ExecSQL(updateKind);
     apply = false;
     if (updateKind == ukModify && uspRosterSlot->GetQuery(updateKind)->GetStatement()->NumRowsAffected() != 1)

@@ -158,24 +158,17 @@ private:
     std::unique_ptr<TStringList, TObjectFree> resourceInclusiveList_;
     std::unique_ptr<TStringList, TObjectFree> resourceLookupList_;
     std::string rosterResourceSql_;
-    // The parameters of a slot statement that need more than their field's value, found by name once per
-    // text of the statement (the modify's text changes with the pattern of NULL old values).
+    // The parameters of a slot statement that took an optional column's value in its last SetParams,
+    // by column (ids first): the new value, where 0 in an id goes to the file as NULL, and the old value
+    // the modify compares (none: IS NULL). Found by their fields, so they follow any text.
     struct TSlotParams {
-        const TOdParams* Params = nullptr;
-        // Every parameter with its name at its place when found: the text of the statement they hold for.
-        std::vector<std::pair<const TParam*, std::string>> Found;
-        // The new id of each id column, where 0 goes to the file as NULL.
-        std::array<TParam*, slotIdCount> Ids{};
-        // The old value of each optional column, where the modify compares it (none: IS NULL).
-        std::array<TParam*, std::tuple_size_v<TSlotNulls>> OldOptional{};
+        std::array<TParam*, std::tuple_size_v<TSlotNulls>> New{};
+        std::array<TParam*, std::tuple_size_v<TSlotNulls>> Old{};
     };
-    // Found again when any parameter is not the one found at its place; a text without a parameter the
-    // module fills raises instead of leaving it unfilled.
-    const TSlotParams& SlotParams(TUpdateKind updateKind);
+    TSlotParams SlotParams(TUpdateKind updateKind) const;
 
     // Which of a row's old values are NULL in uspRosterSlot's modify text now.
     TSlotNulls slotModifyNulls_{};
-    TSlotParams slotParams_[3];
     // The fields of the optional slot columns, in the modify text's order.
     std::array<TField*, std::tuple_size_v<TSlotNulls>> slotOptionalFields_{};
     bool constrainResources_ = false;

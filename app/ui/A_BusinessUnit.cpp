@@ -29,7 +29,7 @@ TABusinessUnit::TABusinessUnit(TComponent* owner) : TListViewFrame(owner) {
     // Rows change through the dialog only: no editing, inserting or deleting in the grid itself. The
     // columns share the view's width (a description's field is far wider than its texts).
     dbg->SetOptions(dbg->GetOptions() - egoEditing - egoCanInsert - egoCanDelete + egoRowSelect +
-                    egoLoadAllRecords + egoDblClick + egoStoreToRegistry + egoAutoWidth);
+                    egoLoadAllRecords + egoDblClick + egoStoreToRegistry + egoAutoWidth + egoDrawEndEllipsis);
     dbg->SetRegistryPath(ViewRegistryPath("ABusinessUnit"));
     auto column = [this](const char* name, const char* field, TqmTreeListColumnSort sorted) {
         auto* made = static_cast<TqmDBGridMaskColumn*>(

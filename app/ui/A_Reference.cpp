@@ -57,7 +57,7 @@ TAReference::TAReference(TComponent* owner) : TListViewFrame(owner) {
         etoDblClick + etoStoreToRegistry);
     dbt->SetOptionsDB(dbt->GetOptionsDB() - etoCanDelete - etoConfirmDelete + etoLoadAllRecords +
                       etoCheckHasChildren);
-    dbt->SetOptionsView(dbt->GetOptionsView() - etoRowSelect + etoHideFocusRect);
+    dbt->SetOptionsView(dbt->GetOptionsView() - etoRowSelect + etoHideFocusRect + etoDrawEndEllipsis);
     dbt->SetRegistryPath(ViewRegistryPath("AReference"));
     dbtName = AddColumn(dbt, this, "dbtName", "Name", 250);
     dbtName->SetSorted(csUp);

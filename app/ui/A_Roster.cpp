@@ -98,7 +98,7 @@ void TARoster::CreateTree() {
     // Changes go through the dialogs: no in-place editing, no dragging of rows to other parents.
     dbt->SetOptionsBehavior({etoAutoSort, etoDblClick, etoDragScroll, etoStoreToRegistry});
     dbt->SetOptionsDB({etoCancelOnExit, etoCanNavigation, etoCheckHasChildren, etoLoadAllRecords});
-    dbt->SetOptionsView({etoAutoWidth, etoHideFocusRect, etoRowSelect, etoUseBitmap});
+    dbt->SetOptionsView({etoAutoWidth, etoDrawEndEllipsis, etoHideFocusRect, etoRowSelect, etoUseBitmap});
     if (MMain) dbt->SetRegistryPath(MMain->GetRegistryKey() + "\\ARoster");
     dbt->SetPopupMenu(pmn);
     dbt->EndUpdate();
@@ -137,9 +137,9 @@ void TARoster::CreateActions() {
         {actDataSetInsertRoster, "actDataSetInsertRoster", "Insert &Roster", "", "Create a new Roster",
          aiInsertRoster, &TARoster::actDataSetInsertRosterExecute, &TARoster::actDataSetInsertRosterUpdate},
         {actDataSetEdit, "actDataSetEdit", "&Edit", "F2", "Edit the selected record", aiEdit,
-         &TARoster::actDataSetEditExecute, &TARoster::actDataSetUpdate_Browse},
+         &TARoster::actDataSetEditExecute, &TARoster::actDataSetUpdate_Row},
         {actDataSetDelete, "actDataSetDelete", "&Delete", "Ctrl+Del", "Delete the selected record", aiDelete,
-         &TARoster::actDataSetDeleteExecute, &TARoster::actDataSetUpdate_Browse},
+         &TARoster::actDataSetDeleteExecute, &TARoster::actDataSetUpdate_Row},
         {actDataSetRefresh, "actDataSetRefresh", "&Refresh", "Ctrl+R", "Refresh the data", aiRefresh,
          &TARoster::actDataSetRefreshExecute, &TARoster::actDataSetUpdate_Browse},
         {actRosterCopy, "actRosterCopy", "&Generate roster using selected roster", "",
@@ -304,6 +304,12 @@ void TARoster::actDataSetRefreshExecute(TObject*) {
 void TARoster::actDataSetUpdate_Browse(TObject* sender) {
     TDataSet* query = DRoster ? DRoster->qrySelect : nullptr;
     static_cast<TAction*>(sender)->SetEnabled(query && query->GetState() == dsBrowse);
+}
+
+void TARoster::actDataSetUpdate_Row(TObject* sender) {
+    // Edit and Delete need a row: on an empty tree Delete would only raise the dataset's own error.
+    TDataSet* query = DRoster ? DRoster->qrySelect : nullptr;
+    static_cast<TAction*>(sender)->SetEnabled(query && query->GetState() == dsBrowse && !query->IsEmpty());
 }
 
 void TARoster::actRosterCopyExecute(TObject*) {

@@ -63,6 +63,7 @@ private:
     void actDataSetDeleteExecute(TObject* sender);
     void actDataSetRefreshExecute(TObject* sender);
     void actDataSetUpdate_Browse(TObject* sender);
+    void actDataSetUpdate_Row(TObject* sender);
     void actRosterCopyExecute(TObject* sender);
     void actRosterCopyUpdate(TObject* sender);
 

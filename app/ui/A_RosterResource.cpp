@@ -24,7 +24,8 @@ TARosterResource::TARosterResource(TComponent* owner) : TListViewFrame(owner) {
     dbg->SetAlign(alClient);
     dbg->SetLookAndFeel(lfFlat);
     dbg->SetOptions({egoColumnSizing, egoColumnMoving, egoTabThrough, egoRowSelect, egoCanNavigation,
-                     egoLoadAllRecords, egoStoreToRegistry, egoDblClick, egoShowHourGlass});
+                     egoLoadAllRecords, egoStoreToRegistry, egoDblClick, egoShowHourGlass,
+                     egoDrawEndEllipsis});
     dbg->SetKeyField("idRosterResource");
     dbg->SetRegistryPath(ViewRegistryPath("ARosterResource"));
     dbg->SetShowGroupPanel(true);

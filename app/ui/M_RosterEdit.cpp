@@ -580,11 +580,14 @@ void TMRosterEdit::CreateHeader() {
         place(edit);
         return edit;
     };
-    caption("lblBegin", "&Begin")->SetFocusControl(nullptr);
+    TLabel* lblBegin = caption("lblBegin", "&Begin");
     dtsDateBegin = spin("dtsDateBegin", dtfShortDate);
+    lblBegin->SetFocusControl(dtsDateBegin);
     dtsTimeBegin = spin("dtsTimeBegin", dtfShortTime);
-    caption("lblEnd", "&End");
+    // Alt+E opens the Edit menu, so the end takes its second letter.
+    TLabel* lblEnd = caption("lblEnd", "E&nd");
     dtsDateEnd = spin("dtsDateEnd", dtfShortDate);
+    lblEnd->SetFocusControl(dtsDateEnd);
     dtsTimeEnd = spin("dtsTimeEnd", dtfShortTime);
     dbcLimitHours = NewNamed<TDBCheckBox>(this, "dbcLimitHours");
     dbcLimitHours->SetCaption("&Limit Hours");
@@ -619,7 +622,8 @@ void TMRosterEdit::CreateResourceGrid() {
     dbgRosterResource->SetPopupMenu(ppmResources);
     // Every resource loaded, as the other lists load theirs: read row by row, a list longer than the grid
     // would scroll in five steps over the query, which has no record numbers.
-    dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing + egoLoadAllRecords);
+    dbgRosterResource->SetOptions(dbgRosterResource->GetOptions() - egoEditing + egoLoadAllRecords +
+                                  egoDrawEndEllipsis);
     dbgRosterResource->SetRegistryPath(
         (MMain ? MMain->GetRegistryKey() : "\\Software\\Quenmarsh\\TavrolinkLite") + "\\MRosterEdit");
     struct Column {

@@ -23,7 +23,7 @@ void TMRosterEdit::CreateSlotGrid() {
     dbg->SetVisible(false);
     dbg->SetKeyField("idRosterSlot");
     dbg->SetShowGroupPanel(true);
-    dbg->SetOptions(dbg->GetOptions() + egoEditing + egoIndicator);
+    dbg->SetOptions(dbg->GetOptions() + egoEditing + egoIndicator + egoDrawEndEllipsis);
     dbg->SetPopupMenu(pmnRosterGrid);
     dbg->OnEndColumnsCustomizing = [this](TObject*) { actViewGridColumns->SetChecked(false); };
     CreateSlotGridColumns();

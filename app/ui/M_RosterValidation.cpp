@@ -223,8 +223,8 @@ void TMRosterValidation::CreateGrid() {
     for (const char* field : hiddenColumns)
         column(field, nullptr, 60, false);
     dbg->SetKeyField("RowNumber");
-    dbg->SetOptions(dbg->GetOptions() + egoLoadAllRecords + egoRowSelect + egoStoreToRegistry - egoEditing -
-                    egoCanDelete - egoCanInsert - egoCanAppend);
+    dbg->SetOptions(dbg->GetOptions() + egoLoadAllRecords + egoRowSelect + egoStoreToRegistry +
+                    egoDrawEndEllipsis - egoEditing - egoCanDelete - egoCanInsert - egoCanAppend);
     dbg->SetShowGroupPanel(true);
     dbg->SetRegistryPath("\\Software\\Quenmarsh\\TavrolinkLite\\MConstraintErrors");
     dbg->EndUpdate();

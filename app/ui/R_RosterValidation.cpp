@@ -38,7 +38,14 @@ enum : int {
     colAvailability = colCommitment + columnWidth
 };
 constexpr int momentWidth = columnWidth - 2;
+constexpr int nameWidth = nameColumnWidth - 2;
 constexpr int availabilityWidth = dateColumnWidth - 2;
+
+// A name longer than its column takes the line below it rather than the next column.
+void WrapOnTwoLines(TQRLabel* label) {
+    label->SetWordWrap(true);
+    label->SetHeight(2 * lineHeight);
+}
 
 TDateTime DateTimeOf(const Variant& value) {
     if (value.IsNull() || value.IsEmpty()) return 0;
@@ -127,10 +134,13 @@ void TRRosterValidation::CreatePageHeader() {
                    {"qrlRosterTypeHeading", "Roster Type", colCommitmentRosterType, false},
                    {"qrlAvailabilityHeading", "Availability", colAvailability, true}};
     for (const auto& header : headers) {
-        TQRLabel* label =
-            NewLabel(headings, header.name, header.caption, header.left, header.title ? 0 : lineHeight,
-                     header.left == colAvailability ? availabilityWidth : momentWidth);
-        if (header.title) label->GetFont()->SetStyle({fsBold});
+        if (header.title) {
+            TQRLabel* label = NewLabel(headings, header.name, header.caption, header.left, 0,
+                                       header.left == colAvailability ? availabilityWidth : momentWidth);
+            label->GetFont()->SetStyle({fsBold});
+            continue;
+        }
+        WrapOnTwoLines(NewLabel(headings, header.name, header.caption, header.left, lineHeight, nameWidth));
     }
     int index = 0;
     for (int left : {colSlot, colBoundary, colConstraint, colCommitment, colAvailability}) {
@@ -161,11 +171,9 @@ void TRRosterValidation::CreateDetail() {
     dtb->SetHeight(2 * lineHeight + 3);
     dtb->BeforePrint = [this](TQRCustomBand*, bool& printBand) { dtbBeforePrint(printBand); };
     dtb->AfterPrint = [this](TQRCustomBand*, bool) { dtbAfterPrint(); };
-    // A long name takes the row's second line rather than the next column.
     auto name = [this](const char* label, int left, int width) {
         TQRLabel* made = NewLabel(dtb, label, "", left, 1, width);
-        made->SetWordWrap(true);
-        made->SetHeight(2 * lineHeight);
+        WrapOnTwoLines(made);
         return made;
     };
     qrlResource = name("qrlResource", colResource, colSlot - 4);
@@ -177,10 +185,9 @@ void TRRosterValidation::CreateDetail() {
     };
     period("qrlSlot", colSlot, qrlSlotBegin, qrlSlotEnd);
     period("qrlBoundary", colBoundary, qrlBoundaryBegin, qrlBoundaryEnd);
-    qrlConstraintName = name("qrlConstraintName", colConstraintName, colConstraint - colConstraintName - 2);
+    qrlConstraintName = name("qrlConstraintName", colConstraintName, nameWidth);
     period("qrlConstraint", colConstraint, qrlConstraintBegin, qrlConstraintEnd);
-    qrlCommitmentRosterType =
-        name("qrlCommitmentRosterType", colCommitmentRosterType, colCommitment - colCommitmentRosterType - 2);
+    qrlCommitmentRosterType = name("qrlCommitmentRosterType", colCommitmentRosterType, nameWidth);
     period("qrlCommitment", colCommitment, qrlCommitmentBegin, qrlCommitmentEnd);
     period("qrlAvailability", colAvailability, qrlAvailabilityBegin, qrlAvailabilityEnd, availabilityWidth);
 }

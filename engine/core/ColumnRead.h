@@ -81,19 +81,8 @@ namespace vemra {
         break;
     // Arithmetic on day numbers leaves noise below the millisecond, which the values do not keep.
     case Category::Time:
-        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
-            const double days = sqlite3_value_double(value);
-            // A time of day as stored, [0, 1): its milliseconds rounded in integers, as RoundOf
-            // rounds; what rounds up to a whole day is midnight.
-            const double scaled = days * 86'400'000.0;
-            if (scaled >= 0 && scaled < 86'400'000.0) {
-                auto ms = static_cast<std::uint32_t>(scaled);
-                ms += scaled - ms >= 0.5;
-                return number(Value::Time, ms == 86'400'000 ? 0.0 : ms / 86'400'000.0);
-            }
-            const double time = RoundToMillisecond(days);
-            return number(Value::Time, time - FloorOf(time));
-        }
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return number(Value::Time, MillisecondOfDay(sqlite3_value_double(value)) / 86'400'000.0);
         break;
     case Category::Timestamp:
         if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)

@@ -193,12 +193,23 @@ struct Connection::Impl {
     // True when the snapshot read last holds the catalog as checked: nothing was committed to the file
     // since the check, and this connection changed no catalog since.
     bool CatalogUnchanged() const { return checkedFileVersion && FileVersion() == *checkedFileVersion; }
+
+    // Ends of transactions (commits, rollbacks, SQLite's own after a failure), counted by SQLite's hooks,
+    // and the write transaction, as that count plus one, in which the catalog was last found current:
+    // until it ends no other connection can commit, so the rows of one transaction ask SQLite nothing.
+    std::uint64_t transactionEnds = 0;
+    std::uint64_t currentInWrite = 0;
+
     // The same before a statement reads: only a snapshot this connection holds cannot show another
     // connection's commit to the statement.
-    bool CatalogCurrent() const {
+    bool CatalogCurrent() {
+        if (checkedFileVersion && currentInWrite == transactionEnds + 1) return true;
         // The engine keeps nothing in SQLite's temporary schema, so the connection's state is main's;
         // asked without a name, SQLite compares no schema names.
-        return sqlite3_txn_state(Handle(), nullptr) != SQLITE_TXN_NONE && CatalogUnchanged();
+        const int state = sqlite3_txn_state(Handle(), nullptr);
+        if (state == SQLITE_TXN_NONE || !CatalogUnchanged()) return false;
+        if (state == SQLITE_TXN_WRITE) currentInWrite = transactionEnds + 1;
+        return true;
     }
     void CatalogMayChange() { checkedFileVersion.reset(); }
     // The catalog is read again whatever the versions say (after a rollback, say).
@@ -307,15 +318,34 @@ private:
     Connection::Impl& connection_;
 };
 
+// The write lock of one statement, taken before the statement reads the catalog, so that no other
+// connection changes the schema between its translation and its write. In auto-commit mode the
+// statement is its own transaction, committed on release. A transaction opened for the statement ends
+// with it when it fails, so that no write lock is kept for nothing.
+class StatementWrite {
+public:
+    explicit StatementWrite(Connection::Impl& connection)
+        : connection_(connection), began_(connection.BeginWrite()) {}
+    ~StatementWrite() {
+        if (began_ && !released_) sqlite3_exec(connection_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    StatementWrite(const StatementWrite&) = delete;
+    StatementWrite& operator=(const StatementWrite&) = delete;
+    void Release() {
+        released_ = true;
+        if (began_ && connection_.autoCommit) connection_.Exec("COMMIT");
+    }
+
+private:
+    Connection::Impl& connection_;
+    bool began_;
+    bool released_ = false;
+};
+
 // Makes one statement atomic: everything it did is undone when it fails.
 class StatementSavepoint {
 public:
-    // In auto-commit mode the statement is its own transaction, committed on release.
-    // A transaction opened for the statement ends with it when it fails, so that no write lock is
-    // kept for nothing.
-    explicit StatementSavepoint(Connection::Impl& connection)
-        : connection_(connection), began_(connection.BeginWrite()),
-          commits_(began_ && connection.autoCommit) {
+    explicit StatementSavepoint(Connection::Impl& connection) : connection_(connection), write_(connection) {
         connection_.Exec("SAVEPOINT vemra_statement");
     }
     ~StatementSavepoint() {
@@ -323,20 +353,18 @@ public:
         sqlite3* db = connection_.Handle();
         sqlite3_exec(db, "ROLLBACK TO vemra_statement", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "RELEASE vemra_statement", nullptr, nullptr, nullptr);
-        if (began_) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     StatementSavepoint(const StatementSavepoint&) = delete;
     StatementSavepoint& operator=(const StatementSavepoint&) = delete;
     void Release() {
         connection_.Exec("RELEASE vemra_statement");
         released_ = true;
-        if (commits_) connection_.Exec("COMMIT");
+        write_.Release();
     }
 
 private:
     Connection::Impl& connection_;
-    bool began_;
-    bool commits_;
+    StatementWrite write_;
     bool released_ = false;
 };
 
@@ -410,7 +438,7 @@ inline void ConvertForParameter(const Datum& value, const ParameterInfo& paramet
 
 // Text and bytes are copied by SQLite unless `kept`: the value then stays as it is until the statement
 // has run to its end (a data change is stepped to its end before the values can change).
-void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& value, bool kept) {
+inline void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& value, bool kept) {
     const Datum datum = Datum::Of(value); // its number read in place
     const int size = static_cast<int>(datum.bytes.size());
     int rc = SQLITE_OK;
@@ -439,6 +467,22 @@ void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& va
         break;
     }
     sqlite::Check(db, rc);
+}
+
+// The exception in flight as the engine's error (running out of memory stays as it is), raised while the
+// operation that failed still tells a timeout from a cancel.
+[[noreturn]] void RaiseAsError(Connection::Impl& c) {
+    try {
+        throw;
+    } catch (const sqlite::SqliteFailure& failure) {
+        throw c.Failure(failure);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error("HY000", native::General, e.what());
+    }
 }
 
 bool MatchesPattern(std::string_view text, std::string_view pattern) {
@@ -531,6 +575,33 @@ struct Statement::Impl {
         });
     }
 
+    void CloseCursor() {
+        // Only an open cursor leaves its statement stepped: a change is reset when it has run, and a
+        // query's step that fails or meets a changed catalog resets it there.
+        if (cursorOpen) sqlite3_reset(prepared->Handle());
+        cursorOpen = false;
+        cursorOnRow = false;
+        firstStepTaken = false;
+    }
+
+    // Runs an execution or a step within the statement's timeout. Any failure closes the cursor and
+    // becomes the engine's error, and a transaction that SQLite rolled back on it is opened again.
+    template <class Body> void Guarded(const Body& body) {
+        Connection::Impl& c = connection;
+        try {
+            const Operation operation(c, timeoutSeconds);
+            try {
+                body();
+            } catch (...) {
+                CloseCursor();
+                RaiseAsError(c);
+            }
+        } catch (const Error& error) {
+            KeepTransaction(c, error);
+            throw;
+        }
+    }
+
     // Logs a successful execution inside a transaction, for running the transaction again.
     void Log() {
         Connection::Impl& c = connection;
@@ -596,11 +667,13 @@ struct Statement::Impl {
         statement.Log();
     }
 
-    bool IsQueryOrChange(const ast::Statement& statement) const {
-        return std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body) ||
-               std::holds_alternative<ast::Insert>(statement.body) ||
+    static bool IsChange(const ast::Statement& statement) {
+        return std::holds_alternative<ast::Insert>(statement.body) ||
                std::holds_alternative<ast::Update>(statement.body) ||
                std::holds_alternative<ast::Delete>(statement.body);
+    }
+    static bool IsQueryOrChange(const ast::Statement& statement) {
+        return std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body) || IsChange(statement);
     }
 
     void Translate(const Principal& principal) {
@@ -646,10 +719,15 @@ struct Statement::Impl {
     // `kept`: the statement runs to its end before the values change, so SQLite need not copy their
     // text (a query's cursor may outlive them).
     void BindAll(sqlite::Stmt& stmt, const std::vector<std::size_t>& indexes, bool kept) const {
-        for (std::size_t position = 1; position <= indexes.size(); ++position)
-            if (indexes[position - 1] < bound.size())
-                BindToSqlite(connection.Handle(), stmt.Handle(), static_cast<int>(position),
-                             bound[indexes[position - 1]], kept);
+        sqlite3* db = connection.Handle();
+        sqlite3_stmt* handle = stmt.Handle();
+        const Value* values = bound.data();
+        const std::size_t count = bound.size();
+        int position = 0;
+        for (const std::size_t index : indexes) {
+            ++position;
+            if (index < count) BindToSqlite(db, handle, position, values[index], kept);
+        }
     }
 
     // A statement run to its end at once (a statement of a batch, a condition).
@@ -659,15 +737,13 @@ struct Statement::Impl {
         return stmt;
     }
 
-    // Runs a data change to its end. One SQLite statement, its triggers included, is atomic by itself,
-    // so it needs no savepoint of ours.
+    // Runs a data change to its end, with the write lock held (StatementWrite). One SQLite statement,
+    // its triggers included, is atomic by itself, so it needs no savepoint of ours.
     void RunChange(sqlite::Stmt& stmt) {
-        const bool began = !connection.autoCommit && connection.BeginWrite();
         try {
             stmt.Step();
         } catch (...) {
             sqlite3_reset(stmt.Handle());
-            if (began) sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
         AddRows(sqlite3_changes64(connection.Handle()));
@@ -718,6 +794,9 @@ struct Statement::Impl {
             CreateDatabaseFile(NativePath(create->file));
             return;
         }
+        // A batch holds the lock already.
+        std::optional<StatementWrite> write;
+        if (keepCursor && IsChange(statement)) write.emplace(c);
         const Principal principal = c.CurrentPrincipal();
         if (IsQueryOrChange(statement)) {
             const bool query = std::holds_alternative<std::unique_ptr<ast::Select>>(statement.body);
@@ -748,6 +827,7 @@ struct Statement::Impl {
             BindAll(*prepared, preparedIndexes, !query);
             if (!query) {
                 RunChange(*prepared);
+                write->Release();
                 return;
             }
             c.BeginRead();
@@ -987,33 +1067,13 @@ void Statement::Bind(std::size_t index, const Datum& value) {
 
 void Statement::Execute() {
     ++d->executions;
-    CloseCursor();
+    d->CloseCursor();
     d->rowsAffected = -1;
     Connection::Impl& c = d->connection;
     c.RequireOpen();
     c.statementClock.read = false;
-    if (!c.InTransaction() && c.RemembersTransaction()) c.ForgetTransaction();
-    try {
-        const Operation operation(c, d->timeoutSeconds);
-        try {
-            d->RunScript();
-        } catch (const sqlite::SqliteFailure& failure) {
-            CloseCursor();
-            throw c.Failure(failure);
-        } catch (const Error&) {
-            CloseCursor();
-            throw;
-        } catch (const std::bad_alloc&) {
-            CloseCursor();
-            throw;
-        } catch (const std::exception& e) {
-            CloseCursor();
-            throw Error("HY000", native::General, e.what());
-        }
-    } catch (const Error& error) {
-        Impl::KeepTransaction(c, error);
-        throw;
-    }
+    if (c.RemembersTransaction() && !c.InTransaction()) c.ForgetTransaction();
+    d->Guarded([this] { d->RunScript(); });
     if (d->writes != false) d->Log(); // a statement known to only read logs nothing
 }
 
@@ -1028,20 +1088,33 @@ bool Statement::Step() {
         if (!d->cursorOnRow) CloseCursor();
         return d->cursorOnRow;
     }
-    try {
-        const Operation operation(d->connection, d->timeoutSeconds);
-        try {
-            d->cursorOnRow = d->prepared->Step();
-        } catch (const sqlite::SqliteFailure& failure) {
-            CloseCursor();
-            throw d->connection.Failure(failure);
-        }
-    } catch (const Error& error) {
-        Impl::KeepTransaction(d->connection, error);
-        throw;
-    }
+    d->Guarded([this] { d->cursorOnRow = d->prepared->Step(); });
     if (!d->cursorOnRow) CloseCursor();
     return d->cursorOnRow;
+}
+
+std::int64_t Statement::StepThrough(std::int64_t limit, RowVisit visit, void* context) {
+    if (!d->cursorOpen) return 0;
+    sqlite3_stmt* stmt = d->prepared->Handle();
+    std::int64_t rows = 0;
+    if (d->firstStepTaken) {
+        d->firstStepTaken = false;
+        if (!d->cursorOnRow) {
+            CloseCursor();
+            return 0;
+        }
+        visit(context, stmt);
+        rows = 1;
+    }
+    if (rows == limit && limit != 0) return rows;
+    d->Guarded([&] {
+        while ((d->cursorOnRow = d->prepared->Step())) {
+            visit(context, stmt);
+            if (++rows == limit) break;
+        }
+    });
+    if (!d->cursorOnRow) CloseCursor();
+    return rows;
 }
 
 Value Statement::Column(std::size_t index) const {
@@ -1060,14 +1133,8 @@ void Statement::ReadColumn(std::size_t index, Value& into) const {
     into.Assign(cell);
 }
 
-void Statement::ReadRow(Datum* into) const {
-    if (!d->cursorOpen || !d->cursorOnRow)
-        throw Error("24000", native::General, "Invalid cursor state: no current row");
-    sqlite3_stmt* stmt = d->prepared->Handle();
-    const Category* categories = d->categories.data();
-    const int count = static_cast<int>(d->categories.size());
-    for (int index = 0; index < count; ++index)
-        ReadSqliteColumn(stmt, index, categories[index], into[index]);
+const std::vector<Category>& Statement::Categories() const {
+    return d->categories;
 }
 
 sqlite3_stmt* Statement::CurrentRow() const {
@@ -1083,12 +1150,7 @@ void Statement::SetTimeout(unsigned seconds) {
 }
 
 void Statement::CloseCursor() {
-    // Only an open cursor leaves its statement stepped: a change is reset when it has run, and a
-    // query's step that fails or meets a changed catalog resets it there.
-    if (d->cursorOpen) sqlite3_reset(d->prepared->Handle());
-    d->cursorOpen = false;
-    d->cursorOnRow = false;
-    d->firstStepTaken = false;
+    d->CloseCursor();
 }
 
 std::string Statement::TranslatedText() const {
@@ -1150,6 +1212,15 @@ void Connection::Open(const ConnectOptions& options) {
                             "' is not a database of this engine");
         sqlite::Configure(handle, !readOnly, cacheKiB);
         RegisterFunctions(handle, &d->statementClock);
+        sqlite3_commit_hook(
+            handle,
+            [](void* impl) {
+                ++static_cast<Impl*>(impl)->transactionEnds;
+                return 0; // the commit goes on
+            },
+            d.get());
+        sqlite3_rollback_hook(
+            handle, [](void* impl) { ++static_cast<Impl*>(impl)->transactionEnds; }, d.get());
     } catch (const sqlite::SqliteFailure& failure) {
         if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)
             throw Error("08001", native::NotADatabase,

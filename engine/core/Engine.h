@@ -92,8 +92,47 @@ double EncodeTime(int hour, int minute, int second, std::uint32_t nanosecond = 0
 DateTimeParts DecodeDateTime(double days);
 // The same for a whole number of days (a DATE), with no time to round.
 DateTimeParts DecodeDate(double days);
+// The date of a number of days since 1 Jan 1970. Days within some 2.9 million years of it take C. Neri
+// and L. Schneider's 32-bit arithmetic, inline as every fetched date comes here; the rest H. Hinnant's.
+void FarCivilFromDays(std::int64_t days, int& year, int& month, int& day);
+inline void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+    constexpr std::uint32_t eras = 82; // 400-year cycles the days are moved by, so that all are positive
+    constexpr std::int64_t shift = 719468 + 146097 * std::int64_t{eras};
+    if (!(z >= -shift && z < (std::int64_t{1} << 30) - shift)) return FarCivilFromDays(z, year, month, day);
+    const auto n = static_cast<std::uint32_t>(z + shift);
+    const std::uint32_t n1 = 4 * n + 3;
+    const std::uint32_t century = n1 / 146097;
+    const std::uint32_t n2 = n1 % 146097 | 3;
+    const std::uint64_t p2 = std::uint64_t{2939745} * n2;
+    const auto yearOfCentury = static_cast<std::uint32_t>(p2 >> 32);
+    const std::uint32_t dayOfYear = static_cast<std::uint32_t>(p2) / 11758980; // from 1 March
+    const std::uint32_t n3 = 2141 * dayOfYear + 197913;
+    const bool januaryOrFebruary = dayOfYear >= 306; // of the next calendar year
+    year = static_cast<int>(static_cast<std::int64_t>(100 * century + yearOfCentury) - 400 * eras +
+                            januaryOrFebruary);
+    month = static_cast<int>(januaryOrFebruary ? (n3 >> 16) - 12 : n3 >> 16);
+    day = static_cast<int>((n3 & 0xFFFF) / 2141 + 1);
+}
 // Only the date of a whole number of days, as the driver writes a DATE into its record.
-void DecodeDate(double days, int& year, int& month, int& day);
+inline void DecodeDate(double days, int& year, int& month, int& day) {
+    constexpr std::int64_t unixEpoch = 25'569; // 1 Jan 1970 as a day number
+    CivilFromDays(static_cast<std::int64_t>(days) - unixEpoch, year, month, day);
+}
+// The milliseconds into its day of a number of days, rounded half away from zero: what rounds up to the
+// next day is its midnight. The one rounding of a time of day, as a TIME column is read and as it is
+// written into a time record; inline, as every fetched time passes through it twice.
+inline std::uint32_t MillisecondOfDay(double days) {
+    constexpr double perDay = 86'400'000.0;
+    const double scaled = days * perDay;
+    if (scaled >= 0 && scaled < perDay) { // a time of day as stored: rounded in 32-bit integers
+        auto ms = static_cast<std::uint32_t>(scaled);
+        ms += scaled - ms >= 0.5;
+        return ms == 86'400'000 ? 0 : ms;
+    }
+    if (!std::isfinite(scaled)) return 0;
+    const double ms = std::fmod(std::round(scaled), perDay); // exact: whole milliseconds
+    return static_cast<std::uint32_t>(ms < 0 ? ms + perDay : ms);
+}
 // ISO text: "YYYY-MM-DD", "HH:MM:SS[.fff]", "YYYY-MM-DD HH:MM:SS[.fff]".
 std::string FormatDate(double days);
 std::string FormatTime(double days);
@@ -105,6 +144,7 @@ std::string FormatNumber(double value, int digits = 15);
 std::optional<double> ParseDateTimeText(std::string_view text, SqlType as);
 
 struct Datum;
+enum class Category; // what a value of a type is (Catalog.h)
 
 class Value {
 public:
@@ -138,8 +178,12 @@ public:
         integer_ = value;
     }
     void AssignDouble(double value) { AssignNumber(Double, value); }
-    void AssignDate(double days) { AssignNumber(Date, std::floor(days)); }
-    void AssignTime(double dayFraction) { AssignNumber(Time, dayFraction - std::floor(dayFraction)); }
+    void AssignDate(double days) { AssignNumber(Date, Floor(days)); }
+    void AssignTime(double dayFraction) {
+        // Most come as a fraction of a day already.
+        AssignNumber(Time,
+                     dayFraction >= 0 && dayFraction < 1 ? dayFraction : dayFraction - Floor(dayFraction));
+    }
     void AssignTimestamp(double days) { AssignNumber(Timestamp, days); }
     void AssignNull() { kind_ = Null; }
     void AssignText(std::string_view text);
@@ -156,6 +200,13 @@ public:
 
 private:
     friend struct Datum;
+    // The library's floor without its call where a whole number of days fits an int64 (it is most
+    // often whole already).
+    static double Floor(double value) {
+        if (!(value > -9e15 && value < 9e15)) return std::floor(value);
+        const double whole = static_cast<double>(static_cast<std::int64_t>(value));
+        return whole <= value ? whole : whole - 1;
+    }
     Value(Kind kind, double number) : kind_(kind), number_(number) {}
     void AssignNumber(Kind kind, double number) {
         kind_ = kind;
@@ -263,15 +314,20 @@ public:
     bool HasResultSet() const { return !Columns().empty(); }
     // Moves to the next row; false at the end (and then the cursor is closed).
     bool Step();
+    // Steps through the rows, at most `limit` of them (0: all), calling `visit` on each with SQLite's
+    // statement standing on it: the walk is one operation (one query timeout), without a Step's turns
+    // per row, as a static cursor reads its result. Returns the rows visited; the cursor is closed at
+    // the end, and stays on the last row visited when the limit ended the walk.
+    using RowVisit = void (*)(void* context, sqlite3_stmt* row);
+    std::int64_t StepThrough(std::int64_t limit, RowVisit visit, void* context);
     Value Column(std::size_t index) const;
     // The same into an existing value, reusing its storage.
     void ReadColumn(std::size_t index, Value& into) const;
-    // Every column of the current row into Columns().size() data, with nothing copied: text and bytes
-    // point into the engine's row and stay valid until the next Step or CloseCursor.
-    void ReadRow(Datum* into) const;
+    // How each column's values are read (one per column of Columns(), fixed with them).
+    const std::vector<Category>& Categories() const;
     // SQLite's statement on the current row, for a caller that knows the statement is on a row (its Step
-    // said so) and reads some of its columns with ReadSqliteColumn (ColumnRead.h) by their categories:
-    // a cursor that writes only some columns reads those, straight into their buffers.
+    // said so) and reads its columns with ReadSqliteColumn (ColumnRead.h) by their categories: a cursor
+    // reads the columns it keeps or writes where they lie, with nothing copied in between.
     sqlite3_stmt* CurrentRow() const;
     // Rows inserted, updated or deleted by the last Execute (the sum over a batch); -1 for others.
     std::int64_t RowsAffected() const;

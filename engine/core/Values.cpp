@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 
 namespace vemra {
 
@@ -26,38 +28,6 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-// The date of a number of days since 1 Jan 1970. Days within some 2.9 million years of it take C. Neri
-// and L. Schneider's 32-bit arithmetic (every fetched date comes here); the rest H. Hinnant's.
-void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
-    constexpr std::uint32_t eras = 82; // 400-year cycles the days are moved by, so that all are positive
-    constexpr std::int64_t shift = 719468 + 146097 * std::int64_t{eras};
-    if (z >= -shift && z < (std::int64_t{1} << 30) - shift) {
-        const auto n = static_cast<std::uint32_t>(z + shift);
-        const std::uint32_t n1 = 4 * n + 3;
-        const std::uint32_t century = n1 / 146097;
-        const std::uint32_t n2 = n1 % 146097 | 3;
-        const std::uint64_t p2 = std::uint64_t{2939745} * n2;
-        const auto yearOfCentury = static_cast<std::uint32_t>(p2 >> 32);
-        const std::uint32_t dayOfYear = static_cast<std::uint32_t>(p2) / 11758980; // from 1 March
-        const std::uint32_t n3 = 2141 * dayOfYear + 197913;
-        const bool januaryOrFebruary = dayOfYear >= 306; // of the next calendar year
-        year = static_cast<int>(static_cast<std::int64_t>(100 * century + yearOfCentury) - 400 * eras +
-                                januaryOrFebruary);
-        month = static_cast<int>(januaryOrFebruary ? (n3 >> 16) - 12 : n3 >> 16);
-        day = static_cast<int>((n3 & 0xFFFF) / 2141 + 1);
-        return;
-    }
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
 bool IsLeap(int y) {
@@ -134,6 +104,18 @@ std::string_view WithoutSpaces(std::string_view text) {
 
 } // namespace
 
+void FarCivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
 double EncodeDate(int year, int month, int day) {
     return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
                                EpochOffset);
@@ -170,10 +152,6 @@ DateTimeParts DecodeDate(double days) {
     DateTimeParts parts;
     DecodeDate(days, parts.year, parts.month, parts.day);
     return parts;
-}
-
-void DecodeDate(double days, int& year, int& month, int& day) {
-    CivilFromDays(static_cast<std::int64_t>(days) - EpochOffset, year, month, day);
 }
 
 std::string FormatNumber(double value, int digits) {
@@ -231,14 +209,31 @@ std::optional<double> ParseDateTimeText(std::string_view text, SqlType as) {
     return value;
 }
 
+namespace {
+
+// Into the room the value keeps, without the general replace: a value bound at every execution copies
+// its text and nothing more. Bytes that lie in the text itself take the general way.
+void AssignBytes(std::string& into, std::string_view bytes) {
+    const std::less_equal<const char*> notAfter;
+    if (bytes.size() > into.capacity() ||
+        (notAfter(into.data(), bytes.data()) && notAfter(bytes.data(), into.data() + into.size()))) {
+        into.assign(bytes);
+        return;
+    }
+    into.resize(bytes.size());
+    if (!bytes.empty()) std::memcpy(into.data(), bytes.data(), bytes.size());
+}
+
+} // namespace
+
 void Value::AssignText(std::string_view text) {
     kind_ = Text;
-    text_.assign(text);
+    AssignBytes(text_, text);
 }
 
 void Value::AssignBlob(std::string_view bytes) {
     kind_ = Blob;
-    text_.assign(bytes);
+    AssignBytes(text_, bytes);
 }
 
 void Value::Assign(const Datum& datum) {

@@ -16,7 +16,10 @@
 #include <utility>
 
 namespace vemra::driver {
-namespace detail {
+
+using namespace detail;
+
+namespace {
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
@@ -28,10 +31,6 @@ std::string_view TrimBlanks(std::string_view text) {
 
 [[noreturn]] void InvalidCharacter(std::string_view text) {
     throw DriverError("22018", "Invalid character value for cast: '" + std::string(text) + "'");
-}
-
-[[noreturn]] void OutOfRange() {
-    throw DriverError("22003", "Numeric value out of range");
 }
 
 [[noreturn]] void Restricted() {
@@ -47,6 +46,57 @@ double TextToDouble(std::string_view text) {
     if (end != trimmed.c_str() + trimmed.size()) InvalidCharacter(text);
     if (errno == ERANGE && std::isinf(value)) OutOfRange();
     return value;
+}
+
+// Days since 30 Dec 1899 of a value that is to become a date, time or timestamp.
+double ToDays(const Datum& value, vemra::SqlType as) {
+    switch (value.kind) {
+    case vemra::Value::Text: {
+        const std::string_view text = TrimBlanks(value.bytes);
+        if (auto days = vemra::ParseDateTimeText(text, as)) return *days;
+        // A timestamp text read as a date or time, or a date read as a timestamp.
+        for (auto other : {vemra::SqlType::TypeTimestamp, vemra::SqlType::TypeDate, vemra::SqlType::TypeTime})
+            if (auto days = vemra::ParseDateTimeText(text, other)) return *days;
+        throw DriverError("22007", "Invalid datetime format: '" + std::string(text) + "'");
+    }
+    case vemra::Value::Blob:
+        Restricted();
+    default:
+        return value.AsDouble();
+    }
+}
+
+// The bytes of a text or blob as the value holds them (no copy); other values as text in scratch.
+std::string_view BytesOf(const Datum& value, std::string& scratch) {
+    if (HoldsBytes(value)) return value.bytes;
+    scratch = value.ToValue().AsText();
+    return scratch;
+}
+
+void CheckDate(int year, int month, int day) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1 || year > 9999)
+        throw DriverError("22008", "Datetime field overflow");
+}
+
+void CheckTime(int hour, int minute, int second) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 61)
+        throw DriverError("22008", "Datetime field overflow");
+}
+
+double NumericStructToDouble(const SQL_NUMERIC_STRUCT& number) {
+    double mantissa = 0;
+    for (int byte = SQL_MAX_NUMERIC_LEN - 1; byte >= 0; --byte)
+        mantissa = mantissa * 256 + number.val[byte];
+    const double value = mantissa / std::pow(10.0, number.scale);
+    return number.sign ? value : -value;
+}
+
+} // namespace
+
+namespace detail {
+
+[[noreturn]] void OutOfRange() {
+    throw DriverError("22003", "Numeric value out of range");
 }
 
 double OtherToDouble(const Datum& value) {
@@ -81,60 +131,7 @@ std::int64_t OtherToInteger(const Datum& value, bool* fraction) {
     return static_cast<std::int64_t>(truncated);
 }
 
-// Days since 30 Dec 1899 of a value that is to become a date, time or timestamp.
-double ToDays(const Datum& value, vemra::SqlType as) {
-    switch (value.kind) {
-    case vemra::Value::Text: {
-        const std::string_view text = TrimBlanks(value.bytes);
-        if (auto days = vemra::ParseDateTimeText(text, as)) return *days;
-        // A timestamp text read as a date or time, or a date read as a timestamp.
-        for (auto other : {vemra::SqlType::TypeTimestamp, vemra::SqlType::TypeDate, vemra::SqlType::TypeTime})
-            if (auto days = vemra::ParseDateTimeText(text, other)) return *days;
-        throw DriverError("22007", "Invalid datetime format: '" + std::string(text) + "'");
-    }
-    case vemra::Value::Blob:
-        Restricted();
-    default:
-        return value.AsDouble();
-    }
-}
-
-// The bytes of a text or blob as the value holds them (no copy); other values as text in scratch.
-std::string_view BytesOf(const Datum& value, std::string& scratch) {
-    if (HoldsBytes(value)) return value.bytes;
-    scratch = value.ToValue().AsText();
-    return scratch;
-}
-
-SQL_DATE_STRUCT DateRecord(const vemra::DateTimeParts& parts) {
-    SQL_DATE_STRUCT record{};
-    record.year = static_cast<SQLSMALLINT>(parts.year);
-    record.month = static_cast<SQLUSMALLINT>(parts.month);
-    record.day = static_cast<SQLUSMALLINT>(parts.day);
-    return record;
-}
-
-void CheckDate(int year, int month, int day) {
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1 || year > 9999)
-        throw DriverError("22008", "Datetime field overflow");
-}
-
-void CheckTime(int hour, int minute, int second) {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 61)
-        throw DriverError("22008", "Datetime field overflow");
-}
-
-double NumericStructToDouble(const SQL_NUMERIC_STRUCT& number) {
-    double mantissa = 0;
-    for (int byte = SQL_MAX_NUMERIC_LEN - 1; byte >= 0; --byte)
-        mantissa = mantissa * 256 + number.val[byte];
-    const double value = mantissa / std::pow(10.0, number.scale);
-    return number.sign ? value : -value;
-}
-
 } // namespace detail
-
-using namespace detail;
 
 SQLSMALLINT DefaultCType(SQLSMALLINT sqlType) {
     switch (sqlType) {
@@ -218,15 +215,7 @@ bool IsKnownCType(SQLSMALLINT cType) {
            FixedCTypeSize(cType) != 0;
 }
 
-namespace detail {
-
-// The writers of the other C types, and the other kinds of values for the common ones (Writers.h).
-PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                       size_t* offset, bool terminated) {
-    const std::string text = value.ToValue().AsText();
-    return terminated ? PutBytes<1>(text, target, capacity, indicator, offset)
-                      : PutBytes<0>(text, target, capacity, indicator, offset);
-}
+namespace {
 
 PutOutcome WriteWideChar(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
                          size_t* offset) {
@@ -269,9 +258,21 @@ PutOutcome WriteTimestamp(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN*
     return putDone;
 }
 
+} // namespace
+
+namespace detail {
+
+// The writers of the other C types, and the other kinds of values for the common ones (Writers.h).
+PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                       size_t* offset, bool terminated) {
+    const std::string text = value.ToValue().AsText();
+    return terminated ? PutBytes<1>(text, target, capacity, indicator, offset)
+                      : PutBytes<0>(text, target, capacity, indicator, offset);
+}
+
 PutOutcome WriteOtherDate(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
     const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
-    const SQL_DATE_STRUCT record = DateRecord(parts);
+    const SQL_DATE_STRUCT record = DateRecord(parts.year, parts.month, parts.day);
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
     const bool timeLost = parts.hour || parts.minute || parts.second || parts.nanosecond;
@@ -285,70 +286,54 @@ double OtherTimeFraction(const Datum& value) {
 
 } // namespace detail
 
-CommonWrite CommonWriteFor(SQLSMALLINT cType) {
+Writer WriterFor(SQLSMALLINT cType, CommonWrite* common) {
+    auto writer = [common](Writer write, CommonWrite way = CommonWrite::none) {
+        if (common) *common = way;
+        return write;
+    };
     switch (cType) {
     case SQL_C_CHAR:
-        return CommonWrite::character;
-    case SQL_C_LONG:
-    case SQL_C_SLONG:
-        return CommonWrite::slong;
-    case SQL_C_DOUBLE:
-        return CommonWrite::dbl;
-    case SQL_C_TYPE_DATE:
-    case SQL_C_DATE:
-        return CommonWrite::date;
-    case SQL_C_TYPE_TIME:
-    case SQL_C_TIME:
-        return CommonWrite::time;
-    default:
-        return CommonWrite::none;
-    }
-}
-
-Writer WriterFor(SQLSMALLINT cType) {
-    switch (cType) {
-    case SQL_C_CHAR:
-        return WriteBytes<1>;
+        return writer(WriteBytes<1>, CommonWrite::character);
     case SQL_C_WCHAR:
-        return WriteWideChar;
+        return writer(WriteWideChar);
     case SQL_C_BINARY:
-        return WriteBytes<0>;
+        return writer(WriteBytes<0>);
     case SQL_C_LONG:
     case SQL_C_SLONG:
-        return WriteWhole<SQLINTEGER>;
+        return writer(WriteWhole<SQLINTEGER>, CommonWrite::slong);
     case SQL_C_ULONG:
-        return WriteWhole<SQLUINTEGER>;
+        return writer(WriteWhole<SQLUINTEGER>);
     case SQL_C_SHORT:
     case SQL_C_SSHORT:
-        return WriteWhole<SQLSMALLINT>;
+        return writer(WriteWhole<SQLSMALLINT>);
     case SQL_C_USHORT:
-        return WriteWhole<SQLUSMALLINT>;
+        return writer(WriteWhole<SQLUSMALLINT>);
     case SQL_C_TINYINT:
     case SQL_C_STINYINT:
-        return WriteWhole<SQLSCHAR>;
+        return writer(WriteWhole<SQLSCHAR>);
     case SQL_C_UTINYINT:
-        return WriteWhole<SQLCHAR>;
+        return writer(WriteWhole<SQLCHAR>);
     case SQL_C_SBIGINT:
-        return WriteWhole<SQLBIGINT>;
+        return writer(WriteWhole<SQLBIGINT>);
     case SQL_C_UBIGINT:
-        return WriteWhole<SQLUBIGINT>;
+        return writer(WriteWhole<SQLUBIGINT>);
     case SQL_C_BIT:
-        return WriteBit;
+        return writer(WriteBit);
     case SQL_C_DOUBLE:
-        return WriteDouble;
+        return writer(WriteDouble<>, CommonWrite::dbl);
     case SQL_C_FLOAT:
-        return WriteFloat;
+        return writer(WriteFloat);
     case SQL_C_TYPE_DATE:
     case SQL_C_DATE:
-        return WriteDate;
+        return writer(WriteDate<>, CommonWrite::date);
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME:
-        return WriteTime;
+        return writer(WriteTime<>, CommonWrite::time);
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
-        return WriteTimestamp;
+        return writer(WriteTimestamp);
     default:
-        return nullptr;
+        return writer(nullptr);
     }
 }
 
@@ -382,13 +367,10 @@ Datum IntegerDatum(std::int64_t value) {
     return datum;
 }
 
-// Dates are whole days and times the fraction of one, as the engine's values keep them.
 Datum NumberDatum(vemra::Value::Kind kind, double value) {
     Datum datum;
     datum.kind = kind;
-    datum.number = kind == vemra::Value::Date   ? std::floor(value)
-                   : kind == vemra::Value::Time ? value - std::floor(value)
-                                                : value;
+    datum.number = value;
     return datum;
 }
 
@@ -433,7 +415,9 @@ Datum ReadDate(const void* data) {
 Datum ReadTime(const void* data) {
     const auto record = Load<SQL_TIME_STRUCT>(data);
     CheckTime(record.hour, record.minute, record.second);
-    return NumberDatum(vemra::Value::Time, vemra::EncodeTime(record.hour, record.minute, record.second));
+    // A time of day: a leap second at midnight is the next day's first second.
+    const double time = vemra::EncodeTime(record.hour, record.minute, record.second);
+    return NumberDatum(vemra::Value::Time, time < 1 ? time : time - 1);
 }
 
 Datum ReadTimestamp(const void* data) {

@@ -41,12 +41,12 @@ enum PutOutcome {
 // Writes a non-NULL value into a buffer of one C type (SQL_C_DEFAULT resolved); offset as with PutValue.
 using Writer = PutOutcome (*)(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
                               size_t* offset);
-// The writer of a C type; null for a type the driver does not know.
-Writer WriterFor(SQLSMALLINT cType);
 // The C types most columns are bound as, which the bound columns' fill writes without a call through
 // their writers (Writers.h); none for the others.
 enum class CommonWrite : unsigned char { none, character, slong, dbl, date, time };
-CommonWrite CommonWriteFor(SQLSMALLINT cType);
+// The writer of a C type, null for a type the driver does not know; with `common`, also which of the
+// common types it is.
+Writer WriterFor(SQLSMALLINT cType, CommonWrite* common = nullptr);
 
 // Writes a value into an application buffer of C type cType. For character and binary types
 // *offset counts the bytes already handed out (SQLGetData in pieces); the indicator gets the length

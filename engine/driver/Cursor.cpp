@@ -3,6 +3,7 @@
 
 #include "engine/driver/Cursor.h"
 
+#include "engine/core/ColumnRead.h"
 #include "engine/driver/Diagnostics.h"
 
 #include <algorithm>
@@ -19,41 +20,106 @@ std::uint64_t NextSerial() {
     return ++last;
 }
 
+// What a closed cursor keeps of its cells and text for the next execution of its statement; beyond
+// it, the memory goes back.
+constexpr size_t keptBytes = 16 * 1024 * 1024;
+
 } // namespace
 
 Cursor::Cursor(vemra::Statement& source, bool scrollable, SQLULEN maxRows)
-    : columns_(&source.Columns()), width_(columns_->size()), serial_(NextSerial()), source_(&source),
-      scrollable_(scrollable), streaming_(!scrollable), maxRows_(maxRows) {
-    if (scrollable_) ReadRest();
+    : columns_(&source.Columns()), serial_(0), scrollable_(scrollable) {
+    Open(source, scrollable, maxRows);
 }
 
 Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bool scrollable)
     : ownColumns_(std::move(columns)), columns_(&ownColumns_), width_(ownColumns_.size()),
       serial_(NextSerial()), scrollable_(scrollable) {
+    for (const auto& column : ownColumns_)
+        ownCategories_.push_back(vemra::CategoryOf(column));
+    categories_ = ownCategories_.data();
+    Cell* end = nullptr;
     for (auto& row : rows) {
         row.resize(width_);
-        Cell* cells = CellsAt(rowsHeld_);
+        Cell* cells = RoomAt(rowsHeld_, end);
         for (size_t column = 0; column < width_; ++column)
-            PackCell(row[column], cells[column]);
+            PackCell(Datum::Of(row[column]), cells[column]);
         ++rowsHeld_;
     }
     read_ = static_cast<std::int64_t>(rows.size());
 }
 
-void Cursor::Restart(vemra::Statement& source, SQLULEN maxRows) {
+void Cursor::Restart(vemra::Statement& source, bool scrollable, SQLULEN maxRows) {
     Drop(RowsHeld());
-    columns_ = &source.Columns();
-    width_ = columns_->size();
-    serial_ = NextSerial();
-    source_ = &source;
-    maxRows_ = maxRows;
     first_ = 1;
     read_ = 0;
     rowsetStart_ = 0;
     rowsetCount_ = 0;
     afterEnd_ = false;
-    // Row numbers start again: no unpacked row is the one its number names now.
-    std::fill(unpackedRow_.begin(), unpackedRow_.end(), 0);
+    Open(source, scrollable, maxRows);
+}
+
+void Cursor::Open(vemra::Statement& source, bool scrollable, SQLULEN maxRows) {
+    columns_ = &source.Columns();
+    categories_ = source.Categories().data();
+    // Cells made for rows of another width (the statement was prepared again) cannot be reused.
+    if (columns_->size() != width_) cellChunks_.clear();
+    width_ = columns_->size();
+    serial_ = NextSerial();
+    source_ = &source;
+    fromEngine_ = true;
+    scrollable_ = scrollable;
+    streaming_ = !scrollable;
+    maxRows_ = maxRows;
+    if (scrollable_) ReadAll();
+}
+
+[[gnu::always_inline]] inline void Cursor::ReadCells(sqlite3_stmt* row, Cell* cells, bool keep) {
+    // Read once: SQLite's calls could change the members for all the compiler knows.
+    const size_t width = width_;
+    const vemra::Category* categories = categories_;
+    for (size_t column = 0; column < width; ++column) {
+        Datum value;
+        vemra::ReadSqliteColumn(row, static_cast<int>(column), categories[column], value);
+        Cell& cell = cells[column];
+        cell.kind = value.kind;
+        if (value.kind == vemra::Value::Text || value.kind == vemra::Value::Blob) {
+            const std::string_view bytes = keep ? Keep(value.bytes) : value.bytes;
+            cell.data = bytes.data();
+            cell.size = static_cast<std::uint32_t>(bytes.size());
+        } else {
+            cell.integer = value.integer;
+            cell.size = 0;
+        }
+    }
+}
+
+void Cursor::ReadAll() {
+    if (!source_) return;
+    const auto limit = static_cast<std::int64_t>(maxRows_);
+    if (!maxRows_ || read_ < limit) {
+        // The rows are read into the cells one after the other, each chunk's room made when the walk
+        // reaches it.
+        struct Walk {
+            Cursor& cursor;
+            Cell* next = nullptr;
+            Cell* end = nullptr;
+        } walk{*this};
+        source_->StepThrough(
+            maxRows_ ? limit - read_ : 0,
+            [](void* context, sqlite3_stmt* row) {
+                Walk& walk = *static_cast<Walk*>(context);
+                Cursor& cursor = walk.cursor;
+                if (walk.next == walk.end) walk.next = cursor.RoomAt(cursor.rowsHeld_, walk.end);
+                cursor.ReadCells(row, walk.next, true);
+                walk.next += cursor.width_;
+                ++cursor.rowsHeld_;
+                ++cursor.read_;
+            },
+            &walk);
+    }
+    // At the end the engine closed its cursor; at the limit it stands on the last row read.
+    if (maxRows_ && read_ >= limit) source_->CloseCursor();
+    source_ = nullptr;
 }
 
 bool Cursor::ReadOne() {
@@ -67,20 +133,14 @@ bool Cursor::ReadOne() {
     }
     ++rowsHeld_;
     ++read_;
-    // A static cursor keeps every row: it is read and its text copied at once.
-    if (streaming_) {
-        unread_ = true;
-        return true;
-    }
-    Cell* cells = CellsAt(rowsHeld_ - 1);
-    source_->ReadRow(cells);
-    KeepText(cells);
+    unread_ = true;
     return true;
 }
 
 void Cursor::ReadUnread() {
     unread_ = false;
-    source_->ReadRow(CellsAt(rowsHeld_ - 1));
+    Cell* end = nullptr;
+    ReadCells(source_->CurrentRow(), RoomAt(rowsHeld_ - 1, end), false);
     borrowed_ = true;
 }
 
@@ -93,103 +153,80 @@ void Cursor::KeepBorrowed() {
 
 void Cursor::KeepText(Cell* cells) {
     for (Cell *cell = cells, *end = cells + width_; cell != end; ++cell)
-        if (cell->kind == vemra::Value::Text || cell->kind == vemra::Value::Blob)
-            cell->bytes = KeepBytes(cell->bytes);
+        if (cell->kind == vemra::Value::Text || cell->kind == vemra::Value::Blob) {
+            const std::string_view kept = Keep(std::string_view(cell->data, cell->size));
+            cell->data = kept.data();
+        }
 }
 
 void Cursor::ReadRest() {
-    while (ReadOne()) {}
     KeepBorrowed();
+    ReadAll();
 }
 
 std::int64_t Cursor::KnownRowCount() const {
     return source_ ? -1 : read_;
 }
 
-size_t Cursor::RowIndex(size_t indexInRowset) const {
-    const size_t row = static_cast<size_t>(rowsetStart_ - first_) + indexInRowset;
-    if (row >= RowsHeld()) throw DriverError("HY107", "Row value out of range");
-    return row;
+void Cursor::OutsideRows() {
+    throw DriverError("HY107", "Row value out of range");
 }
 
-Datum Cursor::At(size_t indexInRowset, size_t column) const {
-    return DataOf(indexInRowset)[column];
-}
-
-const Datum* Cursor::DataOf(size_t indexInRowset) const {
-    auto& self = const_cast<Cursor&>(*this);
-    if (unread_) self.ReadUnread();
-    return self.CellsOf(RowIndex(indexInRowset));
-}
-
-const vemra::Value* Cursor::RowOf(size_t indexInRowset) const {
-    const Cell* cells = DataOf(indexInRowset);
-    if (unpackedRow_.size() <= indexInRowset) {
-        unpacked_.resize((indexInRowset + 1) * width_);
-        unpackedRow_.resize(indexInRowset + 1, 0);
-    }
-    vemra::Value* values = unpacked_.data() + indexInRowset * width_;
-    const std::int64_t number = rowsetStart_ + static_cast<std::int64_t>(indexInRowset);
-    if (unpackedRow_[indexInRowset] != number) {
-        for (size_t column = 0; column < width_; ++column)
-            values[column].Assign(cells[column]);
-        unpackedRow_[indexInRowset] = number;
-    }
-    return values;
-}
-
-void Cursor::ReplaceRow(size_t indexInRowset, const vemra::Value* values) {
+void Cursor::ReplaceRow(size_t indexInRowset, const Cursor& from, size_t fromIndexInRowset) {
     if (unread_) ReadUnread();
     Cell* cells = CellsOf(RowIndex(indexInRowset));
+    const Cell* values = from.CellsOfRowset(fromIndexInRowset);
     for (size_t column = 0; column < width_; ++column)
-        PackCell(values[column], cells[column]);
-    // The row may be unpacked in any slot (an earlier rowset held it elsewhere).
-    std::fill(unpackedRow_.begin(), unpackedRow_.end(), 0);
+        PackCell(values[column].ToDatum(), cells[column]);
 }
 
-Cursor::Cell* Cursor::CellsOf(size_t row) {
-    if (width_ == 0) return nullptr;
-    const size_t index = dropped_ + row;
-    return cellChunks_[index / chunkRows].data() + (index % chunkRows) * width_;
-}
-
-Cursor::Cell* Cursor::CellsAt(size_t index) {
+Cursor::Cell* Cursor::RoomAt(size_t index, Cell*& end) {
     const size_t chunk = index / chunkRows;
-    if (chunk == cellChunks_.size()) {
-        cellChunks_.emplace_back();
-        // Only the first chunk holds a forward-only cursor's rowsets; later ones are filled whole.
-        if (chunk > 0) cellChunks_.back().resize(chunkRows * width_);
-    }
+    if (chunk == cellChunks_.size()) cellChunks_.emplace_back();
     auto& cells = cellChunks_[chunk];
     const size_t start = (index % chunkRows) * width_;
-    if (cells.size() < start + width_) cells.resize(start + width_);
+    if (cells.size() < start + width_) {
+        // Only the first chunk holds a forward-only cursor's rowsets, or a small result: it grows as
+        // needed. Later ones are made whole.
+        const size_t whole = chunkRows * width_;
+        cells.resize(chunk > 0 ? whole : std::min(whole, std::max(start + width_, 2 * cells.size())));
+    }
+    end = cells.data() + cells.size();
     return cells.data() + start;
 }
 
-void Cursor::PackCell(const vemra::Value& value, Cell& cell) {
-    cell = Datum::Of(value);
-    if (cell.kind == vemra::Value::Text || cell.kind == vemra::Value::Blob)
-        cell.bytes = KeepBytes(cell.bytes);
+void Cursor::PackCell(const Datum& value, Cell& cell) {
+    cell.kind = value.kind;
+    if (value.kind == vemra::Value::Text || value.kind == vemra::Value::Blob) {
+        const std::string_view kept = Keep(value.bytes);
+        cell.data = kept.data();
+        cell.size = static_cast<std::uint32_t>(kept.size());
+    } else {
+        cell.integer = value.integer;
+        cell.size = 0;
+    }
 }
 
-std::string_view Cursor::KeepBytes(std::string_view bytes) {
+std::string_view Cursor::KeepInNewBlock(std::string_view bytes) {
     if (bytes.empty()) return {};
-    // A long value gets a block of its own; short ones share the current block.
     if (bytes.size() > blockBytes / 4) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes.size()));
-        std::memcpy(blocks_.back().get(), bytes.data(), bytes.size());
-        return {blocks_.back().get(), bytes.size()};
+        longValues_.push_back(std::make_unique_for_overwrite<char[]>(bytes.size()));
+        std::memcpy(longValues_.back().get(), bytes.data(), bytes.size());
+        return {longValues_.back().get(), bytes.size()};
     }
-    if (blockSize_ - blockUsed_ < bytes.size()) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockBytes));
-        block_ = blocks_.back().get();
-        blockSize_ = blockBytes;
-        blockUsed_ = 0;
-    }
-    char* kept = block_ + blockUsed_;
-    std::memcpy(kept, bytes.data(), bytes.size());
-    blockUsed_ += bytes.size();
-    return {kept, bytes.size()};
+    if (nextBlock_ == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockBytes));
+    block_ = blocks_[nextBlock_++].get();
+    blockSize_ = blockBytes;
+    blockUsed_ = bytes.size();
+    std::memcpy(block_, bytes.data(), bytes.size());
+    return {block_, bytes.size()};
+}
+
+void Cursor::ForgetText() {
+    longValues_.clear();
+    nextBlock_ = 0;
+    block_ = nullptr;
+    blockUsed_ = blockSize_ = 0;
 }
 
 void Cursor::Drop(size_t rows) {
@@ -197,22 +234,49 @@ void Cursor::Drop(size_t rows) {
     dropped_ += rows;
     first_ += static_cast<std::int64_t>(rows);
     if (dropped_ < rowsHeld_) return;
-    // Nothing is held any more: the first chunk keeps its cells and the block being filled its room
-    // for the next rowset.
-    if (cellChunks_.size() > 1) cellChunks_.resize(1);
+    // Nothing is held any more: the cells and blocks are kept for the rows that come next, as much of
+    // them as a closed cursor keeps.
     rowsHeld_ = dropped_ = 0;
     unread_ = borrowed_ = false;
-    blockUsed_ = 0;
-    // A rowset after rowset: no text kept (it was the engine's), or all of it in the current block.
-    if (blocks_.empty() || (blocks_.size() == 1 && blocks_.front().get() == block_)) return;
-    std::unique_ptr<char[]> current;
-    for (auto& block : blocks_)
-        if (block.get() == block_) current = std::move(block);
-    blocks_.clear();
-    if (current) blocks_.push_back(std::move(current));
+    ForgetText();
+    if (cellChunks_.size() > 1 || blocks_.size() > 1) KeepRoomWithinLimit();
 }
 
-Cursor::Outcome Cursor::Fetch(SQLSMALLINT orientation, SQLLEN offset, SQLULEN rowsetSize, bool* rowsetCut) {
+void Cursor::KeepRoomWithinLimit() {
+    size_t kept = 0;
+    for (size_t chunk = 0; chunk < cellChunks_.size(); ++chunk) {
+        kept += cellChunks_[chunk].capacity() * sizeof(Cell);
+        if (kept > keptBytes) {
+            cellChunks_.resize(std::max<size_t>(chunk, 1));
+            break;
+        }
+    }
+    const size_t blocksKept = (keptBytes - std::min(kept, keptBytes)) / blockBytes;
+    if (blocks_.size() > blocksKept) blocks_.resize(blocksKept);
+}
+
+Cursor::Outcome Cursor::StepOn() {
+    // As Drop and ReadOne would do it, without their turns.
+    unread_ = borrowed_ = false;
+    if (blockUsed_ != 0 || !longValues_.empty()) ForgetText(); // the row held had its text kept
+    rowsHeld_ = 0;
+    ++first_;
+    const bool stepped = source_->Step();
+    rowsetStart_ = first_;
+    if (!stepped) {
+        source_ = nullptr;
+        afterEnd_ = true;
+        rowsetCount_ = 0;
+        return noData;
+    }
+    rowsHeld_ = 1;
+    ++read_;
+    unread_ = true;
+    return fetchedRows;
+}
+
+Cursor::Outcome Cursor::FetchRowset(SQLSMALLINT orientation, SQLLEN offset, SQLULEN rowsetSize,
+                                    bool* rowsetCut) {
     if (rowsetSize == 0) rowsetSize = 1;
     const auto size = static_cast<std::int64_t>(rowsetSize);
     if (rowsetCut) *rowsetCut = false;
@@ -221,26 +285,6 @@ Cursor::Outcome Cursor::Fetch(SQLSMALLINT orientation, SQLLEN offset, SQLULEN ro
         throw DriverError("HY106", "Fetch type out of range: the cursor is forward-only");
     if (streaming_) {
         if (afterEnd_) return noData;
-        // Row after row, the walk of most readers: the one row held gives way to the engine's next one,
-        // as Drop and ReadOne would do it, without their turns.
-        if (size == 1 && rowsHeld_ == 1 && dropped_ == 0 && blocks_.empty() && source_ && !maxRows_) {
-            unread_ = borrowed_ = false;
-            rowsHeld_ = 0;
-            ++first_;
-            const bool stepped = source_->Step();
-            rowsetStart_ = first_;
-            if (!stepped) {
-                source_ = nullptr;
-                afterEnd_ = true;
-                rowsetCount_ = 0;
-                return noData;
-            }
-            rowsHeld_ = 1;
-            ++read_;
-            unread_ = true;
-            rowsetCount_ = 1;
-            return fetchedRows;
-        }
         // The rowset just left is dropped; the next rowset starts after it.
         const std::int64_t next =
             rowsetStart_ == 0 ? 1 : rowsetStart_ + static_cast<std::int64_t>(rowsetCount_);
@@ -256,7 +300,6 @@ Cursor::Outcome Cursor::Fetch(SQLSMALLINT orientation, SQLLEN offset, SQLULEN ro
         rowsetCount_ = static_cast<size_t>(std::min<std::int64_t>(size, RowsHeld()));
         return fetchedRows;
     }
-
     const std::int64_t count = read_;
     const std::int64_t current = afterEnd_ ? count + 1 : rowsetStart_;
     constexpr std::int64_t beforeStart = 0;

@@ -29,7 +29,7 @@ StatementHandle::~StatementHandle() {
 }
 
 void StatementHandle::CloseCursor() {
-    if (cursor && cursor->Streaming())
+    if (cursor && cursor->OverEngine())
         spareCursor = std::move(cursor);
     else
         cursor.reset();

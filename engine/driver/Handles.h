@@ -161,22 +161,23 @@ struct StatementHandle : HandleBase {
     PendingData pending;
     bool needData = false;
 
-    // The open cursor (rows of the last execution or catalog call), and a closed forward-only one kept
+    // The open cursor (rows of the last execution or catalog call), and a closed one of an execution kept
     // for the next execution to restart.
     std::unique_ptr<Cursor> cursor, spareCursor;
     // How the bound columns are filled, worked out once per cursor and set of bindings rather than per
     // value.
     struct ColumnFill {
-        size_t number; // 0 = bookmark
+        size_t column; // from 0 (none for the bookmark)
         SQLSMALLINT sqlType;
         SQLLEN elementSize;
-        Writer write; // null for a type only PutValue answers (with its error)
+        Writer write; // (none for the bookmark)
         CommonWrite common;
         vemra::Category category; // how the engine reads the column's value
         Binding binding;          // the column's, as it was when the fills were made
     };
-    std::vector<ColumnFill> fills;
-    std::uint64_t fillsCursor = 0; // the cursor's serial the fills were made for
+    std::vector<ColumnFill> fills;          // of the result's columns
+    std::optional<ColumnFill> bookmarkFill; // of column 0
+    std::uint64_t fillsCursor = 0;          // the cursor's serial the fills were made for
     unsigned fillsBindings = 0;
     // SQLGetData's piecewise reading: the column and how many bytes of its value were handed out.
     size_t getDataRow = 0; // the row of the rowset SQLGetData reads (SQLSetPos moves it)

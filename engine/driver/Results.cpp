@@ -77,35 +77,48 @@ PutOutcome PutBookmark(const Cursor& cursor, size_t row, SQLSMALLINT cType, SQLP
     return PutValue(BookmarkValue(cursor, row), SQL_INTEGER, cType, target, capacity, indicator, offset);
 }
 
+// What a column bound as a C type the driver does not know gets, as PutValue answers it.
+PutOutcome RefuseCType(const Datum&, SQLPOINTER, SQLLEN, SQLLEN*, size_t*) {
+    throw DriverError("HY003", "Program type out of range");
+}
+
 // Works out the fills of the bound columns for the cursor and bindings of the moment; out of line, so
 // that the fill of every row keeps its registers for the columns.
 [[gnu::noinline]] void MakeColumnFills(StatementHandle& statement) {
     const Cursor& cursor = *statement.cursor;
     const auto& columns = cursor.Columns();
     statement.fills.clear();
+    statement.bookmarkFill.reset();
     for (size_t number = 0; number < statement.columns.size() && number <= columns.size(); ++number) {
         const Binding& binding = statement.columns[number];
         if (!binding.data && !binding.lengthOrIndicator) continue;
-        const SQLSMALLINT sqlType = number == 0 ? SQL_INTEGER : ColumnSqlType(columns[number - 1]);
+        if (number == 0) {
+            // A bookmark's elements are as long as its buffer, whatever its type.
+            statement.bookmarkFill =
+                StatementHandle::ColumnFill{0,       SQL_INTEGER,       binding.bufferLength,
+                                            nullptr, CommonWrite::none, vemra::Category::Unknown,
+                                            binding};
+            continue;
+        }
+        const size_t column = number - 1;
+        const SQLSMALLINT sqlType = ColumnSqlType(columns[column]);
         const SQLSMALLINT cType = binding.cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : binding.cType;
-        // A bookmark's elements are as long as its buffer, whatever its type.
-        const SQLLEN elementSize =
-            number == 0 ? binding.bufferLength : ElementSize(cType, binding.bufferLength);
-        const vemra::Category category =
-            number == 0 ? vemra::Category::Unknown : CategoryOf(columns[number - 1]);
-        statement.fills.push_back(
-            {number, sqlType, elementSize, WriterFor(cType), CommonWriteFor(cType), category, binding});
+        CommonWrite common = CommonWrite::none;
+        const Writer write = WriterFor(cType, &common);
+        statement.fills.push_back({column, sqlType, ElementSize(cType, binding.bufferLength),
+                                   write ? write : RefuseCType, common, cursor.Categories()[column],
+                                   binding});
     }
     statement.fillsCursor = cursor.Serial();
     statement.fillsBindings = statement.bindingsVersion;
 }
 
-// The bound columns of the cursor's result with their conversions.
-const std::vector<StatementHandle::ColumnFill>& ColumnFills(StatementHandle& statement) {
+// Whether the bound columns' fills are those of the cursor's result and the bindings of the moment.
+bool FillsMade(StatementHandle& statement) {
     if (statement.fillsCursor != statement.cursor->Serial() ||
         statement.fillsBindings != statement.bindingsVersion)
         MakeColumnFills(statement);
-    return statement.fills;
+    return !statement.fills.empty() || statement.bookmarkFill;
 }
 
 // Fills the bound columns of one row of the rowset from `valueOf(fill)`, the value of a fill's column;
@@ -117,7 +130,8 @@ template <class ValueOf>
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     // The first row without a bind offset goes where the buffers were bound.
     const bool moved = row != 0 || statement.rowBindOffset;
-    for (const auto& fill : statement.fills) {
+    // One bound column written by `put(target, indicator)`, its outcome reported.
+    auto fill = [&](const StatementHandle::ColumnFill& fill, auto&& put) __attribute__((always_inline)) {
         const Binding& binding = fill.binding;
         try {
             auto* target = static_cast<char*>(binding.data);
@@ -126,20 +140,8 @@ template <class ValueOf>
                 target = RowElement(statement, target, row, fill.elementSize);
                 indicator = RowElement(statement, indicator, row, sizeof(SQLLEN));
             }
-            PutOutcome outcome;
-            if (fill.number == 0) {
-                outcome =
-                    PutBookmark(cursor, row, binding.cType, target, binding.bufferLength, indicator, nullptr);
-            } else {
-                const auto& value = valueOf(fill); // a datum the engine read, or the cell held
-                // NULL and unknown types take the general way, with its indicator checks and errors.
-                outcome =
-                    value.kind != vemra::Value::Null && fill.write
-                        ? WriteBound(fill.common, fill.write, value, target, binding.bufferLength, indicator)
-                        : PutValue(value, fill.sqlType, binding.cType, target, binding.bufferLength,
-                                   indicator, nullptr);
-            }
-            if (outcome == putDone) continue;
+            const PutOutcome outcome = put(target, indicator);
+            if (outcome == putDone) return;
             if (outcome == putTruncated) {
                 statement.diagnostics.Add(originDriver, "01004", 0, "String data, right truncated");
                 status = SQL_ROW_SUCCESS_WITH_INFO;
@@ -152,6 +154,23 @@ template <class ValueOf>
             statement.diagnostics.Add(originDriver, error.SqlState(), 0, error.what());
             status = SQL_ROW_ERROR;
         }
+    };
+    if (statement.bookmarkFill) {
+        const Binding& binding = statement.bookmarkFill->binding;
+        fill(*statement.bookmarkFill, [&](char* target, SQLLEN* indicator) {
+            return PutBookmark(cursor, row, binding.cType, target, binding.bufferLength, indicator, nullptr);
+        });
+    }
+    for (const auto& column : statement.fills) {
+        fill(column, [&](char* target, SQLLEN* indicator) {
+            const auto& value = valueOf(column); // a datum the engine read, or the cell held
+            // NULL takes the general way, with its indicator checks.
+            return value.kind != vemra::Value::Null
+                       ? WriteBound(column.common, column.write, value, target, column.binding.bufferLength,
+                                    indicator)
+                       : PutValue(AsDatum(value), column.sqlType, column.binding.cType, target,
+                                  column.binding.bufferLength, indicator, nullptr);
+        });
     }
     if (status != SQL_ROW_SUCCESS) result = SQL_SUCCESS_WITH_INFO;
     return status;
@@ -160,20 +179,20 @@ template <class ValueOf>
 // Fills the bound columns of one row of the rowset. The engine's current row is written from SQLite,
 // each bound column read where it lies, only those and once; a row the cursor holds from its cells.
 SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) {
-    if (ColumnFills(statement).empty()) return SQL_ROW_SUCCESS; // SQLGetData users bind nothing
+    if (!FillsMade(statement)) return SQL_ROW_SUCCESS; // SQLGetData users bind nothing
     const Cursor& cursor = *statement.cursor;
     if (cursor.InEngine(row)) {
         sqlite3_stmt* engineRow = cursor.EngineRow();
         return FillColumns(statement, row, result, [engineRow](const StatementHandle::ColumnFill& fill) {
             Datum value;
-            vemra::ReadSqliteColumn(engineRow, static_cast<int>(fill.number - 1), fill.category, value);
+            vemra::ReadSqliteColumn(engineRow, static_cast<int>(fill.column), fill.category, value);
             return value;
         });
     }
-    const Datum* values = cursor.DataOf(row);
+    const Cursor::Cell* cells = cursor.CellsOfRowset(row);
     return FillColumns(statement, row, result,
-                       [values](const StatementHandle::ColumnFill& fill) -> const Datum& {
-                           return values[fill.number - 1];
+                       [cells](const StatementHandle::ColumnFill& fill) -> const Cursor::Cell& {
+                           return cells[fill.column];
                        });
 }
 
@@ -216,8 +235,8 @@ const std::vector<vemra::ColumnInfo>* ResultColumns(const StatementHandle& state
 
 void OpenCursor(StatementHandle& statement) {
     const bool scrollable = statement.cursorType != SQL_CURSOR_FORWARD_ONLY;
-    if (!scrollable && statement.spareCursor) {
-        statement.spareCursor->Restart(*statement.prepared, statement.maxRows);
+    if (statement.spareCursor) {
+        statement.spareCursor->Restart(*statement.prepared, scrollable, statement.maxRows);
         statement.cursor = std::move(statement.spareCursor);
     } else {
         statement.cursor = std::make_unique<Cursor>(*statement.prepared, scrollable, statement.maxRows);
@@ -480,7 +499,7 @@ SQLRETURN SetPos(StatementHandle& statement, SQLSETPOSIROW row, SQLUSMALLINT ope
             if (fresh.Fetch(SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(start), cursor.RowsetCount()) ==
                 Cursor::fetchedRows) {
                 for (size_t index = first; index < last && index < fresh.RowsetCount(); ++index)
-                    cursor.ReplaceRow(index, fresh.RowOf(index));
+                    cursor.ReplaceRow(index, fresh, index);
             }
         }
         SQLRETURN result = SQL_SUCCESS;

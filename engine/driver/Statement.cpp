@@ -6,6 +6,7 @@
 #include "engine/driver/Conversions.h"
 #include "engine/driver/Operations.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -13,13 +14,18 @@
 namespace vemra::driver {
 namespace {
 
+// Out of line, so that the checks before every execution stay small enough to be inlined.
+[[noreturn, gnu::cold, gnu::noinline]] void SequenceError(const char* what) {
+    throw DriverError("HY010", std::string("Function sequence error: ") + what);
+}
+
 vemra::Statement& Prepared(StatementHandle& statement) {
-    if (!statement.prepared) throw DriverError("HY010", "Function sequence error: no statement prepared");
+    if (!statement.prepared) SequenceError("no statement prepared");
     return *statement.prepared;
 }
 
 void CheckNotNeedingData(const StatementHandle& statement) {
-    if (statement.needData) throw DriverError("HY010", "Function sequence error: data at execution pending");
+    if (statement.needData) SequenceError("data at execution pending");
 }
 
 // Address of element `set` of a parameter's buffer under column- or row-wise binding.
@@ -114,21 +120,41 @@ unsigned QueryTimeout(const StatementHandle& statement) {
         std::min<SQLULEN>(statement.queryTimeout, std::numeric_limits<unsigned>::max()));
 }
 
-// Every marker needs a binding, and arrays of text need the buffer length that spaces them.
-void CheckBindings(const StatementHandle& statement, size_t needed) {
+// Every marker needs a binding, and arrays of text need the buffer length that spaces them. The values
+// that come at execution are noted, to be asked for one by one through SQLParamData, set by set; their
+// indicators are read where the value reader reads them (bind offset and row-wise binding applied).
+void CheckBindings(StatementHandle& statement, size_t needed) {
     if (statement.parameters.size() < needed)
         throw DriverError("07002", "COUNT field incorrect: not every parameter is bound");
+    std::vector<PendingData::Slot>& slots = statement.pending.slots;
+    const bool spaced = SpacedByBufferLength(statement);
+    const size_t sets = statement.paramsetSize;
+    const SQLUSMALLINT* operations = statement.paramOperation;
+    const SQLULEN bindType = statement.paramBindType;
+    const SQLLEN* bindOffset = statement.paramBindOffset;
     for (size_t index = 0; index < needed; ++index) {
         const ParameterBinding& binding = statement.parameters[index];
         if (!binding.bound())
             throw DriverError("07002", "COUNT field incorrect: parameter " + std::to_string(index + 1) +
                                            " is not bound");
-        if (SpacedByBufferLength(statement) && binding.data && IsVariableLength(binding.resolvedCType) &&
-            binding.bufferLength <= 0)
+        if (spaced && binding.data && IsVariableLength(binding.resolvedCType) && binding.bufferLength <= 0)
             throw DriverError("HY090", "Invalid string or buffer length: parameter " +
                                            std::to_string(index + 1) +
                                            " of an array needs its buffer length");
+        SQLLEN* base = binding.indicator ? binding.indicator : binding.lengthOrIndicator;
+        if (!base) continue;
+        for (size_t set = 0; set < sets; ++set) {
+            if (operations && operations[set] == SQL_PARAM_IGNORE) continue;
+            SQLLEN indicator;
+            std::memcpy(&indicator, ArrayElement(base, set, sizeof(SQLLEN), bindType, bindOffset),
+                        sizeof indicator);
+            if (IsDataAtExecution(indicator)) slots.push_back({set, index});
+        }
     }
+    if (sets > 1)
+        std::stable_sort(
+            slots.begin(), slots.end(),
+            [](const PendingData::Slot& a, const PendingData::Slot& b) { return a.set < b.set; });
 }
 
 // Reports the sets before `end` that had succeeded as failed: their changes went with the transaction.
@@ -158,7 +184,8 @@ void CommitArray(const StatementHandle& statement, vemra::Connection& engine, si
 // Runs the prepared statement once per parameter set, with every value bound first. The first set that
 // fails stops the run; the sets after it are reported unused.
 SQLRETURN Run(StatementHandle& statement, vemra::Statement& prepared) {
-    vemra::Connection& engine = statement.Engine();
+    // Open: a disconnect drops the engine statements of its statements.
+    vemra::Connection& engine = *statement.connection->engine;
     const size_t needed = prepared.Parameters().size();
 
     // Outside a write transaction a half-read cursor of the connection holds the snapshot it began
@@ -252,17 +279,7 @@ SQLRETURN Execute(StatementHandle& statement) {
     if (!statement.pending.slots.empty()) statement.pending = PendingData();
     const size_t count = prepared.Parameters().size();
     CheckBindings(statement, count);
-
-    // Values that come at execution are asked for one by one through SQLParamData, set by set. The
-    // indicator is read where the value reader reads it: bind offset and row-wise binding applied.
     PendingData& pending = statement.pending;
-    for (size_t set = 0; set < statement.paramsetSize; ++set) {
-        if (Ignored(statement, set)) continue;
-        for (size_t index = 0; index < count; ++index) {
-            const auto indicator = IndicatorOf(statement, statement.parameters[index], set);
-            if (indicator && IsDataAtExecution(*indicator)) pending.slots.push_back({set, index});
-        }
-    }
     if (!pending.slots.empty()) {
         pending.parameterCount = count;
         pending.bytes.assign(statement.paramsetSize * count, std::nullopt);
@@ -280,8 +297,7 @@ SQLRETURN ExecDirect(StatementHandle& statement, const std::string& sql) {
 }
 
 SQLRETURN ParamData(StatementHandle& statement, SQLPOINTER* value) {
-    if (!statement.needData)
-        throw DriverError("HY010", "Function sequence error: no data at execution pending");
+    if (!statement.needData) SequenceError("no data at execution pending");
     PendingData& pending = statement.pending;
     // The first call asks for the first value; each later call ends the previous one, which is NULL
     // when no data was sent for it.
@@ -314,7 +330,7 @@ SQLRETURN ParamData(StatementHandle& statement, SQLPOINTER* value) {
 SQLRETURN PutData(StatementHandle& statement, SQLPOINTER data, SQLLEN length) {
     PendingData& pending = statement.pending;
     if (!statement.needData || pending.current >= pending.slots.size())
-        throw DriverError("HY010", "Function sequence error: SQLParamData has not asked for a value");
+        SequenceError("SQLParamData has not asked for a value");
     const PendingData::Slot& slot = pending.slots[pending.current];
     const size_t at = pending.At(slot.set, slot.index);
     const SQLSMALLINT cType = statement.parameters[slot.index].resolvedCType;
@@ -392,8 +408,7 @@ SQLRETURN BindParameter(StatementHandle& statement, SQLUSMALLINT number, SQLSMAL
 }
 
 SQLRETURN RowCount(StatementHandle& statement, SQLLEN* count) {
-    if (!statement.executed && !statement.cursor)
-        throw DriverError("HY010", "Function sequence error: nothing executed");
+    if (!statement.executed && !statement.cursor) SequenceError("nothing executed");
     SQLLEN rows = static_cast<SQLLEN>(statement.rowsAffected);
     if (statement.cursor) rows = static_cast<SQLLEN>(statement.cursor->KnownRowCount());
     if (count) *count = rows;

@@ -11,6 +11,19 @@
 #include <string_view>
 #include <type_traits>
 
+namespace vemra::driver {
+
+// How the writers read a value: a datum, or a value held in another form (a cursor's cell, Cursor.h)
+// with these two beside it, which the common cases read as it is, without a datum made of it.
+inline std::string_view HeldBytes(const Datum& value) {
+    return value.bytes;
+}
+inline const Datum& AsDatum(const Datum& value) {
+    return value;
+}
+
+} // namespace vemra::driver
+
 namespace vemra::driver::detail {
 
 [[noreturn]] void OutOfRange();
@@ -22,17 +35,18 @@ PutOutcome WriteOtherDate(const Datum& value, SQLPOINTER target, SQLLEN* indicat
 double OtherTimeFraction(const Datum& value); // the time of day of a value that is not a TIME
 
 // A double column's value is taken as it is; every other kind is converted out of line.
-inline double ToDouble(const Datum& value) {
-    return value.kind == vemra::Value::Double ? value.number : OtherToDouble(value);
+template <class Held> double ToDouble(const Held& value) {
+    return value.kind == vemra::Value::Double ? value.number : OtherToDouble(AsDatum(value));
 }
 
-inline std::int64_t ToInteger(const Datum& value, bool* fraction) {
-    if (value.kind != vemra::Value::Integer) return OtherToInteger(value, fraction);
+template <class Held> std::int64_t ToInteger(const Held& value, bool* fraction) {
+    if (value.kind != vemra::Value::Integer) return OtherToInteger(AsDatum(value), fraction);
     *fraction = false;
     return value.integer;
 }
 
-template <class T> PutOutcome PutWhole(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
+template <class T, class Held>
+[[gnu::always_inline]] inline PutOutcome PutWhole(const Held& value, SQLPOINTER target, SQLLEN* indicator) {
     bool fraction = false;
     const std::int64_t whole = ToInteger(value, &fraction);
     if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
@@ -72,12 +86,13 @@ template <size_t terminatorSize>
     return putDone;
 }
 
-inline bool HoldsBytes(const Datum& value) {
+template <class Held> bool HoldsBytes(const Held& value) {
     return value.kind == vemra::Value::Text || value.kind == vemra::Value::Blob;
 }
 
-// The time of a number of milliseconds into the day.
-template <class Milliseconds> SQL_TIME_STRUCT TimeOfDay(Milliseconds ms) {
+// The time record of a number of days: its time of day, rounded to the millisecond.
+inline SQL_TIME_STRUCT TimeRecord(double days) {
+    const std::uint32_t ms = vemra::MillisecondOfDay(days);
     SQL_TIME_STRUCT record{};
     record.hour = static_cast<SQLUSMALLINT>(ms / 3'600'000);
     record.minute = static_cast<SQLUSMALLINT>(ms / 60'000 % 60);
@@ -85,61 +100,53 @@ template <class Milliseconds> SQL_TIME_STRUCT TimeOfDay(Milliseconds ms) {
     return record;
 }
 
-// The time of a day fraction in [0, 1], rounded to the millisecond as DecodeDateTime rounds (what rounds
-// up to a whole day is midnight); no calendar is needed for it.
-inline SQL_TIME_STRUCT TimeRecord(double fraction) {
-    constexpr std::uint32_t millisecondsPerDay = 86'400'000;
-    const double scaled = fraction * millisecondsPerDay;
-    if (scaled >= 0 && scaled <= millisecondsPerDay) {
-        // Rounded half away from zero as llround does, without its call, and split in 32 bits.
-        auto ms = static_cast<std::uint32_t>(scaled);
-        if (scaled - ms >= 0.5) ++ms;
-        return TimeOfDay(ms == millisecondsPerDay ? 0 : ms);
-    }
-    return TimeOfDay(std::llround(scaled) % std::int64_t{millisecondsPerDay});
+inline SQL_DATE_STRUCT DateRecord(int year, int month, int day) {
+    return {static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month), static_cast<SQLUSMALLINT>(day)};
 }
 
 // The writers: each one turns a value of any kind into its type. NULL and the pieces of fixed-size
 // values are PutValue's business. Character (terminated) and binary buffers: text and bytes go from
 // where the value holds them, other values as their text (made out of line, so that the common case
 // needs no room for it).
-template <size_t terminatorSize>
-PutOutcome WriteBytes(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+template <size_t terminatorSize, class Held = Datum>
+PutOutcome WriteBytes(const Held& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
                       size_t* offset) {
     if (!HoldsBytes(value))
-        return WriteAsText(value, target, capacity, indicator, offset, terminatorSize == 1);
+        return WriteAsText(AsDatum(value), target, capacity, indicator, offset, terminatorSize == 1);
     // A bound column's value is written whole or cut, never in pieces: made without the pieces' turns.
-    if (!offset) return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, nullptr);
-    return PutBytes<terminatorSize>(value.bytes, target, capacity, indicator, offset);
+    if (!offset) return PutBytes<terminatorSize>(HeldBytes(value), target, capacity, indicator, nullptr);
+    return PutBytes<terminatorSize>(HeldBytes(value), target, capacity, indicator, offset);
 }
 
-template <class T>
-PutOutcome WriteWhole(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+template <class T, class Held = Datum>
+PutOutcome WriteWhole(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
     return PutWhole<T>(value, target, indicator);
 }
 
-inline PutOutcome WriteDouble(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+template <class Held = Datum>
+PutOutcome WriteDouble(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
     const SQLDOUBLE number = ToDouble(value);
     if (target) std::memcpy(target, &number, sizeof number);
     if (indicator) *indicator = sizeof number;
     return putDone;
 }
 
-inline PutOutcome WriteDate(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    if (value.kind != vemra::Value::Date) return WriteOtherDate(value, target, indicator);
+template <class Held = Datum>
+PutOutcome WriteDate(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+    if (value.kind != vemra::Value::Date) return WriteOtherDate(AsDatum(value), target, indicator);
     int year = 0, month = 0, day = 0; // a DATE has no time to round or lose
     vemra::DecodeDate(value.number, year, month, day);
-    const SQL_DATE_STRUCT record{static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month),
-                                 static_cast<SQLUSMALLINT>(day)};
+    const SQL_DATE_STRUCT record = DateRecord(year, month, day);
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
     return putDone;
 }
 
-inline PutOutcome WriteTime(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+template <class Held = Datum>
+PutOutcome WriteTime(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
     // A TIME is kept as the fraction of its day.
-    const double fraction = value.kind == vemra::Value::Time ? value.number : OtherTimeFraction(value);
-    const SQL_TIME_STRUCT record = TimeRecord(fraction);
+    const SQL_TIME_STRUCT record =
+        TimeRecord(value.kind == vemra::Value::Time ? value.number : OtherTimeFraction(AsDatum(value)));
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;
     return putDone;
@@ -152,7 +159,8 @@ namespace vemra::driver {
 // Writes a non-NULL value into a bound column's buffer: the common types inline, the others through
 // their writer. Always inline: a row's fill, made for two sources of values, is past what the compiler
 // inlines by itself, and a call per column costs more than the rest of the column's fill.
-[[gnu::always_inline]] inline PutOutcome WriteBound(CommonWrite common, Writer write, const Datum& value,
+template <class Held>
+[[gnu::always_inline]] inline PutOutcome WriteBound(CommonWrite common, Writer write, const Held& value,
                                                     SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator) {
     switch (common) {
     case CommonWrite::character:
@@ -168,7 +176,7 @@ namespace vemra::driver {
     case CommonWrite::none:
         break;
     }
-    return write(value, target, capacity, indicator, nullptr);
+    return write(AsDatum(value), target, capacity, indicator, nullptr);
 }
 
 } // namespace vemra::driver

@@ -226,6 +226,15 @@ void TParam::AssignFieldValue(TField* field, const Variant& value) {
         SetValue(ConvertToType(value, dataType_));
 }
 
+void TParam::AssignFieldData(TField* field, const void* data) {
+    if (!field) return;
+    dataType_ = ParamTypeOfField(field);
+    if (data)
+        SetData(data);
+    else
+        Clear();
+}
+
 int TParam::GetDataSize() const {
     switch (dataType_) {
     case ftString:

@@ -76,6 +76,9 @@ class TParam : public TCollectionItem {
     void AssignField(TField* field);
     // The field's data type with value (Null clears).
     void AssignFieldValue(TField* field, const Variant& value);
+    // The same with the value in the field type's native format (nullptr: Null), for a field whose
+    // variant holds just what those bytes hold.
+    void AssignFieldData(TField* field, const void* data);
 
     // The value in the native format of its data type (Fields.h); text and memos add the
     // terminator, blobs and bytes are their bytes. GetDataSize is the number of bytes GetData writes.

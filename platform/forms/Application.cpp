@@ -22,6 +22,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -468,7 +469,21 @@ bool TApplication::HelpJump(const std::string& topic) {
     }
     helpViewer_->browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
     helpViewer_->page = page.filename().string();
-    helpViewer_->window->show();
+    QWidget* window = helpViewer_->window;
+    // Help asked for from a modal window belongs to that window, so that its modality leaves the
+    // viewer usable and the viewer shows above it, as the system's help viewer does. Qt weighs a
+    // window's modality when it shows, hence the hide.
+    window->winId();
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* owner = modal ? modal->windowHandle() : nullptr;
+    if (window->windowHandle()->transientParent() != owner) {
+        window->hide();
+        window->windowHandle()->setTransientParent(owner);
+    }
+    // Asked for again, the viewer comes to the front with its page.
+    window->show();
+    RaiseWindow(window);
+    if (!OffscreenPlatform()) window->activateWindow();
     return true;
 }
 

@@ -229,8 +229,10 @@ void TQRPreviewForm::Paint() {
     for (int i = 0; i < ButtonCount(); ++i) {
         const TRect rect = ButtonRect(i);
         canvas->Rectangle(rect);
+        // The caption fills only the face, so that the frame still shows the button.
+        const TRect face(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
         const int x = rect.Left + (rect.Width() - canvas->TextWidth(buttonCaptions[i])) / 2;
-        canvas->TextRect(rect, x, rect.Top + 3, buttonCaptions[i]);
+        canvas->TextRect(face, x, rect.Top + 3, buttonCaptions[i]);
     }
     const std::string status = Format("Page %d of %d  %d%%", {pageNumber_, GetPageCount(), zoom_});
     const int statusLeft = ButtonRect(ButtonCount()).Left + 8;

@@ -150,6 +150,19 @@ TEST_F(RosterView, ShowsTypesWithTheirRostersAndTheActionsFollowTheFocusedLevel)
     EXPECT_TRUE(On(view->actDataSetInsertRosterType));
     EXPECT_FALSE(On(view->actDataSetInsertRoster));
     EXPECT_FALSE(On(view->actRosterCopy));
+    // Without a row there is nothing to edit or delete: their keys open no dialog and raise nothing.
+    EXPECT_FALSE(On(view->actDataSetEdit));
+    EXPECT_FALSE(On(view->actDataSetDelete));
+    std::vector<std::string> shown;
+    onModal = [&](TModalRequest& request) {
+        shown.push_back(request.Subject ? request.Subject->ClassName() : request.Text);
+        return static_cast<int>(mrCancel);
+    };
+    view->dbt->SetFocus();
+    Input::Key(VK_F2);
+    Input::Key(VK_DELETE, {ssCtrl});
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(RosterView, InsKeyInsertsATypeThroughTheDialogAndFocusesItAfterwards) {
@@ -274,6 +287,32 @@ TEST_F(RosterView, AnEmptyStatusShowsAsNoneInTheEditorANewRosterAndGenerate) {
 }
 
 // Roster types read dark on their grey rows, as the Reference Data view's tables do.
+TEST_F(RosterView, ANameWiderThanItsColumnEndsWithDots) {
+    RunSql(file, "UPDATE RosterType SET Name = '" + std::string(30, 'M') + "' WHERE idRosterType = 1");
+    Run(view->actDataSetRefresh);
+    window->SetWidth(500); // the columns share the narrower view
+    Input::ProcessMessages();
+    TqmTreeListNode* type = view->dbt->FindNodeByKey(Variant("RosterType:1"));
+    ASSERT_NE(type, nullptr);
+    const TRect cell =
+        view->dbt->GetCellBounds(type, view->dbt->GetHeaderVisibleIndex(view->dbtDisplay->GetIndex()));
+    // The dark ink of the cell by column; the text's end, as wide as "...", holds dots only: ink in the
+    // lowest rows of the text (its baseline), where a cut letter would reach its top.
+    const auto dark = [&](int x, int y) {
+        const COLORREF rgb = ColorToRGB(Input::Pixel(view->dbt, x, y));
+        return (rgb & 0xFF) + ((rgb >> 8) & 0xFF) + ((rgb >> 16) & 0xFF) < 3 * 96;
+    };
+    int top = cell.Bottom, bottom = cell.Top, end = cell.Left;
+    for (int x = cell.Left + 2; x < cell.Right - 1; ++x)
+        for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)
+            if (dark(x, y)) top = std::min(top, y), bottom = std::max(bottom, y), end = std::max(end, x);
+    ASSERT_GT(bottom - top, 5) << "the text shows";
+    for (int x = end - view->dbt->GetCanvas()->TextWidth("...") + 2; x <= end; ++x)
+        for (int y = top; y < bottom - 2; ++y)
+            EXPECT_FALSE(dark(x, y)) << "ink above the baseline at " << x << "," << y << " (text " << top
+                                     << "-" << bottom << ", cell " << cell.Left << "-" << cell.Right << ")";
+}
+
 TEST_F(RosterView, RosterTypeRowsShowDarkTextOnTheGroupColour) {
     Focus("Roster:1");
     TqmTreeListNode* type = view->dbt->FindNodeByKey(Variant("RosterType:1"));

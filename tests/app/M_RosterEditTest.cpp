@@ -910,6 +910,30 @@ TEST_F(RosterEditTest, ShowRosterEditOpensTheCurrentRosterWithItsStatusActive) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// Each underlined letter of the header's labels takes the keyboard to its field (Alt+E is the Edit menu's).
+TEST_F(RosterEditTest, TheHeaderLabelsLettersFocusTheirFields) {
+    editor.reset();
+    std::vector<std::string> focused;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        if (request.Kind != mkShowModal) {
+            boxes.push_back(request.Text);
+            return answer;
+        }
+        auto* opened = static_cast<TMRosterEdit*>(request.Subject);
+        for (const WORD letter : {'B', 'N', 'T', 'S', 'L', 'V'}) {
+            Input::Key(letter, {ssAlt});
+            focused.push_back(std::string(1, static_cast<char>(letter)) + " " +
+                              (opened->GetActiveControl() ? opened->GetActiveControl()->GetName() : ""));
+        }
+        return static_cast<int>(mrCancel);
+    });
+    ShowRosterEdit(rm.get());
+    EXPECT_EQ(focused,
+              (std::vector<std::string>{"B dtsDateBegin", "N dtsDateEnd", "T lcmRosterType",
+                                        "S lcmRosterStatus", "L dbcLimitHours", "V dbgRosterResource"}));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // The tool bars sit side by side with a picture per button from the application's images (the chart's
 // actions at the editor's indexes), the menus show the same pictures, the chart's pop-up keeps the
 // chart's captions, F1 opens the editor's page, and the view buttons switch the views.

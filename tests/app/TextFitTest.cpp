@@ -91,7 +91,8 @@ public:
         }
     }
 
-    // The report's pages: every text within its own width and within the heading rule.
+    // The report's pages: every text within its own width, within the heading rule and short of the next
+    // text on its line.
     void CheckReport(const TQRPreparedPages& pages, const std::string& where) {
         const auto pixels = [&pages](double value) {
             return static_cast<int>(QRConvert(value, pages.Units, qruPixels) + 0.5);
@@ -111,6 +112,11 @@ public:
                 const int left = pixels(item.Left);
                 int has = pixels(item.Width);
                 if (item.Alignment == taLeftJustify && rule > 0) has = std::min(has, rule - left);
+                if (item.Alignment == taLeftJustify)
+                    for (const TQRPageItem& next : page.Items)
+                        if (next.Kind == qikText && !next.Text.empty() && next.Left > item.Left &&
+                            next.Top < item.Top + item.Height && item.Top < next.Top + next.Height)
+                            has = std::min(has, pixels(next.Left) - left);
                 if (!item.WordWrap) {
                     Need(at, item.Text, Width(font.get(), item.Text), has);
                     continue;

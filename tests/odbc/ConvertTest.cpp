@@ -219,6 +219,8 @@ TEST(OdbcConvert, Timestamps) {
     EXPECT_EQ(TimestampToTime(withMilliseconds), (TTimeRec{14, 5, 9}));
     EXPECT_EQ(DateToTimestamp(date), (TTimestampRec{2004, 3, 7, 0, 0, 0, 0}));
     EXPECT_EQ(TimeToTimestamp(time), (TTimestampRec{1899, 12, 30, 9, 5, 1, 0}));
+    // A time of day keeps its milliseconds, whatever day the record held.
+    EXPECT_EQ(TimeOfDayTimestamp(withMilliseconds), (TTimestampRec{1899, 12, 30, 14, 5, 9, 250000000}));
 }
 
 } // namespace

@@ -543,6 +543,14 @@ TEST_F(OdbcCachedUpdatesTest, UpdateObjectWritesWithOldValues) {
     query->Post();
     query->ApplyAllUpdates();
     EXPECT_EQ(Query("SELECT NAME FROM T WHERE ID = 1"), (Rows{{"A!"}}));
+    // Each parameter of the last write names the field and the value it came from.
+    bool old = false;
+    EXPECT_EQ(update->SourceField(ukModify, 0, old), query->FieldByName("NAME"));
+    EXPECT_FALSE(old);
+    EXPECT_EQ(update->SourceField(ukModify, 1, old), query->FieldByName("ID"));
+    EXPECT_TRUE(old);
+    EXPECT_EQ(update->SourceField(ukModify, 2, old), nullptr);
+    EXPECT_EQ(update->SourceField(ukInsert, 0, old), nullptr);
     // Moving the update object to another dataset unlinks it from this one.
     TOdQuery* other = OpenCached();
     other->SetUpdateObject(update);

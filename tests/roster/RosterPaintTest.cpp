@@ -178,6 +178,18 @@ TEST_F(RosterPaintTest, EachDisplayItemShowsItsText) {
     EXPECT_FALSE(TextColumns(slot, 1).empty());
 }
 
+TEST_F(RosterPaintTest, ARowNameTooLongForTheFixedColumnEndsWithDots) {
+    AddSlot(std::string(40, 'M'), 1, At(2, 9), At(2, 12));
+    TFixedCanvas* fixed = chart->GetFixedCanvas();
+    // The rightmost column with ink in row 1's band: a dot's few rows at the baseline, not a cut letter.
+    std::vector<int> ink;
+    for (int x = fixed->GetClientWidth() - 1; x >= 0 && ink.empty(); --x)
+        for (int y = 42 + 1; y < 42 + 22; ++y)
+            if (Input::Pixel(fixed, x, y) != Rgb(221, 221, 221)) ink.push_back(y);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_LE(ink.back() - ink.front(), 2) << "ink from row " << ink.front() << " to " << ink.back();
+}
+
 TEST_F(RosterPaintTest, TextsThatDoNotFitAreShortened) {
     chart->SetDisplay1(diResource);
     chart->SetDisplay2(diTimes);

@@ -279,6 +279,18 @@ TEST_F(ColumnsTest, CellTextsFollowMovedAndFreedColumns) {
     ASSERT_EQ(taken->GetIndex(), 1);
     EXPECT_EQ(root->GetText(1), "");
     EXPECT_EQ(child->GetText(1), "");
+
+    // Columns assigned from another list replace the old ones by index: the texts stay for them.
+    root->SetText(1, "r1");
+    TColumnTreeList* other = new TColumnTreeList(form);
+    for (int i = 0; i < 2; ++i)
+        other->CreateColumn(TComponentClass::Of<TqmTreeListColumn>(), other)
+            ->SetCaption("A" + std::to_string(i));
+    list->AssignColumns(other);
+    ASSERT_EQ(list->GetColumnCount(), 2);
+    EXPECT_EQ(list->GetColumn(1)->GetCaption(), "A1");
+    EXPECT_EQ(child->GetText(0), "c0");
+    EXPECT_EQ(root->GetText(1), "r1");
 }
 
 TEST_F(ColumnsTest, SortedColumnsAreListedInOrder) {

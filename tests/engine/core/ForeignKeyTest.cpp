@@ -3,8 +3,10 @@
 // file whose keys still check inserts with triggers.
 #include "tests/engine/core/EngineFixture.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 namespace vemra::test {
 namespace {
@@ -158,6 +160,24 @@ TEST_F(ForeignKeyTest, AKeyWhoseInsertTriggerIsInTheFileIsCheckedByIt) {
     EXPECT_EQ(ExecuteFailure(*db, "INSERT INTO Child (id, idParent) VALUES (1, 9)").message,
               OrphanText("fkChild_Parent", "Child"));
     EXPECT_EQ(Count("Node"), "2");
+}
+
+// A key another connection adds while an insert waits for its write lock checks that insert: the
+// insert reads the catalog once it holds the lock, not before (SQLite would run a text translated
+// without the key on the new schema).
+TEST_F(ForeignKeyTest, AKeyAddedWhileAnInsertWaitsChecksIt) {
+    Execute(*db, "CREATE TABLE Late (id numeric(10), idParent numeric(10))");
+    auto other = Connect(file);
+    other->SetAutoCommit(false);
+    Execute(*other, "ALTER TABLE Late ADD FOREIGN KEY fkLate_Parent (idParent) REFERENCES Parent");
+    Failure refused;
+    std::thread inserting([&] { refused = ExecuteFailure(*db, "INSERT INTO Late VALUES (1, 9)"); });
+    // A pause for the insert to reach the lock; however far it got, the key must hold.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other->Commit();
+    inserting.join();
+    EXPECT_EQ(refused.message, OrphanText("fkLate_Parent", "Late"));
+    EXPECT_EQ(Count("Late"), "0");
 }
 
 } // namespace

@@ -527,6 +527,109 @@ TEST_F(CursorTest, ForwardOnlyCursorExecutedAgainStartsOver) {
     EXPECT_EQ(all.back(), "item10");
 }
 
+// A statement executed again restarts its closed cursor, static or forward-only whatever the one before
+// was, with the room of its rows: each execution reads its own rows, counts and scrolls as its type
+// does, and an execution with another select list reads its own columns.
+TEST_F(CursorTest, CursorOfEveryTypeExecutedAgainReadsItsOwnRows) {
+    Statement statement(connection);
+    SQLHSTMT handle = statement.Handle();
+    SQLINTEGER from = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &from, 0, nullptr));
+    char text[32];
+    SQLLEN length = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_CHAR, text, sizeof text, &length));
+    struct Case {
+        SQLULEN cursorType;
+        SQLINTEGER from;
+        bool readAll;
+        std::vector<std::string> rows; // read forward; a static cursor then scrolls to its last row
+        SQLLEN count;                  // SQLRowCount's
+    };
+    const Case cases[] = {
+        {SQL_CURSOR_STATIC, 6, true, {"item6", "item7", "item8", "item9", "item10"}, 5},
+        {SQL_CURSOR_STATIC, 8, true, {"item8", "item9", "item10"}, 3},
+        {SQL_CURSOR_FORWARD_ONLY, 9, true, {"item9", "item10"}, -1},
+        {SQL_CURSOR_STATIC, 5, false, {"item5"}, 6},
+        {SQL_CURSOR_FORWARD_ONLY, 2, false, {"item2"}, -1},
+        {SQL_CURSOR_STATIC, 1000, true, {}, 0},
+        {SQL_CURSOR_STATIC, 10, true, {"item10"}, 1},
+    };
+    for (const Case& c : cases) {
+        const bool scrollable = c.cursorType == SQL_CURSOR_STATIC;
+        SCOPED_TRACE(std::to_string(c.from) + (scrollable ? " static" : " forward-only"));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(c.cursorType), 0));
+        from = c.from;
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                statement.ExecDirect("SELECT name FROM Item WHERE id >= ? ORDER BY id"));
+        SQLLEN count = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLRowCount(handle, &count));
+        EXPECT_EQ(count, c.count);
+        std::vector<std::string> seen;
+        while (SQL_SUCCEEDED(SQLFetch(handle))) {
+            seen.emplace_back(text);
+            if (!c.readAll) break;
+        }
+        EXPECT_EQ(seen, c.rows);
+        if (scrollable && !c.rows.empty()) {
+            ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_LAST, 0));
+            EXPECT_STREQ(text, "item10");
+        }
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLFreeStmt(handle, SQL_CLOSE));
+    }
+    // Two columns a row where the cursor kept cells of one.
+    SQLINTEGER id = 0;
+    SQLLEN idLength = 0;
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, &id, 0, &idLength));
+    ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 2, SQL_C_CHAR, text, sizeof text, &length));
+    from = 1;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            statement.ExecDirect("SELECT id, name FROM Item WHERE id >= ? ORDER BY id DESC"));
+    std::vector<std::string> seen;
+    while (SQL_SUCCEEDED(SQLFetch(handle)))
+        seen.push_back(std::to_string(id) + " " + text);
+    ASSERT_EQ(seen.size(), 10u);
+    EXPECT_EQ(seen.front(), "10 item10");
+    EXPECT_EQ(seen.back(), "1 item1");
+}
+
+// SQL_ATTR_MAX_ROWS ends either kind of cursor after that many rows; 0 reads them all.
+TEST_F(CursorTest, MaxRowsEndsTheCursor) {
+    const struct {
+        SQLULEN cursorType;
+        SQLULEN maxRows;
+        SQLINTEGER lastId; // the rows read are 1 to lastId
+        SQLLEN count;      // SQLRowCount's
+    } cases[] = {
+        {SQL_CURSOR_STATIC, 3, 3, 3},         {SQL_CURSOR_STATIC, 1, 1, 1},
+        {SQL_CURSOR_STATIC, 10, 10, 10},      {SQL_CURSOR_STATIC, 0, 10, 10},
+        {SQL_CURSOR_STATIC, 50, 10, 10},      {SQL_CURSOR_FORWARD_ONLY, 3, 3, -1},
+        {SQL_CURSOR_FORWARD_ONLY, 0, 10, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maxRows) +
+                     (c.cursorType == SQL_CURSOR_STATIC ? " static" : " forward-only"));
+        Statement statement(connection);
+        SQLHSTMT handle = statement.Handle();
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(c.cursorType), 0));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLSetStmtAttr(handle, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(c.maxRows), 0));
+        SQLINTEGER id = 0;
+        SQLLEN indicator = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, &id, 0, &indicator));
+        ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT id FROM Item ORDER BY id"));
+        SQLLEN count = 0;
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLRowCount(handle, &count));
+        EXPECT_EQ(count, c.count);
+        SQLINTEGER expected = 0;
+        while (SQL_SUCCEEDED(SQLFetch(handle)))
+            EXPECT_EQ(id, ++expected);
+        EXPECT_EQ(expected, c.lastId);
+    }
+}
+
 // A forward-only cursor hands out the text of its current row straight from the engine's row; another
 // statement on the connection reads the rest of the cursor first, and the row keeps its text.
 TEST_F(CursorTest, CurrentRowKeepsItsTextWhenAnotherStatementRuns) {

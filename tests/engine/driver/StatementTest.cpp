@@ -589,5 +589,50 @@ TEST_F(StatementTest, PreparedChangeConvertsToTheTypeOfASchemaChangeItMeets) {
     }
 }
 
+// The rows of one transaction skip the check of the catalog, as nothing else can commit meanwhile; once
+// the transaction ends, committed or rolled back, another connection's schema change is met again.
+TEST_F(StatementTest, PreparedChangeAfterItsTransactionMeetsAnotherConnectionsSchemaChange) {
+    Connection other(environment);
+    ODBC_OK(SQL_HANDLE_DBC, other.Handle(), other.Open(ConnectionString(database)));
+    Run("CREATE TABLE Code (id numeric(10) PRIMARY KEY, code integer)");
+    auto statement = Prepared("INSERT INTO Code (id, code) VALUES (?, ?)");
+    SQLHSTMT handle = statement->Handle();
+    SQLINTEGER id = 0;
+    char code[] = "007";
+    SQLLEN fixed = 0, nts = SQL_NTS;
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed));
+    ODBC_OK(SQL_HANDLE_STMT, handle,
+            SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, code, sizeof code,
+                             &nts));
+    ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+            SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+    const struct {
+        SQLSMALLINT end;
+        const char* type;
+        const char* stored;
+    } rounds[] = {{SQL_COMMIT, "char(10)", "007"}, {SQL_ROLLBACK, "integer", "7"}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(std::string("code becomes ") + round.type);
+        for (int row = 0; row < 2; ++row) {
+            ++id;
+            ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+        }
+        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+                SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), round.end));
+        Statement recreate(other);
+        ODBC_OK(SQL_HANDLE_STMT, recreate.Handle(),
+                recreate.ExecDirect(std::string("DROP TABLE Code; CREATE TABLE Code (id numeric(10) PRIMARY "
+                                                "KEY, code ") +
+                                    round.type + ")"));
+        ++id;
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
+        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+                SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_COMMIT));
+        EXPECT_EQ(Query("SELECT code FROM Code"), (std::vector<std::vector<std::string>>{{round.stored}}));
+    }
+}
+
 } // namespace
 } // namespace vemra::test

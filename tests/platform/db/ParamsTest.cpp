@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,57 @@ TEST(Params, WritersSetTypeAndNativeData) {
         TParam* copy = params.CreateParam(c.type, "q", ptInput);
         copy->SetData(data.data());
         EXPECT_EQ(VarCompare(copy->GetValue(), param->GetValue()), 0) << VarToStr(copy->GetValue());
+    }
+}
+
+// A field's value from its native bytes sets the parameter as the field's variant does: the field's type
+// and the same value whatever the parameter held before, and Null clears keeping the type.
+TEST(Params, FieldValueFromNativeBytesAsFromTheVariant) {
+    const TDateTime day = EncodeDate(2024, 2, 29);
+    const TDateTime time = EncodeTime(13, 45, 30, 500);
+    auto bytesOf = [](const auto& value) {
+        std::vector<char> bytes(sizeof value);
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return bytes;
+    };
+    struct Case {
+        TField* field;
+        Variant value;
+        std::vector<char> bytes;
+    };
+    const Case cases[] = {
+        {new TStringField(nullptr), Variant(std::string("ab")), {'a', 'b', '\0'}},
+        {new TSmallintField(nullptr), Variant(-7), bytesOf(std::int16_t{-7})},
+        {new TWordField(nullptr), Variant(65535), bytesOf(std::uint16_t{65535})},
+        {new TIntegerField(nullptr), Variant(-5), bytesOf(std::int32_t{-5})},
+        {new TLargeintField(nullptr), Variant(5000000000LL), bytesOf(std::int64_t{5000000000LL})},
+        {new TBooleanField(nullptr), Variant(true), bytesOf(std::uint16_t{1})},
+        {new TFloatField(nullptr), Variant(2.5), bytesOf(2.5)},
+        {new TDateField(nullptr), Variant::FromDateTime(day),
+         bytesOf(std::int32_t{DateTimeToTimeStamp(day).Date})},
+        {new TTimeField(nullptr), Variant::FromDateTime(time),
+         bytesOf(std::int32_t{((13 * 60 + 45) * 60 + 30) * 1000 + 500})},
+        {new TDateTimeField(nullptr), Variant::FromDateTime(day + time),
+         bytesOf(static_cast<double>(TimeStampToMSecs(DateTimeToTimeStamp(day + time))))},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TField, TObjectFree> field(c.field);
+        SCOPED_TRACE(field->ClassName());
+        TParams params;
+        TParam* fromVariant = params.CreateParam(ftUnknown, "v", ptInput);
+        TParam* fromBytes = params.CreateParam(ftUnknown, "b", ptInput);
+        for (TParam* param : {fromVariant, fromBytes})
+            param->SetAsString("the previous row's");
+        fromVariant->AssignFieldValue(field.get(), c.value);
+        fromBytes->AssignFieldData(field.get(), c.bytes.data());
+        EXPECT_EQ(fromVariant->GetDataType(), field->GetDataType());
+        EXPECT_EQ(fromBytes->GetDataType(), field->GetDataType());
+        EXPECT_EQ(VarCompare(fromBytes->GetValue(), fromVariant->GetValue()), 0)
+            << VarToStr(fromBytes->GetValue());
+
+        fromBytes->AssignFieldData(field.get(), nullptr);
+        EXPECT_TRUE(fromBytes->IsNull());
+        EXPECT_EQ(fromBytes->GetDataType(), field->GetDataType());
     }
 }
 

@@ -145,6 +145,16 @@ TEST(ReportPreview, MouseAndKeysDriveThePaintedPreview) {
         EXPECT_EQ(Input::Pixel(box, 12 + 38 + 48, 12 + 38 + 12), clBlack);
         EXPECT_EQ(Input::Pixel(box, 12 + 5, 12 + 5), clWhite);
         EXPECT_EQ(Input::Pixel(preview, 6, 2), ColorToRGB(clBtnFace));
+        // Each button shows as one: framed in the shadow colour (64 wide from 4 + 68 i, rows 3 to 24).
+        for (int i = 0; i < TQRPreviewForm::ButtonCount(); ++i) {
+            SCOPED_TRACE(TQRPreviewForm::ButtonCaption(i));
+            const int left = 4 + i * 68;
+            for (const TPoint& edge :
+                 {Point(left, 14), Point(left + 63, 14), Point(left + 30, 3), Point(left + 30, 24)})
+                EXPECT_EQ(Input::Pixel(preview, edge.X, edge.Y), ColorToRGB(clBtnShadow))
+                    << edge.X << "," << edge.Y;
+            EXPECT_EQ(Input::Pixel(preview, left + 2, 5), ColorToRGB(clBtnFace));
+        }
         Input::Click(preview, 4 + 2 * 68 + 10, 10); // Next
         EXPECT_EQ(preview->GetPageNumber(), 2);
         EXPECT_EQ(Input::Pixel(box, 12 + 38 + 48, 12 + 38 + 12), clWhite); // no title on page 2

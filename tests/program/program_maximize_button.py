@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""The maximise button of a window's frame, clicked by the user: the main window stays maximised, fills
+the screen with its frame and nothing of it lies below the screen's edge (its status bar shows); the
+restore button brings back the size it had. The same for the print preview of the validation report, a
+window of its own over the modal roster editor."""
+import harness
+import sample
+from places import open_roster_editor
+import windows
+from harness import check
+
+ROSTER_MENU = (123, 9)  # the roster editor's "Roster" menu
+
+
+def maximised(s, window):
+    state = windows.x(s, "xprop", "-id", str(window), "_NET_WM_STATE")
+    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+
+
+def click_frame_button(s, window, from_right):
+    """Clicks a button of the window manager's title bar, given by its distance from the frame's right edge."""
+    x, y, width, _ = s.frame(window)
+    s._xdotool("mousemove", x + width - from_right, y + 9)
+    s._xdotool("click", 1)
+
+
+MAXIMISE = 26  # the title bar's maximise button, from the frame's right edge
+
+
+def maximise_and_restore(s, window, name):
+    screen_width, screen_height = s.screen_size()
+    normal = s.geometry(window)
+    click_frame_button(s, window, MAXIMISE)
+    s.wait_until(lambda: s.frame(window)[2] == screen_width, f"the {name} grows to the screen's width")
+    s.settle()
+    x, y, width, height = s.frame(window)
+    s.shot(f"{name}-maximised")
+    check(maximised(s, window), f"the {name} stays maximised")
+    check(x >= 0 and y >= 0 and y + height <= screen_height,
+          f"the maximised {name} lies within the {screen_width}x{screen_height} screen: {(x, y, width, height)}")
+    click_frame_button(s, window, MAXIMISE)
+    s.wait_until(lambda: not maximised(s, window) and s.geometry(window)[2:] == normal[2:],
+                 f"the restore button gives the {name} its size {normal[2:]} again")
+
+
+def journey(s):
+    database = s.path("sample.db")
+    sample.make(s, database)
+    main = s.start(database)
+    s.wait_until(lambda: s.title(main).startswith("TavrolinkLite ["), "the database is open")
+    maximise_and_restore(s, main, "main window")
+    editor = open_roster_editor(s)
+    s.menu_at(editor, *ROSTER_MENU, "Down", "Return")  # Validate
+    s.wait_window("^Validation$", focus=True)
+    s.keys("Return")  # Check
+    s.keys("alt+p")
+    preview = s.wait_window("^Print Preview", focus=True)
+    maximise_and_restore(s, preview, "print preview")
+    s.focus(preview)
+    s.keys("Escape")
+    s.wait_no_window("^Print Preview")
+    s.focus(s.wait_window("^Validation$"))
+    s.keys("Escape")
+    s.wait_no_window("^Validation$")
+    s.focus(editor)
+    s.menu("alt+f", "c")
+    s.wait_no_window("^Roster$")
+    s.no_new_message()
+
+
+harness.main(journey)
