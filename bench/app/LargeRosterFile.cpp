@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench_app {
@@ -122,6 +123,21 @@ LargeRosterFile::LargeRosterFile(RosterFileShape shape) {
                         "TimeBegin, DateEnd + %d, TimeEnd FROM RosterSlot WHERE idRoster <= %d",
                         {week * weekSlots, week * 4, week * 7, week * 7, rosters})}));
     }
+    // The program's id generator goes on after the rows written here, so a file it opens can take new rows.
+    rows.clear();
+    const std::pair<const char*, const char*> keys[] = {{"Person", "idPerson"},
+                                                        {"Asset", "idAsset"},
+                                                        {"RosterResource", "idRosterResource"},
+                                                        {"ResourceConstraint", "idResourceConstraint"},
+                                                        {"BusinessUnit", "idBusinessUnit"},
+                                                        {"RosterType", "idRosterType"},
+                                                        {"Roster", "idRoster"},
+                                                        {"RosterSlot", "idRosterSlot"}};
+    for (const auto& [table, key] : keys)
+        rows.push_back(Format("INSERT INTO TableId SELECT '%s', MAX(%s) + 1 FROM %s", {table, key, table}));
+    for (const char* table : referenceTables)
+        rows.push_back(Format("INSERT INTO TableId VALUES ('%s', %d)", {table, referenceRows + 1}));
+    app_test::RunSql(path, vemra::application::Batch(rows));
 }
 
 const LargeRosterFile& TheLargeRosterFile() {

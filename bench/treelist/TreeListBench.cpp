@@ -1,6 +1,7 @@
 // The tree list with 100,000 text nodes against QTreeView on a QStandardItemModel, each doing the
 // same steps in the same run; every step reports both times and their ratio (goal: at most 1.5).
 #include "bench/SideBySide.h"
+#include "bench/treelist/NodeTexts.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
@@ -60,10 +61,7 @@ public:
     }
     TqmTreeListNode* AddNode(TqmTreeListNode* parent, int root, int child) {
         auto* node = static_cast<TqmTreeListTextNode*>(parent ? parent->AddChild() : list_->Add());
-        std::vector<std::string> texts;
-        for (int c = 0; c < columnCount; ++c)
-            texts.push_back(CellText(root, child, c));
-        node->Strings.Assign(texts);
+        WriteTexts(node->Strings, columnCount, [&](int column) { return CellText(root, child, column); });
         return node;
     }
     void Build() {

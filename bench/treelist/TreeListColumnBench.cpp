@@ -4,6 +4,7 @@
 // in the same run (two stable sorts for two keys, resizeColumnToContents over every row, the header
 // state through QSettings, the header's sections moved).
 #include "bench/SideBySide.h"
+#include "bench/treelist/NodeTexts.h"
 #include "platform/forms/Forms.h"
 #include "treelist/qmTLControl.h"
 
@@ -92,10 +93,7 @@ public:
 
 private:
     static void Fill(TqmTreeListTextNode* node, int root, int child) {
-        std::vector<std::string> texts;
-        for (int c = 0; c < columnCount; ++c)
-            texts.push_back(CellText(root, child, c));
-        node->Strings.Assign(texts);
+        WriteTexts(node->Strings, columnCount, [&](int column) { return CellText(root, child, column); });
     }
 
     TForm* form_ = nullptr;

@@ -494,7 +494,15 @@ SQLRETURN SetPos(StatementHandle& statement, SQLSETPOSIROW row, SQLUSMALLINT ope
         const size_t first = row == 0 ? 0 : row - 1;
         const size_t last = row == 0 ? cursor.RowsetCount() : row;
         if (statement.prepared && statement.executed && cursor.Scrollable()) {
+            // A table changed by another statement since is translated again, and rows of other
+            // columns cannot stand in for those held: the cursor closes rather than read past them.
+            const std::vector<vemra::Category> held = statement.prepared->Categories();
             statement.prepared->Execute();
+            if (statement.prepared->Categories() != held) {
+                statement.CloseCursor();
+                throw DriverError("HY000", "The result's columns changed since the statement was executed; "
+                                           "execute it again");
+            }
             Cursor fresh(*statement.prepared, true, statement.maxRows);
             const std::int64_t start = cursor.RowsetStart();
             if (fresh.Fetch(SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(start), cursor.RowsetCount()) ==

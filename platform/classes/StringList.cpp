@@ -533,11 +533,16 @@ int TStringList::MeasureWidest(const TTextMeasure& measure) {
     if (!widths_ || widths_->measure.Key != measure.Key) {
         auto widths = std::make_unique<TTextWidths>();
         widths->measure = measure;
-        for (const TStringItem& item : items_)
-            widths->Enter(item.String);
+        widths->Fill(items_);
         widths_ = std::move(widths);
     }
     return widths_->counts.empty() ? 0 : widths_->counts.rbegin()->first;
+}
+
+void TStringList::TTextWidths::Fill(const std::vector<TStringItem>& items) {
+    counts.clear();
+    for (const TStringItem& item : items)
+        Enter(item.String);
 }
 
 void TStringList::TTextWidths::Enter(std::string_view text) {
@@ -589,10 +594,6 @@ void TStringList::ReplaceItems(std::vector<TStringItem> items) {
     }
     Changing();
     items_ = std::move(items);
-    if (widths_) {
-        widths_->counts.clear();
-        for (const TStringItem& item : items_)
-            widths_->Enter(item.String);
-    }
+    if (widths_) widths_->Fill(items_);
     Changed();
 }

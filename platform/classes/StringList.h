@@ -196,6 +196,8 @@ private:
     struct TTextWidths {
         TTextMeasure measure;
         std::map<int, int> counts;
+        // Measures every text of items anew.
+        void Fill(const std::vector<TStringItem>& items);
         void Enter(std::string_view text);
         void Leave(std::string_view text);
     };

@@ -182,9 +182,13 @@ void TCustomForm::SetFormStyle(TFormStyle value) {
 void TCustomForm::CreateParams(TCreateParams& params) {
     TWinControl::CreateParams(params);
     params.Style &= ~static_cast<DWORD>(WS_CHILD);
+    // Each border style offers only the icons its frame has room for: a dialog a close and a help
+    // button, a tool window a close button, a borderless form none.
+    TBorderIcons icons = borderIcons_;
     switch (borderStyle_) {
     case bsNone:
         params.Style |= WS_POPUP;
+        icons = {};
         break;
     case bsSingle:
     case bsToolWindow:
@@ -197,12 +201,17 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     case bsDialog:
         params.Style |= WS_POPUP | WS_CAPTION | WS_DLGFRAME;
         params.ExStyle |= WS_EX_DLGMODALFRAME;
+        icons = icons * TBorderIcons{biSystemMenu, biHelp};
         break;
     }
-    if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) params.ExStyle |= WS_EX_TOOLWINDOW;
-    if (borderIcons_.Contains(biSystemMenu) && borderStyle_ != bsNone) params.Style |= WS_SYSMENU;
-    if (borderIcons_.Contains(biMinimize)) params.Style |= WS_MINIMIZEBOX;
-    if (borderIcons_.Contains(biMaximize)) params.Style |= WS_MAXIMIZEBOX;
+    if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) {
+        params.ExStyle |= WS_EX_TOOLWINDOW;
+        icons = icons * TBorderIcons{biSystemMenu};
+    }
+    if (icons.Contains(biSystemMenu)) params.Style |= WS_SYSMENU;
+    if (icons.Contains(biMinimize)) params.Style |= WS_MINIMIZEBOX;
+    if (icons.Contains(biMaximize)) params.Style |= WS_MAXIMIZEBOX;
+    if (icons.Contains(biHelp)) params.ExStyle |= WS_EX_CONTEXTHELP;
     if (formStyle_ == fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
     if (popup_) params.ExStyle |= WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
 }
@@ -210,14 +219,33 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
     TWinControl::CreateWindowHandle(params);
     QWidget* widget = GetHostWidget();
-    Qt::WindowFlags flags = widget->windowFlags();
-    if (popup_) flags |= Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
     TWinControlAccess::HostOf(this)->popup = popup_;
-    if (!(params.Style & WS_SYSMENU)) flags &= ~Qt::WindowSystemMenuHint;
-    if (!(params.Style & WS_MINIMIZEBOX)) flags &= ~Qt::WindowMinimizeButtonHint;
-    if (!(params.Style & WS_MAXIMIZEBOX)) flags &= ~Qt::WindowMaximizeButtonHint;
+    Qt::WindowFlags flags = widget->windowFlags();
+    if (popup_) {
+        widget->setWindowFlags(flags | Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        return;
+    }
+    // The frame's buttons are told to the window manager one by one: without any, Qt would offer all.
+    // As on the system, the buttons come with the system menu, and help only where neither minimize
+    // nor maximize is offered.
+    const bool frame = !(flags & Qt::FramelessWindowHint);
+    const bool systemMenu = frame && (params.Style & WS_SYSMENU);
+    const bool minimize = systemMenu && (params.Style & WS_MINIMIZEBOX);
+    const bool maximize = systemMenu && (params.Style & WS_MAXIMIZEBOX);
+    // A dialog frame makes a dialog for the window manager, which keeps it above the program's windows.
+    const Qt::WindowFlags type = params.ExStyle & WS_EX_TOOLWINDOW      ? Qt::Tool
+                                 : params.ExStyle & WS_EX_DLGMODALFRAME ? Qt::Dialog
+                                                                        : Qt::Window;
+    flags = (flags & (Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)) | type | Qt::CustomizeWindowHint;
+    flags.setFlag(Qt::WindowTitleHint, frame);
+    flags.setFlag(Qt::WindowSystemMenuHint, systemMenu);
+    flags.setFlag(Qt::WindowCloseButtonHint, systemMenu);
+    flags.setFlag(Qt::WindowMinimizeButtonHint, minimize);
+    flags.setFlag(Qt::WindowMaximizeButtonHint, maximize);
+    flags.setFlag(Qt::WindowContextHelpButtonHint,
+                  systemMenu && (params.ExStyle & WS_EX_CONTEXTHELP) && !minimize && !maximize);
     widget->setWindowFlags(flags);
-    if (popup_) widget->setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 void TCustomForm::SetMenu(TMainMenu* value) {
@@ -328,10 +356,13 @@ void TCustomForm::ConstrainedResize(int& width, int& height) {
         // The title bar's height is its frame's top; beside the caption in a bold title font it
         // holds the icon and up to three buttons with their padding, some six squares of that height.
         if (const int titleHeight = FrameMargins(GetHostWidget()).top(); titleHeight > 0) {
-            QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-            font.setBold(true);
-            const int captionWidth = QFontMetrics(font).horizontalAdvance(QString::fromStdString(GetText()));
-            width = std::max(width, captionWidth + 6 * titleHeight);
+            // Measured once a caption: sizing runs on every move of a sizing border.
+            if (captionWidth_ < 0) {
+                QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+                font.setBold(true);
+                captionWidth_ = QFontMetrics(font).horizontalAdvance(QString::fromStdString(GetText()));
+            }
+            width = std::max(width, captionWidth_ + 6 * titleHeight);
         }
     }
     TWinControl::ConstrainedResize(width, height);
@@ -339,6 +370,7 @@ void TCustomForm::ConstrainedResize(int& width, int& height) {
 
 void TCustomForm::TextChanged() {
     TWinControl::TextChanged();
+    captionWidth_ = -1;
     // A longer caption may need a wider title bar than the form was given; widened, the form
     // stays whole on the screen.
     const int width = GetWidth();
@@ -355,6 +387,27 @@ void TCustomForm::MakeFullyVisible() {
     const int top = std::max(std::min(GetTop(), area.Bottom - height), area.Top);
     SetBounds(left, top, GetWidth(), GetHeight());
 }
+
+namespace {
+
+// A dialog, and a form shown modally, belongs to the form it was made for, else the active form,
+// else the main form: the window manager keeps it above that window and minimises the two together,
+// so a modal window never hides alone behind the window it blocks.
+void BelongToOwnerWindow(TCustomForm* form, QWidget* widget) {
+    auto* record = WindowSystem::Find(form->GetHandle());
+    TCustomForm* owner = record ? GetParentForm(FindControl(record->owner)) : nullptr;
+    if (!owner && Screen) owner = Screen->GetActiveForm();
+    if (!owner && Application) owner = Application->GetMainForm();
+    if (!owner || owner == form || !owner->IsShowing()) return;
+    QWindow* ownerWindow = TWinControlAccess::HostOf(owner)->widget->window()->windowHandle();
+    widget->winId();
+    QWindow* window = widget->windowHandle();
+    for (QWindow* up = ownerWindow; up; up = up->transientParent())
+        if (up == window) return;
+    window->setTransientParent(ownerWindow);
+}
+
+} // namespace
 
 void TCustomForm::PlaceOnShow() {
     if (shownOnce_) return;
@@ -381,6 +434,8 @@ void TCustomForm::Show() {
     if (auto* modal = dynamic_cast<THostWidget*>(QApplication::activeModalWidget());
         modal && modal != widget && !modal_ && !popup_ && !widget->parentWidget())
         widget->setParent(modal, widget->windowFlags());
+    if (!wasShowing && !popup_ && !widget->parentWidget() && (modal_ || widget->windowType() == Qt::Dialog))
+        BelongToOwnerWindow(this, widget);
     if (windowState_ == wsMinimized)
         widget->showMinimized();
     else {

@@ -224,6 +224,7 @@ private:
     bool modal_ = false;
     bool popup_ = false;
     bool shownOnce_ = false;
+    int captionWidth_ = -1; // of the caption in the title font; -1 until measured
     TRect normalBounds_;
     bool moving_ = false;
     TPoint moveStart_;  // the pointer where the move began (screen)

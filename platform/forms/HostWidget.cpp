@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -177,14 +178,14 @@ DWORD InputTime(const QEvent* event) {
     return distance.Map(stamp, now);
 }
 
-// Posts an input message, timed when its input happened; a native control keeps the Qt event (and
-// the part of the widget Qt gave it to) for its DefaultHandler, unless the event is only the time.
+// Posts an input message, timed when its input happened (the time given, else the event's); a native
+// control keeps the Qt event (and the part of the widget Qt gave it to) for its DefaultHandler.
 void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEvent* event = nullptr,
-          QWidget* receiver = nullptr, bool deliver = true) {
+          QWidget* receiver = nullptr, std::optional<DWORD> time = std::nullopt) {
     TMsg msg = WindowSystem::MakeMessage(target->GetHandle(), message, wParam, lParam);
-    msg.time = InputTime(event);
+    msg.time = time ? *time : InputTime(event);
     auto* host = TWinControlAccess::HostOf(target);
-    if (host && host->native && event && deliver) {
+    if (host && host->native && event) {
         auto& kept = host->nativeEvents;
         kept.push_back(
             {message, wParam, lParam, msg.time, std::unique_ptr<QEvent>(event->clone()), receiver});
@@ -296,12 +297,12 @@ void InputRouting::PostMouse(TWinControl* source, QEvent* event, QWidget* receiv
     TWinControl* targetControl = FindControl(target);
     if (!targetControl) return;
     const TPoint client = targetControl->ScreenToClient(screen);
+    const DWORD time = InputTime(mouse);
     UINT message = WM_MOUSEMOVE;
     if (press) {
         message = DownMessage(buttonKey);
         // Double clicks are the layer's own, timed between the presses themselves: a busy program
         // handles them late, and the time of handling says nothing of how quick the hand was.
-        const DWORD time = InputTime(mouse);
         const bool isDouble =
             lastClick.window == target && lastClick.downMessage == message &&
             time - lastClick.time <= GetDoubleClickTime() &&
@@ -323,11 +324,11 @@ void InputRouting::PostMouse(TWinControl* source, QEvent* event, QWidget* receiv
                           mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
         moved.setTimestamp(mouse->timestamp());
         Post(targetControl, message, MouseKeys(),
-             MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)), &moved);
+             MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)), &moved, nullptr, time);
         return;
     }
     Post(targetControl, message, MouseKeys(),
-         MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)), event, receiver);
+         MAKELPARAM(static_cast<WORD>(client.X), static_cast<WORD>(client.Y)), event, receiver, time);
 }
 
 void InputRouting::PostWheel(TWinControl* source, QEvent* event, QWidget* receiver) {
@@ -339,17 +340,22 @@ void InputRouting::PostWheel(TWinControl* source, QEvent* event, QWidget* receiv
     TWinControl* target = KeyTarget(source);
     if (target != source) receiver = nullptr;
     const LPARAM at = MAKELPARAM(static_cast<WORD>(screen.X), static_cast<WORD>(screen.Y));
-    // Each direction the wheel turned is a message of its own; a native control keeps the event
-    // with the first. Qt counts sideways turns positive to the left, the system to the right.
+    // Each direction the wheel turned is a message of its own, and a native control keeps for each
+    // the event of that direction alone: a diagonal turn the native control used in one direction
+    // would otherwise go on to the parent in the other. Qt counts sideways turns positive to the
+    // left, the system to the right.
     const QPoint angle = wheel->angleDelta();
-    const bool vertical = angle.y() != 0 || angle.x() == 0;
-    if (vertical)
-        Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(angle.y())),
-             at, event, receiver);
-    if (angle.x() != 0)
-        Post(target, WM_MOUSEHWHEEL,
-             MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(-angle.x())), at, event, receiver,
-             !vertical);
+    const QPoint pixels = wheel->pixelDelta();
+    const auto post = [&](UINT message, int delta, QPoint partAngle, QPoint partPixels) {
+        QWheelEvent alone(wheel->position(), wheel->globalPosition(), partPixels, partAngle, wheel->buttons(),
+                          wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+        alone.setTimestamp(wheel->timestamp());
+        Post(target, message, MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(delta)), at,
+             &alone, receiver);
+    };
+    if (angle.y() != 0 || angle.x() == 0)
+        post(WM_MOUSEWHEEL, angle.y(), QPoint(0, angle.y()), QPoint(0, pixels.y()));
+    if (angle.x() != 0) post(WM_MOUSEHWHEEL, -angle.x(), QPoint(angle.x(), 0), QPoint(pixels.x(), 0));
 }
 
 void InputRouting::PostKey(TWinControl* source, QEvent* event, QWidget* receiver) {

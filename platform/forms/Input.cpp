@@ -290,6 +290,10 @@ void WheelSideways(TControl* control, int x, int y, int delta, TShiftState shift
     SendWheel(control, x, y, QPoint(-delta, 0), shift);
 }
 
+void WheelDiagonal(TControl* control, int x, int y, int delta, int sideways, TShiftState shift) {
+    SendWheel(control, x, y, QPoint(-sideways, delta), shift);
+}
+
 void KeyDown(WORD key, TShiftState shift) {
     bool keypad = false;
     const int qtKey = InputRouting::QtKeyOf(key, keypad);
@@ -583,6 +587,23 @@ TCursorPicture CursorPicture(HCURSOR cursor) {
             picture.Pixels.push_back(qAlpha(rgb) == 0 ? clNone : QtSupport::FromQColor(QColor::fromRgb(rgb)));
         }
     return picture;
+}
+
+TFrameHints FrameHints(TWinControl* window) {
+    TFrameHints hints;
+    const auto* host = TWinControlAccess::HostOf(window);
+    const QWidget* widget = host ? host->widget.data() : nullptr;
+    if (!widget || !widget->isWindow()) return hints;
+    const Qt::WindowFlags flags = widget->windowFlags();
+    hints.Dialog = widget->windowType() == Qt::Dialog;
+    hints.Tool = widget->windowType() == Qt::Tool;
+    hints.Title = flags.testFlag(Qt::WindowTitleHint);
+    hints.Close = flags.testFlag(Qt::WindowCloseButtonHint);
+    hints.Minimize = flags.testFlag(Qt::WindowMinimizeButtonHint);
+    hints.Maximize = flags.testFlag(Qt::WindowMaximizeButtonHint);
+    hints.Help = flags.testFlag(Qt::WindowContextHelpButtonHint);
+    hints.Sizable = widget->minimumSize() != widget->maximumSize();
+    return hints;
 }
 
 } // namespace Input

@@ -29,6 +29,8 @@ void DoubleClick(TControl* control, int x, int y, TMouseButton button = mbLeft, 
 void Wheel(TControl* control, int x, int y, int delta, TShiftState shift = {});
 // The sideways wheel: a positive delta is to the right (120 a notch).
 void WheelSideways(TControl* control, int x, int y, int delta, TShiftState shift = {});
+// Both at once, as a touchpad turns it: delta as for Wheel, sideways as for WheelSideways.
+void WheelDiagonal(TControl* control, int x, int y, int delta, int sideways, TShiftState shift = {});
 
 // Keys at the focused window: down (with the characters it types), up, or both.
 void KeyDown(WORD key, TShiftState shift = {});
@@ -139,5 +141,21 @@ struct TCursorPicture {
     std::vector<TColor> Pixels;
 };
 TCursorPicture CursorPicture(HCURSOR cursor);
+
+// What a top-level window tells the window manager of its frame: whether it is a dialog or a tool
+// window, which buttons its title bar offers, and whether the user may size it.
+struct TFrameHints {
+    bool Dialog = false;
+    bool Tool = false;
+    bool Title = false;
+    bool Close = false;
+    bool Minimize = false;
+    bool Maximize = false;
+    bool Help = false;
+    bool Sizable = false;
+    bool operator==(const TFrameHints&) const = default;
+};
+// The hints of the window's frame; all false while it has no window.
+TFrameHints FrameHints(TWinControl* window);
 
 } // namespace Input

@@ -36,16 +36,6 @@ void TPackedTexts::Set(std::size_t index, std::string_view text) {
     Make(std::max(Count(), index + 1), [&](std::size_t i) { return i == index ? text : Get(i); });
 }
 
-void TPackedTexts::Resize(std::size_t count) {
-    if (count != Count()) Make(count, [&](std::size_t i) { return Get(i); });
-}
-
-void TPackedTexts::Insert(std::size_t index, std::string_view text) {
-    Make(std::max(Count(), index) + 1, [&](std::size_t i) {
-        return i < index ? Get(i) : i == index ? text : Get(i - 1);
-    });
-}
-
 void TPackedTexts::Delete(std::size_t index) {
     if (index < Count()) Make(Count() - 1, [&](std::size_t i) { return Get(i < index ? i : i + 1); });
 }
@@ -70,10 +60,6 @@ void TPackedTexts::Move(std::size_t from, std::size_t to) {
             ends[i + 1] = ends[i] + length;
         ends[to + 1] = static_cast<TEnd>(Begin(to) + length);
     }
-}
-
-void TPackedTexts::Assign(const std::vector<std::string>& texts) {
-    Make(texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); });
 }
 
 void TPackedTexts::AssignJoined(std::string_view characters, const std::vector<std::size_t>& ends) {

@@ -32,14 +32,10 @@ public:
     std::string_view Get(std::size_t index) const;
     // Grows the list with empty texts to reach index.
     void Set(std::size_t index, std::string_view text);
-    // Cut, or grown with empty texts.
-    void Resize(std::size_t count);
-    void Insert(std::size_t index, std::string_view text);
     void Delete(std::size_t index);
     // The text at `from` goes to `to`, the texts between shift by one, in one pass; grown with empty
     // texts to reach both, unless both lie past the end.
     void Move(std::size_t from, std::size_t to);
-    void Assign(const std::vector<std::string>& texts);
     // The texts one after another in `characters`, text i ending at ends[i] (so the last at its size):
     // a list written from one buffer reused for list after list.
     void AssignJoined(std::string_view characters, const std::vector<std::size_t>& ends);

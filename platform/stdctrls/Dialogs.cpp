@@ -16,9 +16,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 
@@ -56,6 +60,13 @@ int EscapeResult(const TMsgDlgButtons& buttons) {
     return mrCancel;
 }
 
+// The window a dialog of Qt's own belongs to: the active form's. The window manager keeps the dialog
+// above it and minimises the two together, so the dialog never hides alone behind the form it blocks.
+QWidget* ActiveFormWindow() {
+    TCustomForm* active = Screen ? Screen->GetActiveForm() : nullptr;
+    return active && active->IsShowing() ? TWinControlAccess::HostOf(active)->widget.data() : nullptr;
+}
+
 int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlgType type,
                      TMsgDlgButtons buttons, int helpContext, const TPoint* at) {
     if (buttons.Empty()) buttons = TMsgDlgButtons{mbOK};
@@ -72,10 +83,7 @@ int RunMessageDialog(const std::string& caption, const std::string& msg, TMsgDlg
         return AskModalResponder(request);
     }
     QtSupport::EnsureApplication();
-    // The message belongs to the active form: the window manager keeps it above that form.
-    TCustomForm* active = Screen ? Screen->GetActiveForm() : nullptr;
-    QWidget* owner = active && active->IsShowing() ? TWinControlAccess::HostOf(active)->widget : nullptr;
-    QMessageBox box(owner);
+    QMessageBox box(ActiveFormWindow());
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(msg));
     box.setIcon(type == mtWarning        ? QMessageBox::Warning
@@ -311,15 +319,49 @@ private:
 };
 
 // Every file and folder dialog of the platform (made once the application is): Qt's own widgets
-// (a native dialog would list the folder by its own rules), with the provider above. The provider
+// (a native dialog would list the folder by its own rules), with the provider above, belonging to
+// the active form. The provider
 // outlives the dialog, whose folder model may still ask it from another thread while it goes.
 struct FileDialog {
     NameOnlyIconProvider icons;
-    QFileDialog dialog;
+    QFileDialog dialog{ActiveFormWindow()};
 
     FileDialog() {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setIconProvider(&icons);
+        FitDetailColumns();
+    }
+
+private:
+    // Qt sizes the detail view's columns for short sample texts, which cut the locale's dates and
+    // the sizes of large files: each column gets room for its widest text (or keeps the width the
+    // user gave it), the dialog grows by what its columns grew, and the name takes the rest.
+    void FitDetailColumns() {
+        auto* view = dialog.findChild<QTreeView*>("treeView");
+        if (!view) return;
+        QHeaderView* header = view->header();
+        const QFontMetrics metrics(view->font());
+        const QLocale locale = QLocale::system();
+        QStringList dates;
+        for (int month = 1; month <= 12; ++month)
+            dates << locale.toString(QDateTime(QDate(2000, month, 28), QTime(23, 59, 59)),
+                                     QLocale::ShortFormat);
+        const QStringList columns[] = {
+            {}, {locale.formattedDataSize((qint64(1) << 40) - (qint64(1) << 28))}, {}, dates};
+        // The style's text margin on either side of a cell, and a little air.
+        const int margins =
+            2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 8;
+        int growth = 0;
+        for (int column = 1; column < header->count() && column < 4; ++column) {
+            int width = header->sectionSizeHint(column);
+            for (const QString& text : columns[column])
+                width = std::max(width, metrics.horizontalAdvance(text) + margins);
+            if (width <= header->sectionSize(column)) continue;
+            growth += width - header->sectionSize(column);
+            header->resizeSection(column, width);
+        }
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        dialog.resize(dialog.width() + growth, dialog.height());
     }
 };
 

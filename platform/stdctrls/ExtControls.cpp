@@ -455,11 +455,20 @@ void TScrollBox::ScrollInView(TControl* control) {
     if (dy) ScrollTo(SB_VERT, position_[1] + dy);
 }
 
+namespace {
+
+// The last position a scroll bar's thumb reaches: its range less the page.
+int LastScrollPosition(const TScrollInfo& info) {
+    return std::max(info.nMax - std::max(static_cast<int>(info.nPage) - 1, 0), 0);
+}
+
+} // namespace
+
 int TScrollBox::MaxPosition(int bar) const {
     TScrollInfo info;
     info.fMask = SIF_ALL;
     GetScrollInfo(const_cast<TScrollBox*>(this)->GetHandle(), bar, info);
-    return std::max(info.nMax - std::max(static_cast<int>(info.nPage) - 1, 0), 0);
+    return LastScrollPosition(info);
 }
 
 bool TScrollBox::WheelScroll(int bar, int delta) {
@@ -509,7 +518,7 @@ void TScrollBox::Dispatch(TMessage& message) {
         info.fMask = SIF_ALL;
         GetScrollInfo(GetHandle(), bar, info);
         const int page = static_cast<int>(info.nPage);
-        const int maxPos = MaxPosition(bar);
+        const int maxPos = LastScrollPosition(info);
         int position = position_[bar];
         switch (message.WParamLo()) {
         case SB_LINEUP:

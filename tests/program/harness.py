@@ -382,6 +382,15 @@ class Session:
         """Asks the window manager to size the window's client area, as a user dragging its border."""
         self._xdotool("windowsize", window, width, height)
 
+    def minimize(self, window):
+        """Asks the window manager to minimize the window, as a user pressing its minimize button."""
+        self._xdotool("windowminimize", window)
+
+    def restore(self, window):
+        """Asks the window manager to bring a minimized window back, as a user picking it in the task bar
+        (the window it lets take the keyboard may be another one, a modal window of it)."""
+        self._xdotool("windowactivate", window, check=False)
+
     def move(self, window, x, y):
         """Asks the window manager to move the window, as a user dragging its title bar."""
         self._xdotool("windowmove", window, x, y)

@@ -33,3 +33,16 @@ def override_redirect(session, window):
 def popups(session):
     """The mapped override-redirect windows of the program (pop-ups, tool tips, drop-down lists)."""
     return [w for w in top_levels(session) if w[4] > 8 and w[5] > 8 and override_redirect(session, w[0])]
+
+
+def properties(session, window):
+    """The window's X properties as xprop prints them: {name: value}, a value's continuation lines joined."""
+    result, name = {}, None
+    for line in x(session, "xprop", "-id", str(window)).splitlines():
+        match = re.match(r"([\w]+)(?:\(.*?\))?(?:\s*=\s*|:\s*)(.*)", line)
+        if match and not line[0].isspace():
+            name = match[1]
+            result[name] = match[2].strip()
+        elif name:
+            result[name] = (result[name] + "\n" + line.strip()).strip()
+    return result

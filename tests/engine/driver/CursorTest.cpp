@@ -266,6 +266,37 @@ TEST_F(CursorTest, RefreshReadsTheRowAgain) {
     EXPECT_STREQ(name, "renamed");
 }
 
+// A refresh after the table was made again with fewer or more columns closes the cursor with an error;
+// the rows held are not read past their columns.
+TEST_F(CursorTest, RefreshOfATableMadeAgainWithOtherColumnsCloses) {
+    for (const char* columns :
+         {"a varchar(20)", "a varchar(20), b varchar(20), c varchar(20), d varchar(20)"}) {
+        SCOPED_TRACE(columns);
+        Run("CREATE TABLE Wide (a varchar(20), b varchar(20), c varchar(20))");
+        Run("INSERT INTO Wide VALUES ('a1', 'b1', 'c1')");
+        Run("INSERT INTO Wide VALUES ('a2', 'b2', 'c2')");
+        Statement statement(connection);
+        SQLHSTMT handle = statement.Handle();
+        ODBC_OK(
+            SQL_HANDLE_STMT, handle,
+            SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+        ODBC_OK(SQL_HANDLE_STMT, handle, statement.ExecDirect("SELECT * FROM Wide"));
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLFetchScroll(handle, SQL_FETCH_ABSOLUTE, 1));
+        Run("DROP TABLE Wide");
+        Run(std::string("CREATE TABLE Wide (") + columns + ")");
+        Run("INSERT INTO Wide (a) VALUES ('new')");
+
+        EXPECT_EQ(SQLSetPos(handle, 1, SQL_REFRESH, SQL_LOCK_NO_CHANGE), SQL_ERROR);
+        ASSERT_FALSE(statement.Errors().empty());
+        EXPECT_EQ(statement.Errors()[0].state, "HY000");
+        char text[21];
+        SQLLEN length = 0;
+        EXPECT_EQ(SQLGetData(handle, 1, SQL_C_CHAR, text, sizeof text, &length), SQL_ERROR);
+        EXPECT_EQ(statement.Errors()[0].state, "24000");
+        Run("DROP TABLE Wide");
+    }
+}
+
 TEST_F(CursorTest, RefreshedRowIsSeenFromEveryRowsetHoldingIt) {
     Statement statement(connection);
     ASSERT_NO_FATAL_FAILURE(OpenStatic(statement, 2));

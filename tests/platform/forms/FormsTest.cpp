@@ -244,6 +244,51 @@ TEST(Forms, PositionAndNormalBounds) {
     EXPECT_EQ(form->GetBoundsRect(), normal);
 }
 
+namespace Input {
+void PrintTo(const TFrameHints& hints, std::ostream* out) {
+    *out << "dialog " << hints.Dialog << ", tool " << hints.Tool << ", title " << hints.Title << ", close "
+         << hints.Close << ", minimize " << hints.Minimize << ", maximize " << hints.Maximize << ", help "
+         << hints.Help << ", sizable " << hints.Sizable;
+}
+} // namespace Input
+
+TEST(Forms, TheFrameOffersTheButtonsAndSizingItsBorderStyleAndIconsAllow) {
+    const TBorderIcons standard{biSystemMenu, biMinimize, biMaximize};
+    const TBorderIcons all = standard + biHelp;
+    // Dialog, Tool, Title, Close, Minimize, Maximize, Help, Sizable
+    const struct {
+        TFormBorderStyle style;
+        TBorderIcons icons;
+        Input::TFrameHints hints;
+    } cases[] = {
+        {bsSizeable, standard, {false, false, true, true, true, true, false, true}},
+        {bsSizeable, {biMinimize, biMaximize}, {false, false, true, false, false, false, false, true}},
+        {bsSingle, {biSystemMenu, biMinimize}, {false, false, true, true, true, false, false, false}},
+        // Help only where neither minimize nor maximize is offered; a maximizable window is sized.
+        {bsSingle, all, {false, false, true, true, true, true, false, true}},
+        {bsDialog, standard, {true, false, true, true, false, false, false, false}},
+        {bsDialog, all, {true, false, true, true, false, false, true, false}},
+        {bsDialog, {}, {true, false, true, false, false, false, false, false}},
+        {bsToolWindow, all, {false, true, true, true, false, false, false, false}},
+        {bsSizeToolWin, all, {false, true, true, true, false, false, false, true}},
+        {bsNone, all, {false, false, false, false, false, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        FormPtr form = MakeForm();
+        form->SetBorderStyle(c.style);
+        form->SetBorderIcons(c.icons);
+        form->Show();
+        EXPECT_EQ(Input::FrameHints(form.get()), c.hints);
+    }
+    // Icons changed on a shown form reach its frame.
+    FormPtr form = MakeForm();
+    form->Show();
+    form->SetBorderIcons({biSystemMenu});
+    EXPECT_EQ(Input::FrameHints(form.get()),
+              (Input::TFrameHints{false, false, true, true, false, false, false, true}));
+}
+
 TEST(Forms, PanelPaintsItsBevelAndPlacesChildrenInside) {
     FormPtr form = MakeForm();
     auto* panel = new TPanel(form.get());

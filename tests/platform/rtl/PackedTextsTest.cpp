@@ -16,6 +16,19 @@ std::vector<std::string> Texts(const TPackedTexts& list) {
 
 using Strings = std::vector<std::string>;
 
+// A list of the texts, written whole as the grids write their rows.
+TPackedTexts Packed(const Strings& texts) {
+    std::string joined;
+    std::vector<std::size_t> ends;
+    for (const std::string& text : texts) {
+        joined += text;
+        ends.push_back(joined.size());
+    }
+    TPackedTexts list;
+    list.AssignJoined(joined, ends);
+    return list;
+}
+
 TEST(PackedTextsTest, SetGrowsWithEmptyTextsAndReadsEmptyPastTheEnd) {
     TPackedTexts list;
     EXPECT_EQ(list.Count(), 0u);
@@ -39,27 +52,21 @@ TEST(PackedTextsTest, EachChangeKeepsTheOtherTexts) {
          [](TPackedTexts& l, const std::string& t) { l.Set(1, t); },
          {"a", std::string(5000, 'x'), "c"}},
         {"shorter", [](TPackedTexts& l, const std::string&) { l.Set(0, ""); }, {"", "b", "c"}},
-        {"insert inside",
-         [](TPackedTexts& l, const std::string&) { l.Insert(1, "new"); },
-         {"a", "new", "b", "c"}},
-        {"insert past the end",
-         [](TPackedTexts& l, const std::string&) { l.Insert(4, "z"); },
-         {"a", "b", "c", "", "z"}},
         {"delete", [](TPackedTexts& l, const std::string&) { l.Delete(0); }, {"b", "c"}},
         {"delete past the end", [](TPackedTexts& l, const std::string&) { l.Delete(7); }, {"a", "b", "c"}},
-        {"cut", [](TPackedTexts& l, const std::string&) { l.Resize(1); }, {"a"}},
-        {"grow", [](TPackedTexts& l, const std::string&) { l.Resize(4); }, {"a", "b", "c", ""}},
         {"a text of the list itself",
          [](TPackedTexts& l, const std::string&) { l.Set(0, l.Get(2)); },
          {"c", "b", "c"}},
         {"a longer text of the list itself",
-         [](TPackedTexts& l, const std::string&) { l.Insert(0, l.Get(1)); },
-         {"b", "a", "b", "c"}},
+         [](TPackedTexts& l, const std::string&) {
+             l.Set(1, "bbb");
+             l.Set(0, l.Get(1));
+         },
+         {"bbb", "bbb", "c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPackedTexts list;
-        list.Assign({"a", "b", "c"});
+        TPackedTexts list = Packed({"a", "b", "c"});
         c.change(list, longText);
         EXPECT_EQ(Texts(list), c.expected);
     }
@@ -89,14 +96,14 @@ TEST(PackedTextsTest, MoveShiftsTheTextsBetweenByOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPackedTexts list;
-        list.Assign(texts);
+        TPackedTexts list = Packed(texts);
         list.Move(c.from, c.to);
         EXPECT_EQ(Texts(list), c.expected);
         // And back: the list it started from, past-the-end growth aside.
         list.Move(c.to, c.from);
-        list.Resize(texts.size());
-        EXPECT_EQ(Texts(list), texts);
+        Strings back = Texts(list);
+        back.resize(texts.size());
+        EXPECT_EQ(back, texts);
     }
     TPackedTexts empty;
     empty.Move(0, 3);
@@ -104,8 +111,7 @@ TEST(PackedTextsTest, MoveShiftsTheTextsBetweenByOne) {
 }
 
 TEST(PackedTextsTest, CopiesAreIndependentAndMovesLeaveAnEmptyList) {
-    TPackedTexts list;
-    list.Assign({"Fitzgerald-Montgomery, Alexandra", "", "13/12/2026"});
+    TPackedTexts list = Packed({"Fitzgerald-Montgomery, Alexandra", "", "13/12/2026"});
     TPackedTexts copy(list);
     copy.Set(1, "changed");
     EXPECT_EQ(Texts(list), (Strings{"Fitzgerald-Montgomery, Alexandra", "", "13/12/2026"}));
@@ -117,14 +123,13 @@ TEST(PackedTextsTest, CopiesAreIndependentAndMovesLeaveAnEmptyList) {
     EXPECT_EQ(moved.Get(0), "Fitzgerald-Montgomery, Alexandra");
     moved = std::move(assigned);
     EXPECT_EQ(moved.Get(1), "changed");
-    moved.Assign({});
+    moved.AssignJoined("", {});
     EXPECT_EQ(moved.Count(), 0u);
 }
 
 TEST(PackedTextsTest, AssignJoinedSplitsTheCharactersAtTheEnds) {
     const std::string longText(300, 'L');
-    TPackedTexts list;
-    list.Assign({"old", "texts"});
+    TPackedTexts list = Packed({"old", "texts"});
     list.AssignJoined("a" + longText + "b", {1, 1, 301, 302, 302});
     EXPECT_EQ(Texts(list), (Strings{"a", "", longText, "b", ""}));
     // Ends that miss the buffer's end are refused, and the list stays as it was.
@@ -136,8 +141,7 @@ TEST(PackedTextsTest, AssignJoinedSplitsTheCharactersAtTheEnds) {
 
 TEST(PackedTextsTest, TextsKeepEveryByte) {
     const std::string withZero("a\0b", 3);
-    TPackedTexts list;
-    list.Assign({withZero, "Zoë", "line\r\nbreak"});
+    const TPackedTexts list = Packed({withZero, "Zoë", "line\r\nbreak"});
     EXPECT_EQ(list.Get(0), withZero);
     EXPECT_EQ(list.Get(1), "Zoë");
     EXPECT_EQ(list.Get(2), "line\r\nbreak");

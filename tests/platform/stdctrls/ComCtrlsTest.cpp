@@ -313,6 +313,12 @@ TEST_F(ComCtrlsTest, ScrollBoxTakesTheWheelByItsDelta) {
     auto* box = Make<TScrollBox>(form, 10, 10, 150, 100);
     Make<TPanel>(box, 300, 400, 100, 100);
     auto* edit = Make<TEdit>(box, 5, 5, 80, 22);
+    // A memo that scrolls both ways itself.
+    auto* memo = Make<TMemo>(box, 5, 35, 100, 60);
+    memo->SetWordWrap(false);
+    memo->SetScrollBars(ssBoth);
+    for (int i = 0; i < 30; ++i)
+        memo->GetLines()->Add(std::string(60, 'x'));
     Input::ProcessMessages();
     box->UpdateScrollBars();
     Input::ScrollBar(box, SB_VERT, SB_LINEDOWN);
@@ -339,6 +345,10 @@ TEST_F(ComCtrlsTest, ScrollBoxTakesTheWheelByItsDelta) {
         {"Shift turns it sideways", box, [&] { Input::Wheel(box, 50, 50, -120, {ssShift}); }, notch, 0},
         {"the sideways wheel", box, [&] { Input::WheelSideways(box, 50, 50, 120); }, notch, 0},
         {"an edit in the box has the focus", edit, [&] { Input::Wheel(edit, 10, 10, -120); }, 0, notch},
+        {"a diagonal turn, each way once", box, [&] { Input::WheelDiagonal(box, 50, 50, -120, 120); }, notch,
+         notch},
+        {"a diagonal turn the memo uses both ways", memo,
+         [&] { Input::WheelDiagonal(memo, 20, 20, -120, 120); }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
