@@ -331,9 +331,10 @@ public:
     }
     StatementWrite(const StatementWrite&) = delete;
     StatementWrite& operator=(const StatementWrite&) = delete;
+    // A commit that fails rolls the statement back, so no transaction stays open in auto-commit mode.
     void Release() {
-        released_ = true;
         if (began_ && connection_.autoCommit) connection_.Exec("COMMIT");
+        released_ = true;
     }
 
 private:
@@ -765,7 +766,9 @@ struct Statement::Impl {
     bool RunPrepared(bool query) {
         Connection::Impl& c = connection;
         if (translatedGeneration != c.catalog.Generation() || !c.checkedFileVersion) return false;
-        if (!query && !c.CatalogCurrent()) return false;
+        // A change takes this way only inside a transaction: it holds the write lock, or takes it at its
+        // first write there (a read snapshot alone would let SQLite commit the change at once).
+        if (!query && (!c.InTransaction() || !c.CatalogCurrent())) return false;
         // Every marker is bound again, so the values bound before need no clearing; the statement was
         // reset when its cursor closed (Execute closes it first), or when its change ran.
         BindAll(*prepared, preparedIndexes, !query);

@@ -226,6 +226,8 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
         widget->setAttribute(Qt::WA_ShowWithoutActivating);
         return;
     }
+    // A form placed in another control is a child there, with no frame of the window manager's.
+    if (!widget->isWindow()) return;
     // The frame's buttons are told to the window manager one by one: without any, Qt would offer all.
     // As on the system, the buttons come with the system menu, and help only where neither minimize
     // nor maximize is offered.

@@ -287,6 +287,27 @@ TEST_F(EngineTest, ManualCommitRollsBackDataAndSchema) {
     EXPECT_EQ(Query(*Connect(file), "SELECT a FROM Kept"), (Rows{{"2"}}));
 }
 
+// A prepared change run again while a query of the connection holds its read snapshot is still part of
+// the manual-commit transaction, and a rollback undoes it.
+TEST_F(EngineTest, APreparedChangeBesideAnOpenQueryStaysInTheTransaction) {
+    Execute(*db, "CREATE TABLE T (id integer)");
+    Execute(*db, "INSERT INTO T VALUES (1)");
+    db->SetAutoCommit(false);
+    auto insert = db->Prepare("INSERT INTO T VALUES (?)");
+    insert->Bind(0, Value::FromInteger(2));
+    insert->Execute();
+    db->Commit();
+    auto select = db->Prepare("SELECT id FROM T");
+    select->Execute();
+    ASSERT_TRUE(select->Step());
+    insert->Bind(0, Value::FromInteger(10));
+    insert->Execute();
+    EXPECT_TRUE(db->InTransaction());
+    select->CloseCursor();
+    db->Rollback();
+    EXPECT_EQ(Query(*db, "SELECT count(*) FROM T"), (Rows{{"2"}}));
+}
+
 TEST_F(EngineTest, SavepointsUndoPartOfAManualCommitTransaction) {
     Execute(*db, "CREATE TABLE T (a integer PRIMARY KEY)");
     db->SetAutoCommit(false);

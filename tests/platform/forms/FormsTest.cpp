@@ -287,6 +287,11 @@ TEST(Forms, TheFrameOffersTheButtonsAndSizingItsBorderStyleAndIconsAllow) {
     form->SetBorderIcons({biSystemMenu});
     EXPECT_EQ(Input::FrameHints(form.get()),
               (Input::TFrameHints{false, false, true, true, false, false, false, true}));
+    // A form placed in another stays a child there: no frame of its own.
+    auto* inner = new TForm(form.get());
+    inner->SetParent(form.get());
+    inner->HandleNeeded();
+    EXPECT_EQ(Input::FrameHints(inner), Input::TFrameHints{});
 }
 
 TEST(Forms, PanelPaintsItsBevelAndPlacesChildrenInside) {
