@@ -137,6 +137,10 @@ TEST_F(ResourceViewTest, NewResourceStartsAsPersonAndIsWrittenAsTheKindChosen) {
         // The keys go to the first field, not to the page's tab.
         EXPECT_TRUE(dialog.cmbBusinessUnit->Focused());
         EXPECT_TRUE(dialog.rdgSubClass->GetEnabled());
+        // The kind's group takes Alt and its letter to its checked button, which stays as it is.
+        Input::Key('R', {ssAlt});
+        EXPECT_TRUE(dialog.rdgSubClass->GetButtons(0)->Focused());
+        EXPECT_EQ(dialog.rdgSubClass->GetItemIndex(), 0);
         EXPECT_TRUE(dialog.pnlPerson->GetVisible());
         EXPECT_FALSE(dialog.pnlAsset->GetVisible());
         // A person without names is refused and the dialog stays.
