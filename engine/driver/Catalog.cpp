@@ -59,7 +59,7 @@ std::string Pattern(const OptionalText& pattern) {
 SQLRETURN Answer(StatementHandle& statement, std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows) {
     if (statement.needData) throw DriverError("HY010", "Function sequence error: data at execution pending");
     statement.CloseCursor();
-    statement.prepared.reset();
+    statement.ForgetPrepared();
     statement.executed = true;
     statement.rowsAffected = -1;
     const bool scrollable = statement.cursorType != SQL_CURSOR_FORWARD_ONLY;

@@ -83,8 +83,7 @@ SQLRETURN Disconnect(ConnectionHandle& connection) {
     if (!connection.engine) throw DriverError("08003", "Connection not open");
     // Engine statements go before the engine connection they belong to.
     for (StatementHandle* statement : connection.statements) {
-        statement->cursor.reset();
-        statement->prepared.reset();
+        statement->ForgetPrepared();
         statement->executed = false;
         statement->needData = false;
     }

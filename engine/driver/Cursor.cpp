@@ -48,7 +48,6 @@ Cursor::Cursor(std::vector<vemra::ColumnInfo> columns, std::vector<Row> rows, bo
 }
 
 void Cursor::Restart(vemra::Statement& source, bool scrollable, SQLULEN maxRows) {
-    DropAll();
     first_ = 1;
     read_ = 0;
     rowsetStart_ = 0;

@@ -59,6 +59,9 @@ public:
     // The cursor of a new execution of the statement a closed one was over, keeping the room of its
     // cells and text: a statement executed again and again allocates (and faults in) nothing for its rows.
     void Restart(vemra::Statement& source, bool scrollable, SQLULEN maxRows);
+    // Forgets the rows of a cursor kept for its statement's next execution, keeping the room of as many
+    // as a closed cursor keeps; Restart opens it again.
+    void Close() { DropAll(); }
 
     const std::vector<vemra::ColumnInfo>& Columns() const { return *columns_; }
     // How the engine reads each column's values (ColumnRead.h).

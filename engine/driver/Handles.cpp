@@ -23,16 +23,23 @@ StatementHandle::StatementHandle(ConnectionHandle* owner) : HandleBase(tagStatem
 }
 
 StatementHandle::~StatementHandle() {
-    // The cursor may point at the prepared statement: it goes first.
+    ForgetPrepared();
+}
+
+void StatementHandle::ForgetPrepared() {
+    // A kept cursor points at the statement's columns: it goes first.
     cursor.reset();
+    spareCursor.reset();
     prepared.reset();
 }
 
 void StatementHandle::CloseCursor() {
-    if (cursor && cursor->OverEngine())
+    if (cursor && cursor->OverEngine()) {
+        cursor->Close();
         spareCursor = std::move(cursor);
-    else
+    } else {
         cursor.reset();
+    }
     if (prepared) prepared->CloseCursor();
     ResetGetData();
 }

@@ -190,7 +190,10 @@ struct StatementHandle : HandleBase {
         impParam{this, descImpParam};
 
     vemra::Connection& Engine() { return connection->Engine(); }
+    // Closes the cursor; one over the engine is kept, its rows forgotten, for the next execution.
     void CloseCursor();
+    // Frees the prepared statement and every cursor over it.
+    void ForgetPrepared();
     void ResetGetData() {
         getDataColumn = 0;
         getDataOffset = 0;

@@ -262,7 +262,7 @@ OptionalText OptionalArgument(const SQLWCHAR* text, SQLSMALLINT length) {
 SQLRETURN Prepare(StatementHandle& statement, const std::string& sql) {
     CheckNotNeedingData(statement);
     statement.CloseCursor();
-    statement.prepared.reset();
+    statement.ForgetPrepared();
     statement.executed = false;
     statement.rowsAffected = -1;
     statement.sql = sql;
