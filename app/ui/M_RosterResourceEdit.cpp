@@ -196,6 +196,8 @@ void TMRosterResourceEdit::DoShow() {
                                 dataModule_->qrySelect->FieldByName("SubClass")->GetAsString().empty());
         dataModule_->OpenResourceConstraints();
     }
+    // Typing starts in the first field, not on the page's tab, which is first in the tab order.
+    SetActiveControl(cmbBusinessUnit);
     TForm::DoShow();
 }
 

@@ -289,6 +289,13 @@ TRadioButton* TCustomRadioGroup::GetButtons(int index) const {
     return buttons_[static_cast<std::size_t>(index)];
 }
 
+TWinControl* TCustomRadioGroup::AcceleratorTarget() const {
+    if (itemIndex_ >= 0 && itemIndex_ < static_cast<int>(buttons_.size()) &&
+        buttons_[static_cast<std::size_t>(itemIndex_)]->CanFocus())
+        return buttons_[static_cast<std::size_t>(itemIndex_)];
+    return TCustomGroupBox::AcceleratorTarget();
+}
+
 void TCustomRadioGroup::UpdateButtons() {
     while (static_cast<int>(buttons_.size()) > items_->GetCount()) {
         buttons_.back()->Free();

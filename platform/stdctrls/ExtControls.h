@@ -116,6 +116,8 @@ class TCustomRadioGroup : public TCustomGroupBox {
     TRadioButton* GetButtons(int index) const;
 
 protected:
+    // The checked button, as the arrows move from there.
+    TWinControl* AcceleratorTarget() const override;
     void Resize() override;
     void FontChanged() override;
     void EnabledChanged() override;

@@ -385,8 +385,12 @@ private:
 class TCustomGroupBox : public TCustomControl {
     TL_CLASS(TCustomGroupBox, TCustomControl)
     explicit TCustomGroupBox(TComponent* owner);
+    // CM_DIALOGCHAR: the caption's accelerator takes the focus into the group.
+    void Dispatch(TMessage& message) override;
 
 protected:
+    // The control the caption's accelerator focuses: the first in the group's tab order.
+    virtual TWinControl* AcceleratorTarget() const;
     void Paint() override;
     void AdjustClientRect(TRect& rect) override;
     void TextChanged() override;

@@ -40,6 +40,26 @@ TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
     SetParentColor(true);
 }
 
+void TCustomGroupBox::Dispatch(TMessage& message) {
+    if (message.Msg == CM_DIALOGCHAR) {
+        const char hotkey = GetHotkey(GetCaption());
+        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(message.WParam)));
+        if (hotkey && hotkey == key && CanFocus()) {
+            if (TWinControl* target = AcceleratorTarget()) {
+                target->SetFocus();
+                message.Result = 1;
+                return;
+            }
+        }
+    }
+    TCustomControl::Dispatch(message);
+}
+
+TWinControl* TCustomGroupBox::AcceleratorTarget() const {
+    if (TWinControl* first = FindNextControl(nullptr, true, true, false)) return first;
+    return FindNextControl(nullptr, true, false, false);
+}
+
 int TCustomGroupBox::CaptionHeight() const {
     return FontLineHeight(GetFont());
 }

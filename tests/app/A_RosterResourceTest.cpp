@@ -8,6 +8,7 @@
 #include "app/data/D_RosterResource.h"
 #include "app/ui/M_ExceptionHandler.h"
 #include "app/ui/M_RosterResourceEdit.h"
+#include "controls/ADBLookupComboBox.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "odbc/ODBCComponents.h"
 #include "odbc/ODBCErrors.h"
@@ -133,7 +134,13 @@ TEST_F(ResourceViewTest, ViewListsEveryResourceByNameWithItsActions) {
 TEST_F(ResourceViewTest, NewResourceStartsAsPersonAndIsWrittenAsTheKindChosen) {
     WithDialog(view->actDataSetInsert, [&](TMRosterResourceEdit& dialog) {
         EXPECT_EQ(dialog.pgc->GetActivePage(), dialog.tbsDetails);
+        // The keys go to the first field, not to the page's tab.
+        EXPECT_TRUE(dialog.cmbBusinessUnit->Focused());
         EXPECT_TRUE(dialog.rdgSubClass->GetEnabled());
+        // The kind's group takes Alt and its letter to its checked button, which stays as it is.
+        Input::Key('R', {ssAlt});
+        EXPECT_TRUE(dialog.rdgSubClass->GetButtons(0)->Focused());
+        EXPECT_EQ(dialog.rdgSubClass->GetItemIndex(), 0);
         EXPECT_TRUE(dialog.pnlPerson->GetVisible());
         EXPECT_FALSE(dialog.pnlAsset->GetVisible());
         // A person without names is refused and the dialog stays.

@@ -54,7 +54,8 @@ def journey(s):
     s.menu("alt+v", "e")
     s.keys("Insert")
     dialog = s.wait_window("^Roster Resource$", focus=True)
-    s.keys("alt+w", *pick(groups, group), "alt+i")
+    # The keys start in the first field, the Workgroup (Alt+W from there goes on to the Work phone).
+    s.keys(*pick(groups, group), "alt+i")
     s.type(identifier)
     s.keys("alt+t", *pick(resource_types, kind), "alt+n")
     s.type(family)
