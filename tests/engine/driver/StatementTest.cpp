@@ -26,6 +26,33 @@ protected:
             << sql << ": " << DescribeDiagnostics(SQL_HANDLE_STMT, statement->Handle());
         return statement;
     }
+
+    // INSERT INTO Code (id, code), Code's code an integer, prepared with codeId bound to the id and the
+    // text "007" to the code.
+    void PrepareCodeInsert() {
+        ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE Code (id numeric(10) PRIMARY KEY, code integer)"));
+        codeInsert = Prepared("INSERT INTO Code (id, code) VALUES (?, ?)");
+        SQLHSTMT handle = codeInsert->Handle();
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &codeId, 0,
+                                 &codeIdLength));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, codeText,
+                                 sizeof codeText, &codeTextLength));
+    }
+    // Code made again, by a connection, with its code of another type.
+    static void RecreateCode(const Connection& by, const char* type) {
+        Statement recreate(by);
+        ODBC_OK(SQL_HANDLE_STMT, recreate.Handle(),
+                recreate.ExecDirect(std::string("DROP TABLE Code; CREATE TABLE Code (id numeric(10) PRIMARY "
+                                                "KEY, code ") +
+                                    type + ")"));
+    }
+
+    std::unique_ptr<Statement> codeInsert;
+    SQLINTEGER codeId = 0;
+    char codeText[4] = "007";
+    SQLLEN codeIdLength = 0, codeTextLength = SQL_NTS;
 };
 
 TEST_F(StatementTest, DescribeParamAnswersTheColumnsTypes) {
@@ -562,28 +589,15 @@ TEST_F(StatementTest, PreparedChangeConvertsToTheTypeOfASchemaChangeItMeets) {
         {&other, "char(10)", "007"},
         {&connection, "integer", "7"},
     };
-    Run("CREATE TABLE Code (id numeric(10) PRIMARY KEY, code integer)");
-    auto statement = Prepared("INSERT INTO Code (id, code) VALUES (?, ?)");
-    SQLHSTMT handle = statement->Handle();
-    SQLINTEGER id = 1;
-    char code[] = "007";
-    SQLLEN fixed = 0, nts = SQL_NTS;
-    ODBC_OK(SQL_HANDLE_STMT, handle,
-            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed));
-    ODBC_OK(SQL_HANDLE_STMT, handle,
-            SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, code, sizeof code,
-                             &nts));
+    ASSERT_NO_FATAL_FAILURE(PrepareCodeInsert());
+    SQLHSTMT handle = codeInsert->Handle();
+    codeId = 1;
     ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
     EXPECT_EQ(Query("SELECT code FROM Code"), (std::vector<std::vector<std::string>>{{"7"}}));
     for (const auto& change : changes) {
         SCOPED_TRACE(std::string("code becomes ") + change.type);
-        Statement recreate(*change.changer);
-        ODBC_OK(
-            SQL_HANDLE_STMT, recreate.Handle(),
-            recreate.ExecDirect(std::string("DROP TABLE Code; CREATE TABLE Code (id numeric(10) PRIMARY KEY, "
-                                            "code ") +
-                                change.type + ")"));
-        ++id;
+        ASSERT_NO_FATAL_FAILURE(RecreateCode(*change.changer, change.type));
+        ++codeId;
         ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
         EXPECT_EQ(Query("SELECT code FROM Code"), (std::vector<std::vector<std::string>>{{change.stored}}));
     }
@@ -594,17 +608,8 @@ TEST_F(StatementTest, PreparedChangeConvertsToTheTypeOfASchemaChangeItMeets) {
 TEST_F(StatementTest, PreparedChangeAfterItsTransactionMeetsAnotherConnectionsSchemaChange) {
     Connection other(environment);
     ODBC_OK(SQL_HANDLE_DBC, other.Handle(), other.Open(ConnectionString(database)));
-    Run("CREATE TABLE Code (id numeric(10) PRIMARY KEY, code integer)");
-    auto statement = Prepared("INSERT INTO Code (id, code) VALUES (?, ?)");
-    SQLHSTMT handle = statement->Handle();
-    SQLINTEGER id = 0;
-    char code[] = "007";
-    SQLLEN fixed = 0, nts = SQL_NTS;
-    ODBC_OK(SQL_HANDLE_STMT, handle,
-            SQLBindParameter(handle, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_NUMERIC, 10, 0, &id, 0, &fixed));
-    ODBC_OK(SQL_HANDLE_STMT, handle,
-            SQLBindParameter(handle, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, code, sizeof code,
-                             &nts));
+    ASSERT_NO_FATAL_FAILURE(PrepareCodeInsert());
+    SQLHSTMT handle = codeInsert->Handle();
     ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
             SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
                               reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
@@ -616,17 +621,13 @@ TEST_F(StatementTest, PreparedChangeAfterItsTransactionMeetsAnotherConnectionsSc
     for (const auto& round : rounds) {
         SCOPED_TRACE(std::string("code becomes ") + round.type);
         for (int row = 0; row < 2; ++row) {
-            ++id;
+            ++codeId;
             ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
         }
         ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
                 SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), round.end));
-        Statement recreate(other);
-        ODBC_OK(SQL_HANDLE_STMT, recreate.Handle(),
-                recreate.ExecDirect(std::string("DROP TABLE Code; CREATE TABLE Code (id numeric(10) PRIMARY "
-                                                "KEY, code ") +
-                                    round.type + ")"));
-        ++id;
+        ASSERT_NO_FATAL_FAILURE(RecreateCode(other, round.type));
+        ++codeId;
         ODBC_OK(SQL_HANDLE_STMT, handle, SQLExecute(handle));
         ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
                 SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_COMMIT));
