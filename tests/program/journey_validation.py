@@ -8,7 +8,7 @@ import re
 
 import harness
 import sample
-from places import DRAFT_ROW, open_roster_editor
+from places import DRAFT_ROW, close_validation, open_roster_editor
 from harness import check
 
 ROSTER_MENU = (123, 9)  # the roster editor's "Roster" menu
@@ -61,15 +61,7 @@ def journey(s):
         "Jones, Bob 1/7/2027 12:00 Night loading 1/7/2027 18:00",  # also rostered at night
     ]:
         check(finding in findings, f'the report has "{finding}": {findings}')
-    s.focus(preview)
-    s.keys("Escape")
-    s.wait_no_window("^Print Preview")
-    s.focus(s.wait_window("^Validation$"))
-    s.keys("Escape")
-    s.wait_no_window("^Validation$")
-    s.focus(editor)
-    s.menu("alt+f", "c")
-    s.wait_no_window("^Roster$")
+    close_validation(s, preview, editor)
 
     # Generate Roster from the first roster: the next one begins where it ends.
     before = s.query(database, "SELECT idResource_Rostered, DateBegin, TimeBegin FROM RosterSlot WHERE idRoster = 1 "

@@ -14,6 +14,19 @@ def open_roster_editor(s):
     return editor
 
 
+def close_validation(s, preview, editor):
+    """Closes the validation report's preview, the Validation window and the roster editor, by keys."""
+    s.focus(preview)
+    s.keys("Escape")
+    s.wait_no_window("^Print Preview")
+    s.focus(s.wait_window("^Validation$"))
+    s.keys("Escape")
+    s.wait_no_window("^Validation$")
+    s.focus(editor)
+    s.menu("alt+f", "c")
+    s.wait_no_window("^Roster$")
+
+
 def contents(s, database, tables):
     """Every row of each table, in a fixed order."""
     return {table: s.query(database, f"SELECT * FROM {table} ORDER BY 1, 2") for table in tables}

@@ -5,7 +5,7 @@ restore button brings back the size it had. The same for the print preview of th
 window of its own over the modal roster editor."""
 import harness
 import sample
-from places import open_roster_editor
+from places import close_validation, open_roster_editor
 import windows
 from harness import check
 
@@ -56,15 +56,7 @@ def journey(s):
     s.keys("alt+p")
     preview = s.wait_window("^Print Preview", focus=True)
     maximise_and_restore(s, preview, "print preview")
-    s.focus(preview)
-    s.keys("Escape")
-    s.wait_no_window("^Print Preview")
-    s.focus(s.wait_window("^Validation$"))
-    s.keys("Escape")
-    s.wait_no_window("^Validation$")
-    s.focus(editor)
-    s.menu("alt+f", "c")
-    s.wait_no_window("^Roster$")
+    close_validation(s, preview, editor)
     s.no_new_message()
 
 
