@@ -178,11 +178,14 @@ TEST_F(OdbcConnectionTest, ADataSourceAloneConnectsThroughSQLConnect) {
 
 TEST_F(OdbcConnectionTest, ADataSourceWithLoginAloneTakesThePlainConnectCall) {
     Run("CREATE TABLE Seen (ID integer)");
+    // Named after the test's folder: the driver manager keeps the entries it has read for a while,
+    // by data source name, so a name used again could still point at an earlier file.
+    const std::string name = folder.Path().filename().string();
     UserDataSources sources(folder.Path() / "odbc.ini",
-                            "[Rostering]\nDriver = Vemra ASA 6.0\nDatabase = " + database.string() + "\n");
+                            "[" + name + "]\nDriver = Vemra ASA 6.0\nDatabase = " + database.string() + "\n");
     std::unique_ptr<TComponent, TObjectFree> owner(new TComponent(nullptr));
     auto* plain = new THdbc(owner.get());
-    plain->SetDataSource("Rostering");
+    plain->SetDataSource(name);
     plain->SetUserName("DBA");
     plain->SetPassword("WQZ");
     plain->Connect();
