@@ -233,7 +233,7 @@ void TFolderTree::SetRoot(TBrowseRoot root) {
 }
 
 void TFolderTree::SelectRoot() {
-    SelectNode(root_->children.front().get());
+    if (!root_->children.empty()) SelectNode(root_->children.front().get());
 }
 
 const TBrowseItem* TFolderTree::GetSelected() const {
@@ -299,7 +299,7 @@ TFolderTree::Node* TFolderTree::Locate(const std::string& pathOrName) {
             node = found->get();
             continue;
         }
-        // A hidden folder shows once a path leads through it.
+        // A folder not listed (hidden, or made since) shows once a path leads to it.
         const std::string childPath = ChildPath(node->item.Path, name);
         if (!IsFolder(childPath)) return nullptr;
         const auto place = std::find_if(node->children.begin(), node->children.end(), [&](const auto& child) {

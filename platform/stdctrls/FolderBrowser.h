@@ -56,7 +56,7 @@ struct TBrowseInfo {
 std::optional<TBrowseItem> SHBrowseForFolder(TBrowseInfo& info);
 
 // The browser's tree: folders listed when their parent opens (hidden ones only when a path leads
-// through them), by name. Keys and mouse as in any tree: arrows move and open, Home, End, pages,
+// through them), by name, case aside. Keys and mouse as in any tree: arrows move and open, Home, End, pages,
 // typing finds an item; a double click opens or closes. Collapsing the selected item's parent
 // selects that parent.
 class TFolderTree : public TWinControl {
