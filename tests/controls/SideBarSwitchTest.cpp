@@ -65,7 +65,7 @@ TEST_F(SideBarSwitchTest, TheOldPictureSlidesAStepPerTickAndEndsInTheNewLayout) 
     const Case cases[] = {{"flat, down past a header", sbpsFlat, 0, 2},
                           {"flat, up past a header", sbpsFlat, 2, 0},
                           {"standard, to the next group", sbpsStandard, 0, 1},
-                          {"standard, up to the last but one", sbpsStandard, 2, 1}};
+                          {"standard, up to the group above", sbpsStandard, 2, 1}};
     // Pixels moved after each tick of 10 ms: 1 a tick, 2 more a tick once 50 ms have passed.
     const int firstSums[] = {1, 2, 3, 4, 5, 6, 9, 12, 15, 18, 21, 24, 29};
     for (const Case& one : cases) {
@@ -95,8 +95,8 @@ TEST_F(SideBarSwitchTest, TheOldPictureSlidesAStepPerTickAndEndsInTheNewLayout) 
             const TShot frame = TakeShot(bar);
             SCOPED_TRACE("moved " + std::to_string(moved));
             const auto expected = [&](int x, int y) {
-                if (y < top || y >= bottom)
-                    return y == edgeRow ? ShotPixel(frame, x, y) : ShotPixel(after, x, y);
+                if (y == edgeRow) return ShotPixel(frame, x, y); // not looked at
+                if (y < top || y >= bottom) return ShotPixel(after, x, y);
                 const int from = upward ? y + moved : y - moved;
                 return from >= top && from < bottom ? ShotPixel(before, x, from) : background;
             };
@@ -114,7 +114,7 @@ TEST_F(SideBarSwitchTest, TheOldPictureSlidesAStepPerTickAndEndsInTheNewLayout) 
                 ASSERT_EQ(moved, firstSums[ticks - 1]);
             }
         }
-        EXPECT_GT(ticks, 10) << "a slide of a few frames";
+        EXPECT_GT(ticks, 10) << "one step per tick, not all at once";
         EXPECT_FALSE(SameShots(TakeShot(bar), after)) << "the last step still shows";
         clock.Advance(10);
         EXPECT_TRUE(SameShots(TakeShot(bar), after)) << "the new layout, as an instant switch shows it";
@@ -205,12 +205,12 @@ TEST_F(SideBarSwitchTest, ASideBarLosingItsWindowOrFreedMidSlideLeavesNothingBeh
     bar->OnItemClick = [&](TObject*, TqmSideBarItem* item) { clicked.push_back(item->GetCaption()); };
     bar->SetActiveGroupIndex(1);
     TakeShot(bar);
-    Input::Click(bar, 100, 30);
+    const TPoint backup = ItemPoint(bar, 0);
+    Input::Click(bar, backup.X, backup.Y);
     // A new window has no picture to slide, and the input given to the old one went with it.
     bar->SetParent(nullptr);
     bar->SetParent(form);
     Input::ProcessMessages();
-    const TPoint backup = ItemPoint(bar, 0);
     Input::Click(bar, backup.X, backup.Y);
     EXPECT_EQ(clicked, std::vector<std::string>{"Backup"});
 
