@@ -210,7 +210,7 @@ class Session:
                     raise Failure("Xvfb did not start: " + self._tail("xvfb.txt"))
                 number += chunk
         self.display = ":" + number.decode().strip()
-        self._probe = x11.EventLoopProbe(self.display)
+        self._probe = x11.Probe(self.display)
         if not self.window_manager:
             return
         ready = os.path.join(self.work, "openbox-ready")
@@ -324,10 +324,14 @@ class Session:
             time.sleep(0.05)
 
     def sync(self):
-        """Waits until the program has handled every event sent to it so far and what that made it queue
-        for itself: its event loop answers a ping of one of its windows, then a second one, which the loop
-        comes to only once it has dispatched the messages of the first turn. Without a program, or a
-        window of it, there is nothing to wait for."""
+        """Waits until the window manager and then the program have handled every event sent to them so far:
+        the window manager answers a question (it has passed a click it holds on to the program, and given
+        the keyboard to another window where one closed); the program's event loop answers a ping of one of
+        its windows, then a second one, which the loop comes to only once it has dispatched the messages of
+        the first turn. Without a program, or a window of it, there is nothing to wait for."""
+        if self.running() and self._wm is not None:
+            asked = self._probe.ask_window_manager()
+            self.wait_until(lambda: self._probe.window_manager_answered(asked, 0.5), "the window manager answers")
         for turn in ("first", "second"):
             asked = []  # the stamps of this turn's pings
 

@@ -1,7 +1,9 @@
-"""libX11 through ctypes, for the harness's own connections to the session's display, and the event
-loop probe: a window of the program is asked for _NET_WM_PING, which its toolkit answers from the
-program's event loop once the loop has come to it, so an answer tells that the program has taken every
-event queued for it before the ping."""
+"""libX11 through ctypes, for the harness's own connections to the session's display, and the probe that
+tells when the program and the window manager have taken every event queued for them so far. A window
+of the program is asked for _NET_WM_PING, which its toolkit answers from the program's event loop once
+the loop has come to it. The window manager is asked for the frame extents of a window of the probe's
+own, which it answers by setting them, in turn with the events before (a click it holds until it has
+focused and raised the window clicked, a window to focus once another one closed)."""
 
 import ctypes
 import ctypes.util
@@ -36,8 +38,12 @@ xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
 xlib.XSetErrorHandler(_ERROR_HANDLER)
 
+PROPERTY_NOTIFY = 28
 CLIENT_MESSAGE = 33
 STRUCTURE_NOTIFY_MASK = 1 << 17
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
+PROPERTY_CHANGE_MASK = 1 << 22
 EVENT_SIZE = 192  # sizeof(XEvent)
 
 
@@ -47,6 +53,12 @@ class ClientMessage(ctypes.Structure):
                 ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
 
 
+class PropertyNotify(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("atom", ctypes.c_ulong),
+                ("time", ctypes.c_ulong), ("state", ctypes.c_int)]
+
+
 def open_display(name):
     display = xlib.XOpenDisplay(name.encode())
     if not display:
@@ -54,47 +66,74 @@ def open_display(name):
     return display
 
 
-class EventLoopProbe:
-    """Pings windows of a program on display and waits for the answer, which the toolkit sends to the root
-    window (where this connection listens)."""
+class Probe:
+    """Asks windows of a program on display for pings, and the window manager for frame extents; counts the
+    answers: the toolkit sends a ping back to the root window (where this connection listens), the window
+    manager sets the extents on the probe's window."""
 
     def __init__(self, display):
         self._dpy = open_display(display)
         self._root = xlib.XDefaultRootWindow(self._dpy)
-        self._protocols = xlib.XInternAtom(self._dpy, b"WM_PROTOCOLS", 0)
-        self._ping = xlib.XInternAtom(self._dpy, b"_NET_WM_PING", 0)
+        atom = lambda name: xlib.XInternAtom(self._dpy, name, 0)
+        self._protocols, self._ping = atom(b"WM_PROTOCOLS"), atom(b"_NET_WM_PING")
+        self._request_extents, self._extents = atom(b"_NET_REQUEST_FRAME_EXTENTS"), atom(b"_NET_FRAME_EXTENTS")
         self._stamp = 0x40000000  # far from the stamps of the window manager's own pings
+        self._answered_stamp = 0
+        self._window = xlib.XCreateSimpleWindow(self._dpy, self._root, 0, 0, 1, 1, 0, 0, 0)
+        self._extents_asked = self._extents_answered = 0
         # Qt sends the answer to the root for StructureNotify and SubstructureRedirect (the window manager's).
         xlib.XSelectInput(self._dpy, self._root, STRUCTURE_NOTIFY_MASK)
+        xlib.XSelectInput(self._dpy, self._window, PROPERTY_CHANGE_MASK)
         xlib.XSync(self._dpy, 0)
+
+    def _send(self, destination, window, message_type, data, mask):
+        event = ClientMessage(CLIENT_MESSAGE, 0, 1, None, window, message_type, 32)
+        event.data[: len(data)] = data
+        xlib.XSendEvent(self._dpy, destination, 0, mask, ctypes.create_string_buffer(bytes(event), EVENT_SIZE))
 
     def ping(self, windows):
         """Sends a ping to each window; returns its stamp, which every answer carries."""
         self._stamp += 1
         for window in windows:
-            event = ClientMessage(CLIENT_MESSAGE, 0, 1, None, window, self._protocols, 32)
-            event.data[:3] = [self._ping, self._stamp, window]
-            buffer = ctypes.create_string_buffer(bytes(event), EVENT_SIZE)
-            xlib.XSendEvent(self._dpy, window, 0, 0, buffer)
+            self._send(window, window, self._protocols, [self._ping, self._stamp, window], 0)
         xlib.XSync(self._dpy, 0)
         return self._stamp
 
+    def ask_window_manager(self):
+        """Asks the window manager for the frame extents of the probe's window; returns the number to wait for."""
+        self._send(self._root, self._window, self._request_extents, [],
+                   SUBSTRUCTURE_NOTIFY_MASK | SUBSTRUCTURE_REDIRECT_MASK)
+        xlib.XSync(self._dpy, 0)
+        self._extents_asked += 1
+        return self._extents_asked
+
     def answered(self, stamp, seconds):
         """Waits up to seconds for an answer to the ping of that stamp or a later one; true once one came."""
+        return self._read(lambda: self._answered_stamp >= stamp, seconds)
+
+    def window_manager_answered(self, asked, seconds):
+        """Waits up to seconds until the window manager has answered the question of that number."""
+        return self._read(lambda: self._extents_answered >= asked, seconds)
+
+    def _read(self, done, seconds):
         end = time.monotonic() + seconds
         event = ctypes.create_string_buffer(EVENT_SIZE)
         fd = xlib.XConnectionNumber(self._dpy)
-        while True:
-            while xlib.XPending(self._dpy):
+        while not done():
+            while xlib.XPending(self._dpy) and not done():
                 xlib.XNextEvent(self._dpy, event)
                 message = ClientMessage.from_buffer_copy(event)
                 if (message.type == CLIENT_MESSAGE and message.message_type == self._protocols and
-                        message.data[0] == self._ping and message.data[1] >= stamp):
-                    return True
+                        message.data[0] == self._ping):
+                    self._answered_stamp = max(self._answered_stamp, message.data[1])
+                change = PropertyNotify.from_buffer_copy(event)
+                if change.type == PROPERTY_NOTIFY and change.window == self._window and change.atom == self._extents:
+                    self._extents_answered += 1
             left = end - time.monotonic()
-            if left <= 0:
-                return False
+            if done() or left <= 0:
+                break
             select.select([fd], [], [], left)
+        return done()
 
     def close(self):
         xlib.XCloseDisplay(self._dpy)
