@@ -366,8 +366,10 @@ void TCustomForm::ConstrainedResize(int& width, int& height) {
                 captionWidth_ = QFontMetrics(font).horizontalAdvance(QString::fromStdString(GetText()));
             }
             // A caption longer than the screen is shortened by the window manager: the title's room
-            // ends at the work area, frame included.
-            const int room = Screen->GetWorkAreaRect().Width() - frame.left() - frame.right();
+            // ends at the work area, frame included. Restored from maximised, the frame may still be
+            // the borderless one.
+            frameSides_ = std::max(frameSides_, frame.left() + frame.right());
+            const int room = Screen->GetWorkAreaRect().Width() - frameSides_;
             width = std::max(width, std::min(captionWidth_ + 6 * titleHeight, room));
         }
     }

@@ -450,6 +450,16 @@ class Session:
         (the window it lets take the keyboard may be another one, a modal window of it)."""
         self._xdotool("windowactivate", window, check=False)
 
+    MAXIMIZE_BUTTON = 26  # the title bar's maximise (and restore) button, from the frame's right edge
+
+    def click_frame_button(self, window, from_right):
+        """Clicks a button of the window manager's title bar, given by its distance from the frame's right edge."""
+        x, y, width, _ = self.frame(window)
+        self.sync()
+        self._xdotool("mousemove", x + width - from_right, y + 9)
+        self.sync()
+        self._xdotool("click", 1)
+
     def move(self, window, x, y):
         """Asks the window manager to move the window, as a user dragging its title bar."""
         self._xdotool("windowmove", window, x, y)

@@ -2,10 +2,12 @@
 """The main window, made narrow and placed near the screen's right edge, widens to the room its title
 needs when opening a database makes the title longer (it names the file), so the window manager shows
 the whole title, and moves back so that the whole window, frame included, stays on the screen. A title
-longer than the screen widens it to the screen's width, no wider: the window manager shortens the title."""
+longer than the screen widens it to the screen's width, no wider: the window manager shortens the title;
+maximised and restored, the window comes back to that width."""
 import os
 
 import harness
+from harness import check
 
 NARROW = 360
 
@@ -39,6 +41,15 @@ def journey(s):
     s.wait_until(lambda: s.frame(main)[::2] == (0, screen_width) and on_screen(),
                  "a title longer than the screen widens the window to the screen's width")
     s.shot("title-beyond-the-screen")
+
+    # Maximised and restored, it comes back to that size, no wider.
+    normal = s.geometry(main)
+    s.click_frame_button(main, s.MAXIMIZE_BUTTON)
+    s.wait_maximized(main, "the main window")
+    s.click_frame_button(main, s.MAXIMIZE_BUTTON)
+    s.wait_until(lambda: not s.maximized(main) and s.geometry(main)[2:] == normal[2:],
+                 f"the restored window has its size {normal[2:]} again")
+    check(s.frame(main)[2] == screen_width, f"the restored window is as wide as the screen: {s.frame(main)}")
     s.no_new_message()
 
 
