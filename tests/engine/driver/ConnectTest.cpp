@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,12 +83,19 @@ TEST_F(ConnectTest, RefusedLoginsAndFilesSayWhy) {
         std::string text;
         const char* state;
         int native;
+        const char* says;
     };
     const auto missing = folder.Path() / "missing.db";
+    // A pipe is never opened: a reader would wait on it for ever.
+    const auto pipe = folder.Path() / "pipe.db";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const Case cases[] = {
-        {ConnectionString(database, "DBA", "wrong"), "28000", -103},
-        {ConnectionString(database, "nobody", "WQZ"), "28000", -103},
-        {ConnectionString(missing), "08001", -83},
+        {ConnectionString(database, "DBA", "wrong"), "28000", -103, "Invalid user ID or password"},
+        {ConnectionString(database, "nobody", "WQZ"), "28000", -103, "Invalid user ID or password"},
+        {ConnectionString(missing), "08001", -83, "Specified database not found"},
+        {ConnectionString(folder.Path()), "08001", -83, "Specified database not found"},
+        {ConnectionString(pipe), "08001", -82, "is not a regular file"},
+        {ConnectionString("/dev/null"), "08001", -82, "'/dev/null' is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -98,8 +106,11 @@ TEST_F(ConnectTest, RefusedLoginsAndFilesSayWhy) {
         EXPECT_EQ(errors[0].state, c.state);
         EXPECT_EQ(errors[0].native, c.native);
         EXPECT_EQ(errors[0].message.rfind("[Vemra][ODBC Driver][Engine]", 0), 0u) << errors[0].message;
+        EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << errors[0].message;
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
+    for (const char* beside : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(pipe.string() + beside)) << beside;
 }
 
 TEST_F(ConnectTest, DamagedFileIsRefusedAndLeftAlone) {
