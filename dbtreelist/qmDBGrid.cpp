@@ -804,6 +804,14 @@ void TCustomqmDBGrid::SetNodeSelected(TqmTreeListNode* node, bool selected) {
     TCustomqmDBTreeListControl::SetNodeSelected(node, selected);
 }
 
+void TCustomqmDBGrid::SetSelectionAnchor(TqmTreeListNode* node) {
+    TCustomqmDBTreeListControl::SetSelectionAnchor(node);
+    if (IsPlainGridMode())
+        anchorBookmark_ = RowBookmark(node);
+    else if (IsPartialLoadMode())
+        anchorBookmark_ = node ? GridNode(node)->Bookmark : std::string();
+}
+
 // --- Deleting -----------------------------------------------------------------------------------
 
 bool TCustomqmDBGrid::ConfirmDelete() {

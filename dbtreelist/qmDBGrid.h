@@ -323,6 +323,9 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void SetNodeSelected(TqmTreeListNode* node, bool selected) override;
     bool CanNodeSelected(TqmTreeListNode* node) override;
     bool CanSelectRange() override { return !IsPlainGridMode(); }
+    // The anchor's record is kept by its bookmark where rows show other records as the dataset
+    // moves (plain grid mode) or are loaded anew (partial load mode).
+    void SetSelectionAnchor(TqmTreeListNode* node) override;
 
     // Reloads the nodes keeping the focused record and the open group rows; regroups after a
     // change of the group columns.

@@ -91,6 +91,10 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
     TDataSet* dataSet = GetDataSet();
     const bool ctrl = shift.Contains(ssCtrl), shiftKey = shift.Contains(ssShift);
     const int rows = WholeRowCount();
+    // A move without Shift lets go of the range's anchor.
+    if (!shiftKey && (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT ||
+                      ((key == VK_HOME || key == VK_END) && (ctrl || options_.Contains(egoRowSelect)))))
+        SetSelectionAnchor(nullptr);
     if ((key == VK_HOME || key == VK_END) && !shiftKey && (ctrl || options_.Contains(egoRowSelect))) {
         if (GetState() == tsEditing) HideEditor();
         if (key == VK_HOME)
@@ -104,15 +108,17 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
         key = 0;
         return;
     }
+    // Shift+Up and Shift+Down extend the range by one record, as the page keys do by a page.
+    const bool rowKey = (key == VK_UP || key == VK_DOWN) && !IsDataSetEditing();
     if (options_.Contains(egoMultiSelect) && shiftKey &&
-        (key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END)) {
+        (key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END || rowKey)) {
         const int row = GetFocusedNode() ? GetFocusedNode()->GetIndex() : 0;
         const int top = 0, last = std::max(link_->GetRecordCount() - 1, 0);
-        int distance = 0;
+        int distance = rowKey ? 1 : 0;
         if (key == VK_PRIOR) distance = row == top ? rows - 1 : row - top;
         if (key == VK_NEXT) distance = row == last ? rows - 1 : last - row;
         if (key == VK_PRIOR || key == VK_NEXT) distance = std::max(distance, 1);
-        SelectDataSetRange(distance, key == VK_NEXT || key == VK_END);
+        SelectDataSetRange(distance, key == VK_NEXT || key == VK_END || key == VK_DOWN);
         key = 0;
         return;
     }

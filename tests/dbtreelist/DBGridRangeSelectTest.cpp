@@ -1,0 +1,143 @@
+// Shift ranges of the data-aware grid with multi-select and bookmarks, in every load mode: the keys
+// move the record and select every record from the anchor to the new one, whatever the mode holds
+// in nodes.
+#include "DBGridFixture.h"
+#include "platform/forms/WinApi.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+struct Mode {
+    const char* Name;
+    std::function<void(TqmDBGrid*)> Set;
+};
+
+const Mode modes[] = {
+    {"PlainGrid", [](TqmDBGrid*) {}},
+    {"LoadAll", [](TqmDBGrid* grid) { grid->SetOptions(grid->GetOptions() + egoLoadAllRecords); }},
+    {"Grouped", [](TqmDBGrid* grid) { grid->AddGroupColumn(grid->ColumnByFieldName("Team")); }},
+    {"PartialLoad", [](TqmDBGrid* grid) { grid->SetPartialLoad(true); }},
+};
+
+struct ShiftKeys {
+    const char* Name;
+    std::vector<WORD> Keys;
+    int Direction; // the record moves forwards (1) or backwards (-1)
+    bool ToTheEnd; // reaches the first or last record where the grid holds every record
+};
+
+void PrintTo(const Mode& mode, std::ostream* out) {
+    *out << mode.Name;
+}
+void PrintTo(const ShiftKeys& keys, std::ostream* out) {
+    *out << keys.Name;
+}
+
+const ShiftKeys shiftKeys[] = {
+    {"Down", {VK_DOWN}, 1, false},
+    {"Up", {VK_UP}, -1, false},
+    {"PgDn", {VK_NEXT}, 1, false},
+    {"PgUp", {VK_PRIOR}, -1, false},
+    {"PgDnTwice", {VK_NEXT, VK_NEXT}, 1, false},
+    {"PgUpTwice", {VK_PRIOR, VK_PRIOR}, -1, false},
+    {"End", {VK_END}, 1, true},
+    {"Home", {VK_HOME}, -1, true},
+    {"PgDnThenUp", {VK_NEXT, VK_UP}, 1, false},
+};
+
+} // namespace
+
+class DBGridRangeTest : public DBGridTest {
+protected:
+    void Open(const Mode& mode, int records = 400) {
+        Fill(NumberedStaff(records));
+        grid->SetOptions(grid->GetOptions() + egoMultiSelect);
+        mode.Set(grid);
+        Connect();
+        for (int i = 0; i < grid->GetCount(); ++i)
+            grid->GetItem(i)->Expand(true);
+        grid->SetFocus();
+    }
+    int CurrentId() const { return data->FieldByName("ID")->GetAsInteger(); }
+    void GoTo(int id) {
+        ASSERT_TRUE(data->Locate("ID", id, {}));
+        Input::ProcessMessages();
+        ASSERT_EQ(CurrentId(), id);
+    }
+    // The IDs of the selected records, in ascending order.
+    std::vector<int> SelectedIds() {
+        std::vector<int> ids;
+        const std::string back = data->GetBookmarkStr();
+        data->DisableControls();
+        for (int i = 0; i < grid->GetSelectedCount(); ++i) {
+            data->SetBookmarkStr(grid->GetSelectedBookmark(i));
+            ids.push_back(data->FieldByName("ID")->GetAsInteger());
+        }
+        data->SetBookmarkStr(back);
+        data->EnableControls();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    static std::vector<int> Range(int from, int to) {
+        std::vector<int> ids;
+        for (int id = std::min(from, to); id <= std::max(from, to); ++id)
+            ids.push_back(id);
+        return ids;
+    }
+};
+
+class DBGridShiftKeyTest : public DBGridRangeTest,
+                           public ::testing::WithParamInterface<std::tuple<Mode, ShiftKeys>> {};
+
+// Each Shift key moves the record the way it should and selects every record between the one it
+// started on and the one it reached; the focused row shows selected.
+TEST_P(DBGridShiftKeyTest, SelectsFromTheAnchorToTheNewRecord) {
+    const auto& [mode, key] = GetParam();
+    Open(mode);
+    GoTo(200);
+    for (WORD code : key.Keys)
+        Input::Key(code, {ssShift});
+    const int reached = CurrentId();
+    if (key.Direction > 0) {
+        EXPECT_GT(reached, 200);
+    } else {
+        EXPECT_LT(reached, 200);
+    }
+    if (key.ToTheEnd && (grid->IsLoadAllRecords() || grid->IsPlainGridMode()))
+        EXPECT_EQ(reached, key.Direction > 0 ? 400 : 1);
+    EXPECT_EQ(SelectedIds(), Range(200, reached));
+    ASSERT_TRUE(grid->GetFocusedNode());
+    EXPECT_TRUE(grid->IsNodeSelected(grid->GetFocusedNode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, DBGridShiftKeyTest,
+                         ::testing::Combine(::testing::ValuesIn(modes), ::testing::ValuesIn(shiftKeys)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    std::get<1>(info.param).Name;
+                         });
+
+// Where the rows show other records as the dataset moves, a range starts at the record clicked last,
+// or where keys without Shift left the record, never at the start of an earlier range.
+TEST_F(DBGridRangeTest, APlainGridRangeStartsAtTheClickOrWhereTheKeysLeftTheRecord) {
+    Open(modes[0]);
+    GoTo(200);
+    Input::Key(VK_END, {ssShift});
+    EXPECT_EQ(SelectedIds(), Range(200, 400));
+    const TRect row = grid->GetNodeRect(grid->GetItem(2));
+    Input::Click(grid, row.Left + 40, (row.Top + row.Bottom) / 2);
+    const int clicked = CurrentId();
+    ASSERT_LT(clicked, 400);
+    EXPECT_EQ(SelectedIds(), Range(clicked, clicked));
+    Input::Key(VK_END, {ssShift});
+    EXPECT_EQ(SelectedIds(), Range(clicked, 400));
+
+    Input::Key(VK_HOME, {ssCtrl});
+    Input::Key(VK_DOWN);
+    Input::Key(VK_DOWN);
+    ASSERT_EQ(CurrentId(), 3);
+    Input::Key(VK_DOWN, {ssShift});
+    EXPECT_EQ(SelectedIds(), Range(3, 4));
+}
