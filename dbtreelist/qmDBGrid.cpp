@@ -365,7 +365,11 @@ void TCustomqmDBGrid::DataSetScrolled(int distance) {
         }
     } else {
         // A record outside the window brings a window around it.
-        if (IsPartialLoadMode() && !CurrentRecordRow()) LoadRecordWindow(wlAround);
+        // The link's records move up (a negative distance) as the dataset goes forwards.
+        if (IsPartialLoadMode() && !CurrentRecordRow())
+            LoadRecordWindow(wlAround, distance < 0   ? wtFocusedAtBottom
+                                       : distance > 0 ? wtFocusedAtTop
+                                                      : wtInPlace);
         SyncFocusWithDataSet();
     }
     if (optionsEx_.Contains(egoSyncSelection)) SyncSelectionWithFocus();

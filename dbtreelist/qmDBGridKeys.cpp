@@ -23,6 +23,9 @@ void TCustomqmDBGrid::KeyDown(WORD& key, TShiftState shift) {
     if (key == 0) return;
     const bool ctrl = shift.Contains(ssCtrl);
     TDataSet* dataSet = GetDataSet();
+    // A Shift range in a window that is loaded anew starts at the focused record.
+    if (IsPartialLoadMode() && shift.Contains(ssShift) && !GetSelectionAnchor() && link_->GetActive())
+        SetSelectionAnchor(GetFocusedNode());
     const bool searchKey = key == VK_BACK || key == VK_ESCAPE || key == VK_DELETE ||
                            (key == VK_RETURN && !shift.Contains(ssShift) && !ctrl);
     if ((IsSearching() && searchKey) || !link_->GetActive() || !dataSet || !CanKeyDown(key, shift)) {
