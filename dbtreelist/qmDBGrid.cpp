@@ -816,6 +816,20 @@ void TCustomqmDBGrid::SetSelectionAnchor(TqmTreeListNode* node) {
         anchorBookmark_ = node ? GridNode(node)->Bookmark : std::string();
 }
 
+void TCustomqmDBGrid::InvalidateSelection() {
+    if (!IsPlainGridMode()) {
+        TCustomqmDBTreeListControl::InvalidateSelection();
+        return;
+    }
+    bool any = false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (IsNodeSelected(GetItem(i))) {
+            RepaintNodeRow(GetItem(i));
+            any = true;
+        }
+    if (!any) RepaintNodeRow(GetFocusedNode());
+}
+
 // --- Deleting -----------------------------------------------------------------------------------
 
 bool TCustomqmDBGrid::ConfirmDelete() {

@@ -329,6 +329,8 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     // The anchor's record is kept by its bookmark where rows show other records as the dataset
     // moves (plain grid mode) or are loaded anew (partial load mode).
     void SetSelectionAnchor(TqmTreeListNode* node) override;
+    // In plain grid mode the selected rows shown, or the focused row when none is selected.
+    void InvalidateSelection() override;
     // In partial load mode the window is read again with the range selected as it loads.
     void SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) override;
 

@@ -3,6 +3,7 @@
 // in nodes.
 #include "DBGridFixture.h"
 #include "platform/forms/WinApi.h"
+#include "tests/support/Rgb.h"
 
 #include <algorithm>
 #include <functional>
@@ -140,4 +141,21 @@ TEST_F(DBGridRangeTest, APlainGridRangeStartsAtTheClickOrWhereTheKeysLeftTheReco
     ASSERT_EQ(CurrentId(), 3);
     Input::Key(VK_DOWN, {ssShift});
     EXPECT_EQ(SelectedIds(), Range(3, 4));
+}
+
+// A plain grid's selected rows are painted again when the selection goes, not only the focused one.
+TEST_F(DBGridRangeTest, AClearedPlainSelectionRepaintsItsRows) {
+    Open(modes[0]);
+    grid->SetOptions(grid->GetOptions() + egoRowSelect);
+    Input::Key(VK_HOME, {ssCtrl});
+    Input::Key(VK_DOWN, {ssShift});
+    Input::Key(VK_DOWN, {ssShift});
+    ASSERT_EQ(SelectedIds(), Range(1, 3));
+    Input::ProcessMessages();
+    const TRect first = grid->GetNodeRect(grid->GetItem(0));
+    const int x = first.Left + 40, y = (first.Top + first.Bottom) / 2;
+    ASSERT_EQ(Input::Pixel(grid, x, y), Rgb(grid->GetHighlightColor()));
+    grid->ClearSelection();
+    Input::ProcessMessages();
+    EXPECT_NE(Input::Pixel(grid, x, y), Rgb(grid->GetHighlightColor()));
 }
