@@ -1,6 +1,7 @@
 // The grid and the tree list over the query dataset on an engine file through unixODBC: the
 // plain grid's scroll bar over a dataset without record numbers, a Shift+End selection over 300
-// rows of a cached query (whose bookmarks do not sort in row order), grouping with sums, and a
+// rows of a cached query (whose bookmarks do not sort in row order) and Shift ranges across that
+// order loading all records or a window, grouping with sums, and a
 // tree list keyed by text under "ROOT" as the application's roster list is, and a moved column whose
 // records' values go along with it.
 #include "dbtreelist/qmDBGrid.h"
