@@ -127,6 +127,12 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
     }
     const bool editable =
         dataSet->GetCanModify() && options_.Contains(egoEditing) && !options_.Contains(egoRowSelect);
+    // A move without Shift or Ctrl leaves the record reached selected alone, as in the other modes.
+    auto selectReached = [&] {
+        if (ctrl || shiftKey || !options_.Contains(egoMultiSelect) || dataSet->GetState() != dsBrowse) return;
+        ClearSelection();
+        SetNodeSelected(GetFocusedNode(), true);
+    };
     switch (key) {
     case VK_UP:
         if (GetState() == tsEditing) HideEditor();
@@ -134,6 +140,7 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
             dataSet->Cancel();
         else
             dataSet->MoveBy(-1);
+        selectReached();
         key = 0;
         return;
     case VK_DOWN:
@@ -148,12 +155,14 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
                 dataSet->Append();
             }
         }
+        selectReached();
         key = 0;
         return;
     case VK_PRIOR:
     case VK_NEXT:
         if (GetState() == tsEditing) HideEditor();
         dataSet->MoveBy(key == VK_PRIOR ? -rows : rows);
+        selectReached();
         key = 0;
         return;
     case VK_INSERT:

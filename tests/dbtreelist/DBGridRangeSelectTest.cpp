@@ -89,6 +89,8 @@ protected:
     }
 };
 
+class DBGridModeTest : public DBGridRangeTest, public ::testing::WithParamInterface<Mode> {};
+
 class DBGridShiftKeyTest : public DBGridRangeTest,
                            public ::testing::WithParamInterface<std::tuple<Mode, ShiftKeys>> {};
 
@@ -142,6 +144,42 @@ TEST_F(DBGridRangeTest, APlainGridRangeStartsAtTheClickOrWhereTheKeysLeftTheReco
     Input::Key(VK_DOWN, {ssShift});
     EXPECT_EQ(SelectedIds(), Range(3, 4));
 }
+
+// A move without Shift leaves the record it reaches selected alone in every mode; with Ctrl the
+// selection stays.
+TEST_P(DBGridModeTest, AMoveWithoutShiftSelectsTheRecordReachedAlone) {
+    Open(GetParam());
+    GoTo(200);
+    const struct {
+        WORD Key;
+        TShiftState Shift;
+        int Reached;
+        std::vector<int> Selected;
+    } steps[] = {
+        {VK_DOWN, {ssShift}, 201, Range(200, 201)},
+        {VK_DOWN, {ssCtrl}, 202, Range(200, 201)},
+        {VK_DOWN, {}, 203, {203}},
+        {VK_UP, {ssShift}, 202, Range(202, 203)},
+        {VK_UP, {}, 201, {201}},
+        {VK_NEXT, {ssShift}, 0, {}},
+        {VK_NEXT, {}, 0, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.Key) + " after " + std::to_string(CurrentId()));
+        Input::Key(step.Key, step.Shift);
+        if (step.Reached > 0) {
+            EXPECT_EQ(CurrentId(), step.Reached);
+            EXPECT_EQ(SelectedIds(), step.Selected);
+        } else if (step.Shift.Contains(ssShift)) {
+            EXPECT_GT(SelectedIds().size(), 2u);
+        } else {
+            EXPECT_EQ(SelectedIds(), std::vector<int>{CurrentId()});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, DBGridModeTest, ::testing::ValuesIn(modes),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A plain grid's selected rows are painted again when the selection goes, not only the focused one.
 TEST_F(DBGridRangeTest, AClearedPlainSelectionRepaintsItsRows) {
