@@ -67,17 +67,26 @@ protected:
         Input::ProcessMessages();
         ASSERT_EQ(CurrentId(), id);
     }
-    // The IDs of the selected records, in ascending order.
+    // The IDs of the selected records, in ascending order: read from their rows where the grid
+    // holds them (walking the dataset would tell a load-all grid to reload), else from the dataset.
     std::vector<int> SelectedIds() {
         std::vector<int> ids;
         const std::string back = data->GetBookmarkStr();
-        data->DisableControls();
+        bool walked = false;
         for (int i = 0; i < grid->GetSelectedCount(); ++i) {
+            if (TqmTreeListNode* node = grid->GetSelectedNode(i)) {
+                ids.push_back(std::stoi(grid->GetNodeString(node, Column("ID")->GetIndex())));
+                continue;
+            }
+            if (!walked) data->DisableControls();
+            walked = true;
             data->SetBookmarkStr(grid->GetSelectedBookmark(i));
             ids.push_back(data->FieldByName("ID")->GetAsInteger());
         }
-        data->SetBookmarkStr(back);
-        data->EnableControls();
+        if (walked) {
+            data->SetBookmarkStr(back);
+            data->EnableControls();
+        }
         std::sort(ids.begin(), ids.end());
         return ids;
     }
@@ -90,6 +99,8 @@ protected:
 };
 
 class DBGridModeTest : public DBGridRangeTest, public ::testing::WithParamInterface<Mode> {};
+// The modes whose rows hold records (not a plain grid's, which show other records as it scrolls).
+using DBGridRowModeTest = DBGridModeTest;
 
 class DBGridShiftKeyTest : public DBGridRangeTest,
                            public ::testing::WithParamInterface<std::tuple<Mode, ShiftKeys>> {};
@@ -111,8 +122,10 @@ TEST_P(DBGridShiftKeyTest, SelectsFromTheAnchorToTheNewRecord) {
     if (key.ToTheEnd && (grid->IsLoadAllRecords() || grid->IsPlainGridMode()))
         EXPECT_EQ(reached, key.Direction > 0 ? 400 : 1);
     EXPECT_EQ(SelectedIds(), Range(200, reached));
-    ASSERT_TRUE(grid->GetFocusedNode());
-    EXPECT_TRUE(grid->IsNodeSelected(grid->GetFocusedNode()));
+    // A group row on top takes the focus from Home but no part in the selection.
+    TqmTreeListNode* focused = grid->GetFocusedNode();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(grid->IsNodeSelected(focused), focused->GetCount() == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, DBGridShiftKeyTest,
@@ -178,7 +191,37 @@ TEST_P(DBGridModeTest, AMoveWithoutShiftSelectsTheRecordReachedAlone) {
     }
 }
 
+// Where the rows hold the records, Shift with a click selects from the row clicked before to the
+// row clicked, growing and shrinking.
+TEST_P(DBGridRowModeTest, AShiftClickSelectsFromTheRowClickedBefore) {
+    Open(GetParam());
+    grid->SetOptions(grid->GetOptions() + egoRowSelect);
+    GoTo(200);
+    // Clicks the row so many rows from the focused one; answers the record it showed, which
+    // becomes the current one.
+    auto click = [this](int rows, TShiftState shift) {
+        clock.Advance(1000);
+        TqmTreeListNode* node = grid->GetAbsoluteNode(grid->GetFocusedNodeAbsoluteIndex() + rows);
+        const int id = std::stoi(grid->GetNodeString(node, Column("ID")->GetIndex()));
+        const TRect rect = grid->GetNodeRect(node);
+        Input::Click(grid, rect.Left + 40, (rect.Top + rect.Bottom) / 2, mbLeft, shift);
+        EXPECT_EQ(CurrentId(), id);
+        return id;
+    };
+    const int anchor = click(2, {});
+    EXPECT_EQ(SelectedIds(), Range(anchor, anchor));
+    const int end = click(5, {ssShift});
+    EXPECT_EQ(end, anchor + 5);
+    EXPECT_EQ(SelectedIds(), Range(anchor, end));
+    const int back = click(-3, {ssShift});
+    EXPECT_EQ(back, anchor + 2);
+    EXPECT_EQ(SelectedIds(), Range(anchor, back));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMode, DBGridModeTest, ::testing::ValuesIn(modes),
+                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(RowsHoldRecords, DBGridRowModeTest,
+                         ::testing::ValuesIn(std::begin(modes) + 1, std::end(modes)),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A plain grid's selected rows are painted again when the selection goes, not only the focused one.
