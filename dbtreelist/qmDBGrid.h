@@ -416,7 +416,8 @@ private:
     // first, or every record. A load around the record keeps the window's rows before it in place
     // when it holds the record, and keeps every selected row. The top row keeps its distance from
     // the focused row, or the focused row comes to the top or the bottom after a jump. A select
-    // range selects the records of those positions (both included) as they load.
+    // range selects the records so many rows from the current one (both ends included) as they
+    // load.
     enum TWindowLoad { wlAround, wlForward, wlBackward, wlAll };
     enum TWindowTop { wtInPlace, wtFocusedAtTop, wtFocusedAtBottom };
     struct TWindowSelect {

@@ -50,6 +50,7 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
         const bool reselect = IsUseBookmarks();
         GiveLookupSlots();
         const TqmLoadPlan plan = MakeLoadPlan();
+        int currentPosition = middle - 1;
         auto fill = [&](TqmTreeListNode* node, int position) {
             TqmDBGridNode* row = GridNode(node);
             LoadNodeValues(row, plan);
@@ -59,8 +60,8 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
             int index = 0;
             if (reselect && FindBookmark(row->Bookmark, index)) {
                 selected_[index].Node = row;
-            } else if (select && position >= select->First && position <= select->Last &&
-                       CanNodeSelected(row)) {
+            } else if (select && position - currentPosition >= select->First &&
+                       position - currentPosition <= select->Last && CanNodeSelected(row)) {
                 if (reselect) {
                     selected_.insert(selected_.begin() + index, {row->Bookmark, row});
                     SelectedChanged();
@@ -113,18 +114,17 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
             direction = wlAround; // the window's end went: load around the current record
         }
         // Around a record the window holds half a window before it; a record the window holds keeps
-        // its rows before it where they are (and its positions), the rows after it and the selected
+        // its rows before it where they are (and its position), the rows after it and the selected
         // rows, and half a window after the last selected one.
-        int position = middle - 1, before = middle - 1, after = window - middle;
+        int before = middle - 1, after = window - middle;
         if (const TqmDBGridNode* current = direction == wlAround ? GridNode(CurrentRecordRow()) : nullptr) {
-            position = current->RecordPosition;
-            before = position - GridNode(GetItem(0))->RecordPosition;
-            after =
-                std::max(window - 1 - before, GridNode(GetItem(GetCount() - 1))->RecordPosition - position);
-            int upper = select ? select->Last : position;
+            currentPosition = current->RecordPosition;
+            before = current->GetIndex();
+            after = std::max(window - 1 - before, GetCount() - 1 - before);
+            int upper = select ? select->Last : 0;
             for (const TSelectedEntry& entry : selected_)
-                if (entry.Node) upper = std::max(upper, GridNode(entry.Node)->RecordPosition);
-            if (upper > position) after = std::max(after, upper - position + middle);
+                if (entry.Node) upper = std::max(upper, entry.Node->GetIndex() - before);
+            if (upper > 0) after = std::max(after, upper + middle);
         }
         // Selected records keep their entries; the load finds their rows again. Every record comes
         // without them.
@@ -144,10 +144,10 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
             firstLoaded_ = true;
             appendFrom(0, std::numeric_limits<int>::max());
         } else {
-            fill(Add(), position);
-            prependFrom(position, before);
+            fill(Add(), currentPosition);
+            prependFrom(currentPosition, before);
             dataSet->SetBookmarkStr(bookmark);
-            appendFrom(position, after);
+            appendFrom(currentPosition, after);
         }
     }
     SyncFocusWithDataSet();
@@ -166,20 +166,21 @@ void TCustomqmDBGrid::LoadAllRecords(bool select) {
     TqmTreeListSelectionUpdate batch(this);
     if (select) ClearSelection();
     LoadRecordWindow(wlAll, wtInPlace,
-                     select ? std::optional<TWindowSelect>({0, std::numeric_limits<int>::max()})
+                     select ? std::optional<TWindowSelect>(
+                                  {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
                             : std::nullopt);
     Invalidate();
 }
 
 void TCustomqmDBGrid::SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) {
-    if (!IsPartialLoadMode() || !IsUseBookmarks() || !link_->GetActive() || !from || !to ||
-        !CurrentRecordRow()) {
+    TqmTreeListNode* current = IsPartialLoadMode() ? CurrentRecordRow() : nullptr;
+    if (!current || !IsUseBookmarks() || !link_->GetActive() || !from || !to) {
         TCustomqmDBTreeListControl::SelectRange(from, to);
         return;
     }
     if (IsDataSetEditing() || !IsMultiSelect()) return;
     TqmTreeListSelectionUpdate batch(this);
-    const int first = GridNode(from)->RecordPosition, last = GridNode(to)->RecordPosition;
+    const int first = from->GetIndex() - current->GetIndex(), last = to->GetIndex() - current->GetIndex();
     LoadRecordWindow(wlAround, wtInPlace, TWindowSelect{std::min(first, last), std::max(first, last)});
     Invalidate();
 }
