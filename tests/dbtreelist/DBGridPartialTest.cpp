@@ -1,5 +1,7 @@
 // Partial load mode of the data-aware grid: a window of records around the current one, sized by
-// the rows on screen, that follows the dataset and grows as the rows scroll towards its ends.
+// the rows on screen, that follows the dataset and grows as the rows scroll towards its ends, keeps
+// its selected records in rows through a reload, shows a record reached by a jump at the edge it
+// came from, and can take every record.
 #include "DBGridFixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Shift ranges of the data-aware grid with multi-select and bookmarks, in every load mode: the keys
-// move the record and select every record from the anchor to the new one, whatever the mode holds
-// in nodes.
+// (and Shift clicks where the rows hold the records) move the record and select every record from
+// the anchor to the new one, whatever the mode holds in nodes; a move without Shift selects the
+// record reached alone; a plain grid's anchor and repaint.
 #include "DBGridFixture.h"
 #include "platform/forms/WinApi.h"
 #include "tests/support/Rgb.h"
