@@ -225,7 +225,6 @@ private:
     bool popup_ = false;
     bool shownOnce_ = false;
     int captionWidth_ = -1; // of the caption in the title font; -1 until measured
-    int frameSides_ = 0;    // the widest left and right borders of the frame seen (a maximised one has none)
     TRect normalBounds_;
     bool moving_ = false;
     TPoint moveStart_;  // the pointer where the move began (screen)
