@@ -9,6 +9,7 @@
 #include "platform/forms/WindowSystem.h"
 #include "platform/graphics/QtSupport.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/Restore.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -234,6 +236,13 @@ QWidget* PartAt(QWidget* native, QWidget* hostWidget, const QPoint& hostPoint) {
     return part ? part : native;
 }
 
+// The delivery of a native control's event under way, with no handler of the layer between it and
+// Qt's handling, and the first exception a handler raised in it.
+struct Delivery {
+    std::exception_ptr error;
+};
+Delivery* currentDelivery = nullptr;
+
 } // namespace
 
 int InputRouting::VirtualKeyOf(int qtKey, bool keypad) {
@@ -425,11 +434,28 @@ bool InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
     host->deliveringNative = true;
     host->nativeLeftInput = false;
     event->accept();
-    QCoreApplication::sendEvent(receiver, event);
-    if (!alive) return true;
-    host->deliveringNative = wasDelivering;
+    Delivery delivery;
+    {
+        const TRestore<Delivery*> current(currentDelivery, &delivery);
+        QCoreApplication::sendEvent(receiver, event);
+    }
+    const bool used = alive && event->isAccepted() && !host->nativeLeftInput;
+    if (alive) host->deliveringNative = wasDelivering;
+    if (delivery.error) std::rethrow_exception(delivery.error);
     // Unused input is left unaccepted, or (spontaneous input Qt passes on) came up to the host.
-    return event->isAccepted() && !host->nativeLeftInput;
+    return !alive || used;
+}
+
+void InputRouting::RunHandler(const std::function<void()>& handler) {
+    // The handler's own calls into Qt (a text set, a loop of a modal form) are no part of the delivery.
+    Delivery* delivery = currentDelivery;
+    try {
+        const TRestore<Delivery*> outside(currentDelivery, nullptr);
+        handler();
+    } catch (...) {
+        if (!delivery) throw;
+        if (!delivery->error) delivery->error = std::current_exception();
+    }
 }
 
 void THostWidget::WatchNative(QWidget* native) {
