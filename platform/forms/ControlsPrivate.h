@@ -203,6 +203,10 @@ TCursor EffectiveCursor(const TControl* control);
 bool OffscreenPlatform();
 // Raises a window above the others (the offscreen platform has no stacking to change).
 void RaiseWindow(QWidget* window);
+// Tells an X11 window manager the owner a window of the plain type was given (its transient parent),
+// which Qt tells only for dialogs and tool windows; call it once the window is shown, as Qt clears
+// it at every show.
+void ShowOwnerToWindowManager(QWidget* window);
 // Tells the window manager that a form is maximised, or no longer (the offscreen platform has
 // none, and the layer places maximised forms itself).
 void ShowMaximizedState(QWidget* window, bool maximized);

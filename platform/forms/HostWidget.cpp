@@ -17,12 +17,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <utility>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -568,6 +570,17 @@ bool BlockedByModal(QWidget* widget) {
          window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
         if (window == modal) return false;
     return true;
+}
+
+void ShowOwnerToWindowManager(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    QWindow* owner = handle ? handle->transientParent() : nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!owner || !x11 || handle->type() != Qt::Window) return;
+    const xcb_window_t ownerWindow = static_cast<xcb_window_t>(owner->winId());
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(handle->winId()),
+                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerWindow);
+    xcb_flush(x11->connection());
 }
 
 void ShowMaximizedState(QWidget* window, bool maximized) {
