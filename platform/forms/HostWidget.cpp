@@ -575,8 +575,11 @@ bool BlockedByModal(QWidget* widget) {
 void ShowOwnerToWindowManager(QWidget* window) {
     QWindow* handle = window->windowHandle();
     QWindow* owner = handle ? handle->transientParent() : nullptr;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!owner || !x11 || handle->type() != Qt::Window) return;
+    // Only Qt's X11 platform: the offscreen one may offer an X11 interface too, without a connection.
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (!owner || !x11 || !x11->connection() || handle->type() != Qt::Window) return;
     const xcb_window_t ownerWindow = static_cast<xcb_window_t>(owner->winId());
     xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(handle->winId()),
                         XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerWindow);
