@@ -2,7 +2,7 @@
 """An Error box closed by a click on its OK leaves the modal window that raised it as it was, the second
 time as the first, everything done by mouse as a user does: in Import/Export (a modal form) Export with no
 escape character, and in the resource dialog OK with no name. Each window stays open with what was typed,
-and works on with it."""
+and works on with it. Escape closes the Error box as well."""
 import os
 
 import harness
@@ -61,7 +61,14 @@ def resource_dialog(s, database):
     s.type("ID-7")
     _, _, width, height = s.geometry(dialog)
     ok = (width - 164 + 37, height - 31 + 12)
-    twice_refused(s, dialog, "Roster Resource", ok, "^You must provide a family name or a first given name\\.$")
+    refused = "^You must provide a family name or a first given name\\.$"
+    twice_refused(s, dialog, "Roster Resource", ok, refused)
+    # Escape closes the Error box too, as it closes every message box.
+    s.click(dialog, *ok)
+    s.wait_message(refused, caption="^Error$")
+    s.focus(s.wait_window("^Error$"))
+    s.keys("Escape")
+    s.wait_no_window("^Error$")
     s.focus(dialog)
     s.keys("alt+n")
     s.type("Smith")
