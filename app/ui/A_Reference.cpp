@@ -123,9 +123,8 @@ bool TAReference::IsTableNode(TqmTreeListNode* node) const {
 }
 
 bool TAReference::CanChangeFocusedRow() const {
-    TDataSet* dataSet = GetListDataSet();
-    return dataSet && !dataSet->IsEmpty() &&
-           dataSet->FieldByName("ParentTreeId")->GetAsString() != dbt->GetRootValue();
+    return TListViewFrame::CanChangeFocusedRow() &&
+           GetListDataSet()->FieldByName("ParentTreeId")->GetAsString() != dbt->GetRootValue();
 }
 
 void TAReference::dbtDblClick() {

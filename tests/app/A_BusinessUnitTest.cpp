@@ -192,6 +192,23 @@ TEST_F(WorkgroupViewTest, DeleteAsksAndLeavesTheResourcesWithoutAWorkgroup) {
     EXPECT_EQ(Rows(), std::vector<std::string>{"(none)|Kitchen|Meals"});
 }
 
+TEST_F(WorkgroupViewTest, EditAndDeleteNeedARow) {
+    boxAnswer = mrYes;
+    for (const char* name : {"Operations", "Kitchen"}) {
+        Focus(name);
+        ASSERT_TRUE(RunFrame(frame->actDataSetDelete)) << name;
+    }
+    ASSERT_TRUE(Rows().empty());
+    boxes.clear();
+    for (TAction* action : {frame->actDataSetEdit, frame->actDataSetDelete}) {
+        action->Update();
+        EXPECT_FALSE(action->GetEnabled()) << action->GetName();
+    }
+    frame->actDataSetInsert->Update();
+    EXPECT_TRUE(frame->actDataSetInsert->GetEnabled());
+    EXPECT_TRUE(boxes.empty());
+}
+
 } // namespace
 
 // At the window's default size the workgroups' columns fit the grid, which shows no horizontal scroll bar.
