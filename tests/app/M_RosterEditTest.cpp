@@ -221,6 +221,19 @@ TEST_F(RosterEditTest, ChartShowsEveryRowWithItsResourcesAndTheRoster) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// The ruler writes a time of day alike at every zoom: midnight is never "0:00" at one and "00:00" at another.
+TEST_F(RosterEditTest, TheRulerWritesTimesOfDayInOneFormatAtEveryZoom) {
+    std::set<std::string> midnights;
+    for (TRosterZoomFactor zoom = rzfMinute; zoom <= rzfHour; zoom = static_cast<TRosterZoomFactor>(zoom + 1))
+        for (int i = 0; i < chart->GetUnits()->GetCount(); ++i) {
+            TRosterUnit* unit = chart->GetUnits()->GetItem(i);
+            if (unit->GetCaptionZoomFactors().Contains(zoom) &&
+                unit->GetFormat().find('n') != std::string::npos)
+                midnights.insert(FormatDateTime(unit->GetFormat(), At(1, 1)));
+        }
+    EXPECT_EQ(midnights, std::set<std::string>{"00:00"});
+}
+
 TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
     chart->SetMinutesSnapTo(5);
     // Slot 1 moves one hour later, slot 2 loses two hours at its end, slot 3 is deleted.
