@@ -1040,8 +1040,13 @@ void TMRosterEdit::ResourceStartDrag() {
 }
 
 void TMRosterEdit::ResourceEndDrag() {
+    const int dragged = rst->DragResourceId;
+    const bool wasDragging = !rst->DragResourceName.empty();
     rst->DragResourceId = 0;
     rst->DragResourceName.clear();
+    // The drag focused the list's rows it passed over; the resource dragged is the current one again.
+    if (wasDragging && dRoster_)
+        dRoster_->qryRosterResource->Locate("idRosterResource", Variant(dragged), {});
 }
 
 // ---- available resources --------------------------------------------------------------------

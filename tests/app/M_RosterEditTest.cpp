@@ -257,6 +257,38 @@ TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
     });
 }
 
+// The resource dragged over other rows of the list (which the drag focuses on its way) onto the chart is the
+// list's current and highlighted row again after the drop.
+TEST_F(RosterEditTest, TheDraggedResourceIsTheListsRowAgainAfterTheDrop) {
+    TqmDBGrid* resources = editor->dbgRosterResource;
+    const int display = resources->ColumnByFieldName("Display")->GetIndex();
+    auto row = [&](const std::string& name) {
+        for (int i = 0; i < resources->GetAbsoluteCount(); ++i)
+            if (resources->GetNodeString(resources->GetAbsoluteNode(i), display) == name)
+                return resources->GetNodeRect(resources->GetAbsoluteNode(i));
+        ADD_FAILURE() << name;
+        return TRect();
+    };
+    auto highlighted = [&] {
+        TqmTreeListNode* focused = resources->GetFocusedNode();
+        return (focused ? resources->GetNodeString(focused, display) : std::string("-")) + "|" +
+               rm->qryRosterResource->FieldByName("Display")->GetAsString();
+    };
+    const TRect smith = row("Smith, Anna"), jones = row("Jones, Bob");
+    TRosterCanvas* canvas = chart->GetRosterCanvas();
+    const int x = chart->DateTimeToX(At(1, 1, 20));
+    clock.Advance(1000);
+    Input::Press(resources, smith.Left + 20, (smith.Top + smith.Bottom) / 2);
+    Input::Move(resources, smith.Left + 40, (smith.Top + smith.Bottom) / 2);
+    Input::Move(resources, jones.Left + 40, (jones.Top + jones.Bottom) / 2);
+    Input::Move(canvas, x - 1, 300);
+    Input::Move(canvas, x, 300);
+    Input::Release(canvas, x, 300);
+    EXPECT_EQ(highlighted(), "Smith, Anna|Smith, Anna");
+    ASSERT_NE(SlotById(0), nullptr);
+    EXPECT_EQ(SlotById(0)->GetResources()->GetItem(0)->GetName(), "Smith, Anna");
+}
+
 TEST_F(RosterEditTest, TheResourcePressedInTheListIsTheOneDropped) {
     TqmDBGrid* resources = editor->dbgRosterResource;
     // Right after opening, the list's current row is "(none)"; Smith is pressed and dropped.
