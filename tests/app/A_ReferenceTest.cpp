@@ -15,7 +15,6 @@
 #include "platform/dbctrls/DBCtrls.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
-#include "platform/forms/WinApi.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/StdCtrls.h"
@@ -358,17 +357,6 @@ TEST_F(ReferenceViewTest, ADeclinedOrRefusedDeleteLeavesTheViewAsItWas) {
 // At the window's default size the two columns share the tree's width: no horizontal scroll bar, the table
 // captions whole in their column and the description taking the rest.
 TEST_F(ReferenceViewTest, TheTreeShowsNoHorizontalScrollBarWhileItsColumnsFit) {
-    Input::ProcessMessages();
-    TqmTreeListDrawInfo info;
-    Tree()->CalcDrawInfo(info);
-    int right = 0;
-    for (const TqmTreeListDrawHeader& header : info.Headers)
-        right = std::max(right, header.Rect.Right);
-    EXPECT_LE(right, info.Client.Right);
-    TScrollInfo bar;
-    bar.fMask = SIF_RANGE | SIF_PAGE;
-    GetScrollInfo(Tree()->GetHandle(), SB_HORZ, bar);
-    EXPECT_TRUE(bar.nMax == 0 || static_cast<int>(bar.nPage) > bar.nMax)
-        << "range " << bar.nMax << ", page " << bar.nPage;
+    ExpectColumnsFitWithoutHorizontalScroll(Tree());
     EXPECT_GE(frame->dbtName->GetWidth(), 250);
 }
