@@ -534,7 +534,7 @@ void THstmt::SetTextCell(int column, int row, const std::string& text) {
     if (!TextToValue(text, parsed.data(), record.CType, stringTrimming_, capacity)) {
         const std::string name = colNames_[static_cast<std::size_t>(column - 1)];
         if (record.HoldsBytes()) throw ValueTooLong(name, record.Room());
-        throw EConvertError("'" + text + "' is not a valid value for column " + name + ".");
+        throw EConvertError("'" + ErrorTextHead(text) + "' is not a valid value for column " + name + ".");
     }
     std::memcpy(buffer, parsed.data(), capacity);
     if (record.CType == SQL_C_CHAR)

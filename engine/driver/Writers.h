@@ -27,6 +27,7 @@ inline const Datum& AsDatum(const Datum& value) {
 namespace vemra::driver::detail {
 
 [[noreturn]] void OutOfRange();
+[[noreturn]] void DateOutOfRange();
 double OtherToDouble(const Datum& value);
 std::int64_t OtherToInteger(const Datum& value, bool* fraction);
 PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
@@ -134,6 +135,8 @@ PutOutcome WriteDouble(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* ind
 template <class Held = Datum>
 PutOutcome WriteDate(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
     if (value.kind != vemra::Value::Date) return WriteOtherDate(AsDatum(value), target, indicator);
+    // A record's year has 16 bits: a day past the calendar would be written wrapped.
+    if (!vemra::InCalendar(value.number)) DateOutOfRange();
     int year = 0, month = 0, day = 0; // a DATE has no time to round or lose
     vemra::DecodeDate(value.number, year, month, day);
     const SQL_DATE_STRUCT record = DateRecord(year, month, day);

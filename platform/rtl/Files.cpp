@@ -157,6 +157,11 @@ bool DirectoryExists(const std::string& dirName) {
     return StatOf(dirName, info) && S_ISDIR(info.st_mode);
 }
 
+bool FileIsRegular(const std::string& fileName) {
+    struct stat info;
+    return StatOf(fileName, info) && S_ISREG(info.st_mode);
+}
+
 bool FileIsReadable(const std::string& fileName) {
     return !fileName.empty() && ::access(fileName.c_str(), R_OK) == 0;
 }
