@@ -236,8 +236,9 @@ void TMRosterEdit::CreateChart() {
         TRosterUnit* unit = rst->GetUnits()->Add();
         unit->SetName(spec.Name);
         unit->SetMinutes(spec.Minutes);
-        // The first four show times of day in the locale's own format.
-        unit->SetFormat(&spec - units < 4 ? FormatSettings.ShortTimeFormat : spec.Format);
+        // Hours and minutes are written in the locale's own format, alike at every zoom and as the slots
+        // write their times.
+        unit->SetFormat(std::string(spec.Format) == "h:nn" ? FormatSettings.ShortTimeFormat : spec.Format);
         unit->SetCaptionZoomFactors(spec.Captions);
         unit->SetMarkZoomFactors(spec.Marks);
         unit->SetHeight(spec.Height);
@@ -1039,8 +1040,13 @@ void TMRosterEdit::ResourceStartDrag() {
 }
 
 void TMRosterEdit::ResourceEndDrag() {
+    const int dragged = rst->DragResourceId;
+    const bool wasDragging = !rst->DragResourceName.empty();
     rst->DragResourceId = 0;
     rst->DragResourceName.clear();
+    // The drag focused the list's rows it passed over; the resource dragged is the current one again.
+    if (wasDragging && dRoster_)
+        dRoster_->qryRosterResource->Locate("idRosterResource", Variant(dragged), {});
 }
 
 // ---- available resources --------------------------------------------------------------------

@@ -370,6 +370,12 @@ void TControl::SetCursor(TCursor value) {
         ControlTracking::ApplyCursor(ControlTracking::EffectiveCursor(this));
 }
 
+void TControl::SetHint(const std::string& value) {
+    if (value == hint_) return;
+    hint_ = value;
+    ControlTracking::HintChanged(this);
+}
+
 void TControl::SetShowHint(bool value) {
     showHint_ = value;
     parentShowHint_ = false;

@@ -211,7 +211,8 @@ class TControl : public TComponent {
     TCursor GetCursor() const { return cursor_; }
     void SetCursor(TCursor value);
     const std::string& GetHint() const { return hint_; }
-    void SetHint(const std::string& value) { hint_ = value; }
+    // A new hint of the control under the pointer (or of one of its parents) becomes the application's.
+    void SetHint(const std::string& value);
     bool GetShowHint() const { return showHint_; }
     void SetShowHint(bool value);
     bool GetParentShowHint() const { return parentShowHint_; }

@@ -618,6 +618,17 @@ TEST_F(ControlsTest, PointerEnterLeaveAndTheApplicationHint) {
     Input::Move(second, 5, 5);
     EXPECT_EQ(Application->GetHint(), "");
     EXPECT_EQ(seen, (std::vector<std::string>{"probe enter", "probe leave", "second enter"}));
+    // A control that changes its hint while the pointer is over it (the side bar, item by item) changes
+    // the application's hint with it; another control's hint does not.
+    second->SetHint("Resource");
+    EXPECT_EQ(Application->GetHint(), "Resource");
+    probe->SetHint("Chart|Drag");
+    EXPECT_EQ(Application->GetHint(), "Resource");
+    second->SetHint("");
+    EXPECT_EQ(Application->GetHint(), "");
+    form->SetHint("Form|The whole form");
+    EXPECT_EQ(Application->GetHint(), "The whole form");
+    form->SetHint("");
     probe->WindowProc = probeProc;
     second->WindowProc = secondProc;
 }
