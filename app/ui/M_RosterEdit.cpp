@@ -32,6 +32,7 @@
 #include "platform/graphics/ImgList.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/Restore.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Dialogs.h"
@@ -682,7 +683,11 @@ void TMRosterEdit::AssignRoster(TDRoster* dRoster) {
                 rst->SetLimitHoursEnd(roster->FieldByName("LimitHoursEnd")->GetAsDateTime());
             }
         }
-        BindHeaderControls(dRoster_->dasSelect);
+        {
+            // SetConstrainResources has just read the resources for this row.
+            TRestore<bool> bound(bindingHeader_, true);
+            BindHeaderControls(dRoster_->dasSelect);
+        }
         lcmRosterType->SetListSource(dRoster_->dasRosterType);
         lcmRosterStatus->SetListSource(dRoster_->dasRosterStatus);
         TOdQuery* slots = dRoster_->qryRosterSlot;
@@ -782,9 +787,7 @@ void TMRosterEdit::ReadCurrentRow(TOdQuery* query, TRosterSlot* slot) {
 
 std::string TMRosterEdit::ResourceDisplayName(int id) const {
     if (!dRoster_ || id == 0) return "";
-    TStringList* list = dRoster_->ResourceLookupList();
-    const int index = list->IndexOfObject(IdToObject(id));
-    return index < 0 ? "" : list->GetStrings(index);
+    return dRoster_->ResourceLookupName(id);
 }
 
 void TMRosterEdit::WriteSlot(TRosterSlot* slot) {
@@ -891,7 +894,8 @@ void TMRosterEdit::dscDataChange(TField* field) {
     const std::string name = field ? field->GetFieldName() : "";
     if (name == "LimitHours" || name == "LimitHoursBegin" || name == "LimitHoursEnd")
         ApplyLimitHoursToChart();
-    else if (!field || name == "DateBegin" || name == "TimeBegin" || name == "DateEnd" || name == "TimeEnd")
+    else if ((!field && !bindingHeader_) || name == "DateBegin" || name == "TimeBegin" || name == "DateEnd" ||
+             name == "TimeEnd")
         dRoster_->RefreshRosterResources();
 }
 

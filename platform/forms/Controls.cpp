@@ -304,7 +304,7 @@ void TControl::SetVisible(bool value) {
     if (value) Invalidate();
     Perform(CM_VISIBLECHANGED, value ? 1 : 0);
     if (auto* window = dynamic_cast<TWinControl*>(this)) window->UpdateShowing();
-    if (parent_) parent_->Realign();
+    if (parent_) parent_->RealignFor(this);
 }
 
 bool TControl::IsShowing() const {

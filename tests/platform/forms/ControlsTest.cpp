@@ -110,6 +110,19 @@ protected:
     }
 };
 
+// A parent that counts its alignments.
+class TAligningProbe : public TCustomControl {
+    TL_CLASS(TAligningProbe, TCustomControl)
+    using TCustomControl::TCustomControl;
+    int Alignments = 0;
+
+protected:
+    void AlignControls(TControl* control, TRect& rect) override {
+        ++Alignments;
+        TCustomControl::AlignControls(control, rect);
+    }
+};
+
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -573,6 +586,31 @@ TEST_F(ControlsTest, AlignAndAnchorsFollowTheParentsSize) {
     EXPECT_EQ(probe->GetBoundsRect(), Rect(0, 0, 500, 40));
     EXPECT_EQ(client->GetBoundsRect(), Rect(0, 40, 500, 350));
     EXPECT_EQ(corner->GetBoundsRect(), Rect(450, 300, 470, 320));
+}
+
+// A chart adds thousands of unaligned shapes: each must not align every sibling again.
+TEST_F(ControlsTest, OnlyAnAlignedChildAlignsItsSiblingsAgain) {
+    auto* parent = new TAligningProbe(form);
+    parent->SetBounds(0, 0, 300, 200);
+    parent->SetParent(form);
+    Make("top", 0, 0, 10, 10, parent)->SetAlign(alTop);
+    parent->Alignments = 0;
+    for (int i = 0; i < 3; ++i) {
+        TProbe* shape = Make("shape" + std::to_string(i), 20 * i, 50, 10, 10, parent);
+        shape->SetVisible(false);
+        shape->SetVisible(true);
+        if (i == 0) shape->Free();
+    }
+    EXPECT_EQ(parent->Alignments, 0);
+    auto* bottom = new TProbe(form, log);
+    bottom->SetBounds(0, 0, 10, 30);
+    bottom->SetAlign(alBottom);
+    bottom->SetParent(parent);
+    EXPECT_EQ(parent->Alignments, 1);
+    EXPECT_EQ(bottom->GetBoundsRect(), Rect(0, 170, 300, 200));
+    bottom->SetVisible(false);
+    bottom->Free();
+    EXPECT_EQ(parent->Alignments, 3);
 }
 
 TEST_F(ControlsTest, AnExceptionInAHandlerReachesOnException) {
