@@ -36,10 +36,11 @@ prints the windows, the messages and the output of the processes.
 Waits poll a condition up to a generous deadline (wait_until, wait_window, wait_no_window,
 wait_message, wait_maximized, settle): timing never decides a result. Input goes through xdotool as a
 hand gives it: keys and typing to the focused window, clicks and drags (press, moves, release) at points
-of a window's client area. Before each key, click or move the harness waits until the program has
-handled all that came before (sync: its event loop answers a ping), so on a loaded machine the input
-never arrives in a burst that the program takes before it has acted on the first of it (a Tab's new
-focus, a menu that opens); so does every wait for a window before it returns. pixels() reads a rectangle of a window from Xvfb's frame buffer. The database
+of a window's client area. Before each key, click or move the harness waits until the window manager
+and the program have handled all that came before (sync: each answers a question of x11.Probe), so on
+a loaded machine input never arrives in a burst that the program takes before it has acted on the first
+of it (a Tab's new focus, a menu that opens); so does every wait for a window before it returns.
+pixels() reads a rectangle of a window from Xvfb's frame buffer. The database
 is read through the build's driver (query, rows, tables, connect); each call connects anew, so the
 program's own connection is never held up. Every message the program shows is appended by the
 platform to the file named by $TAVROLINK_MESSAGE_LOG (platform/forms/MessageLog.h): messages() reads
@@ -531,10 +532,11 @@ class Session:
         self.sync()
         self._xdotool("mouseup", button)
 
-    def drag(self, window, start, end, steps=12, end_window=None):
+    def drag(self, window, start, end, steps=12, end_window=None, hold=False):
         """Presses at start, moves in steps to end and releases there, as a hand drags (client coordinates);
         with end_window the end is a point of that window, reached once the hand has left the first one. Each
-        move waits until the program has handled the one before, as a hand is slow beside a program."""
+        move waits until the program has handled the one before, as a hand is slow beside a program. With
+        hold the button stays down at the end (release() lets it go)."""
         (x0, y0), (x1, y1) = start, end
         self.press(window, x0, y0)
         if end_window is not None:
@@ -544,7 +546,8 @@ class Session:
             window, (x0, y0) = end_window, (x1 - 10, y1)
         for step in range(1, steps + 1):
             self._move(window, x0 + (x1 - x0) * step // steps, y0 + (y1 - y0) * step // steps)
-        self.release()
+        if not hold:
+            self.release()
 
     # --- screenshots ---------------------------------------------------------------------
 
@@ -561,10 +564,12 @@ class Session:
             f.write(dump or self._screen())
         self._converting.append(self._popen(["convert", f"xwd:{raw}", path], "convert.txt", report=False))
 
-    def pixels(self, window, x, y, width, height):
+    def pixels(self, window, x, y, width, height, pointer_away=True):
         """The pixels of a rectangle of the window's client area, as the screen shows it once drawn: rows of
-        bytes, for comparing. The pointer goes to the screen's corner first, out of the picture."""
-        self._xdotool("mousemove", 1279, 899)
+        bytes, for comparing. The pointer goes to the screen's corner first, out of the picture, unless
+        pointer_away is false (a drag's picture, which follows the pointer)."""
+        if pointer_away:
+            self._xdotool("mousemove", 1279, 899)
         dump = self.settle()
         # The frame buffer is an xwd file: a header of big-endian words, a colour map, the rows of pixels.
         header_size = struct.unpack(">I", dump[:4])[0]
