@@ -4,6 +4,7 @@
 // prepared point lookups by key. The references are Debian's SQLite ODBC driver through the same
 // driver manager and the SQLite C API itself.
 
+#include "bench/ShortRun.h"
 #include "bench/engine/OdbcConnection.h"
 #include "engine/core/Sqlite.h"
 #include "tests/support/TempFolder.h"
@@ -370,11 +371,13 @@ void SqliteLookup(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(OdbcInsert, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(OdbcInsert, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(OdbcInsertArrays, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(OdbcInsertArrays, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(OdbcInsert, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
+BENCHMARK_CAPTURE(OdbcInsert, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
+BENCHMARK(SqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
+BENCHMARK_CAPTURE(OdbcInsertArrays, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
+BENCHMARK_CAPTURE(OdbcInsertArrays, sqliteodbc, sqliteDriver)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Runs(3));
 BENCHMARK_CAPTURE(OdbcFetch, vemra_bound_forward, vemraDriver, boundForwardOnly)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OdbcFetch, sqliteodbc_bound_forward, sqliteDriver, boundForwardOnly)
