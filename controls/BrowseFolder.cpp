@@ -1,10 +1,14 @@
-// The folder dialog is the platform's directory dialog (tests answer it through the modal
-// responder); the file-name routines never raise: a path that does not exist gives empty names.
+// The folder dialog is the platform's folder browser, steered through its callback and messages
+// as the shell's is; the file-name routines never raise: a path that does not exist gives empty
+// names.
 #include "controls/BrowseFolder.h"
 
+#include "controls/QmUtils.h"
 #include "platform/classes/Properties.h"
+#include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
 #include "platform/stdctrls/Dialogs.h"
+#include "platform/stdctrls/StdCtrls.h"
 
 #include <cctype>
 
@@ -43,24 +47,68 @@ bool IsSeparator(char c) {
 TBrowseFolderDlg::TBrowseFolderDlg(TComponent* owner) : TComponent(owner) {}
 
 void TBrowseFolderDlg::Initialized() {
+    if (browseKind_ == bfComputers || FolderExists(folderName_))
+        SendMessage(window_, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>(folderName_.c_str()));
+    if (helpContext_ != 0)
+        if (auto* dialog = FindControl(window_)) {
+            TButton* first = nullptr;
+            for (int i = 0; i < dialog->GetControlCount() && !first; ++i)
+                first = dynamic_cast<TButton*>(dialog->GetControls(i));
+            if (first) {
+                auto* help = new TButton(dialog);
+                help->SetName("Help");
+                help->SetCaption(MsgDlgButtonCaption(mbHelp));
+                help->SetBounds(12, first->GetTop(), first->GetWidth(), first->GetHeight());
+                help->SetParent(dialog);
+                help->OnClick = [this](TObject*) {
+                    if (helpContext_ != 0) Application->HelpContext(helpContext_);
+                };
+                dialog->Invalidate();
+            }
+        }
     if (OnInitialized) OnInitialized(this);
 }
 
-void TBrowseFolderDlg::SelectionChanged(const std::string& selection) {
-    selection_ = selection;
+void TBrowseFolderDlg::SelectionChanged(const TBrowseItem& item) {
+    if (browseKind_ == bfComputers) {
+        selection_ = item.DisplayName;
+    } else {
+        selection_ = item.Path;
+        SendMessage(window_, BFFM_ENABLEOK, 0, !item.Path.empty() && FolderExists(item.Path));
+    }
     if (OnSelChanged) OnSelChanged(this);
 }
 
 bool TBrowseFolderDlg::Execute() {
-    // The whole file system is the tree; a folder that does not exist opens at the default.
-    const std::string root = "/";
-    std::string folder =
-        browseKind_ == bfComputers || FolderExists(folderName_) ? folderName_ : std::string();
-    Initialized();
-    if (!SelectDirectory(dialogText_, root, folder)) return false;
-    folderName_ = browseKind_ == bfFolders ? RemoveTrailingBackslash(folder) : folder;
-    SelectionChanged(folderName_);
-    selectionImage_ = 0;
+    TBrowseInfo info;
+    info.Root = browseKind_ == bfComputers ? brNetwork : desktopRoot_ ? brDesktop : brComputer;
+    info.Title = dialogText_;
+    info.Flags =
+        browseKind_ == bfComputers ? BIF_BROWSEFORCOMPUTER : BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
+    info.Callback = [this](HWND window, UINT message, const TBrowseItem* item) {
+        window_ = window;
+        if (message == BFFM_INITIALIZED) {
+            if (position_ == dpScreenCenter) CenterWindowOnScreen(window);
+            Initialized();
+        } else if (message == BFFM_SELCHANGED) {
+            SelectionChanged(*item);
+        }
+    };
+    // The dialog state goes with the dialog, however it ends.
+    struct TForget {
+        HWND& window;
+        ~TForget() { window = nullptr; }
+    } forget{window_};
+    const std::optional<TBrowseItem> chosen = SHBrowseForFolder(info);
+    if (!chosen) return false;
+    if (browseKind_ == bfComputers) {
+        folderName_ = info.DisplayName;
+    } else {
+        if (chosen->Path.empty()) throw EInOutError("A call to an OS function failed");
+        folderName_ = RemoveTrailingBackslash(chosen->Path);
+    }
+    selection_ = folderName_;
+    selectionImage_ = info.Image;
     return true;
 }
 

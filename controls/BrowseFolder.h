@@ -1,10 +1,11 @@
-// Folder browsing: TBrowseFolderDlg shows the platform's directory dialog and returns the chosen
+// Folder browsing: TBrowseFolderDlg shows the platform's folder browser and returns the chosen
 // folder, ChooseFolder wraps it in one call; beside them the file-name routines the file and
 // folder combo edits use. Names follow this system's file names: '/' separates folders, only
 // NUL is not allowed in a name, and a path has no separate short form.
 #pragma once
 
 #include "platform/classes/Component.h"
+#include "platform/stdctrls/FolderBrowser.h"
 
 #include <string>
 
@@ -29,20 +30,27 @@ class TBrowseFolderDlg : public TComponent {
     void SetHelpContext(int value) { helpContext_ = value; }
     TDialogPosition GetPosition() const { return position_; }
     void SetPosition(TDialogPosition value) { position_ = value; }
+    // The item selected in the dialog while it shows (its path, a computer's name; empty for
+    // an item that is no folder), the chosen one afterwards.
     const std::string& GetSelection() const { return selection_; }
+    // The chosen item's picture (TBrowseImage).
     int GetSelectionImage() const { return selectionImage_; }
 
-    // True when the user confirmed an existing folder; FolderName is then that folder.
+    // True when the user confirmed a selection; FolderName is then the chosen folder (computer).
     bool Execute();
 
+    // OnInitialized: the dialog exists (Help button and selection in place), before it shows.
+    // OnSelChanged: every move of the selection, Selection telling where it is.
     TNotifyEvent OnInitialized;
     TNotifyEvent OnSelChanged;
 
 protected:
     virtual void Initialized();
-    virtual void SelectionChanged(const std::string& selection);
+    virtual void SelectionChanged(const TBrowseItem& item);
 
 private:
+    // The dialog's window while it shows.
+    HWND window_ = nullptr;
     TBrowseKind browseKind_ = bfFolders;
     bool desktopRoot_ = true;
     std::string dialogText_;

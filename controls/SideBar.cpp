@@ -1,7 +1,8 @@
 // The side bar control: properties, group activation, geometry, painting and item hints.
 // Paint draws the whole state (headers, items, scroll buttons, the hot and selected frames and
 // the drop marker), so every change just invalidates and the picture never depends on the order
-// of changes. The group switch is not animated: paint cannot wait between steps here.
+// of changes. The group switch slides the old picture between the headers that stay put, one
+// step per tick of a timer, since a paint cannot wait between steps.
 #include "controls/SideBar.h"
 
 #include "controls/AppEvents.h"
@@ -9,14 +10,20 @@
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/rtl/Clock.h"
 #include "platform/stdctrls/Menus.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 constexpr UINT hintTimeout = 3000;
+// The group switch's slide: a step per tick, growing by 2 pixels each time more than 50 ms
+// passed since it last grew.
+constexpr UINT slideTick = 10;
+constexpr DWORD slideStepGrowth = 50;
 
 const TPublished<TqmSideBar> sideBarProperties{
     {"BkGround", &TqmSideBar::GetBkGround, &TqmSideBar::SetBkGround},
@@ -121,6 +128,19 @@ void DrawEdges(TCanvas* canvas, TRect rect, UINT edge, UINT flags) {
 
 TqmSideBarDragObject* TqmSideBar::DragDropObject = nullptr;
 
+// A group switch sliding: the band's picture from before the switch (the old group's items and
+// the headers on their way), moved up (to a group below) or down by Moved pixels so far.
+struct TqmSideBar::TGroupSlide {
+    TRect Band;
+    bool Upward = false;
+    // Pixels the content may move: the band's height less the headers passed over.
+    int Room = 0;
+    int Moved = 0;
+    int Step = 1;
+    DWORD LastGrowth = 0;
+    std::unique_ptr<TBitmap, TObjectFree> Picture;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Construction and properties
 
@@ -168,6 +188,7 @@ TqmSideBar::~TqmSideBar() {
     }
     StopScrollTimer();
     if (hintTimer_ != -1) KillTimer(GetHandle(), hintTimerId);
+    if (slide_ && HandleAllocated()) KillTimer(GetHandle(), groupSwitchTimerId);
     largeLink_.reset();
     smallLink_.reset();
     // A store that is still set is still alive: a store that goes first lets go of its side bars.
@@ -350,6 +371,11 @@ TqmSideGroup* TqmSideBar::ShownGroup(int index) const {
 void TqmSideBar::SetActiveGroupIndex(int value) {
     RebuildShownGroups();
     if (value != activeGroupIndex_) {
+        if (slide_) {
+            // The next switch slides the finished layout.
+            EndGroupSwitch();
+            Update();
+        }
         previousActiveIndex_ = activeGroupIndex_;
         if ((value < 0 || value >= ShownGroupCount()) && ShownGroupCount() > 0)
             value = 0;
@@ -371,6 +397,7 @@ void TqmSideBar::SetActiveGroup(TqmSideGroup* group) {
     const int shownBefore = ShownGroupCount();
     RebuildShownGroups();
     if ((group && group == activeGroup_ && shownBefore == ShownGroupCount()) || IsDestroying()) return;
+    EndGroupSwitch();
     focusedItem_ = nullptr;
     focusedPressed_ = false;
     markerItem_ = nullptr;
@@ -614,7 +641,9 @@ void TqmSideBar::DrawFrame(TCanvas* canvas) {
     if (!showGroups_ || !activeGroup_) return;
     const TRect work = GetWorkArea();
     const int top = work.Top + (activeGroupIndex_ + 1) * (GetGroupHeight() + 1) - 1;
-    DrawEdges(canvas, Rect(work.Left, top, work.Right, GetItemsBottom()), BDR_SUNKENINNER, BF_TOPLEFT);
+    // While a switch slides, the top edge would cut through the moving picture.
+    DrawEdges(canvas, Rect(work.Left, top, work.Right, GetItemsBottom()), BDR_SUNKENINNER,
+              slide_ ? BF_LEFT : BF_TOPLEFT);
 }
 
 void TqmSideBar::DrawGroupHeader(TCanvas* canvas, int shownIndex) {
@@ -658,8 +687,17 @@ void TqmSideBar::DrawGroupHeader(TCanvas* canvas, int shownIndex) {
     }
 }
 
-void TqmSideBar::DrawGroupHeaders(TCanvas* canvas) {
-    for (int i = 0; i < ShownGroupCount(); ++i)
+// The headers from the top down to the active group, or, while a switch slides, down to the
+// higher of the old and the new active group: the headers between them slide.
+void TqmSideBar::DrawUpperGroups(TCanvas* canvas) {
+    const int last = slide_ ? std::min(activeGroupIndex_, previousActiveIndex_) : activeGroupIndex_;
+    for (int i = 0; i <= last; ++i)
+        DrawGroupHeader(canvas, i);
+}
+
+void TqmSideBar::DrawLowerGroups(TCanvas* canvas) {
+    const int first = (slide_ ? std::max(activeGroupIndex_, previousActiveIndex_) : activeGroupIndex_) + 1;
+    for (int i = first; i < ShownGroupCount(); ++i)
         DrawGroupHeader(canvas, i);
     if (paintStyle_ == sbpsFlat) DrawFrame(canvas);
 }
@@ -850,20 +888,126 @@ void TqmSideBar::Paint() {
     if (assigning_) return;
     TCanvas* canvas = GetCanvas();
     RebuildShownGroups();
+    const bool hadPicture = std::exchange(painted_, true);
     canvas->GetBrush()->SetColor(GetColor());
     if (!activeGroup_ || shownGroups_.empty()) {
         canvas->FillRect(GetClientRect());
         return;
     }
     activeGroupIndex_ = ShownIndexOf(activeGroup_);
+    if (!slide_) {
+        const int from = previousActiveIndex_;
+        previousActiveIndex_ = -1;
+        if (showGroups_ && hadPicture && from >= 0 && from < ShownGroupCount() && from != activeGroupIndex_)
+            AnimateGroupSwitch(canvas, from, activeGroupIndex_);
+    }
     canvas->FillRect(GetClientRect());
     if (paintStyle_ == sbpsFlat) DrawFrame(canvas);
-    if (showGroups_) DrawGroupHeaders(canvas);
-    previousActiveIndex_ = -1;
+    if (showGroups_) {
+        DrawUpperGroups(canvas);
+        DrawLowerGroups(canvas);
+    }
+    if (slide_) {
+        // The items show once the slide ended.
+        DrawGroupSlide(canvas);
+        if (paintStyle_ == sbpsFlat) DrawFrame(canvas);
+        return;
+    }
     DrawItems(canvas, activeGroup_->topVisibleItem_);
     if (selectedItem_) DrawItemFrame(selectedItem_, true);
     if (focusedItem_ && focusedItem_ != selectedItem_) DrawItemFrame(focusedItem_, focusedPressed_);
     if (markerItem_) DrawDropMarker(markerItem_, markerAfter_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group switch
+
+void TqmSideBar::AnimateGroupSwitch(TCanvas* canvas, int from, int to) {
+    const TRect work = GetWorkArea();
+    const bool flat = paintStyle_ == sbpsFlat;
+    TRect band = work;
+    if (to < from) {
+        // The headers between slide down with the old items into the lower stack.
+        band.Top = GetGroupRect(to).Bottom + 1;
+        band.Bottom = GetGroupRect(from).Bottom;
+    } else {
+        // They slide up out of the lower stack, pushing the old items out at the top.
+        band.Top = GetGroupRect(from).Bottom + (flat ? 1 : 0);
+        band.Bottom = to + 1 < ShownGroupCount() ? GetGroupRect(to + 1).Top : work.Bottom - (flat ? 1 : 0);
+    }
+    const int room = band.Height() - std::abs(from - to) * (GetGroupHeight() + 1);
+    if (room <= 1 || band.Width() <= 0) return;
+    auto slide = std::make_unique<TGroupSlide>();
+    slide->Band = band;
+    slide->Upward = to > from;
+    slide->Room = room;
+    slide->LastGrowth = GetTickCount();
+    slide->Picture.reset(new TBitmap);
+    slide->Picture->SetSize(band.Width(), band.Height());
+    slide->Picture->GetCanvas()->CopyRect(Rect(0, 0, band.Width(), band.Height()), canvas, band);
+    slide_ = std::move(slide);
+    previousActiveIndex_ = from;
+    SetTimer(GetHandle(), groupSwitchTimerId, slideTick);
+}
+
+void TqmSideBar::DrawGroupSlide(TCanvas* canvas) {
+    const TRect& band = slide_->Band;
+    const int moved = slide_->Moved, width = band.Width(), height = band.Height();
+    TRect shown = band, uncovered = band;
+    TRect source = Rect(0, 0, width, height - moved);
+    if (slide_->Upward) {
+        shown.Bottom -= moved;
+        uncovered.Top = shown.Bottom;
+        OffsetRect(source, 0, moved);
+    } else {
+        shown.Top += moved;
+        uncovered.Bottom = shown.Top;
+    }
+    canvas->CopyRect(shown, slide_->Picture->GetCanvas(), source);
+    canvas->GetBrush()->SetColor(GetColor());
+    FillBackground(canvas, uncovered);
+}
+
+void TqmSideBar::GroupSwitchTimer() {
+    if (!slide_) {
+        KillTimer(GetHandle(), groupSwitchTimerId);
+        return;
+    }
+    if (slide_->Moved >= slide_->Room - slide_->Step) return EndGroupSwitch();
+    slide_->Moved += slide_->Step;
+    const DWORD now = GetTickCount();
+    if (now - slide_->LastGrowth > slideStepGrowth) {
+        slide_->Step += 2;
+        slide_->LastGrowth = now;
+    }
+    InvalidateRect(GetHandle(), &slide_->Band, false);
+    Update();
+}
+
+void TqmSideBar::EndGroupSwitch() {
+    if (!slide_) return;
+    slide_.reset();
+    previousActiveIndex_ = -1;
+    if (!HandleAllocated()) return;
+    KillTimer(GetHandle(), groupSwitchTimerId);
+    Invalidate();
+    PostMessage(GetHandle(), heldInputMessage, 0, 0);
+}
+
+void TqmSideBar::DestroyWnd() {
+    // The picture goes with the window, and so does the input for it.
+    if (slide_) KillTimer(GetHandle(), groupSwitchTimerId);
+    slide_.reset();
+    previousActiveIndex_ = -1;
+    heldInput_.clear();
+    painted_ = false;
+    TCustomPanel::DestroyWnd();
+}
+
+void TqmSideBar::Resize() {
+    // The band's picture belongs to the old size.
+    EndGroupSwitch();
+    TCustomPanel::Resize();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -510,10 +510,14 @@ class TqmSideBar : public TCustomPanel {
     void DoStartDrag(TDragObject*& dragObject) override;
     void DoEndDrag(TObject* target, int x, int y) override;
     void Dispatch(TMessage& message) override;
+    // Mouse and key input that arrives while a group switch slides waits until the slide ended.
+    void WndProc(TMessage& message) override;
 
 protected:
     // Runs the item's stored item (or fires OnItemClick); nothing for a disabled item.
     virtual void DoItemClick(TqmSideBarItem* item);
+    void DestroyWnd() override;
+    void Resize() override;
     void Paint() override;
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
@@ -548,7 +552,8 @@ private:
     // Painting.
     void FillBackground(TCanvas* canvas, const TRect& rect);
     void DrawGroupHeader(TCanvas* canvas, int shownIndex);
-    void DrawGroupHeaders(TCanvas* canvas);
+    void DrawUpperGroups(TCanvas* canvas);
+    void DrawLowerGroups(TCanvas* canvas);
     void DrawItems(TCanvas* canvas, int from);
     bool DrawItemImage(TCanvas* canvas, int index);
     bool DrawItemCaption(TCanvas* canvas, int index);
@@ -558,6 +563,18 @@ private:
     void DrawDropMarker(TqmSideBarItem* item, bool after);
     TRect DropZone(int index);
     void ComputeMetrics();
+
+    // The group switch: the first paint after an ActiveGroupIndex change takes the picture of
+    // the band between the headers that stay put and starts the slide; each timer tick moves
+    // it a step further and paints it, until the switch ends in the new layout.
+    struct TGroupSlide;
+    void AnimateGroupSwitch(TCanvas* canvas, int from, int to);
+    void DrawGroupSlide(TCanvas* canvas);
+    void GroupSwitchTimer();
+    // Ends a slide at once: the new layout is to be painted, then the input held meanwhile is
+    // handled.
+    void EndGroupSwitch();
+    void HandleHeldInput();
 
     bool BeginEdit(TqmSideGroup* group, TqmSideBarItem* item, const TRect& rect, TFont* font);
 
@@ -574,6 +591,10 @@ private:
     TqmSideGroup* activeGroup_ = nullptr;
     int activeGroupIndex_ = 0;
     int previousActiveIndex_ = -1;
+    std::unique_ptr<TGroupSlide> slide_;
+    std::vector<TMessage> heldInput_;
+    // The window's image holds a picture of the side bar to slide.
+    bool painted_ = false;
     TqmSideBarStore* store_ = nullptr;
     TCustomImageList* largeImages_ = nullptr;
     TCustomImageList* smallImages_ = nullptr;
@@ -589,6 +610,9 @@ private:
     // The side bar's timers on its window.
     static constexpr UINT_PTR hintTimerId = 1;
     static constexpr UINT_PTR scrollTimerId = 2;
+    static constexpr UINT_PTR groupSwitchTimerId = 3;
+    // Posted when a slide ended: the input held meanwhile is handled then.
+    static constexpr UINT heldInputMessage = WM_USER + 0x52;
     int hintTimer_ = -1;
     TqmSideBarItem* selectedItem_ = nullptr;
     TqmSideGroup* editedGroup_ = nullptr;

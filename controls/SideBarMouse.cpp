@@ -223,7 +223,7 @@ void TqmSideBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
         pressedGroupDown_ = false;
         const int over = GroupAt(x, y);
         if (over >= 0 && ShownGroup(over) == group)
-            SetActiveGroup(group);
+            SetActiveGroupIndex(over);
         else
             SetPressedGroup(nullptr, false);
         Invalidate();
@@ -238,12 +238,44 @@ void TqmSideBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     }
 }
 
+void TqmSideBar::WndProc(TMessage& message) {
+    const UINT msg = message.Msg;
+    const bool input = (msg >= WM_MOUSEFIRST && msg <= WM_MOUSEHWHEEL) ||
+                       (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || msg == CM_MOUSEENTER ||
+                       msg == CM_MOUSELEAVE;
+    // As if the slide kept the program busy: the input waits, in its order, for the new layout.
+    if (input && (slide_ || !heldInput_.empty())) {
+        heldInput_.push_back(message);
+        return;
+    }
+    TCustomPanel::WndProc(message);
+}
+
+void TqmSideBar::HandleHeldInput() {
+    // The input meets the new layout as painted (what shows whole is known from painting).
+    if (!heldInput_.empty()) Update();
+    while (!heldInput_.empty() && !slide_) {
+        TMessage message = heldInput_.front();
+        heldInput_.erase(heldInput_.begin());
+        try {
+            TCustomPanel::WndProc(message);
+        } catch (...) {
+            // The rest still waits for its turn, not for another slide.
+            if (!heldInput_.empty()) PostMessage(GetHandle(), heldInputMessage, 0, 0);
+            throw;
+        }
+    }
+}
+
 void TqmSideBar::Dispatch(TMessage& message) {
     switch (message.Msg) {
     case WM_TIMER:
         if (message.WParam == scrollTimerId) return ScrollTimer();
         if (message.WParam == hintTimerId) return HintTimer();
+        if (message.WParam == groupSwitchTimerId) return GroupSwitchTimer();
         break;
+    case heldInputMessage:
+        return HandleHeldInput();
     case CM_ENDCAPTIONEDIT:
         return EndEdit(message.WParam != 0);
     case CM_MOUSEENTER:

@@ -128,28 +128,32 @@ void TOdErrorDialog::Button2Click(TObject*) {
         ShowDetails();
 }
 
+// Each walk enables the button that leads back where it came from only when a diagnostic lies that
+// way: with a single diagnostic, Next has nothing to step past and Prev nothing to go back to.
 void TOdErrorDialog::Button4Click(TObject*) {
-    Button3->SetEnabled(true);
     Button4->SetEnabled(true);
-    if (!error_) return;
-    if (error_->NextError()) {
-        ShowError();
-    } else {
-        error_->PrevError();
-        Button4->SetEnabled(false);
+    if (error_) {
+        if (error_->NextError()) {
+            ShowError();
+        } else {
+            error_->PrevError();
+            Button4->SetEnabled(false);
+        }
     }
+    Button3->SetEnabled(error_ && error_->GetErrorIndex() > 0);
 }
 
 void TOdErrorDialog::Button3Click(TObject*) {
     Button3->SetEnabled(true);
-    Button4->SetEnabled(true);
-    if (!error_) return;
-    if (error_->PrevError()) {
-        ShowError();
-    } else {
-        error_->NextError();
-        Button3->SetEnabled(false);
+    if (error_) {
+        if (error_->PrevError()) {
+            ShowError();
+        } else {
+            error_->NextError();
+            Button3->SetEnabled(false);
+        }
     }
+    Button4->SetEnabled(error_ && error_->GetErrorIndex() + 1 < static_cast<int>(error_->GetErrors().size()));
 }
 
 void ShowODBCError(EODBC* error, const std::string& heading) {

@@ -27,7 +27,7 @@ namespace {
 
 const TPublished<TDataSetHstmt> dataSetHstmtProperties{
     {"SQLParsing", &TDataSetHstmt::GetSQLParsing, &TDataSetHstmt::SetSQLParsing},
-    {"ConcurrencyType", &TDataSetHstmt::GetConcurrencyType},
+    {"ConcurrencyType", &TDataSetHstmt::GetConcurrencyType, &TDataSetHstmt::SetConcurrencyType},
     {"CursorType", &TDataSetHstmt::GetCursorType, &TDataSetHstmt::SetCursorType},
     {"RowSetSize", &TDataSetHstmt::GetRowSetSize, &TDataSetHstmt::SetRowSetSize},
     {"SkipByPosition", &TDataSetHstmt::GetSkipByPosition, &TDataSetHstmt::SetSkipByPosition},

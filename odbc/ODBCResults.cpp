@@ -217,9 +217,9 @@ void THstmt::RecoverTruncatedCells() {
     const int rows = static_cast<int>(std::min<SqlULen>(std::max<SqlULen>(rowsFetched_, 1), rowSetSize_));
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         ColumnRec& column = *columns_[i];
-        if (column.Buffer.empty() || (column.CType != SQL_C_CHAR && column.CType != SQL_C_BINARY)) continue;
+        if (!column.HoldsBytes()) continue;
         const std::size_t terminator = column.CType == SQL_C_CHAR ? 1 : 0;
-        const auto capacity = static_cast<SqlLen>(column.ElementSize - terminator);
+        const SqlLen capacity = column.Room();
         std::vector<std::pair<int, std::string>> whole;
         for (int row = 1; row <= rows; ++row) {
             const SqlLen indicator = column.Indicators[static_cast<std::size_t>(row - 1)];
@@ -533,9 +533,7 @@ void THstmt::SetTextCell(int column, int row, const std::string& text) {
     std::vector<char> parsed(capacity, 0);
     if (!TextToValue(text, parsed.data(), record.CType, stringTrimming_, capacity)) {
         const std::string name = colNames_[static_cast<std::size_t>(column - 1)];
-        if (record.CType == SQL_C_CHAR || record.CType == SQL_C_BINARY)
-            throw ValueTooLong(
-                name, static_cast<std::int64_t>(record.CType == SQL_C_CHAR ? capacity - 1 : capacity));
+        if (record.HoldsBytes()) throw ValueTooLong(name, record.Room());
         throw EConvertError("'" + text + "' is not a valid value for column " + name + ".");
     }
     std::memcpy(buffer, parsed.data(), capacity);

@@ -408,6 +408,15 @@ void THstmt::RefreshRow(const std::string& whereClause) {
         RaiseNoRows(nrByRefresh);
         return;
     }
+    // A value longer than its cell is refused before anything is taken over, so the row keeps its old
+    // values whole and a later write of it sends no cut bytes.
+    for (int column = 1; column <= static_cast<int>(columns_.size()); ++column) {
+        const ColumnRec& record = *Column(column);
+        if (record.HoldsBytes() && statement->ColSize(column) > record.Room()) {
+            statement->CloseCursor();
+            throw ValueTooLong(colNames_[static_cast<std::size_t>(column - 1)], record.Room());
+        }
+    }
     for (int column = 1; column <= static_cast<int>(columns_.size()); ++column) {
         ColumnRec& record = *Column(column);
         if (record.IsBlob) {
@@ -422,12 +431,7 @@ void THstmt::RefreshRow(const std::string& whereClause) {
         void* target = CellBuffer(column, writeRow_, &capacity);
         const void* source = statement->CellBuffer(column, 1, &sourceCapacity);
         if (target && source) std::memcpy(target, source, std::min(capacity, sourceCapacity));
-        const SqlLen size = statement->ColSize(column);
-        const auto room = static_cast<SqlLen>(record.CType == SQL_C_CHAR ? capacity - 1 : capacity);
-        // A value longer than this column's buffer is never kept shortened.
-        if (target && (record.CType == SQL_C_CHAR || record.CType == SQL_C_BINARY) && size > room)
-            throw ValueTooLong(colNames_[static_cast<std::size_t>(column - 1)], room);
-        Indicator(column, writeRow_) = size;
+        Indicator(column, writeRow_) = statement->ColSize(column);
     }
     statement->CloseCursor();
 }

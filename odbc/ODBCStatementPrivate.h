@@ -35,6 +35,10 @@ struct THstmt::ColumnRec {
     SqlULen Size = 0;
     short Digits = 0;
     short Nullable = 2;
+    // Text and binary cells hold values of varying length in a buffer of fixed room.
+    bool HoldsBytes() const { return !Buffer.empty() && (CType == SQL_C_CHAR || CType == SQL_C_BINARY); }
+    // The longest value such a cell takes (a text's terminator needs a byte of its own).
+    SqlLen Room() const { return static_cast<SqlLen>(CType == SQL_C_CHAR ? ElementSize - 1 : ElementSize); }
 };
 
 // The auxiliary statements of generated row SQL: insert, update, delete and refresh.

@@ -723,6 +723,8 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual TAlignment GetFooterCellAlignment(TqmTreeListNode* node, int header, int level) const {
         return GetCellAlignment(node, header);
     }
+    // A text of the descendant's choosing; the tree list itself has none.
+    virtual std::string GetDefaultText() { return ""; }
     virtual int GetBandMaxRowCount() const { return 5; }
     virtual int GetBandRowCount() const { return 1; }
     virtual int GetHeaderPanelMaxRowCount() const { return 4; }

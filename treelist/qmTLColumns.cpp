@@ -16,7 +16,8 @@ namespace {
 
 // Alignment, Caption, Color, Font, ReadOnly and Width are stored only while they hold an own
 // value; the class library writes every published property, so the own-value test sits in the
-// getter the layout storage reads through.
+// getter the layout storage reads through. ReadOnly also answers its control's read-only state, so
+// it has a stored test instead.
 const TPublished<TqmTreeListColumn> columnProperties{
     {"Alignment", &TqmTreeListColumn::GetAlignment, &TqmTreeListColumn::SetAlignment},
     {"Caption", &TqmTreeListColumn::GetCaption, &TqmTreeListColumn::SetCaption},
@@ -30,7 +31,8 @@ const TPublished<TqmTreeListColumn> columnProperties{
     {"HeaderAlignment", &TqmTreeListColumn::GetHeaderAlignment, &TqmTreeListColumn::SetHeaderAlignment},
     {"HeaderGlyph", &TqmTreeListColumn::GetHeaderGlyph, &TqmTreeListColumn::SetHeaderGlyph},
     {"MinWidth", &TqmTreeListColumn::GetMinWidth, &TqmTreeListColumn::SetMinWidth},
-    {"ReadOnly", &TqmTreeListColumn::GetReadOnly, &TqmTreeListColumn::SetReadOnly},
+    {"ReadOnly", &TqmTreeListColumn::GetReadOnly, &TqmTreeListColumn::SetReadOnly,
+     &TqmTreeListColumn::IsReadOnlyStored},
     {"Sizing", &TqmTreeListColumn::GetSizing, &TqmTreeListColumn::SetSizing},
     {"Sorted", &TqmTreeListColumn::GetSorted, &TqmTreeListColumn::SetSorted},
     {"TabStop", &TqmTreeListColumn::GetTabStop, &TqmTreeListColumn::SetTabStop},
@@ -182,7 +184,12 @@ void TqmTreeListColumn::SetColor(TColor value) {
 }
 
 bool TqmTreeListColumn::GetReadOnly() const {
-    return assigned_.Contains(caReadOnly) ? readOnly_ : GetDefaultReadOnly();
+    const bool own = assigned_.Contains(caReadOnly) ? readOnly_ : GetDefaultReadOnly();
+    return own || (treeList_ && treeList_->GetReadOnly());
+}
+
+bool TqmTreeListColumn::IsReadOnlyStored() const {
+    return assigned_.Contains(caReadOnly) && readOnly_ != GetDefaultReadOnly();
 }
 
 void TqmTreeListColumn::SetReadOnly(bool value) {

@@ -60,8 +60,11 @@ class TqmTreeListColumn : public TComponent {
     void SetCaption(const std::string& value);
     TColor GetColor() const;
     void SetColor(TColor value);
+    // The own or default value; a column that allows changes follows its control's read-only state.
     bool GetReadOnly() const;
     void SetReadOnly(bool value);
+    // Layouts store ReadOnly only as an own value that differs from the default, never the control's state.
+    bool IsReadOnlyStored() const;
     int GetWidth() const;
     void SetWidth(int value);
     // Any change of the font, in place or from a stored layout ("Font.Color"), makes it the

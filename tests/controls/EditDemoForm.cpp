@@ -85,6 +85,8 @@ TEditDemo FillEditDemo(TForm* form) {
     demo.FolderEdit = new TDirectoryEdit(form);
     demo.FolderEdit->SetBounds(8, 170, 300, 21);
     demo.FolderEdit->SetAcceptFiles(true);
+    demo.FolderEdit->SetDialogKind(dkWin32);
+    demo.FolderEdit->SetDialogText("Choose the folder for the backups:");
     demo.FolderEdit->SetParent(form);
 
     AddLabel(form, 310, 104, "Begin date, time and end date:");

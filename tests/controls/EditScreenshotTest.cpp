@@ -1,12 +1,16 @@
 // Screenshots of the edit demo saved into the build folder for a person to look at:
 // build/<folder>/screenshots/controls/*.png.
 #include "EditDemoForm.h"
+#include "controls/BrowseFolder.h"
 #include "platform/forms/Input.h"
 #include "platform/rtl/DateTime.h"
 #include "resources/Resources.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TempFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -40,6 +44,21 @@ TEST(EditScreenshot, SavesTheButtonsEditsAndSpins) {
                                     {demo.Empty->GetPopup()});
     form->Free();
     Input::ProcessMessages();
+}
+
+TEST(EditScreenshot, SavesTheFolderBrowserWithItsHelpButton) {
+    Input::TTestClock clock;
+    tavrolink::test::TempFolder temporary;
+    for (const char* name : {"Backups/2025", "Backups/2026", "Exports", "Imports"})
+        std::filesystem::create_directories(temporary.Path() / name);
+    std::string folder = (temporary.Path() / "Backups").string();
+    TModalResponderScope responder([](TModalRequest& request) {
+        auto* browser = dynamic_cast<TForm*>(request.Subject);
+        Input::Key(VK_RIGHT);
+        tavrolink::test::SaveScreenshot(browser, EDIT_SCREENSHOT_DIR, "folder-browser");
+        return int(mrCancel);
+    });
+    ChooseFolder(folder, "Choose the folder that keeps the backups of the roster database:", 120);
 }
 
 } // namespace

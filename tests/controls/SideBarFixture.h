@@ -50,6 +50,9 @@ protected:
         return Point((image.Left + image.Right) / 2, (image.Top + image.Bottom) / 2);
     }
 
+    // Lets a group switch's slide run to its end.
+    void FinishSlide() { clock.Advance(1000); }
+
     Input::TTestClock clock;
     TForm* form = nullptr;
     TqmSideBar* sideBar = nullptr;

@@ -224,6 +224,7 @@ TEST_F(SideBarMouseTest, GroupHeadersActivateOnReleaseInFlatStyleAndOnPressInSta
     EXPECT_EQ(sideBar->GetActiveGroupIndex(), 0);
     Input::Release(sideBar, 100, y);
     EXPECT_EQ(sideBar->GetActiveGroupIndex(), 1);
+    FinishSlide();
 
     // Pressed, then released away from the header: nothing changes.
     const TRect help = sideBar->GetGroupRect(2);

@@ -76,6 +76,8 @@ TEST_F(SideBarScreenshotTest, SavesFlatAndStandardSideBars) {
         bar->GetBkGround()->SetEndColor(clTeal);
         bar->GetBkGround()->SetFillStyle(bfsHorz);
     }
+    Input::ProcessMessages();
+    FinishSlide();
     const SavedScreenshot gradient = Save("sidebar-small-gradient");
     // Navy at the top turning teal at the bottom: green grows down the item area.
     for (TqmSideBar* bar : {sideBar, standard}) {

@@ -9,6 +9,8 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Colors.h"
 #include "platform/rtl/Files.h"
+#include "platform/stdctrls/FolderBrowser.h"
+#include "platform/stdctrls/StdCtrls.h"
 #include "resources/Resources.h"
 
 #include <algorithm>
@@ -175,6 +177,27 @@ TEST_F(ToolEditTest, MultipleFoldersGoInFrontSeparatedBySemicolons) {
     TModalResponderScope responder(Answer({folder.string()}));
     dirEdit->DoButtonAction();
     EXPECT_EQ(dirEdit->GetText(), folder.string());
+}
+
+TEST_F(ToolEditTest, TheShellKindBrowsesTheFolderTreeFromTheText) {
+    dirEdit->SetDialogKind(dkWin32);
+    dirEdit->SetDialogText("Import folder");
+    dirEdit->SetMultipleDirs(true);
+    dirEdit->SetText(folder.string());
+    std::string text, startsAt;
+    TModalResponderScope responder([&](TModalRequest& request) {
+        auto* browser = dynamic_cast<TForm*>(request.Subject);
+        text = dynamic_cast<TLabel*>(browser->FindComponent("Text"))->GetCaption();
+        startsAt = dynamic_cast<TFolderTree*>(browser->FindComponent("Folders"))->GetSelected()->Path;
+        Input::Key(VK_RIGHT);
+        Input::Key(VK_DOWN);
+        Input::Key(VK_RETURN);
+        return int(browser->GetModalResult());
+    });
+    Input::Click(dirEdit->GetButton(), 5, 5);
+    EXPECT_EQ(text, "Import folder");
+    EXPECT_EQ(startsAt, folder.string());
+    EXPECT_EQ(dirEdit->GetText(), Path("with blank") + ";" + folder.string());
 }
 
 TEST_F(ToolEditTest, DroppedFilesFillTheEditByItsMultipleFlag) {

@@ -4,6 +4,10 @@
 #include "platform/classes/StringList.h"
 #include "tests/odbc/OdbcFixture.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -61,6 +65,68 @@ TEST(OdbcConnection, Defaults) {
     EXPECT_EQ(connection->FindDriverSpecific("Nothing;none.so"), nullptr);
 }
 
+TEST(OdbcConnection, DriverLimitTable) {
+    struct Limits {
+        int maxChar, maxVarchar, maxLongVarchar, maxBinary, maxVarbinary, maxLongVarbinary;
+        int decimalPrecision, numericPrecision, timestampSize;
+        short decimalScale, numericScale, timestampScale;
+        bool operator==(const Limits&) const = default;
+    };
+    const int longest = 2147483647, jet = 1073741823;
+    struct Case {
+        const char* key;
+        Limits limits;
+    };
+    const Case cases[] = {
+        {"Default", {255, 255, longest, 255, 255, longest, 15, 15, 19, 15, 15, 0}},
+        {"Microsoft SQL Server;sqlsrv32.dll", {255, 255, longest, 255, 255, longest, 15, 15, 23, 15, 15, 3}},
+        {"Oracle;msorcl32.dll", {255, 2000, longest, 255, 255, longest, 15, 15, 19, 15, 15, 0}},
+        {"Oracle8;sqoci32.dll", {255, 2000, longest, 255, 255, longest, 15, 15, 19, 15, 15, 0}},
+        {"SQL Server;sysybnt.dll", {255, 30, longest, 255, 8, longest, 15, 15, 23, 15, 15, 3}},
+        {"Adaptive Server Anywhere;dbodbc6w.dll",
+         {32767, 32767, longest, 32767, 32767, longest, 15, 15, 26, 15, 15, 6}},
+        {"Informix;iclit09a.dll", {32767, 255, longest, 255, 255, longest, 15, 15, 25, 15, 15, 5}},
+        {"InterBase;iscdrv32.dll", {32767, 32765, longest, 255, 255, longest, 15, 15, 19, 15, 15, 0}},
+        {"Access;odbcjt32.dll", {255, 255, longest, 255, 255, jet, 15, 15, 19, 15, 15, 0}},
+        {"dBase;odbcjt32.dll", {254, 254, jet, 254, 254, jet, 15, 15, 19, 15, 15, 0}},
+        {"Paradox;odbcjt32.dll", {255, 255, jet, 254, 254, jet, 15, 15, 19, 15, 15, 0}},
+        {"Visual FoxPro;vfpodbc.dll", {254, 254, longest, 254, 254, longest, 15, 15, 19, 15, 15, 0}},
+        {"FoxPro;odbcjt32.dll", {254, 254, longest, 254, 254, longest, 15, 15, 19, 15, 15, 0}},
+    };
+    std::unique_ptr<THdbc, TObjectFree> connection(new THdbc(nullptr));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const TDriverSpecific* record = connection->FindDriverSpecific(c.key);
+        ASSERT_NE(record, nullptr);
+        const Limits found{record->MaxChar,          record->MaxVarchar,       record->MaxLongVarchar,
+                           record->MaxBinary,        record->MaxVarbinary,     record->MaxLongVarbinary,
+                           record->DecimalPrecision, record->NumericPrecision, record->TimestampSize,
+                           record->DecimalScale,     record->NumericScale,     record->TimestampScale};
+        EXPECT_TRUE(found == c.limits);
+    }
+}
+
+// A user data source list of the test's own, in force while the object lives.
+class UserDataSources {
+public:
+    UserDataSources(const std::filesystem::path& file, const std::string& entries) {
+        std::ofstream(file) << entries;
+        if (const char* value = std::getenv("ODBCINI")) previous_ = value;
+        setenv("ODBCINI", file.c_str(), 1);
+    }
+    ~UserDataSources() {
+        if (previous_)
+            setenv("ODBCINI", previous_->c_str(), 1);
+        else
+            unsetenv("ODBCINI");
+    }
+    UserDataSources(const UserDataSources&) = delete;
+    UserDataSources& operator=(const UserDataSources&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
 class OdbcConnectionTest : public DatabaseTest {};
 
 TEST_F(OdbcConnectionTest, ConnectAndDisconnectOrders) {
@@ -108,6 +174,56 @@ TEST_F(OdbcConnectionTest, ADataSourceAloneConnectsThroughSQLConnect) {
         EXPECT_EQ(error.GetSqlState(), "IM002"); // the driver manager's "not found"
     }
     EXPECT_FALSE(bare->GetConnected());
+}
+
+TEST_F(OdbcConnectionTest, ADataSourceWithLoginAloneTakesThePlainConnectCall) {
+    Run("CREATE TABLE Seen (ID integer)");
+    // Named after the test's folder: the driver manager keeps the entries it has read for a while,
+    // by data source name, so a name used again could still point at an earlier file.
+    const std::string name = folder.Path().filename().string();
+    UserDataSources sources(folder.Path() / "odbc.ini",
+                            "[" + name + "]\nDriver = Vemra ASA 6.0\nDatabase = " + database.string() + "\n");
+    std::unique_ptr<TComponent, TObjectFree> owner(new TComponent(nullptr));
+    auto* plain = new THdbc(owner.get());
+    plain->SetDataSource(name);
+    plain->SetUserName("DBA");
+    plain->SetPassword("WQZ");
+    plain->Connect();
+    auto* statement = new THstmt(owner.get());
+    statement->SetSQL("SELECT Count(*) FROM Seen");
+    statement->Execute();
+    ASSERT_TRUE(statement->FetchNext());
+    EXPECT_EQ(statement->ColInteger(1), 0);
+
+    // The driver manager tells the calls apart by a data source name past 32 characters: SQLConnect
+    // refuses its length (HY090), SQLDriverConnect the keyword (IM012). Any prompt, driver or
+    // attribute line makes the call SQLDriverConnect.
+    struct Case {
+        const char* what;
+        std::function<void(THdbc*)> add;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"data source, login and password only", [](THdbc*) {}, "HY090"},
+        {"a prompt", [](THdbc* connection) { connection->SetInfoPrompt(1); }, "IM012"},
+        {"a driver", [](THdbc* connection) { connection->SetDriver("Vemra ASA 6.0"); }, "IM012"},
+        {"an attribute line", [](THdbc* connection) { connection->GetAttributes()->Add("START=x"); },
+         "IM012"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<THdbc, TObjectFree> longName(new THdbc(nullptr));
+        longName->SetDataSource(std::string(33, 'R'));
+        longName->SetUserName("DBA");
+        longName->SetPassword("WQZ");
+        c.add(longName.get());
+        try {
+            longName->Connect();
+            FAIL() << "connected";
+        } catch (const EODBC& error) {
+            EXPECT_EQ(error.GetSqlState(), c.state) << error.GetErrorMessage();
+        }
+    }
 }
 
 TEST_F(OdbcConnectionTest, Transactions) {

@@ -1214,6 +1214,27 @@ TEST_F(OdbcDataSetTest, ReadFromAStoredLayout) {
     EXPECT_EQ(TTarget::ListText(older->GethStmt()->GetTarget()->GetIgnoreColsUpdate()), "NAME;");
 }
 
+TEST_F(OdbcDataSetTest, ConcurrencyTypeFromAStoredLayout) {
+    auto* query = new TOdQuery(root.get());
+    TStringStream stream("hStmt.ConcurrencyType = 4\n"
+                         "SQL.Strings = (\n  'SELECT ID, NAME FROM T ORDER BY ID')\n"
+                         "Active = True\n");
+    TReader reader(&stream);
+    reader.ReadComponent(query);
+    ASSERT_TRUE(query->GetActive());
+    EXPECT_EQ(query->GethStmt()->GetConcurrencyType(), 4u);
+    EXPECT_TRUE(query->GetRequestLive());
+    SQLULEN concurrency = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLGetStmtAttr(query->GetStatement()->GetHandle(), SQL_ATTR_CONCURRENCY, &concurrency, 0, nullptr)));
+    EXPECT_EQ(concurrency, static_cast<SQLULEN>(SQL_CONCUR_VALUES));
+    EXPECT_EQ(ForwardIds(query), (std::vector<int>{1, 2, 3, 4}));
+    // Written on an open dataset, it ends the statement first, as the cursor options do.
+    query->GethStmt()->SetConcurrencyType(SQL_CONCUR_READ_ONLY);
+    EXPECT_FALSE(query->GetActive());
+    EXPECT_FALSE(query->GetRequestLive());
+}
+
 TEST_F(OdbcDataSetTest, ParametersOfAnOlderLayout) {
     TOdQuery* query = NewQuery("");
     TStringStream stream("SQL.Strings = (\n  'SELECT ID FROM T WHERE ID = :ID OR NAME = :NAME')\n"

@@ -3,6 +3,8 @@
 
 #include "tests/odbc/OdbcFixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -173,6 +175,38 @@ TEST_F(OdbcErrorTest, ALostConnectionEndsItsHandlesOnce) {
     EXPECT_EQ(lost.size(), 1u);
     EXPECT_NE(missing->RawHandle(), nullptr); // kept: only told
     EXPECT_TRUE(connection->GetConnected());  // other connections never notice
+}
+
+TEST_F(OdbcErrorTest, ALostConnectionReportedByAStatementEndsThatConnection) {
+    std::vector<THbase*> lost;
+    Policy()->OnConnectionLost = [&](THbase* component) { lost.push_back(component); };
+    Run("CREATE TABLE T (ID integer PRIMARY KEY, NAME varchar(20))");
+    Run("INSERT INTO T VALUES (1, 'one')");
+    // Connecting again moves the rows from the log into the file and starts with none of its pages
+    // in memory; then every page after the first is overwritten, so reading T meets a damaged file.
+    connection->Disconnect();
+    connection->Connect();
+    {
+        const auto size = static_cast<std::size_t>(std::filesystem::file_size(database));
+        std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        const std::string damage(size - 4096, 'x');
+        file.write(damage.data(), static_cast<std::streamsize>(damage.size()));
+    }
+    THstmt* statement = NewStatement("SELECT ID, NAME FROM T");
+    try {
+        statement->Execute();
+        while (statement->FetchNext()) {}
+        FAIL() << "read a damaged file";
+    } catch (const EODBC& error) {
+        EXPECT_EQ(error.GetOwner(), statement);
+        EXPECT_EQ(error.GetSqlState(), "08001") << error.GetErrorMessage();
+    }
+    EXPECT_EQ(lost, (std::vector<THbase*>{statement}));
+    EXPECT_FALSE(connection->GetConnected());
+    EXPECT_EQ(connection->RawHandle(), nullptr);
+    EXPECT_EQ(statement->RawHandle(), nullptr);
+    EXPECT_FALSE(GlobalHenv()->GetQuiet());
 }
 
 TEST_F(OdbcErrorTest, QuietEnvironmentRaisesNothing) {

@@ -255,6 +255,48 @@ TEST_F(OdbcFetchTest, LongColumns) {
     EXPECT_TRUE(statement->ColNull(2));
 }
 
+TEST_F(OdbcFetchTest, LongValuesLargerThanTheBlobSizeArriveWholeInPieces) {
+    // The driver hands a long value over in pieces of BlobSize bytes; a text piece needs one byte more
+    // for its terminator. Lengths around the piece size and its multiples.
+    Run("CREATE TABLE L (ID integer PRIMARY KEY, B long binary, M long varchar)");
+    const auto bytes = [](int length, bool binary) {
+        std::string value(static_cast<std::size_t>(length), '\0');
+        for (int i = 0; i < length; ++i)
+            value[static_cast<std::size_t>(i)] =
+                binary ? static_cast<char>(i % 251) : static_cast<char>('a' + i % 26);
+        return value;
+    };
+    const int lengths[] = {1, 1999, 2000, 2001, 4000, 4001, 6500};
+    auto* insert = NewStatement("INSERT INTO L VALUES (:id, :b, :m)");
+    insert->Prepare();
+    int id = 0;
+    insert->BindParam(1, SQL_C_SLONG, SQL_INTEGER, &id);
+    for (int length : lengths) {
+        id = length;
+        TMemoryStream binary, text;
+        for (auto [stream, value] : {std::pair{&binary, bytes(length, true)}, {&text, bytes(length, false)}})
+            stream->WriteBuffer(value.data(), static_cast<std::int64_t>(value.size()));
+        insert->BindBlobParam(2, &binary, true);
+        insert->BindBlobParam(3, &text, false);
+        insert->Execute();
+    }
+    THstmt* statement = Open("SELECT ID, B, M FROM L ORDER BY ID");
+    statement->SetBlobSize(2000);
+    for (int length : lengths) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(statement->FetchNext());
+        ASSERT_EQ(statement->ColInteger(1), length);
+        for (int column : {2, 3}) {
+            SCOPED_TRACE(column);
+            TMemoryStream* value = statement->ColMemory(column);
+            EXPECT_TRUE(std::string(static_cast<const char*>(value->GetMemory()),
+                                    static_cast<std::size_t>(value->GetSize())) ==
+                        bytes(length, column == 2));
+            EXPECT_EQ(statement->ColSize(column), length);
+        }
+    }
+}
+
 TEST_F(OdbcFetchTest, AValueLongerThanItsDescribedSizeArrivesWhole) {
     // The engine describes CONVERT(CHAR(4), ...) with size 4 but hands the value over whole:
     // five two-byte letters arrive as 10 bytes in a column described as 4.

@@ -91,11 +91,13 @@ TEST(OdErrorDialog, NextAndPrevWalkTheDiagnostics) {
         int records;
         std::vector<std::string> afterNextPresses; // message shown after each press of Next
         std::vector<bool> nextEnabled;
+        std::vector<bool> prevEnabled;
     };
     const Case cases[] = {
-        {1, {"Message 1"}, {false}},
-        {2, {"Message 2", "Message 2"}, {true, false}},
-        {3, {"Message 2", "Message 3", "Message 3"}, {true, true, false}},
+        // A single diagnostic: Next disables itself on its first press, and Prev has nothing to go back to.
+        {1, {"Message 1"}, {false}, {false}},
+        {2, {"Message 2", "Message 2"}, {true, false}, {true, true}},
+        {3, {"Message 2", "Message 3", "Message 3"}, {true, true, false}, {true, true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.records);
@@ -103,17 +105,18 @@ TEST(OdErrorDialog, NextAndPrevWalkTheDiagnostics) {
         WithDialog(error, [&](TOdErrorDialog* dialog) {
             dialog->ShowDetails();
             for (std::size_t i = 0; i < c.afterNextPresses.size(); ++i) {
+                SCOPED_TRACE(i);
                 Press(dialog->Button4);
                 EXPECT_EQ(dialog->Memo1->GetText(), c.afterNextPresses[i]);
                 EXPECT_EQ(dialog->Button4->GetEnabled(), c.nextEnabled[i]);
-                EXPECT_TRUE(dialog->Button3->GetEnabled());
+                EXPECT_EQ(dialog->Button3->GetEnabled(), c.prevEnabled[i]);
             }
             // Back to the first; Prev then stays on it and disables itself.
             for (int i = 0; i < c.records; ++i)
                 Press(dialog->Button3);
             EXPECT_EQ(dialog->Memo1->GetText(), "Message 1");
             EXPECT_FALSE(dialog->Button3->GetEnabled());
-            EXPECT_TRUE(dialog->Button4->GetEnabled());
+            EXPECT_EQ(dialog->Button4->GetEnabled(), c.records > 1);
             EXPECT_EQ(dialog->Edit2->GetText(), "-101");
         });
     }

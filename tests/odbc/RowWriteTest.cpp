@@ -122,6 +122,29 @@ TEST_F(OdbcRowWriteTest, RefreshReadsTheRowAgain) {
     EXPECT_THROW(statement->RefreshRows(), EODBC);
 }
 
+TEST_F(OdbcRowWriteTest, ARefreshThatMeetsAValueTooLongKeepsTheRowAsItWas) {
+    // The rows are read from T, whose NAME holds 20 bytes, and refreshed and written through T2, whose
+    // NAME holds 40; the long note before it changed as well.
+    Run("CREATE TABLE T2 (ID integer PRIMARY KEY, NAME varchar(40), NOTE long varchar)");
+    Run("INSERT INTO T2 VALUES (1, 'a name longer than twenty', 'new note')");
+    THstmt* statement = OpenRows("SELECT ID, NOTE, NAME FROM T ORDER BY ID");
+    statement->SetTargetTable("T2");
+    try {
+        statement->RefreshRows();
+        FAIL() << "refreshed to " << statement->ColString(3);
+    } catch (const EODBCUsage& error) {
+        EXPECT_STREQ(error.what(), "Value too long for column NAME (at most 20 bytes).");
+    }
+    EXPECT_EQ(statement->ColString(2), "first");
+    EXPECT_EQ(statement->ColString(3), "one");
+    EXPECT_EQ(statement->ColSize(3), 3);
+    statement->UpdateRows();
+    EXPECT_EQ(Query("SELECT NAME, NOTE FROM T2"), (Rows{{"one", "first"}}));
+    Run("UPDATE T2 SET NAME = 'uno' WHERE ID = 1");
+    statement->RefreshRows();
+    EXPECT_EQ(statement->ColString(3), "uno");
+}
+
 TEST_F(OdbcRowWriteTest, ConfirmEventsCanRefuse) {
     THstmt* statement = OpenRows();
     std::vector<std::string> asked;

@@ -14,6 +14,9 @@
 class TColumnTreeList : public TCustomqmTreeListControl {
     TL_CLASS(TColumnTreeList, TCustomqmTreeListControl)
     using TCustomqmTreeListControl::TCustomqmTreeListControl;
+    // The container's read-only state, as a data-aware control answers it from its dataset.
+    bool ReadOnly = false;
+    bool GetReadOnly() override { return ReadOnly; }
 };
 
 class ColumnsTest : public ::testing::Test {

@@ -344,6 +344,50 @@ TEST_F(ColumnsTest, StreamsSortedOrderAndStoredRow) {
     copy->Free();
 }
 
+TEST_F(ColumnsTest, AColumnThatAllowsChangesFollowsItsControlsReadOnlyState) {
+    Build({0, 0});
+    TqmTreeListColumn* column = list->GetColumn(0);
+    list->SetFocusedColumn(0);
+    struct Case {
+        const char* what;
+        int own; // -1: not assigned
+        bool controlReadOnly;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"nothing read-only", -1, false, false}, {"the control", -1, true, true},
+        {"the column", 1, false, true},          {"both", 1, true, true},
+        {"own False, control", 0, true, true},   {"own False only", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        column->RestoreDefaults();
+        if (c.own >= 0) column->SetReadOnly(c.own == 1);
+        list->ReadOnly = c.controlReadOnly;
+        EXPECT_EQ(column->GetReadOnly(), c.readOnly);
+        EXPECT_EQ(list->CanEditModify(), !c.readOnly);
+        // A layout keeps only the column's own value, never the control's state.
+        TMemoryStream stream;
+        TWriter writer(&stream);
+        writer.WriteProperties(column);
+        stream.SetPosition(0);
+        list->ReadOnly = false;
+        auto* copy = new TqmTreeListColumn(nullptr);
+        TReader reader(&stream);
+        reader.ReadProperties(copy);
+        EXPECT_EQ(copy->GetReadOnly(), c.own == 1);
+        EXPECT_EQ(copy->GetAssigned().Contains(caReadOnly), c.own == 1);
+        copy->Free();
+    }
+    // A detached column has no control to follow.
+    auto* detached = new TqmTreeListColumn(form);
+    EXPECT_FALSE(detached->GetReadOnly());
+}
+
+TEST_F(ColumnsTest, TheCoreHasNoDefaultText) {
+    EXPECT_EQ(list->GetDefaultText(), "");
+}
+
 TEST_F(ColumnsTest, CoreQueriesShowVisibleBandsAndRows) {
     Build({1, 1, 0, 2, 1});
     list->SetHeaderPanelRowCount(2);
