@@ -169,9 +169,8 @@ void TWinControl::CreateWnd() {
 
 void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     QtSupport::EnsureApplication();
-    static const bool endWatched =
+    [[maybe_unused]] static const bool endWatched =
         (QtSupport::AtProgramEnd(&TWinControlAccess::DestroyWindowsAtProgramEnd), true);
-    (void)endWatched;
     handle_ = AllocateHWnd([this](TMessage& message) { MainWndProc(message); });
     auto* record = WindowSystem::Find(handle_);
     record->control = this;
