@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int cycles = 1000;
-constexpr int lookupRows = 10000;
+const int cycles = Work(1000, 20);
+const int lookupRows = Work(10000, 200);
 
 double Since(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

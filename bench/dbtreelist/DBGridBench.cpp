@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int recordCount = 100000;
+const int recordCount = Work(100000, 2000);
 constexpr int width = 800, height = 600;
 using Record = GridRecord;
 

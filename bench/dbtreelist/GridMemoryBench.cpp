@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int recordCount = 1000000;
+const int recordCount = Work(1000000, 10000);
 
 double HeapBytes() {
     const struct mallinfo2 info = mallinfo2();

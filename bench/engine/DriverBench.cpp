@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int rowCount = 100000;
+const int rowCount = Work(100000, 2000);
 constexpr const char* referenceDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 using Folder = tavrolink::test::TempFolder;
@@ -143,7 +143,7 @@ void OdbcInsertArrays(benchmark::State& state, Contender contender) {
     }
 }
 
-constexpr int lookupCount = 10000;
+const int lookupCount = Work(10000, 200);
 
 // The key of lookup number `lookup`: spread over the table.
 int LookupKey(int lookup) {

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int rootCount = 1000;
+const int rootCount = Work(1000, 20);
 constexpr int childCount = 99;
 constexpr int bandCount = 3;
 constexpr int columnCount = 12;
