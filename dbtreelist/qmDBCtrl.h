@@ -535,8 +535,10 @@ protected:
     // Inserts or removes an entry for node in the mode of the list.
     void ChangeSelectedEntry(TqmTreeListNode* node, bool selected, const std::string& bookmark);
     // An action that moves the dataset with its controls disabled and change notifications of
-    // this control ignored; restores on every path.
-    void WalkDataSet(const std::function<void()>& walk);
+    // this control ignored (with ownMoves, only the one when the controls are enabled again, so
+    // that the control's own navigation moves the dataset during the walk); restores on every
+    // path.
+    void WalkDataSet(const std::function<void()>& walk, bool ownMoves = false);
     void RegisterDBControl();
     void UnregisterDBControl();
 

@@ -365,7 +365,11 @@ void TCustomqmDBGrid::DataSetScrolled(int distance) {
         }
     } else {
         // A record outside the window brings a window around it.
-        if (IsPartialLoadMode() && !CurrentRecordRow()) LoadRecordWindow(wlAround);
+        // The link's records move up (a negative distance) as the dataset goes forwards.
+        if (IsPartialLoadMode() && !CurrentRecordRow())
+            LoadRecordWindow(wlAround, distance < 0   ? wtFocusedAtBottom
+                                       : distance > 0 ? wtFocusedAtTop
+                                                      : wtInPlace);
         SyncFocusWithDataSet();
     }
     if (optionsEx_.Contains(egoSyncSelection)) SyncSelectionWithFocus();
@@ -450,6 +454,10 @@ void TCustomqmDBGrid::SetPlainNodeCount(int wanted) {
         GetItem(GetCount() - 1)->Free();
     while (GetCount() < wanted)
         Add();
+}
+
+bool TCustomqmDBGrid::IsRowNode(TqmTreeListNode* node) const {
+    return !IsPlainGridMode() || !link_->GetActive() || node->GetIndex() < link_->GetRecordCount();
 }
 
 void TCustomqmDBGrid::SyncPlainNodes() {
@@ -802,6 +810,28 @@ void TCustomqmDBGrid::SetNodeSelected(TqmTreeListNode* node, bool selected) {
     }
     RepaintNodeRow(node);
     TCustomqmDBTreeListControl::SetNodeSelected(node, selected);
+}
+
+void TCustomqmDBGrid::SetSelectionAnchor(TqmTreeListNode* node) {
+    TCustomqmDBTreeListControl::SetSelectionAnchor(node);
+    if (IsPlainGridMode())
+        anchorBookmark_ = RowBookmark(node);
+    else if (IsPartialLoadMode())
+        anchorBookmark_ = node ? GridNode(node)->Bookmark : std::string();
+}
+
+void TCustomqmDBGrid::InvalidateSelection() {
+    if (!IsPlainGridMode()) {
+        TCustomqmDBTreeListControl::InvalidateSelection();
+        return;
+    }
+    bool any = false;
+    for (int i = 0; i < GetCount(); ++i)
+        if (IsNodeSelected(GetItem(i))) {
+            RepaintNodeRow(GetItem(i));
+            any = true;
+        }
+    if (!any) RepaintNodeRow(GetFocusedNode());
 }
 
 // --- Deleting -----------------------------------------------------------------------------------

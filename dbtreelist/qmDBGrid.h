@@ -183,6 +183,9 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void SetPartialLoadBufferCount(int value) { partialLoadBufferCount_ = value; }
     // Partial load mode holds a window of max(5 pages, PartialLoadBufferCount) records.
     int GetRecordWindowSize();
+    // In partial load mode the window takes every record of the dataset, all of them selected
+    // with select.
+    void LoadAllRecords(bool select);
     // The window reaches the first and the last record.
     bool IsFirstRecordLoaded() const { return firstLoaded_; }
     bool IsLastRecordLoaded() const { return lastLoaded_; }
@@ -245,6 +248,8 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
         return IsLoadAllMode() || (IsPartialLoadMode() && firstLoaded_ && lastLoaded_);
     }
     bool IsUseBookmarks() const override { return useBookmarks_ || IsPlainGridMode(); }
+    // Plain grid mode keeps one node without records, which shows no row.
+    bool IsRowNode(TqmTreeListNode* node) const override;
     void SetDataChangeLocked(bool value) override { internalLoad_ = value; }
     bool IsDataChangeLocked() const override { return internalLoad_ || locating_; }
     TComponentClass GetDefaultColumnClass() const override;
@@ -323,6 +328,13 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void SetNodeSelected(TqmTreeListNode* node, bool selected) override;
     bool CanNodeSelected(TqmTreeListNode* node) override;
     bool CanSelectRange() override { return !IsPlainGridMode(); }
+    // The anchor's record is kept by its bookmark where rows show other records as the dataset
+    // moves (plain grid mode) or are loaded anew (partial load mode).
+    void SetSelectionAnchor(TqmTreeListNode* node) override;
+    // In plain grid mode the selected rows shown, or the focused row when none is selected.
+    void InvalidateSelection() override;
+    // In partial load mode the window is read again with the range selected as it loads.
+    void SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) override;
 
     // Reloads the nodes keeping the focused record and the open group rows; regroups after a
     // change of the group columns.
@@ -403,9 +415,18 @@ private:
     void SaveRecordsToStrings(TStrings* list, bool selectedOnly);
 
     // Partial load mode: the window around the current record, after the last row or before the
-    // first.
-    enum TWindowLoad { wlAround, wlForward, wlBackward };
-    void LoadRecordWindow(TWindowLoad direction);
+    // first, or every record. A load around the record keeps the window's rows before it in place
+    // when it holds the record, and keeps every selected row. The top row keeps its distance from
+    // the focused row, or the focused row comes to the top or the bottom after a jump. A select
+    // range selects the records so many rows from the current one (both ends included) as they
+    // load.
+    enum TWindowLoad { wlAround, wlForward, wlBackward, wlAll };
+    enum TWindowTop { wtInPlace, wtFocusedAtTop, wtFocusedAtBottom };
+    struct TWindowSelect {
+        int First, Last;
+    };
+    void LoadRecordWindow(TWindowLoad direction, TWindowTop top = wtInPlace,
+                          std::optional<TWindowSelect> select = std::nullopt);
     TqmTreeListNode* CurrentRecordRow() const;
 
     // Load-all mode. A record is read from the dataset's current record, or, regrouping without

@@ -23,6 +23,9 @@ void TCustomqmDBGrid::KeyDown(WORD& key, TShiftState shift) {
     if (key == 0) return;
     const bool ctrl = shift.Contains(ssCtrl);
     TDataSet* dataSet = GetDataSet();
+    // A Shift range in a window that is loaded anew starts at the focused record.
+    if (IsPartialLoadMode() && shift.Contains(ssShift) && !GetSelectionAnchor() && link_->GetActive())
+        SetSelectionAnchor(GetFocusedNode());
     const bool searchKey = key == VK_BACK || key == VK_ESCAPE || key == VK_DELETE ||
                            (key == VK_RETURN && !shift.Contains(ssShift) && !ctrl);
     if ((IsSearching() && searchKey) || !link_->GetActive() || !dataSet || !CanKeyDown(key, shift)) {
@@ -91,6 +94,10 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
     TDataSet* dataSet = GetDataSet();
     const bool ctrl = shift.Contains(ssCtrl), shiftKey = shift.Contains(ssShift);
     const int rows = WholeRowCount();
+    // A move without Shift lets go of the range's anchor.
+    if (!shiftKey && (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT ||
+                      ((key == VK_HOME || key == VK_END) && (ctrl || options_.Contains(egoRowSelect)))))
+        SetSelectionAnchor(nullptr);
     if ((key == VK_HOME || key == VK_END) && !shiftKey && (ctrl || options_.Contains(egoRowSelect))) {
         if (GetState() == tsEditing) HideEditor();
         if (key == VK_HOME)
@@ -104,20 +111,28 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
         key = 0;
         return;
     }
+    // Shift+Up and Shift+Down extend the range by one record, as the page keys do by a page.
+    const bool rowKey = (key == VK_UP || key == VK_DOWN) && !IsDataSetEditing();
     if (options_.Contains(egoMultiSelect) && shiftKey &&
-        (key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END)) {
+        (key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END || rowKey)) {
         const int row = GetFocusedNode() ? GetFocusedNode()->GetIndex() : 0;
         const int top = 0, last = std::max(link_->GetRecordCount() - 1, 0);
-        int distance = 0;
+        int distance = rowKey ? 1 : 0;
         if (key == VK_PRIOR) distance = row == top ? rows - 1 : row - top;
         if (key == VK_NEXT) distance = row == last ? rows - 1 : last - row;
         if (key == VK_PRIOR || key == VK_NEXT) distance = std::max(distance, 1);
-        SelectDataSetRange(distance, key == VK_NEXT || key == VK_END);
+        SelectDataSetRange(distance, key == VK_NEXT || key == VK_END || key == VK_DOWN);
         key = 0;
         return;
     }
     const bool editable =
         dataSet->GetCanModify() && options_.Contains(egoEditing) && !options_.Contains(egoRowSelect);
+    // A move without Shift or Ctrl leaves the record reached selected alone, as in the other modes.
+    auto selectReached = [&] {
+        if (ctrl || shiftKey || !options_.Contains(egoMultiSelect) || dataSet->GetState() != dsBrowse) return;
+        ClearSelection();
+        SetNodeSelected(GetFocusedNode(), true);
+    };
     switch (key) {
     case VK_UP:
         if (GetState() == tsEditing) HideEditor();
@@ -125,6 +140,7 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
             dataSet->Cancel();
         else
             dataSet->MoveBy(-1);
+        selectReached();
         key = 0;
         return;
     case VK_DOWN:
@@ -139,12 +155,14 @@ void TCustomqmDBGrid::PlainKeyDown(WORD& key, TShiftState shift) {
                 dataSet->Append();
             }
         }
+        selectReached();
         key = 0;
         return;
     case VK_PRIOR:
     case VK_NEXT:
         if (GetState() == tsEditing) HideEditor();
         dataSet->MoveBy(key == VK_PRIOR ? -rows : rows);
+        selectReached();
         key = 0;
         return;
     case VK_INSERT:

@@ -5,6 +5,7 @@
 #include "platform/rtl/Restore.h"
 
 #include <algorithm>
+#include <limits>
 
 void TCustomqmDBGrid::SetPartialLoad(bool value) {
     if (partialLoad_ == value) return;
@@ -28,12 +29,14 @@ TqmTreeListNode* TCustomqmDBGrid::CurrentRecordRow() const {
     return nullptr;
 }
 
-void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
+void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
+                                       std::optional<TWindowSelect> select) {
     TDataSet* dataSet = GetDataSet();
     if (!HasActiveDataSet() || windowLoading_) return;
     PostPendingEdit();
     TRestore<bool> loading(windowLoading_, true);
     const int window = GetRecordWindowSize();
+    const int middle = window / 2;
     const int focusedIndex = GetFocusedNodeAbsoluteIndex();
     const int topOffset = focusedIndex >= 0 ? focusedIndex - GetTopIndex() : 0;
     {
@@ -47,6 +50,7 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
         const bool reselect = IsUseBookmarks();
         GiveLookupSlots();
         const TqmLoadPlan plan = MakeLoadPlan();
+        int currentPosition = middle - 1;
         auto fill = [&](TqmTreeListNode* node, int position) {
             TqmDBGridNode* row = GridNode(node);
             LoadNodeValues(row, plan);
@@ -54,8 +58,19 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
             row->Bookmark = dataSet->GetBookmarkStr();
             DoRefreshNodeData(row);
             int index = 0;
-            if (reselect && !selected_.empty() && FindBookmark(row->Bookmark, index))
+            if (reselect && FindBookmark(row->Bookmark, index)) {
                 selected_[index].Node = row;
+            } else if (select && position - currentPosition >= select->First &&
+                       position - currentPosition <= select->Last && CanNodeSelected(row)) {
+                if (reselect) {
+                    selected_.insert(selected_.begin() + index, {row->Bookmark, row});
+                    SelectedChanged();
+                } else {
+                    ChangeSelectedEntry(row, true, std::string());
+                }
+            }
+            if (!anchorBookmark_.empty() && row->Bookmark == anchorBookmark_)
+                TCustomqmDBTreeListControl::SetSelectionAnchor(row);
         };
         // Steps on from the current record; false at an end, which the window then reaches.
         auto forward = [&] {
@@ -98,8 +113,23 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
             }
             direction = wlAround; // the window's end went: load around the current record
         }
-        // Selected records keep their entries; the load finds their rows again.
-        std::vector<TSelectedEntry> selection = reselect ? selected_ : std::vector<TSelectedEntry>();
+        // Around a record the window holds half a window before it; a record the window holds keeps
+        // its rows before it where they are (and its position), the rows after it and the selected
+        // rows, and half a window after the last selected one.
+        int before = middle - 1, after = window - middle;
+        if (const TqmDBGridNode* current = direction == wlAround ? GridNode(CurrentRecordRow()) : nullptr) {
+            currentPosition = current->RecordPosition;
+            before = current->GetIndex();
+            after = std::max(window - 1 - before, GetCount() - 1 - before);
+            int upper = select ? select->Last : 0;
+            for (const TSelectedEntry& entry : selected_)
+                if (entry.Node) upper = std::max(upper, entry.Node->GetIndex() - before);
+            if (upper > 0) after = std::max(after, upper + middle);
+        }
+        // Selected records keep their entries; the load finds their rows again. Every record comes
+        // without them.
+        std::vector<TSelectedEntry> selection =
+            reselect && direction != wlAll ? selected_ : std::vector<TSelectedEntry>();
         ClearNodes();
         for (TSelectedEntry& entry : selection)
             entry.Node = nullptr;
@@ -108,17 +138,51 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction) {
         firstLoaded_ = lastLoaded_ = false;
         if (dataSet->IsEmpty()) {
             firstLoaded_ = lastLoaded_ = true;
+        } else if (direction == wlAll) {
+            dataSet->First();
+            fill(Add(), 0);
+            firstLoaded_ = true;
+            appendFrom(0, std::numeric_limits<int>::max());
         } else {
-            const int middle = window / 2;
-            fill(Add(), middle - 1);
-            prependFrom(middle - 1, middle - 1);
+            fill(Add(), currentPosition);
+            prependFrom(currentPosition, before);
             dataSet->SetBookmarkStr(bookmark);
-            appendFrom(middle - 1, window - GetCount());
+            appendFrom(currentPosition, after);
         }
     }
     SyncFocusWithDataSet();
-    if (direction == wlAround && focusedIndex >= 0)
-        SetTopIndex(std::max(GetFocusedNodeAbsoluteIndex() - topOffset, 0));
+    const int focused = GetFocusedNodeAbsoluteIndex();
+    if (direction == wlForward || direction == wlBackward || focused < 0) return;
+    if (top == wtFocusedAtTop)
+        SetTopIndex(focused);
+    else if (top == wtFocusedAtBottom)
+        SetTopIndex(std::max(focused - WholeRowCount() + 1, 0));
+    else if (focusedIndex >= 0)
+        SetTopIndex(std::max(focused - topOffset, 0));
+}
+
+void TCustomqmDBGrid::LoadAllRecords(bool select) {
+    if (!IsPartialLoadMode()) return;
+    TqmTreeListSelectionUpdate batch(this);
+    if (select) ClearSelection();
+    LoadRecordWindow(wlAll, wtInPlace,
+                     select ? std::optional<TWindowSelect>(
+                                  {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+                            : std::nullopt);
+    Invalidate();
+}
+
+void TCustomqmDBGrid::SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) {
+    TqmTreeListNode* current = IsPartialLoadMode() ? CurrentRecordRow() : nullptr;
+    if (!current || !IsUseBookmarks() || !link_->GetActive() || !from || !to) {
+        TCustomqmDBTreeListControl::SelectRange(from, to);
+        return;
+    }
+    if (IsDataSetEditing() || !IsMultiSelect()) return;
+    TqmTreeListSelectionUpdate batch(this);
+    const int first = from->GetIndex() - current->GetIndex(), last = to->GetIndex() - current->GetIndex();
+    LoadRecordWindow(wlAround, wtInPlace, TWindowSelect{std::min(first, last), std::max(first, last)});
+    Invalidate();
 }
 
 void TCustomqmDBGrid::SetTopVisibleNode(TqmTreeListNode* node) {

@@ -104,10 +104,10 @@ void TCustomqmDBTreeListControl::ChangeSelectedEntry(TqmTreeListNode* node, bool
     SelectedChanged();
 }
 
-void TCustomqmDBTreeListControl::WalkDataSet(const std::function<void()>& walk) {
+void TCustomqmDBTreeListControl::WalkDataSet(const std::function<void()>& walk, bool ownMoves) {
     TDataSet* dataSet = GetDataSet();
     dataSet->DisableControls();
-    SetDataChangeLocked(true);
+    SetDataChangeLocked(!ownMoves);
     struct TRestore {
         TCustomqmDBTreeListControl* control;
         TDataSet* dataSet;
@@ -131,20 +131,24 @@ void TCustomqmDBTreeListControl::SelectRange(TqmTreeListNode* from, TqmTreeListN
     int toIndex = GetAbsoluteIndex(to);
     if (fromIndex > toIndex) std::swap(fromIndex, toIndex);
     if (IsUseBookmarks() && GetDataLink()->GetActive()) {
+        // Only the current record's bookmark can be read: each row is focused, which moves the
+        // dataset to its record, then selected.
         TqmTreeListNode* focused = GetFocusedNode();
-        WalkDataSet([&] {
-            struct TRefocus {
-                TqmTreeListNode* node;
-                ~TRefocus() {
-                    if (node) node->SetFocused(true);
-                }
-            } refocus{focused};
-            for (int i = fromIndex; i <= toIndex; ++i)
-                if (TqmTreeListNode* node = GetAbsoluteNode(i)) {
-                    node->SetFocused(true);
-                    SetNodeSelected(node, true);
-                }
-        });
+        WalkDataSet(
+            [&] {
+                struct TRefocus {
+                    TqmTreeListNode* node;
+                    ~TRefocus() {
+                        if (node) node->SetFocused(true);
+                    }
+                } refocus{focused};
+                for (int i = fromIndex; i <= toIndex; ++i)
+                    if (TqmTreeListNode* node = GetAbsoluteNode(i)) {
+                        node->SetFocused(true);
+                        SetNodeSelected(node, true);
+                    }
+            },
+            true);
         return;
     }
     std::vector<TqmTreeListNode*> range;

@@ -177,15 +177,17 @@ QWidget* TCustomComboBox::CreateNativeWidget(QWidget* host) {
         itemIndex_ = index;
         if (native_->combo && native_->combo->isEditable())
             native_->combo->setEditText(ToQ(items_->GetStrings(index)));
-        Click();
-        Change();
+        InputRouting::RunHandler([this] {
+            Click();
+            Change();
+        });
     });
     QObject::connect(combo, &QComboBox::editTextChanged, combo, [this](const QString& text) {
         if (updating_) return;
         // Typing leaves the list's choice unless the text is an item.
         const int exact = items_->IndexOf(text.toStdString());
         itemIndex_ = exact >= 0 && items_->GetStrings(exact) == text.toStdString() ? exact : -1;
-        Change();
+        InputRouting::RunHandler([this] { Change(); });
     });
     return combo;
 }
@@ -290,6 +292,11 @@ void TCustomComboBox::SelectAll() {
     if (native_->combo && native_->combo->lineEdit()) native_->combo->lineEdit()->selectAll();
 }
 
+std::string TCustomComboBox::GetSelText() const {
+    if (!native_->combo || !native_->combo->lineEdit()) return "";
+    return native_->combo->lineEdit()->selectedText().toStdString();
+}
+
 void TCustomComboBox::Dispatch(TMessage& message) {
     if (message.Msg == WM_GETDLGCODE) {
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -298,6 +305,9 @@ void TCustomComboBox::Dispatch(TMessage& message) {
         return;
     }
     TWinControl::Dispatch(message);
+    // The edit part selects its text whenever the box takes the focus, as a combo box's edit does: that
+    // is its focus mark (a click then places the caret where it lands).
+    if (message.Msg == WM_SETFOCUS) SelectAll();
 }
 
 void TCustomComboBox::ColorChanged() {

@@ -1,6 +1,7 @@
 // The grid and the tree list over the query dataset on an engine file through unixODBC: the
 // plain grid's scroll bar over a dataset without record numbers, a Shift+End selection over 300
-// rows of a cached query (whose bookmarks do not sort in row order), grouping with sums, and a
+// rows of a cached query (whose bookmarks do not sort in row order) and Shift ranges across that
+// order loading all records or a window, grouping with sums, and a
 // tree list keyed by text under "ROOT" as the application's roster list is, and a moved column whose
 // records' values go along with it.
 #include "dbtreelist/qmDBGrid.h"
@@ -153,6 +154,55 @@ TEST_F(DBGridOdbcTest, ShiftEndSelectsEveryRecordInBookmarkOrder) {
     }
     Input::ProcessMessages();
     EXPECT_TRUE(grid->IsNodeSelected(grid->GetFocusedNode()));
+}
+
+// Where the rows hold the records, a Shift range across row 256 (where the cached query's bookmarks
+// stop sorting in row order) holds every record between its ends.
+TEST_F(DBGridOdbcTest, ShiftRangesHoldTheRowsBetweenTheirEndsWhereRowsHoldTheRecords) {
+    const struct {
+        const char* Mode;
+        bool Partial;
+        WORD Key;
+        int Presses;
+    } cases[] = {
+        {"load all", false, VK_END, 1}, {"load all", false, VK_NEXT, 2}, {"load all", false, VK_HOME, 1},
+        {"partial", true, VK_END, 1},   {"partial", true, VK_NEXT, 2},   {"partial", true, VK_PRIOR, 2},
+    };
+    OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff ORDER BY ID");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Mode) + " " + std::to_string(c.Key) + " x" + std::to_string(c.Presses));
+        MakeGrid();
+        grid->SetOptions(grid->GetOptions() + egoMultiSelect);
+        if (c.Partial)
+            grid->SetPartialLoad(true);
+        else
+            grid->SetOptions(grid->GetOptions() + egoLoadAllRecords);
+        grid->SetFocus();
+        const int start = c.Key == VK_PRIOR || c.Key == VK_HOME ? 262 : 250;
+        ASSERT_TRUE(query->Locate("ID", start, {}));
+        Input::ProcessMessages();
+        for (int i = 0; i < c.Presses; ++i)
+            Input::Key(c.Key, {ssShift});
+        const int reached = query->FieldByName("ID")->GetAsInteger();
+        ASSERT_NE(reached, start);
+        ASSERT_TRUE((start < 256) != (reached < 256)) << reached;
+        std::vector<int> ids;
+        query->DisableControls();
+        const std::string back = query->GetBookmarkStr();
+        for (int i = 0; i < grid->GetSelectedCount(); ++i) {
+            query->SetBookmarkStr(grid->GetSelectedBookmark(i));
+            ids.push_back(query->FieldByName("ID")->GetAsInteger());
+        }
+        query->SetBookmarkStr(back);
+        query->EnableControls();
+        std::sort(ids.begin(), ids.end());
+        std::vector<int> expected;
+        for (int id = std::min(start, reached); id <= std::max(start, reached); ++id)
+            expected.push_back(id);
+        EXPECT_EQ(ids, expected);
+        grid->Free();
+        grid = nullptr;
+    }
 }
 
 TEST_F(DBGridOdbcTest, APlainSelectionIsExportedInRowOrder) {

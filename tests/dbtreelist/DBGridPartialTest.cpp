@@ -1,5 +1,7 @@
 // Partial load mode of the data-aware grid: a window of records around the current one, sized by
-// the rows on screen, that follows the dataset and grows as the rows scroll towards its ends.
+// the rows on screen, that follows the dataset and grows as the rows scroll towards its ends, keeps
+// its selected records in rows through a reload, shows a record reached by a jump at the edge it
+// came from, and can take every record.
 #include "DBGridFixture.h"
 
 namespace {
@@ -96,4 +98,94 @@ TEST_F(DBGridTest, ASmallDataSetFitsOneWindowThatHoldsEveryRecord) {
     EXPECT_TRUE(grid->IsPlainGridMode());
     EXPECT_LT(grid->GetCount(), 30);
     EXPECT_EQ(Current("ID"), "13");
+}
+
+namespace {
+
+int Id(TqmDBGrid* grid, TqmTreeListNode* node) {
+    return std::stoi(grid->GetNodeString(node, grid->ColumnByFieldName("ID")->GetIndex()));
+}
+
+} // namespace
+
+// A range longer than a window stays in rows through a reload, which keeps the rows before the
+// record where they are; the range's anchor is found again, so Shift+Up takes one record off.
+TEST_F(DBGridTest, PartialReloadsKeepEverySelectedRecordInARow) {
+    Fill(Many(400));
+    grid->SetPartialLoad(true);
+    grid->SetOptions(grid->GetOptions() + egoMultiSelect);
+    Connect();
+    grid->SetFocus();
+    ASSERT_TRUE(data->Locate("ID", 200, {}));
+    Input::ProcessMessages();
+    const int window = grid->GetRecordWindowSize();
+    while (data->FieldByName("ID")->GetAsInteger() < 200 + window)
+        Input::Key(VK_NEXT, {ssShift});
+    const int reached = data->FieldByName("ID")->GetAsInteger();
+    ASSERT_EQ(grid->GetSelectedCount(), reached - 200 + 1);
+    for (bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "after a reload" : "as selected");
+        if (reload) {
+            const int focusedRow = grid->GetFocusedNodeAbsoluteIndex() - grid->GetTopIndex();
+            grid->RefreshNodes();
+            Input::ProcessMessages();
+            EXPECT_EQ(grid->GetFocusedNodeAbsoluteIndex() - grid->GetTopIndex(), focusedRow);
+        }
+        ASSERT_EQ(grid->GetSelectedCount(), reached - 200 + 1);
+        for (int i = 0; i < grid->GetSelectedCount(); ++i) {
+            TqmTreeListNode* node = grid->GetSelectedNode(i);
+            ASSERT_TRUE(node) << i;
+            EXPECT_TRUE(grid->IsNodeSelected(node));
+            EXPECT_EQ(Id(grid, node), 200 + i);
+        }
+        ASSERT_TRUE(grid->GetSelectionAnchor());
+        EXPECT_EQ(Id(grid, grid->GetSelectionAnchor()), 200);
+    }
+    Input::Key(VK_UP, {ssShift});
+    EXPECT_EQ(data->FieldByName("ID")->GetAsInteger(), reached - 1);
+    EXPECT_EQ(grid->GetSelectedCount(), reached - 200);
+}
+
+// A jump out of the window loads one around the record: forwards the record shows on the last row,
+// backwards on the first.
+TEST_F(DBGridTest, APartialJumpShowsTheRecordAtTheEdgeItCameFrom) {
+    Fill(Many(400));
+    grid->SetPartialLoad(true);
+    Connect();
+    ASSERT_TRUE(data->Locate("ID", 100, {}));
+    Input::ProcessMessages();
+    TqmTreeListDrawInfo info;
+    grid->CalcAreaRects(info);
+    const int rows = info.Nodes.Height() / grid->GetDefaultRowHeight();
+    data->MoveBy(200);
+    Input::ProcessMessages();
+    ASSERT_EQ(Id(grid, grid->GetFocusedNode()), 300);
+    EXPECT_EQ(grid->GetFocusedNodeAbsoluteIndex() - grid->GetTopIndex(), rows - 1);
+    data->MoveBy(-150);
+    Input::ProcessMessages();
+    ASSERT_EQ(Id(grid, grid->GetFocusedNode()), 150);
+    EXPECT_EQ(grid->GetFocusedNodeAbsoluteIndex(), grid->GetTopIndex());
+}
+
+// Every record comes into the window, selected or not; the focused record stays.
+TEST_F(DBGridTest, APartialWindowTakesEveryRecord) {
+    Fill(Many(400));
+    grid->SetPartialLoad(true);
+    grid->SetOptions(grid->GetOptions() + egoMultiSelect);
+    Connect();
+    ASSERT_TRUE(data->Locate("ID", 250, {}));
+    Input::ProcessMessages();
+    ASSERT_FALSE(grid->IsLoadAllRecords());
+    for (bool select : {true, false}) {
+        SCOPED_TRACE(select);
+        grid->LoadAllRecords(select);
+        Input::ProcessMessages();
+        EXPECT_EQ(grid->GetCount(), 400);
+        EXPECT_TRUE(grid->IsLoadAllRecords());
+        EXPECT_EQ(grid->GetSelectedCount(), select ? 400 : 0);
+        EXPECT_EQ(Id(grid, grid->GetFocusedNode()), 250);
+        EXPECT_EQ(data->FieldByName("ID")->GetAsInteger(), 250);
+        EXPECT_EQ(Id(grid, grid->GetItem(0)), 1);
+        EXPECT_EQ(Id(grid, grid->GetItem(399)), 400);
+    }
 }
