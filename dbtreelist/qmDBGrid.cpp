@@ -759,6 +759,13 @@ void TCustomqmDBGrid::DoEditing(TqmTreeListNode* node, bool& allow) {
     if (!IsPlainGridMode() && node && GridNode(node)->IsGroup()) allow = false;
 }
 
+bool TCustomqmDBGrid::GetReadOnly() {
+    const TDataSet* dataSet = GetDataSet();
+    if (HasActiveDataSet() && !options_.Contains(egoCanInsert) && dataSet->GetBof() && dataSet->GetEof())
+        return true;
+    return TCustomqmDBTreeListControl::GetReadOnly();
+}
+
 bool TCustomqmDBGrid::IsEditorActive() const {
     TqmTreeListNode* node = GetFocusedNode();
     if (!IsPlainGridMode() && node && node->GetCount() > 0) return false;

@@ -298,6 +298,8 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     // In partial load mode the window grows when the rows scroll near one of its ends.
     void SetTopVisibleNode(TqmTreeListNode* node) override;
     void DoEditing(TqmTreeListNode* node, bool& allow) override;
+    // An empty dataset that takes no new records has nothing to edit: its columns read as read-only.
+    bool GetReadOnly() override;
     bool IsEditorActive() const override;
     bool IsDblClick() const override { return options_.Contains(egoDblClick); }
     std::string GetFooterText(TqmTreeListNode* node, int header, int level) override;
