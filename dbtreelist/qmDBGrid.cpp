@@ -748,6 +748,14 @@ void TCustomqmDBGrid::SetFocusedNodeColumn(TqmTreeListNode* node, int column, bo
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, column, makeVisible);
 }
 
+void TCustomqmDBGrid::SetFocusedNodeAbsoluteIndex(int index) {
+    if (!IsPlainGridMode() || !HasActiveDataSet()) {
+        TCustomqmDBTreeListControl::SetFocusedNodeAbsoluteIndex(index);
+        return;
+    }
+    GetDataSet()->MoveBy(index - link_->GetActiveRecord());
+}
+
 bool TCustomqmDBGrid::FocusCollapsingNode(TqmTreeListNode* node) {
     // The group row being closed keeps the focus, egoSeekDetail or not.
     TRestore<bool> collapsing(collapsingFocus_, true);
