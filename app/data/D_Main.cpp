@@ -96,6 +96,9 @@ void TDMain::CheckDatabaseFile(const std::string& fileName) {
     if (DirectoryExists(fileName))
         throw Exception(Format("'%s' is a folder, not a database file.", {fileName}));
     if (!FileExists(fileName)) throw Exception(Format("Database '%s' does not exist.", {fileName}));
+    // A device or a pipe would be opened, read or waited on as if it were a file.
+    if (!FileIsRegular(fileName))
+        throw Exception(Format("'%s' is not a regular file, so it cannot be a database file.", {fileName}));
     if (!FileIsReadable(fileName))
         throw Exception(Format("You have no permission to read the database file '%s'.", {fileName}));
     // A file the program may write needs its folder writable too, for the journal of every change.
@@ -149,6 +152,13 @@ void TDMain::Commit() {
 }
 
 void TDMain::HdbcAfterConnect(TObject* sender) {
+    // Decided from what the file holds before anything is written: another program's database with
+    // our login would otherwise get a version table before the first upgrade step fails.
+    if (const std::string missing = MissingApplicationTable(); !missing.empty()) {
+        Hdbc->Disconnect();
+        throw Exception(
+            Format("'%s' is not a database of TavrolinkLite: it has no table %s.", {databaseName_, missing}));
+    }
     UpgradeSchema();
     const std::string version = GetSchemaVersion();
     if (version != CurrentSchemaVersion) {
@@ -202,6 +212,13 @@ bool TDMain::ReadSysVar(std::string& version) {
         version = qryGetSchemaVersion->FieldByName("SchemaVersion")->GetAsString();
     qryGetSchemaVersion->Close();
     return true;
+}
+
+std::string TDMain::MissingApplicationTable() {
+    oec->Refresh();
+    for (const std::string& table : ApplicationTables())
+        if (!oec->FindTable("tavrolink", table)) return table;
+    return {};
 }
 
 std::string TDMain::GetSchemaVersion() {

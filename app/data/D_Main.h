@@ -93,6 +93,8 @@ private:
     void RunStep(const std::string& batch);
     // Whether SysVar exists, and its first row's version ("" without rows).
     bool ReadSysVar(std::string& version);
+    // The first of the application's tables the open file lacks; empty when it has them all.
+    std::string MissingApplicationTable();
     void ExecRegistry(const std::string& sql, const std::string& name, const std::string* value);
 
     std::string databaseName_;

@@ -71,6 +71,24 @@ const std::vector<TSchemaStep>& SchemaUpgradeSteps() {
     return steps;
 }
 
+const std::vector<std::string>& ApplicationTables() {
+    static const std::vector<std::string> tables = {"TableId",
+                                                    "Asset",
+                                                    "BusinessUnitType",
+                                                    "Person",
+                                                    "ResourceAllocationStatus",
+                                                    "ResourceAllocationType",
+                                                    "ResourceType",
+                                                    "RosterStatus",
+                                                    "StandInReasonType",
+                                                    "BusinessUnit",
+                                                    "RosterType",
+                                                    "RosterResource",
+                                                    "Roster",
+                                                    "RosterSlot"};
+    return tables;
+}
+
 const std::vector<std::string>& QueryIndexes() {
     static const std::vector<std::string> indexes = {
         "create index ixSlotRosteredBegin on RosterSlot (idResource_Rostered, DateBegin)",

@@ -22,6 +22,10 @@ struct TSchemaStep {
 // "1.0" to "1.1", "1.1" to "1.2", "1.2" to "1.3", in that order.
 const std::vector<TSchemaStep>& SchemaUpgradeSteps();
 
+// The tables a file of every version holds (those of "1.0"): a file without one of them is no database
+// of this application, whatever its version table says.
+const std::vector<std::string>& ApplicationTables();
+
 // Indexes the queries need beyond the keys' own (the roster validation's commitment check: a resource's
 // slots by their first day, and slots by their length in days). They change no data and no version, so
 // every file gets them when it opens, a new one included.

@@ -1,6 +1,7 @@
 // The application error dialog. The engine's messages name the index, column or table of a violation
 // between quotes or, for unnamed keys, between brackets; the driver's prefix holds neither, so the name
-// can be taken from the whole message.
+// can be taken from the whole message. A message may quote a whole file or clipboard: the memos lay out
+// only its head, as laying out megabytes would stall the program.
 #include "app/ui/M_ExceptionHandler.h"
 
 #include "controls/Common.h"
@@ -10,6 +11,8 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/MessageLog.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Gdi.h"
 #include "platform/rtl/Format.h"
 #include "platform/stdctrls/ExtControls.h"
 #include "platform/stdctrls/StdCtrls.h"
@@ -19,6 +22,33 @@ TMExceptionHandler* MExceptionHandler = nullptr;
 namespace {
 
 constexpr int margin = 7;
+// The most of a message the memos show, in bytes: pages of text, laid out at once.
+constexpr std::size_t shownLength = 10000;
+// Between a memo's client edge and its text: its sunken edge and the text's own margin.
+constexpr int memoTextInset = 6;
+
+// The message, or its head with an ellipsis where it is longer than the memos show; never cut
+// inside a character.
+std::string ShownText(const std::string& text) {
+    if (text.size() <= shownLength) return text;
+    std::size_t cut = shownLength;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "\u2026";
+}
+
+// Shows the text in a memo, with a scroll bar only where the text needs more lines than there is room
+// for.
+void ShowInMemo(TMemo* memo, const std::string& text) {
+    const std::string shown = ShownText(text);
+    memo->SetText(shown);
+    TBitmap measure;
+    TCanvas* canvas = measure.GetCanvas();
+    canvas->SetFont(memo->GetFont());
+    TRect rect = Rect(0, 0, memo->GetClientWidth() - 2 * memoTextInset, 0);
+    DrawText(canvas->GetHandle(), shown, rect, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    memo->SetScrollBars(rect.Height() > memo->GetClientHeight() - 2 * memoTextInset ? ssVertical : ssNone);
+}
 
 TStaticText* PlaceField(TMExceptionHandler* dialog, TPanel* panel, const char* caption, const char* name,
                         int top) {
@@ -47,7 +77,6 @@ TMExceptionHandler::TMExceptionHandler(TComponent* owner) : TForm(owner) {
     DrawErrorPicture(*imgSimple->GetPicture()->GetBitmap());
     memSimple = PlaceControl<TMemo>(this, pnlSimple, "memSimple", 48, 8, 324, 60);
     memSimple->SetAlignment(taCenter);
-    memSimple->SetScrollBars(ssVertical);
     memSimple->SetParentColor(true);
     memSimple->SetReadOnly(true);
     btnDetails = PlaceControl<TButton>(this, pnlSimple, "btnDetails", 8, 76, 90, 25);
@@ -64,12 +93,13 @@ TMExceptionHandler::TMExceptionHandler(TComponent* owner) : TForm(owner) {
     PlaceControl<TLabel>(this, pnlODBC, "lblODBCMessage", 8, 125, 80, 16)->SetCaption("Message :");
     memODBCMessage = PlaceControl<TMemo>(this, pnlODBC, "memODBCMessage", 92, 123, 280, 59);
     memODBCMessage->SetReadOnly(true);
-    memODBCMessage->SetScrollBars(ssVertical);
 
     btnOk = PlaceControl<TButton>(this, this, "btnOk", 160, 110, 75, 25);
     btnOk->SetCaption("&OK");
     btnOk->SetDefault(true);
     btnOk->SetModalResult(mrOk);
+    // Its only button, OK answers Escape too, as in every message box.
+    btnOk->SetCancel(true);
     // The read-only memos would keep Enter and Esc from OK.
     memSimple->SetTabStop(false);
     memODBCMessage->SetTabStop(false);
@@ -101,15 +131,15 @@ void TMExceptionHandler::HandleException(TObject* sender, Exception* e) {
     btnDetails->SetEnabled(false);
     pnlSimple->SetVisible(false);
     pnlODBC->SetVisible(false);
-    memSimple->SetText(e->GetMessage());
+    ShowInMemo(memSimple, e->GetMessage());
     pnlSimple->SetVisible(true);
     if (auto* error = dynamic_cast<EODBC*>(e)) {
-        memSimple->SetText(FriendlyODBCMessage(*error));
+        ShowInMemo(memSimple, FriendlyODBCMessage(*error));
         sttODBCException->SetCaption(error->ClassName());
         sttODBCOwner->SetCaption(error->GetOwner() ? error->GetOwner()->ClassName() : "");
         sttODBCState->SetCaption(error->GetSqlState());
         sttODBCNative->SetCaption(std::to_string(error->GetNativeError()));
-        memODBCMessage->SetText(error->GetErrorMessage());
+        ShowInMemo(memODBCMessage, error->GetErrorMessage());
         sttODBCReturnCode->SetCaption(std::to_string(error->GetReturnCode()));
         detailsPanel_ = pnlODBC;
     }

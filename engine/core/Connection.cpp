@@ -1196,8 +1196,13 @@ void Connection::Open(const ConnectOptions& options) {
     const std::int64_t cacheKiB = CacheKiB(options.start);
     const std::string file = NativePath(options.database);
     std::error_code error;
-    if (!fs::is_regular_file(file, error))
+    const fs::file_status status = fs::status(file, error);
+    if (!fs::exists(status) || fs::is_directory(status))
         throw Error("08001", native::DatabaseNotFound, "Specified database not found");
+    // A device or a pipe is never opened: SQLite would read, write or wait on it as on a file.
+    if (!fs::is_regular_file(status))
+        throw Error("08001", native::NotADatabase,
+                    "Unable to start specified database: '" + file + "' is not a regular file");
 
     sqlite::Database db;
     bool readOnly = access(file.c_str(), W_OK) != 0;

@@ -84,6 +84,15 @@ struct DateTimeParts {
     int hour = 0, minute = 0, second = 0;
     std::uint32_t nanosecond = 0;
 };
+// The calendar of dates: day numbers of 0001-01-01 and of the day after 9999-12-31. A day outside is
+// refused (22008) wherever it would become a date, never wrapped.
+inline constexpr double FirstCalendarDay = -693593;
+inline constexpr double EndCalendarDay = 2958466;
+inline constexpr const char* DateOutOfRangeMessage =
+    "Date value out of range: outside 0001-01-01 to 9999-12-31";
+inline bool InCalendar(double day) {
+    return day >= FirstCalendarDay && day < EndCalendarDay;
+}
 // Days since 30 Dec 1899 for the parts; the time is rounded to the millisecond.
 double EncodeDateTime(const DateTimeParts& parts);
 double EncodeDate(int year, int month, int day);

@@ -32,15 +32,10 @@ void ConversionError(sqlite3_context* context, const unsigned char* text, const 
     sqlite3_result_error(context, message.c_str(), -1);
 }
 
-// Day numbers of 0001-01-01 and of the day after 9999-12-31: dates outside would read back wrapped.
-const double FirstDay = EncodeDate(1, 1, 1);
-const double EndDay = EncodeDate(9999, 12, 31) + 1;
-
-// False (with the error set) for a date outside the calendar.
+// False (with the error set) for a date outside the calendar: it would read back wrapped.
 bool DaysInRange(sqlite3_context* context, double days) {
-    if (days >= FirstDay && days < EndDay) return true;
-    const std::string message = schema::EncodedError(
-        native::Conversion, "22008", "Date value out of range: outside 0001-01-01 to 9999-12-31");
+    if (InCalendar(days)) return true;
+    const std::string message = schema::EncodedError(native::Conversion, "22008", DateOutOfRangeMessage);
     sqlite3_result_error(context, message.c_str(), -1);
     return false;
 }

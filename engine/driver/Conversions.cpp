@@ -66,6 +66,13 @@ double ToDays(const Datum& value, vemra::SqlType as) {
     }
 }
 
+// The days of a value that becomes a date or timestamp record, refused when its day lies outside the
+// calendar (the day is the whole part, the time counting forward from it on either side of day 0).
+double CalendarDays(double days) {
+    if (!vemra::InCalendar(std::trunc(days))) DateOutOfRange();
+    return days;
+}
+
 // The bytes of a text or blob as the value holds them (no copy); other values as text in scratch.
 std::string_view BytesOf(const Datum& value, std::string& scratch) {
     if (HoldsBytes(value)) return value.bytes;
@@ -97,6 +104,10 @@ namespace detail {
 
 [[noreturn]] void OutOfRange() {
     throw DriverError("22003", "Numeric value out of range");
+}
+
+[[noreturn]] void DateOutOfRange() {
+    throw DriverError("22008", vemra::DateOutOfRangeMessage);
 }
 
 double OtherToDouble(const Datum& value) {
@@ -244,7 +255,7 @@ PutOutcome WriteFloat(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* ind
 }
 
 PutOutcome WriteTimestamp(const Datum& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
-    const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeTimestamp));
+    const auto parts = vemra::DecodeDateTime(CalendarDays(ToDays(value, vemra::SqlType::TypeTimestamp)));
     SQL_TIMESTAMP_STRUCT record{};
     record.year = static_cast<SQLSMALLINT>(parts.year);
     record.month = static_cast<SQLUSMALLINT>(parts.month);
@@ -271,7 +282,7 @@ PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, S
 }
 
 PutOutcome WriteOtherDate(const Datum& value, SQLPOINTER target, SQLLEN* indicator) {
-    const auto parts = vemra::DecodeDateTime(ToDays(value, vemra::SqlType::TypeDate));
+    const auto parts = vemra::DecodeDateTime(CalendarDays(ToDays(value, vemra::SqlType::TypeDate)));
     const SQL_DATE_STRUCT record = DateRecord(parts.year, parts.month, parts.day);
     if (target) std::memcpy(target, &record, sizeof record);
     if (indicator) *indicator = sizeof record;

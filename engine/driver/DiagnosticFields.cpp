@@ -2,6 +2,7 @@
 // from the statement's cursor: a static cursor knows it, a forward-only one does not (-1).
 
 #include "engine/driver/Buffers.h"
+#include "engine/driver/Conversions.h"
 #include "engine/driver/Operations.h"
 
 namespace vemra::driver {
@@ -19,6 +20,27 @@ SQLRETURN Text(const std::string& text, const TextOut& out) {
     return PutText(text, out) ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
+// The narrow records of a connection whose connect failed are read only by unixODBC, which keeps them
+// in UCS-2 converted through the locale: one character beyond U+FFFF (or a byte of no valid sequence)
+// makes the whole conversion fail and every other letter past ASCII come out as mojibake. Such a
+// character goes as U+FFFD, so the rest of the message (a path's other letters) arrives as it is.
+std::string WithinBasicPlane(const std::string& text) {
+    std::u16string units = Utf8ToUtf16(text);
+    std::u16string kept;
+    kept.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+        kept += high ? u'\uFFFD' : units[i];
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) ++i;
+    }
+    return Utf16ToUtf8(kept.data(), kept.size());
+}
+
+bool CopiedByTheDriverManager(const HandleBase& handle, const TextOut& out) {
+    return out.encoding == TextOut::narrow && handle.tag == tagConnection &&
+           !static_cast<const ConnectionHandle&>(handle).Connected();
+}
+
 } // namespace
 
 SQLRETURN GetDiagRec(HandleBase& handle, SQLSMALLINT record, const TextOut& state, SQLINTEGER* native,
@@ -29,7 +51,8 @@ SQLRETURN GetDiagRec(HandleBase& handle, SQLSMALLINT record, const TextOut& stat
     const DiagRecord& entry = records[static_cast<size_t>(record - 1)];
     PutText(entry.sqlstate, state);
     if (native) *native = entry.native;
-    return Text(entry.message, message);
+    return Text(CopiedByTheDriverManager(handle, message) ? WithinBasicPlane(entry.message) : entry.message,
+                message);
 }
 
 SQLRETURN GetDiagField(SQLSMALLINT handleType, HandleBase& handle, SQLSMALLINT record, SQLSMALLINT field,

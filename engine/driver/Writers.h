@@ -27,6 +27,7 @@ inline const Datum& AsDatum(const Datum& value) {
 namespace vemra::driver::detail {
 
 [[noreturn]] void OutOfRange();
+[[noreturn]] void DateOutOfRange();
 double OtherToDouble(const Datum& value);
 std::int64_t OtherToInteger(const Datum& value, bool* fraction);
 PutOutcome WriteAsText(const Datum& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
@@ -109,8 +110,8 @@ inline SQL_DATE_STRUCT DateRecord(int year, int month, int day) {
 // where the value holds them, other values as their text (made out of line, so that the common case
 // needs no room for it).
 template <size_t terminatorSize, class Held = Datum>
-PutOutcome WriteBytes(const Held& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                      size_t* offset) {
+[[gnu::always_inline]] inline PutOutcome WriteBytes(const Held& value, SQLPOINTER target, SQLLEN capacity,
+                                                    SQLLEN* indicator, size_t* offset) {
     if (!HoldsBytes(value))
         return WriteAsText(AsDatum(value), target, capacity, indicator, offset, terminatorSize == 1);
     // A bound column's value is written whole or cut, never in pieces: made without the pieces' turns.
@@ -119,12 +120,14 @@ PutOutcome WriteBytes(const Held& value, SQLPOINTER target, SQLLEN capacity, SQL
 }
 
 template <class T, class Held = Datum>
-PutOutcome WriteWhole(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+[[gnu::always_inline]] inline PutOutcome WriteWhole(const Held& value, SQLPOINTER target, SQLLEN,
+                                                    SQLLEN* indicator, size_t*) {
     return PutWhole<T>(value, target, indicator);
 }
 
 template <class Held = Datum>
-PutOutcome WriteDouble(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+[[gnu::always_inline]] inline PutOutcome WriteDouble(const Held& value, SQLPOINTER target, SQLLEN,
+                                                     SQLLEN* indicator, size_t*) {
     const SQLDOUBLE number = ToDouble(value);
     if (target) std::memcpy(target, &number, sizeof number);
     if (indicator) *indicator = sizeof number;
@@ -132,8 +135,11 @@ PutOutcome WriteDouble(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* ind
 }
 
 template <class Held = Datum>
-PutOutcome WriteDate(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+[[gnu::always_inline]] inline PutOutcome WriteDate(const Held& value, SQLPOINTER target, SQLLEN,
+                                                   SQLLEN* indicator, size_t*) {
     if (value.kind != vemra::Value::Date) return WriteOtherDate(AsDatum(value), target, indicator);
+    // A record's year has 16 bits: a day past the calendar would be written wrapped.
+    if (!vemra::InCalendar(value.number)) DateOutOfRange();
     int year = 0, month = 0, day = 0; // a DATE has no time to round or lose
     vemra::DecodeDate(value.number, year, month, day);
     const SQL_DATE_STRUCT record = DateRecord(year, month, day);
@@ -143,7 +149,8 @@ PutOutcome WriteDate(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indic
 }
 
 template <class Held = Datum>
-PutOutcome WriteTime(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+[[gnu::always_inline]] inline PutOutcome WriteTime(const Held& value, SQLPOINTER target, SQLLEN,
+                                                   SQLLEN* indicator, size_t*) {
     // A TIME is kept as the fraction of its day.
     const SQL_TIME_STRUCT record =
         TimeRecord(value.kind == vemra::Value::Time ? value.number : OtherTimeFraction(AsDatum(value)));

@@ -51,7 +51,7 @@ double ParseFloat(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (number.empty() || error != std::errc() || end != number.data() + number.size())
-        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+        RaiseInvalidText(text, "floating point value");
     return value;
 }
 
@@ -327,7 +327,7 @@ void TPropInfo::SetText(TObject* instance, std::string_view text) const {
         SetOrd(instance, StrToInt64(text));
         break;
     case tkChar:
-        if (text.size() != 1) throw EConvertError("'" + std::string(text) + "' is not a single character");
+        if (text.size() != 1) throw EConvertError("'" + ErrorTextHead(text) + "' is not a single character");
         SetOrd(instance, static_cast<unsigned char>(text.front()));
         break;
     case tkEnumeration: {

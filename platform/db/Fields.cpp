@@ -757,7 +757,8 @@ void TNumericField::SetAsString(const std::string& value) {
         return;
     }
     double number = 0;
-    if (!TryStrToFloat(value, number)) DatabaseErrorFmt(SInvalidFloatValue, {value, GetDisplayName()});
+    if (!TryStrToFloat(value, number))
+        DatabaseErrorFmt(SInvalidFloatValue, {ErrorTextHead(value), GetDisplayName()});
     SetAsFloat(number);
 }
 
@@ -861,7 +862,8 @@ void TIntegerField::SetAsString(const std::string& value) {
         return;
     }
     std::int64_t number = 0;
-    if (!TryStrToInt64(value, number)) DatabaseErrorFmt(SInvalidIntegerValue, {value, GetDisplayName()});
+    if (!TryStrToInt64(value, number))
+        DatabaseErrorFmt(SInvalidIntegerValue, {ErrorTextHead(value), GetDisplayName()});
     SetAsLargeInt(number);
 }
 
@@ -1044,7 +1046,7 @@ void TBooleanField::SetAsString(const std::string& value) {
     else if (matches(trueText_))
         SetAsBoolean(true);
     else
-        DatabaseErrorFmt(SInvalidBoolValue, {value, GetDisplayName()});
+        DatabaseErrorFmt(SInvalidBoolValue, {ErrorTextHead(value), GetDisplayName()});
 }
 
 Variant TBooleanField::GetValueAsVariant() const {

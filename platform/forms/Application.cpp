@@ -463,28 +463,40 @@ bool TApplication::HelpJump(const std::string& topic) {
         auto* browser = new QTextBrowser(window);
         browser->setOpenLinks(true);
         layout->addWidget(browser);
-        window->resize(640, 480);
+        // Placed as the program's windows are: centred on the main window, inside the work area.
+        const QSize size(640, 480);
+        const TRect area = Screen->GetWorkAreaRect();
+        const TRect over = mainForm_ && mainForm_->IsShowing() ? mainForm_->GetBoundsRect() : area;
+        const auto centred = [](int from, int length, int inside, int low, int high) {
+            return std::max(std::min(from + (length - inside) / 2, high - inside), low);
+        };
+        window->setGeometry(centred(over.Left, over.Width(), size.width(), area.Left, area.Right),
+                            centred(over.Top, over.Height(), size.height(), area.Top, area.Bottom),
+                            size.width(), size.height());
         helpViewer_->window = window;
         helpViewer_->browser = browser;
     }
     helpViewer_->browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
     helpViewer_->page = page.filename().string();
     QWidget* window = helpViewer_->window;
-    // Help asked for from a modal window belongs to that window, so that its modality leaves the
-    // viewer usable and the viewer shows above it, as the system's help viewer does. Qt weighs a
-    // window's modality when it shows, hence the hide.
-    window->winId();
-    QWidget* modal = QApplication::activeModalWidget();
-    QWindow* owner = modal ? modal->windowHandle() : nullptr;
-    if (window->windowHandle()->transientParent() != owner) {
-        window->hide();
-        window->windowHandle()->setTransientParent(owner);
-    }
+    HelpViewerFollowsModality();
     // Asked for again, the viewer comes to the front with its page.
     window->show();
     RaiseWindow(window);
     if (!OffscreenPlatform()) window->activateWindow();
     return true;
+}
+
+void TApplication::HelpViewerFollowsModality() {
+    // The system's help viewer is a window of its own, which no modal window of the program holds:
+    // here the viewer becomes a window of the modal window showing now, so its modality leaves the
+    // viewer usable (and help asked for there shows above it).
+    if (!helpViewer_ || !helpViewer_->window) return;
+    QWidget* window = helpViewer_->window;
+    window->winId();
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* owner = modal && modal != window ? modal->windowHandle() : nullptr;
+    if (window->windowHandle()->transientParent() != owner) window->windowHandle()->setTransientParent(owner);
 }
 
 std::string TApplication::GetHelpFolder() const {

@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -155,8 +156,14 @@ void PostWheel(TWinControl* source, QEvent* event, QWidget* receiver = nullptr);
 void PostKey(TWinControl* source, QEvent* event, QWidget* receiver = nullptr);
 // Hands the Qt event of a native control's message to the part of the native widget that
 // takes it (the receiver, the part holding the mouse, or the part under the point); false when
-// the native widget left it unused.
+// the native widget left it unused. An exception a handler of the delivered event raised (see
+// RunHandler) is raised again here, once Qt's own handling of the event is done.
 bool DeliverNative(TWinControl* control, QEvent* event);
+// Runs the layer's handler of a native widget's signal (a button's click, an edit's change). Qt's
+// frames keep no clean-ups, so an exception must not cross them: during a delivery the handler's
+// exception is kept and raised again when the delivery returns (a pressed button then ends its press
+// and the delivery its state, whatever the handler did); outside one it passes on at once.
+void RunHandler(const std::function<void()>& handler);
 // Sets or clears a key in the key state table (tests and the input translation).
 void SetKeyDown(int virtualKey, bool down);
 // A user action on a window's scroll bar becomes WM_HSCROLL/WM_VSCROLL.
@@ -196,6 +203,10 @@ TCursor EffectiveCursor(const TControl* control);
 bool OffscreenPlatform();
 // Raises a window above the others (the offscreen platform has no stacking to change).
 void RaiseWindow(QWidget* window);
+// Tells an X11 window manager the owner a window of the plain type was given (its transient parent),
+// which Qt tells only for dialogs and tool windows; call it once the window is shown, as Qt clears
+// it at every show.
+void ShowOwnerToWindowManager(QWidget* window);
 // Tells the window manager that a form is maximised, or no longer (the offscreen platform has
 // none, and the layer places maximised forms itself).
 void ShowMaximizedState(QWidget* window, bool maximized);

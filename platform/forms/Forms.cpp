@@ -447,6 +447,7 @@ void TCustomForm::Show() {
         // time under the one that raised it) where no window manager raises it.
         RaiseWindow(widget);
     }
+    ShowOwnerToWindowManager(widget);
     ApplyWindowGeometry();
     if (!activeControl_) {
         if (TWinControl* first = FindNextControl(nullptr, true, true, false)) activeControl_ = first;
@@ -517,8 +518,10 @@ TModalResult TCustomForm::ShowModal() {
                 window->setParent(nullptr, window->windowFlags());
                 if (shown) window->show();
             }
+        Application->HelpViewerFollowsModality();
     };
     Show();
+    Application->HelpViewerFollowsModality();
     try {
         if (HasModalResponder()) {
             TModalRequest request;

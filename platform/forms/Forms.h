@@ -434,6 +434,9 @@ class TApplication : public TComponent {
     void SetActive(bool active);
 
 private:
+    friend class TCustomForm;
+    // A modal window shows or goes: the help viewer becomes a window of the modal window showing now.
+    void HelpViewerFollowsModality();
     bool IsKeyMsg(TMsg& msg);
     // CM_DIALOGCHAR to the form for a character that may be a caption's accelerator.
     bool IsDialogChar(TMsg& msg);

@@ -9,6 +9,7 @@
 #include "platform/forms/WindowSystem.h"
 #include "platform/graphics/QtSupport.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/Restore.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -16,11 +17,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <utility>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -234,6 +238,13 @@ QWidget* PartAt(QWidget* native, QWidget* hostWidget, const QPoint& hostPoint) {
     return part ? part : native;
 }
 
+// The delivery of a native control's event under way, with no handler of the layer between it and
+// Qt's handling, and the first exception a handler raised in it.
+struct Delivery {
+    std::exception_ptr error;
+};
+Delivery* currentDelivery = nullptr;
+
 } // namespace
 
 int InputRouting::VirtualKeyOf(int qtKey, bool keypad) {
@@ -425,11 +436,28 @@ bool InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
     host->deliveringNative = true;
     host->nativeLeftInput = false;
     event->accept();
-    QCoreApplication::sendEvent(receiver, event);
-    if (!alive) return true;
-    host->deliveringNative = wasDelivering;
+    Delivery delivery;
+    {
+        const TRestore<Delivery*> current(currentDelivery, &delivery);
+        QCoreApplication::sendEvent(receiver, event);
+    }
+    const bool used = alive && event->isAccepted() && !host->nativeLeftInput;
+    if (alive) host->deliveringNative = wasDelivering;
+    if (delivery.error) std::rethrow_exception(delivery.error);
     // Unused input is left unaccepted, or (spontaneous input Qt passes on) came up to the host.
-    return event->isAccepted() && !host->nativeLeftInput;
+    return !alive || used;
+}
+
+void InputRouting::RunHandler(const std::function<void()>& handler) {
+    // The handler's own calls into Qt (a text set, a loop of a modal form) are no part of the delivery.
+    Delivery* delivery = currentDelivery;
+    try {
+        const TRestore<Delivery*> outside(currentDelivery, nullptr);
+        handler();
+    } catch (...) {
+        if (!delivery) throw;
+        if (!delivery->error) delivery->error = std::current_exception();
+    }
 }
 
 void THostWidget::WatchNative(QWidget* native) {
@@ -542,6 +570,20 @@ bool BlockedByModal(QWidget* widget) {
          window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
         if (window == modal) return false;
     return true;
+}
+
+void ShowOwnerToWindowManager(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    QWindow* owner = handle ? handle->transientParent() : nullptr;
+    // Only Qt's X11 platform: the offscreen one may offer an X11 interface too, without a connection.
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (!owner || !x11 || !x11->connection() || handle->type() != Qt::Window) return;
+    const xcb_window_t ownerWindow = static_cast<xcb_window_t>(owner->winId());
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(handle->winId()),
+                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerWindow);
+    xcb_flush(x11->connection());
 }
 
 void ShowMaximizedState(QWidget* window, bool maximized) {

@@ -499,10 +499,6 @@ bool ParseTime(Reader& in, TDateTime& value) {
     return false;
 }
 
-[[noreturn]] void Refuse(std::string_view text, const char* what) {
-    throw EConvertError("'" + std::string(text) + "' is not a valid " + what);
-}
-
 } // namespace
 
 std::string FormatDateTime(std::string_view format, TDateTime value) {
@@ -549,18 +545,18 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value) {
 
 TDateTime StrToDate(std::string_view text) {
     TDateTime value = 0;
-    if (!TryStrToDate(text, value)) Refuse(text, "date");
+    if (!TryStrToDate(text, value)) RaiseInvalidText(text, "date");
     return value;
 }
 
 TDateTime StrToTime(std::string_view text) {
     TDateTime value = 0;
-    if (!TryStrToTime(text, value)) Refuse(text, "time");
+    if (!TryStrToTime(text, value)) RaiseInvalidText(text, "time");
     return value;
 }
 
 TDateTime StrToDateTime(std::string_view text) {
     TDateTime value = 0;
-    if (!TryStrToDateTime(text, value)) Refuse(text, "date and time");
+    if (!TryStrToDateTime(text, value)) RaiseInvalidText(text, "date and time");
     return value;
 }

@@ -4,4 +4,24 @@
 Exception::Exception(std::string message, int helpContext)
     : message_(std::move(message)), helpContext_(helpContext) {}
 
-void Abort() { throw EAbort("Operation aborted"); }
+namespace {
+// Bytes of a text an error message quotes before it cuts the rest.
+constexpr std::size_t quotedHeadBytes = 60;
+} // namespace
+
+std::string ErrorTextHead(std::string_view text) {
+    if (text.size() <= quotedHeadBytes) return std::string(text);
+    std::size_t end = quotedHeadBytes;
+    // Back to the start of a UTF-8 sequence: continuation bytes are 10xxxxxx.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)) + "...";
+}
+
+void RaiseInvalidText(std::string_view text, std::string_view what) {
+    throw EConvertError("'" + ErrorTextHead(text) + "' is not a valid " + std::string(what));
+}
+
+void Abort() {
+    throw EAbort("Operation aborted");
+}

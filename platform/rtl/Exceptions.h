@@ -2,10 +2,11 @@
 // EAbort is the silent exception that unwinds without being shown.
 #pragma once
 
+#include "platform/rtl/Object.h"
+
 #include <exception>
 #include <string>
-
-#include "platform/rtl/Object.h"
+#include <string_view>
 
 class Exception : public TObject, public std::exception {
     TL_CLASS(Exception, TObject)
@@ -49,6 +50,13 @@ TL_EXCEPTION(EFCreateError, EStreamError);
 TL_EXCEPTION(EFOpenError, EStreamError);
 TL_EXCEPTION(EComponentError, Exception);
 TL_EXCEPTION(EDatabaseError, Exception);
+
+// A text as an error message quotes it: whole when short, else its first characters (never part of
+// one) and "...", so that a message about megabytes of bad input stays a short line.
+std::string ErrorTextHead(std::string_view text);
+
+// Raises EConvertError "'<text>' is not a valid <what>" with the text's quoted head.
+[[noreturn]] void RaiseInvalidText(std::string_view text, std::string_view what);
 
 // Unwinds to the message loop without a message, as the class library's Abort.
 [[noreturn]] void Abort();

@@ -25,6 +25,8 @@ constexpr int faAnyFile = 0x3F;
 
 bool FileExists(const std::string& fileName); // a file, not a folder
 bool DirectoryExists(const std::string& dirName);
+// A file that holds data of its own (after following links): not a folder, device, pipe or socket.
+bool FileIsRegular(const std::string& fileName);
 // Whether this process may read (or write) the file or folder, as the system decides for its user.
 bool FileIsReadable(const std::string& fileName);
 bool FileIsWritable(const std::string& fileName);

@@ -403,7 +403,6 @@ bool TryStrToFloat(std::string_view text, double& value) {
 
 double StrToFloat(std::string_view text) {
     double value = 0;
-    if (!TryStrToFloat(text, value))
-        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    if (!TryStrToFloat(text, value)) RaiseInvalidText(text, "floating point value");
     return value;
 }

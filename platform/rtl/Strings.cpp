@@ -168,7 +168,7 @@ std::size_t FindFrom(std::string_view text, std::string_view pattern, std::size_
 }
 
 [[noreturn]] void InvalidInteger(std::string_view text) {
-    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    RaiseInvalidText(text, "integer value");
 }
 
 } // namespace

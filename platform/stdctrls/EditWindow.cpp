@@ -110,7 +110,7 @@ QWidget* TEditWindow::CreateWidget(QWidget* host) {
         plain->setPlainText(FromCrLf(text_));
         QObject::connect(plain, &QPlainTextEdit::textChanged, plain, [this] {
             if (!settingText_) modified_ = true;
-            if (OnChange) OnChange();
+            if (OnChange) InputRouting::RunHandler(OnChange);
         });
         // As the system's edit, a bar with nothing to scroll shows disabled, without a thumb.
         for (QScrollBar* bar : {plain->verticalScrollBar(), plain->horizontalScrollBar()}) {
@@ -124,7 +124,7 @@ QWidget* TEditWindow::CreateWidget(QWidget* host) {
         line->setText(ToQ(text_));
         QObject::connect(line, &QLineEdit::textEdited, line, [this](const QString&) { modified_ = true; });
         QObject::connect(line, &QLineEdit::textChanged, line, [this](const QString&) {
-            if (OnChange) OnChange();
+            if (OnChange) InputRouting::RunHandler(OnChange);
         });
     }
     Apply();

@@ -386,7 +386,8 @@ QWidget* TFolderTree::CreateNativeWidget(QWidget* host) {
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
                      [this](const QModelIndex& current, const QModelIndex&) {
                          if (native_->updating || !current.isValid()) return;
-                         Selected(native_->model->NodeOf(current));
+                         Node* node = native_->model->NodeOf(current);
+                         InputRouting::RunHandler([this, node] { Selected(node); });
                      });
     QObject::connect(view, &QTreeView::expanded, view,
                      [this](const QModelIndex& index) { native_->model->NodeOf(index)->expanded = true; });
@@ -394,7 +395,8 @@ QWidget* TFolderTree::CreateNativeWidget(QWidget* host) {
     QObject::connect(view, &QTreeView::collapsed, view, [this](const QModelIndex& index) {
         Node* node = native_->model->NodeOf(index);
         node->expanded = false;
-        if (!native_->updating && selected_ && node->Contains(selected_)) SelectNode(node);
+        if (!native_->updating && selected_ && node->Contains(selected_))
+            InputRouting::RunHandler([this, node] { SelectNode(node); });
     });
     ShowState(selected_);
     return view;

@@ -128,7 +128,9 @@ QWidget* TButton::CreateNativeWidget(QWidget* host) {
     button->setDefault(default_);
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, button, [this] {
-        if (!ClicksDisabled()) Click();
+        InputRouting::RunHandler([this] {
+            if (!ClicksDisabled()) Click();
+        });
     });
     return button;
 }
@@ -186,7 +188,8 @@ QWidget* TCustomCheckBox::CreateNativeWidget(QWidget* host) {
     box->setFont(QtSupport::ToQFont(*GetFont()));
     box->setTristate(true);
     box->setLayoutDirection(alignment_ == taLeftSide ? Qt::RightToLeft : Qt::LeftToRight);
-    QObject::connect(box, &QCheckBox::clicked, box, [this](bool) { Toggle(); });
+    QObject::connect(box, &QCheckBox::clicked, box,
+                     [this](bool) { InputRouting::RunHandler([this] { Toggle(); }); });
     QObject::connect(box, &QCheckBox::stateChanged, box, [this](int) { ShowState(); });
     // The control is not yet the widget's owner here: the state set before the window is shown now.
     box->setCheckState(QtCheckState(state_));
@@ -247,8 +250,10 @@ QWidget* TRadioButton::CreateNativeWidget(QWidget* host) {
     radio->setAutoExclusive(false);
     radio->setChecked(checked_);
     QObject::connect(radio, &QRadioButton::clicked, radio, [this](bool) {
-        SetChecked(true);
-        ShowState();
+        InputRouting::RunHandler([this] {
+            SetChecked(true);
+            ShowState();
+        });
     });
     return radio;
 }

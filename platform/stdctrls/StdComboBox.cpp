@@ -177,15 +177,17 @@ QWidget* TCustomComboBox::CreateNativeWidget(QWidget* host) {
         itemIndex_ = index;
         if (native_->combo && native_->combo->isEditable())
             native_->combo->setEditText(ToQ(items_->GetStrings(index)));
-        Click();
-        Change();
+        InputRouting::RunHandler([this] {
+            Click();
+            Change();
+        });
     });
     QObject::connect(combo, &QComboBox::editTextChanged, combo, [this](const QString& text) {
         if (updating_) return;
         // Typing leaves the list's choice unless the text is an item.
         const int exact = items_->IndexOf(text.toStdString());
         itemIndex_ = exact >= 0 && items_->GetStrings(exact) == text.toStdString() ? exact : -1;
-        Change();
+        InputRouting::RunHandler([this] { Change(); });
     });
     return combo;
 }

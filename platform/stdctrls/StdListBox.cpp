@@ -358,7 +358,7 @@ QWidget* TCustomListBox::CreateNativeWidget(QWidget* host) {
                      [this](const QModelIndex& current, const QModelIndex&) {
                          if (updating_) return;
                          itemIndex_ = current.row();
-                         Click();
+                         InputRouting::RunHandler([this] { Click(); });
                      });
     return list;
 }

@@ -64,13 +64,17 @@ QWidget* TScrollBar::CreateNativeWidget(QWidget* host) {
     auto* bar = new QScrollBar(kind_ == sbHorizontal ? Qt::Horizontal : Qt::Vertical, host);
     native_->bar = bar;
     ShowParams();
-    QObject::connect(bar, &QScrollBar::actionTriggered, bar, [this](int action) { UserAction(action); });
+    QObject::connect(bar, &QScrollBar::actionTriggered, bar, [this](int action) {
+        InputRouting::RunHandler([this, action] { UserAction(action); });
+    });
     QObject::connect(bar, &QScrollBar::sliderReleased, bar, [this] {
-        int position = position_;
-        Scroll(scPosition, position);
-        SetPosition(position);
-        int end = position_;
-        Scroll(scEndScroll, end);
+        InputRouting::RunHandler([this] {
+            int position = position_;
+            Scroll(scPosition, position);
+            SetPosition(position);
+            int end = position_;
+            Scroll(scEndScroll, end);
+        });
     });
     return bar;
 }

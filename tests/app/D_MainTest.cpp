@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
 
 namespace app_test {
 namespace {
@@ -175,14 +176,75 @@ TEST_F(MainOpenTest, BadFilesFailWithTheirMessageAndStayUnchanged) {
         EXPECT_EQ(connects, 0);
         EXPECT_EQ(Contents(c.file), bytes);
     }
-    const fs::path missing = File("missing.db");
-    try {
-        Open(missing);
-        ADD_FAILURE() << "opened";
-    } catch (Exception& error) {
-        EXPECT_EQ(error.GetMessage(), "Database '" + missing.string() + "' does not exist.");
+    const fs::path missing = File("missing.db"), pipe = File("pipe.db");
+    // A pipe or a device is named for what it is, and nothing opens it: a pipe would hold a reader.
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Refusal {
+        fs::path file;
+        std::string message;
+    };
+    for (const Refusal& r :
+         {Refusal{missing, "Database '" + missing.string() + "' does not exist."},
+          Refusal{pipe, "'" + pipe.string() + "' is not a regular file, so it cannot be a database file."},
+          Refusal{"/dev/null", "'/dev/null' is not a regular file, so it cannot be a database file."}}) {
+        SCOPED_TRACE(r.file.string());
+        try {
+            Open(r.file);
+            ADD_FAILURE() << "opened";
+        } catch (Exception& error) {
+            EXPECT_EQ(error.GetMessage(), r.message);
+        }
+        EXPECT_FALSE(dm->GetActive());
     }
     EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    for (const char* beside : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(pipe.string() + beside)) << beside;
+}
+
+// A database of the engine with the application's login but not its tables is another program's: it is
+// refused before anything is written, with or without a version table.
+TEST_F(MainOpenTest, AFileWithoutTheApplicationsTablesIsRefusedUnwritten) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* missing;
+    };
+    for (const Case& c : {Case{"another program", "CREATE TABLE Invoice (id integer)", "TableId"},
+                          Case{"version table only",
+                               "CREATE TABLE SysVar(SchemaVersion CHAR(15));\r\nINSERT INTO SysVar VALUES "
+                               "('1.0');\r\n",
+                               "TableId"},
+                          Case{"one table short", "DROP TABLE RosterSlot", "RosterSlot"}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = File(std::string(c.name) + ".db");
+        if (std::string(c.missing) == "RosterSlot") {
+            MakeDatabase(file, "1.0 without SysVar");
+        } else {
+            odbc_test::CreateDatabase(file);
+            RunSql(file, "sp_addlogin 'tavrolink', 'quillnest'", true);
+            RunSql(file, "GRANT RESOURCE TO tavrolink", true);
+        }
+        RunSql(file, c.sql);
+        const std::string bytes = Contents(file);
+        const std::string catalog = CatalogOf(file);
+        boxes.clear();
+        connects = disconnects = 0;
+        try {
+            Open(file);
+            ADD_FAILURE() << "opened";
+        } catch (Exception& error) {
+            EXPECT_EQ(error.GetMessage(), "'" + file.string() +
+                                              "' is not a database of TavrolinkLite: it has no table " +
+                                              c.missing + ".");
+        }
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_FALSE(dm->GetActive());
+        EXPECT_EQ(connects, 0);
+        EXPECT_EQ(disconnects, 1);
+        EXPECT_EQ(Contents(file), bytes);
+        EXPECT_EQ(CatalogOf(file), catalog);
+    }
 }
 
 TEST_F(MainOpenTest, AFailingStepIsUndoneWholeAndTheNextOpenGoesOn) {

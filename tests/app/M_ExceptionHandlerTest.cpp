@@ -147,5 +147,40 @@ TEST_F(ExceptionHandlerTest, DialogShowsTheMessageAndTogglesTheDetails) {
     EXPECT_EQ(MExceptionHandler, nullptr);
 }
 
+TEST_F(ExceptionHandlerTest, AnyMessageShowsInAMemoThatScrollsOnlyWhenItMust) {
+    CreateExceptionHandler();
+    TMExceptionHandler* dialog = MExceptionHandler;
+    std::string words;
+    while (words.size() < 2000)
+        words += "the roster could not be saved ";
+    // A whole clipboard quoted: five million characters and a last one of two bytes.
+    const std::string huge = std::string(5'000'000, 'x') + "\u00e9";
+    struct Case {
+        const char* name;
+        std::string message;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"one line", "Disk on fire", false}, {"many lines", words, true}, {"huge", huge, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModalResponderScope modal([&](TModalRequest&) {
+            dialog->Show();
+            const std::string shown = dialog->memSimple->GetText();
+            EXPECT_LE(shown.size(), 10003u);
+            EXPECT_EQ(shown.substr(0, 100), c.message.substr(0, 100));
+            EXPECT_EQ(dialog->memSimple->GetScrollBars(), c.scrolls ? ssVertical : ssNone);
+            // Its only button, OK, answers Escape.
+            Input::Key(VK_ESCAPE);
+            EXPECT_EQ(dialog->GetModalResult(), mrOk);
+            dialog->Hide();
+            return static_cast<int>(mrOk);
+        });
+        Exception error(c.message);
+        dialog->HandleException(nullptr, &error);
+    }
+    FreeExceptionHandler();
+}
+
 } // namespace
 } // namespace app_test

@@ -663,9 +663,13 @@ TEST(MemoryData, WrongValueKindLeavesTheRecordUnchanged) {
     data->FieldByName("ID")->SetAsInteger(7);
     struct Case {
         const char* field;
-        const char* text;
+        std::string text;
     };
-    const Case cases[] = {{"ID", "seven"}, {"Rate", "1,2,3"}, {"Born", "yesterday"}, {"Starts", "25:99"}};
+    // Megabytes of text are named by their head: the message stays short.
+    const std::string huge(2'000'000, '7');
+    const Case cases[] = {{"ID", "seven"},     {"Rate", "1,2,3"},  {"Born", "yesterday"},
+                          {"Starts", "25:99"}, {"ID", huge + "x"}, {"Rate", huge + ",5"},
+                          {"Starts", huge}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         try {
@@ -675,6 +679,7 @@ TEST(MemoryData, WrongValueKindLeavesTheRecordUnchanged) {
             EXPECT_TRUE(error.InheritsFrom(EConvertError::StaticClass()) ||
                         error.InheritsFrom(EDatabaseError::StaticClass()))
                 << error.ClassName();
+            EXPECT_LT(error.GetMessage().size(), 120u);
         }
     }
     EXPECT_THROW(data->FieldByName("ID")->SetAsVariant(Variant("x")), EDatabaseError);

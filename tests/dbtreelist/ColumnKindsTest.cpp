@@ -228,6 +228,34 @@ TEST_F(ColumnKindsTest, TimeAndDateCellsTakeAValueRetypedOverEverything) {
     }
 }
 
+// A time the column cannot read is refused in the class library's words, naming at most the text's
+// head, and the field keeps its value, for a time field and for the time of a date-time field.
+TEST_F(ColumnKindsTest, TimeColumnsRefuseATimeTheyCannotRead) {
+    const std::string huge = "9" + std::string(3'000'000, '0');
+    const std::pair<const char*, std::string> texts[] = {
+        {"25:61", "'25:61' is not a valid time"},
+        {"noon", "'noon' is not a valid time"},
+        {huge.c_str(), "'" + huge.substr(0, 60) + "...' is not a valid time"},
+    };
+    for (const char* fieldName : {"Shift", "Start"}) {
+        auto* column = AddColumn<TqmDBGridTimeColumn>(fieldName);
+        TField* field = Field(fieldName);
+        const TDateTime before = field->GetAsDateTime();
+        data->Edit();
+        for (const auto& [text, message] : texts) {
+            SCOPED_TRACE(std::string(fieldName) + " " + std::string(text).substr(0, 10));
+            try {
+                column->SetFieldText(field, text);
+                ADD_FAILURE() << "converted";
+            } catch (const EConvertError& error) {
+                EXPECT_EQ(error.GetMessage(), message);
+            }
+            EXPECT_EQ(field->GetAsDateTime(), before);
+        }
+        data->Cancel();
+    }
+}
+
 TEST_F(ColumnKindsTest, CheckStatesIgnoreLetterCaseAndToggleByState) {
     TqmDBGridCheckColumn* column = AddColumn<TqmDBGridCheckColumn>("Name");
     struct Case {

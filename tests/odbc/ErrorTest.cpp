@@ -2,6 +2,7 @@
 // walk over the diagnostics, the policy's strict mode and error event, and lost connections.
 
 #include "tests/odbc/OdbcFixture.h"
+#include "tests/support/LocaleScope.h"
 
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,32 @@ TEST_F(OdbcErrorTest, FromEveryKindOfHandle) {
             EXPECT_NE(error.GetErrorMessage().find(c.message), std::string::npos) << error.GetErrorMessage();
             EXPECT_TRUE(error.InheritsFrom(EDatabaseError::StaticClass()));
         }
+    }
+}
+
+// A failed connect's message names the file as its path is: unixODBC keeps a narrow connect's message
+// in UCS-2, so only a character beyond U+FFFF comes out as U+FFFD, and every other letter whole.
+TEST_F(OdbcErrorTest, AFailedConnectKeepsItsPathsLetters) {
+    // The program's locale, the user's UTF-8 one (the windowing library takes it at start-up): unixODBC
+    // converts by the locale a connection handle is made in.
+    const tavrolink::test::LocaleScope locale("C.UTF-8");
+    ASSERT_TRUE(locale.Applied());
+    const std::string folderName = "rand \xc3\xbcn\xc3\xaf \xf0\x9f\x93\x85 \xe2\x82\xac";
+    std::filesystem::create_directory(folder.Path() / folderName);
+    const std::filesystem::path file = folder.Path() / folderName / "x.db";
+    std::ofstream(file) << std::string(200, 'j');
+    std::unique_ptr<THdbc, TObjectFree> connection(new THdbc(nullptr));
+    UseEngine(connection.get(), {"DATABASE=" + file.string()});
+    try {
+        connection->Connect();
+        FAIL();
+    } catch (const EODBC& error) {
+        EXPECT_EQ(error.GetNativeError(), -82);
+        std::string named = file.string();
+        named.replace(named.find("\xf0\x9f\x93\x85"), 4, "\xef\xbf\xbd");
+        EXPECT_NE(error.GetErrorMessage().find("'" + named + "' is not a valid database file"),
+                  std::string::npos)
+            << error.GetErrorMessage();
     }
 }
 

@@ -207,6 +207,14 @@ TEST_F(OdbcFetchTest, WritingCells) {
     EXPECT_EQ(statement->ColString(2), "abc");
     EXPECT_THROW(statement->SetColString(1, "12x"), EConvertError);
     EXPECT_EQ(statement->ColInteger(1), -7);
+    // A text of megabytes is named by its head.
+    try {
+        statement->SetColString(1, std::string(1'000'000, '9') + "x");
+        ADD_FAILURE() << "converted";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.GetMessage(),
+                  "'" + std::string(60, '9') + "...' is not a valid value for column ID.");
+    }
 
     // Empty texts as NULL: always, or when the column is nullable (NAME is; ID, the key, is not).
     statement->SetEmptyStringToNull(enIfNullable);

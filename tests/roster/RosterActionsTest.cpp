@@ -264,10 +264,14 @@ TEST_F(RosterActionsTest, DamagedClipboardTextAddsNothingAndSaysWhy) {
     struct Case {
         const char* What;
         std::string Text;
-        const char* Message;
+        std::string Message;
     };
+    // A line of megabytes is named by its head alone.
+    const std::string longLine = "1" + std::string(5'000'000, '7');
     const Case cases[] = {
         {"date", good + "31/31/2026 25:00\r\n", "'31/31/2026 25:00' is not a valid date and time"},
+        {"long line", good + longLine + "\r\n",
+         "'" + longLine.substr(0, 60) + "...' is not a valid date and time"},
         {"number",
          good + DateTimeToStr(At(3, 9)) + "\r\n" + DateTimeToStr(At(3, 10)) + "\r\nseven\r\nAnn\r\n",
          "'seven' is not a valid integer value"},

@@ -43,6 +43,7 @@ TEST_F(ClientsTest, PyodbcExecutesFetchesCommitsAndRollsBack) {
     EXPECT_EQ(output.find("Gone"), std::string::npos) << output;
     EXPECT_NE(output.find("fast 500 1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("error 42S02"), std::string::npos) << output;
+    EXPECT_NE(output.find("refused 'rand \\xfcn\\xef \\ufffd'\n"), std::string::npos) << output;
     EXPECT_NE(output.find("done\n"), std::string::npos) << output;
 }
 

@@ -1,10 +1,12 @@
 // Connecting, logins and their errors, SQLGetInfo, SQLGetFunctions, attributes and transactions.
 
 #include "tests/engine/driver/OdbcSession.h"
+#include "tests/support/LocaleScope.h"
 
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,12 +84,19 @@ TEST_F(ConnectTest, RefusedLoginsAndFilesSayWhy) {
         std::string text;
         const char* state;
         int native;
+        const char* says;
     };
     const auto missing = folder.Path() / "missing.db";
+    // A pipe is never opened: a reader would wait on it for ever.
+    const auto pipe = folder.Path() / "pipe.db";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const Case cases[] = {
-        {ConnectionString(database, "DBA", "wrong"), "28000", -103},
-        {ConnectionString(database, "nobody", "WQZ"), "28000", -103},
-        {ConnectionString(missing), "08001", -83},
+        {ConnectionString(database, "DBA", "wrong"), "28000", -103, "Invalid user ID or password"},
+        {ConnectionString(database, "nobody", "WQZ"), "28000", -103, "Invalid user ID or password"},
+        {ConnectionString(missing), "08001", -83, "Specified database not found"},
+        {ConnectionString(folder.Path()), "08001", -83, "Specified database not found"},
+        {ConnectionString(pipe), "08001", -82, "is not a regular file"},
+        {ConnectionString("/dev/null"), "08001", -82, "'/dev/null' is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -98,8 +107,43 @@ TEST_F(ConnectTest, RefusedLoginsAndFilesSayWhy) {
         EXPECT_EQ(errors[0].state, c.state);
         EXPECT_EQ(errors[0].native, c.native);
         EXPECT_EQ(errors[0].message.rfind("[Vemra][ODBC Driver][Engine]", 0), 0u) << errors[0].message;
+        EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << errors[0].message;
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
+    for (const char* beside : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(pipe.string() + beside)) << beside;
+}
+
+// A failed connect's records are kept by unixODBC: a wide connect's as the driver gave them, a narrow
+// connect's in UCS-2 converted through the locale, where a character beyond U+FFFF comes as U+FFFD and
+// every other letter of the path whole (a failing conversion would turn them all into mojibake).
+TEST_F(ConnectTest, AFailedConnectNamesANonAsciiPath) {
+    const tavrolink::test::LocaleScope locale("C.UTF-8");
+    ASSERT_TRUE(locale.Applied());
+    const auto inner = folder.Path() / "r\xc3\xb4ster \xe2\x82\xac \xf0\x9f\x93\x85";
+    std::filesystem::create_directory(inner);
+    const auto junk = inner / "x.db";
+    std::ofstream(junk) << std::string(200, 'j');
+    std::string narrowPath = junk.string();
+    narrowPath.replace(narrowPath.find("\xf0\x9f\x93\x85"), 4, "\xef\xbf\xbd");
+
+    Connection narrow(environment);
+    EXPECT_EQ(narrow.Open(ConnectionString(junk)), SQL_ERROR);
+    const auto errors = Diagnostics(SQL_HANDLE_DBC, narrow.Handle());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].message.find("'" + narrowPath + "'"), std::string::npos) << errors[0].message;
+
+    Connection wide(environment);
+    const std::u16string text =
+        u"DRIVER={Vemra ASA 6.0};UID=DBA;PWD=WQZ;DATABASE={" + junk.u16string() + u"};";
+    EXPECT_EQ(wide.OpenWide(text), SQL_ERROR);
+    SQLWCHAR state[6] = {}, message[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLGetDiagRecW(SQL_HANDLE_DBC, wide.Handle(), 1, state, &native, message, 512, &length)));
+    const std::u16string read(reinterpret_cast<const char16_t*>(message), static_cast<size_t>(length));
+    EXPECT_NE(read.find(u"'" + junk.u16string() + u"'"), std::u16string::npos);
 }
 
 TEST_F(ConnectTest, DamagedFileIsRefusedAndLeftAlone) {

@@ -225,6 +225,62 @@ TEST_F(StatementTest, OutOfRangeConversionIsAnError) {
     EXPECT_EQ(statement.Errors().at(0).state, "22003");
 }
 
+// A day outside 0001-01-01 to 9999-12-31 reaching a date or timestamp record is refused as the engine
+// refuses such dates elsewhere, bound or read with SQLGetData, never written wrapped into the record's
+// 16-bit year; the last and the first day come out whole. The engine stores a number put into a date
+// or timestamp column as that many days, so the columns can hold such a day.
+TEST_F(StatementTest, DaysOutsideTheCalendarAreRefusedByDateRecords) {
+    struct Case {
+        const char* what;
+        const char* column;
+        double days; // since 30 Dec 1899
+        SQLSMALLINT cType;
+        int year; // 0: refused
+    };
+    const Case cases[] = {
+        {"number past 9999 as a date", "rate", 2958466, SQL_C_TYPE_DATE, 0},
+        {"number far past 9999 as a date", "rate", 1e9, SQL_C_TYPE_DATE, 0},
+        {"number past 9999 as a timestamp", "rate", 2958466.5, SQL_C_TYPE_TIMESTAMP, 0},
+        {"number before 0001 as a date", "rate", -693594, SQL_C_TYPE_DATE, 0},
+        {"number far before 0001 as a timestamp", "rate", -1e12, SQL_C_TYPE_TIMESTAMP, 0},
+        {"date column past 9999", "day", 3000000, SQL_C_TYPE_DATE, 0},
+        {"timestamp column past 9999", "stamp", 3000000.5, SQL_C_TYPE_TIMESTAMP, 0},
+        {"the last day", "rate", 2958465.75, SQL_C_TYPE_TIMESTAMP, 9999},
+        {"the last day of a date column", "day", 2958465, SQL_C_TYPE_DATE, 9999},
+        {"the first day", "rate", -693593, SQL_C_TYPE_DATE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run("DELETE FROM Slot");
+        Run("INSERT INTO Slot (id, name, " + std::string(c.column) + ") VALUES (1, 'x', " +
+            std::to_string(c.days) + ")");
+        for (bool bound : {false, true}) {
+            SCOPED_TRACE(bound ? "bound" : "SQLGetData");
+            Statement statement(connection);
+            SQL_TIMESTAMP_STRUCT record{}; // room for either record
+            SQLLEN indicator = 0;
+            if (bound)
+                ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                        SQLBindCol(statement.Handle(), 1, c.cType, &record, sizeof record, &indicator));
+            ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                    statement.ExecDirect("SELECT " + std::string(c.column) + " FROM Slot"));
+            SQLRETURN result = SQLFetch(statement.Handle());
+            if (!bound && SQL_SUCCEEDED(result))
+                result = SQLGetData(statement.Handle(), 1, c.cType, &record, sizeof record, &indicator);
+            if (c.year == 0) {
+                EXPECT_EQ(result, SQL_ERROR) << "year " << record.year;
+                if (result != SQL_ERROR) continue;
+                EXPECT_EQ(statement.Errors().at(0).state, "22008");
+                EXPECT_NE(statement.Errors().at(0).message.find("Date value out of range"),
+                          std::string::npos);
+            } else {
+                ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), result);
+                EXPECT_EQ(record.year, c.year);
+            }
+        }
+    }
+}
+
 // A whole number past an int64's range, bound as a double to an integer column, keeps its value
 // instead of wrapping to a negative one.
 TEST_F(StatementTest, WholeDoublePastIntegerRangeKeepsItsValue) {

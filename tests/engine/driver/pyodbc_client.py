@@ -38,4 +38,19 @@ try:
 except pyodbc.Error as error:
     print("error", error.args[0])
 connection.close()
+
+# A failed connect names a path past ASCII: pyodbc tries the wide call, then the narrow one, whose
+# message unixODBC keeps in UCS-2; only the letter beyond U+FFFF comes as U+FFFD.
+import os
+import tempfile
+
+with tempfile.TemporaryDirectory() as scratch:
+    folder = os.path.join(scratch, "rand \u00fcn\u00ef \U0001F4C5")
+    os.mkdir(folder)
+    with open(os.path.join(folder, "x.db"), "w") as junk:
+        junk.write("j" * 200)
+    try:
+        pyodbc.connect(connection_string.split("DATABASE=")[0] + "DATABASE={" + folder + "/x.db};")
+    except pyodbc.Error as error:
+        print("refused", ascii(error.args[1][error.args[1].index("rand"):error.args[1].index("/x.db")]))
 print("done")

@@ -1,7 +1,10 @@
 #include "platform/rtl/Strings.h"
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(RtlStrings, TrimAndCase) {
@@ -197,4 +200,39 @@ TEST(RtlStrings, IsValidIdent) {
     EXPECT_FALSE(IsValidIdent("1a"));
     EXPECT_FALSE(IsValidIdent("a-b"));
     EXPECT_FALSE(IsValidIdent(""));
+}
+
+// A conversion error names a long text by its head, cut before a character rather than inside one.
+TEST(RtlStrings, ConversionErrorsQuoteOnlyTheHeadOfALongText) {
+    const std::string huge = "x" + std::string(5'000'000, '9');
+    const std::string head = "'" + huge.substr(0, 60) + "...'";
+    // "é" is two bytes: the 60th byte starts it, so the head stops before it.
+    const std::string accented = std::string(59, 'a') + "\xc3\xa9" + std::string(10, 'b');
+    struct Case {
+        const char* what;
+        std::function<void()> convert;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"integer", [&] { StrToInt(huge); }, head + " is not a valid integer value"},
+        {"int64", [&] { StrToInt64(huge); }, head + " is not a valid integer value"},
+        {"float", [&] { StrToFloat(huge); }, head + " is not a valid floating point value"},
+        {"date", [&] { StrToDate(huge); }, head + " is not a valid date"},
+        {"time", [&] { StrToTime(huge); }, head + " is not a valid time"},
+        {"date and time", [&] { StrToDateTime(huge); }, head + " is not a valid date and time"},
+        {"character boundary", [&] { StrToInt(accented); },
+         "'" + std::string(59, 'a') + "...' is not a valid integer value"},
+        {"short text whole", [] { StrToTime("25:61"); }, "'25:61' is not a valid time"},
+        {"60 bytes whole", [] { StrToInt(std::string(60, 'z')); },
+         "'" + std::string(60, 'z') + "' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.convert();
+            ADD_FAILURE() << "converted";
+        } catch (const EConvertError& error) {
+            EXPECT_EQ(error.GetMessage(), c.message);
+        }
+    }
 }

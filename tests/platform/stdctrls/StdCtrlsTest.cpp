@@ -395,8 +395,11 @@ TEST_F(StdCtrlsTest, AButtonWhoseClickRaisesLetsGoOfTheMouse) {
     TRestore<TExceptionEvent> handler(Application->OnException,
                                       [&](TObject*, Exception* e) { log.push_back(e->GetMessage()); });
     Input::Click(failing, 10, 10);
+    // The raising click ended as a click ends: the next one comes as messages again, its failure
+    // handled as the first's.
+    Input::Click(failing, 10, 10);
     Input::Click(other, 10, 10);
-    EXPECT_EQ(log, (std::vector<std::string>{"refused", "other"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"refused", "refused", "other"}));
 }
 
 TEST_F(StdCtrlsTest, CheckBoxCyclesItsStates) {
