@@ -456,6 +456,10 @@ void TCustomqmDBGrid::SetPlainNodeCount(int wanted) {
         Add();
 }
 
+bool TCustomqmDBGrid::IsRowNode(TqmTreeListNode* node) const {
+    return !IsPlainGridMode() || !link_->GetActive() || node->GetIndex() < link_->GetRecordCount();
+}
+
 void TCustomqmDBGrid::SyncPlainNodes() {
     if (!IsPlainGridMode() || syncingNodes_) return;
     TRestore<bool> syncing(syncingNodes_, true);

@@ -248,6 +248,8 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
         return IsLoadAllMode() || (IsPartialLoadMode() && firstLoaded_ && lastLoaded_);
     }
     bool IsUseBookmarks() const override { return useBookmarks_ || IsPlainGridMode(); }
+    // Plain grid mode keeps one node without records, which shows no row.
+    bool IsRowNode(TqmTreeListNode* node) const override;
     void SetDataChangeLocked(bool value) override { internalLoad_ = value; }
     bool IsDataChangeLocked() const override { return internalLoad_ || locating_; }
     TComponentClass GetDefaultColumnClass() const override;

@@ -489,10 +489,14 @@ private:
 
     ParamRec* FindParam(int param) const;
     ColumnRec* Column(int column) const;
-    bool CellInRange(int column, int row) const;
+    // The record of the cell's column, or null outside the columns and the rows.
+    ColumnRec* CellInRange(int column, int row) const;
     // The cell's buffer and its capacity, or nullptr for long columns and columns without a buffer.
     void* CellBuffer(int column, int row, std::size_t* capacity = nullptr) const;
     SqlLen& Indicator(int column, int row) const;
+    // The record and buffer of a cell the typed readers convert (in range, not long, not NULL, with a
+    // buffer), or null: one look-up for readers called for every cell of every row.
+    const ColumnRec* ValueCell(int column, int row, const void*& buffer) const;
     void ReadCursorAttributes();
     void ApplyStatementAttribute(int attribute, SqlULen value);
     void SetTextCell(int column, int row, const std::string& text);

@@ -379,21 +379,29 @@ THstmt::ColumnRec* THstmt::Column(int column) const {
     return columns_[static_cast<std::size_t>(column - 1)].get();
 }
 
-bool THstmt::CellInRange(int column, int row) const {
-    const ColumnRec* record = Column(column);
-    return record && row >= 1 && row <= static_cast<int>(record->Indicators.size());
+THstmt::ColumnRec* THstmt::CellInRange(int column, int row) const {
+    ColumnRec* record = Column(column);
+    return record && row >= 1 && row <= static_cast<int>(record->Indicators.size()) ? record : nullptr;
 }
 
 void* THstmt::CellBuffer(int column, int row, std::size_t* capacity) const {
-    if (!CellInRange(column, row)) return nullptr;
-    ColumnRec& record = *Column(column);
-    if (record.Buffer.empty()) return nullptr;
-    if (capacity) *capacity = record.ElementSize;
-    return ArrayElement(record.Buffer.data(), row, record.ElementSize);
+    ColumnRec* record = CellInRange(column, row);
+    if (!record || record->Buffer.empty()) return nullptr;
+    if (capacity) *capacity = record->ElementSize;
+    return ArrayElement(record->Buffer.data(), row, record->ElementSize);
 }
 
 SqlLen& THstmt::Indicator(int column, int row) const {
     return Column(column)->Indicators[static_cast<std::size_t>(row - 1)];
+}
+
+const THstmt::ColumnRec* THstmt::ValueCell(int column, int row, const void*& buffer) const {
+    const ColumnRec* record = CellInRange(column, row);
+    if (!record || record->IsBlob || record->Buffer.empty() ||
+        record->Indicators[static_cast<std::size_t>(row - 1)] == SQL_NULL_DATA)
+        return nullptr;
+    buffer = ArrayElement(record->Buffer.data(), row, record->ElementSize);
+    return record;
 }
 
 short THstmt::ColType(int column) const {
@@ -434,10 +442,10 @@ void* THstmt::CellValue(int column, int row) {
 }
 
 SqlLen THstmt::CellSize(int column, int row) const {
-    if (!CellInRange(column, row)) return 0;
-    const ColumnRec& record = *Column(column);
-    const SqlLen indicator = Indicator(column, row);
-    if (record.IsBlob && indicator >= 0) return static_cast<SqlLen>(record.Stream->GetSize());
+    const ColumnRec* record = CellInRange(column, row);
+    if (!record) return 0;
+    const SqlLen indicator = record->Indicators[static_cast<std::size_t>(row - 1)];
+    if (record->IsBlob && indicator >= 0) return static_cast<SqlLen>(record->Stream->GetSize());
     return indicator;
 }
 
@@ -449,7 +457,8 @@ void THstmt::SetCellSize(int column, int row, SqlLen size) {
 }
 
 bool THstmt::CellNull(int column, int row) const {
-    return CellInRange(column, row) && Indicator(column, row) == SQL_NULL_DATA;
+    const ColumnRec* record = CellInRange(column, row);
+    return record && record->Indicators[static_cast<std::size_t>(row - 1)] == SQL_NULL_DATA;
 }
 
 void THstmt::SetColNull(int column, bool value) {
@@ -488,40 +497,35 @@ TMemoryStream* THstmt::CellMemory(int column, int row) {
 }
 
 std::string THstmt::CellString(int column, int row) {
-    if (!CellInRange(column, row)) return {};
-    const ColumnRec& record = *Column(column);
-    if (record.IsBlob) return StreamToText(CellMemory(column, row));
-    if (CellNull(column, row)) return {};
-    std::size_t capacity = 0;
-    const void* buffer = CellBuffer(column, row, &capacity);
-    return buffer ? ValueToText(buffer, record.CType, stringTrimming_, capacity) : std::string();
+    const void* buffer = nullptr;
+    if (const ColumnRec* record = ValueCell(column, row, buffer))
+        return ValueToText(buffer, record->CType, stringTrimming_, record->ElementSize);
+    if (CellInRange(column, row) && Column(column)->IsBlob) return StreamToText(CellMemory(column, row));
+    return {};
 }
 
 double THstmt::CellDouble(int column, int row) const {
-    if (!CellInRange(column, row) || Column(column)->IsBlob || CellNull(column, row)) return 0;
-    std::size_t capacity = 0;
-    const void* buffer = CellBuffer(column, row, &capacity);
-    return buffer ? ValueToDouble(buffer, Column(column)->CType, capacity) : 0;
+    const void* buffer = nullptr;
+    const ColumnRec* record = ValueCell(column, row, buffer);
+    return record ? ValueToDouble(buffer, record->CType, record->ElementSize) : 0;
 }
 
 int THstmt::CellInteger(int column, int row) const {
-    if (!CellInRange(column, row) || Column(column)->IsBlob || CellNull(column, row)) return 0;
-    std::size_t capacity = 0;
-    const void* buffer = CellBuffer(column, row, &capacity);
-    return buffer ? ValueToInteger(buffer, Column(column)->CType, capacity) : 0;
+    const void* buffer = nullptr;
+    const ColumnRec* record = ValueCell(column, row, buffer);
+    return record ? ValueToInteger(buffer, record->CType, record->ElementSize) : 0;
 }
 
 std::int64_t THstmt::CellInt64(int column, int row) const {
-    if (!CellInRange(column, row) || Column(column)->IsBlob || CellNull(column, row)) return 0;
-    std::size_t capacity = 0;
-    const void* buffer = CellBuffer(column, row, &capacity);
-    return buffer ? ValueToInt64(buffer, Column(column)->CType, capacity) : 0;
+    const void* buffer = nullptr;
+    const ColumnRec* record = ValueCell(column, row, buffer);
+    return record ? ValueToInt64(buffer, record->CType, record->ElementSize) : 0;
 }
 
 TTimestampRec THstmt::CellTimestamp(int column, int row) const {
-    if (!CellInRange(column, row) || Column(column)->IsBlob || CellNull(column, row)) return ClearTimestamp();
-    const void* buffer = CellBuffer(column, row);
-    return buffer ? ValueToTimestamp(buffer, Column(column)->CType) : ClearTimestamp();
+    const void* buffer = nullptr;
+    const ColumnRec* record = ValueCell(column, row, buffer);
+    return record ? ValueToTimestamp(buffer, record->CType) : ClearTimestamp();
 }
 
 void THstmt::SetTextCell(int column, int row, const std::string& text) {

@@ -97,6 +97,7 @@ TRosterSlot::TRosterSlot(TCollection* collection)
     resources_->Add();
     resources_->Add();
     shape_.reset(chart_->CreateSlotShape(this));
+    rowsGeneration_ = chart_->rowsGeneration_;
 }
 
 TRosterSlot::~TRosterSlot() {
@@ -172,14 +173,23 @@ void TRosterSlot::SetResource(int index, const std::string& name, int id) {
     resource->SetId(id);
     if (index == 0) {
         row_ = chart_->AddResourceRow(name, id);
+        rowsGeneration_ = chart_->rowsGeneration_;
         chart_->UpdateSlotShape(this, {rsdTop}, true);
         chart_->UpdateShapes({rsdValid}, true);
     }
     Invalidate();
 }
 
+int TRosterSlot::GetRow() const {
+    if (rowsGeneration_ != chart_->rowsGeneration_) {
+        row_ = chart_->RowOfResource(resources_->GetItem(0)->GetId());
+        rowsGeneration_ = chart_->rowsGeneration_;
+    }
+    return row_;
+}
+
 void TRosterSlot::SetRow(int row) {
-    if (row == row_ || row < 0 || row >= chart_->GetRowCount() || resources_->GetCount() == 0) return;
+    if (row == GetRow() || row < 0 || row >= chart_->GetRowCount() || resources_->GetCount() == 0) return;
     const TStringList* rows = chart_->GetResourceRows();
     SetResource(0, rows->GetStrings(row), ObjectToId(rows->GetObjects(row)));
 }
@@ -316,6 +326,7 @@ TRosterModel::TRosterModel()
     slots_ = new TRosterSlots(this);
     units_ = new TRosterUnits(this);
     resourceRows_->AddObject("", IdToObject(0));
+    rowOfId_[0] = 0;
     CalcViewRange(0);
 }
 
@@ -346,26 +357,34 @@ int TRosterModel::GetRowCount() const {
 }
 
 int TRosterModel::AddResourceRow(const std::string& name, int id) {
-    int existing = resourceRows_->IndexOfObject(IdToObject(id));
-    if (existing >= 0) return existing;
+    if (const auto found = rowOfId_.find(id); found != rowOfId_.end()) return found->second;
     // Rows after row 0 are sorted as a sorted string list would keep them; a new name goes after
     // its equals, and never before row 0, whatever it compares to.
-    int index = resourceRows_->GetCount();
-    for (int row = 1; row < resourceRows_->GetCount(); ++row) {
-        if (AnsiCompareText(name, resourceRows_->GetStrings(row)) < 0) {
-            index = row;
-            break;
-        }
+    int index = 1;
+    for (int end = resourceRows_->GetCount(); index < end;) {
+        const int middle = index + (end - index) / 2;
+        if (AnsiCompareText(name, resourceRows_->GetStrings(middle)) < 0)
+            end = middle;
+        else
+            index = middle + 1;
     }
     resourceRows_->InsertObject(index, name, IdToObject(id));
-    for (int i = 0; i < slots_->GetCount(); ++i) {
-        TRosterSlot* slot = slots_->GetItem(i);
-        slot->row_ = resourceRows_->IndexOfObject(IdToObject(slot->resources_->GetItem(0)->GetId()));
-        UpdateSlotShape(slot, {rsdTop}, true);
-    }
+    for (int row = index; row < resourceRows_->GetCount(); ++row)
+        rowOfId_[ObjectToId(resourceRows_->GetObjects(row))] = row;
+    // Every slot's row is found again from its rostered resource when it is next read, so a chart
+    // filled under an update lock costs its slots plus its rows, not their product.
+    ++rowsGeneration_;
+    if (!IsUpdating())
+        for (int i = 0; i < slots_->GetCount(); ++i)
+            UpdateSlotShape(slots_->GetItem(i), {rsdTop}, true);
     UpdateVertScrollBar();
     InvalidateAreas(raAll, rpLater);
     return index;
+}
+
+int TRosterModel::RowOfResource(int id) const {
+    const auto found = rowOfId_.find(id);
+    return found == rowOfId_.end() ? -1 : found->second;
 }
 
 void TRosterModel::InvalidateSlots() {
@@ -426,7 +445,7 @@ void TRosterModel::CalcValidity() {
     // compared, so a large roster costs the sum of its rows' squares, not the square of all.
     std::map<int, std::vector<TRosterSlot*>> rows;
     for (int i = 0; i < count; ++i)
-        rows[slots_->GetItem(i)->row_].push_back(slots_->GetItem(i));
+        rows[slots_->GetItem(i)->GetRow()].push_back(slots_->GetItem(i));
     for (const auto& [row, slots] : rows) {
         for (std::size_t i = 0; i < slots.size(); ++i) {
             TRosterSlot* a = slots[i];

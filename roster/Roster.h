@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class TStringList;
 class TStrings;
@@ -139,7 +140,7 @@ class TRosterSlot : public TCollectionItem {
     void SetResource(int index, const std::string& name, int id);
 
     // The row index in the chart's resource rows; -1 in a new slot.
-    int GetRow() const { return row_; }
+    int GetRow() const;
     // Moves the slot to an existing row by giving it that row's resource; other rows are ignored.
     void SetRow(int row);
 
@@ -174,7 +175,9 @@ private:
     int resourceAllocationStatus_ = 0;
     int resourceAllocationType_ = 0;
     int standInReasonType_ = 0;
-    int row_ = -1;
+    // The row, placed again from the rostered resource when the chart's rows changed since.
+    mutable int row_ = -1;
+    mutable int rowsGeneration_ = 0;
     TRosterResources* resources_ = nullptr;
     std::unique_ptr<TObject, TObjectFree> shape_;
 };
@@ -321,6 +324,8 @@ public:
 
     // The row of the resource with that id: the existing one, or a new row at its sorted place.
     int AddResourceRow(const std::string& name, int id);
+    // The row of the resource with that id, or -1.
+    int RowOfResource(int id) const;
     void InvalidateSlots();
     void DeselectAll();
     void SelectAll();
@@ -460,6 +465,8 @@ private:
     std::unique_ptr<TStringList, TObjectFree> slotStatus_;
     std::unique_ptr<TStringList, TObjectFree> slotType_;
     std::unique_ptr<TStringList, TObjectFree> resourceRows_;
+    std::unordered_map<int, int> rowOfId_; // the row of each id in resourceRows_
+    int rowsGeneration_ = 0;               // counts the rows added, so slots know to place themselves again
     TRosterSlots* slots_ = nullptr;
     TRosterUnits* units_ = nullptr;
 };

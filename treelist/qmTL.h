@@ -714,6 +714,9 @@ class TCustomqmTreeList : public TCustomqmContainer {
     virtual std::string GetNewItemRowText(int header) { return ""; }
     virtual std::string GetPreviewText(TqmTreeListNode* node) { return ""; }
     virtual int GetIndicatorKind(TqmTreeListNode* node, bool selected);
+    // False for a node that stands for no row (the data-aware grid's node of an empty dataset): it and the
+    // nodes after it are neither drawn nor hit.
+    virtual bool IsRowNode(TqmTreeListNode* node) const { return true; }
     virtual bool IsSingleTextNode(TqmTreeListNode* node) const { return false; }
     virtual bool IsExistFooterCell(int header) const { return false; }
     virtual bool IsExistRowFooterCell(TqmTreeListNode* node, int header, int level) const { return false; }

@@ -422,7 +422,8 @@ void TCustomqmTreeList::CalcDrawInfo(TqmTreeListDrawInfo& info) {
     int y = info.Nodes.Top;
     if (bands > 0) {
         info.Rows.reserve(static_cast<std::size_t>(info.Nodes.Height() / std::max(rowHeight_, 1) + 1));
-        for (TqmTreeListNode* node = top_; node && y < info.Nodes.Bottom; node = GetNextVisibleNode(node)) {
+        for (TqmTreeListNode* node = top_; node && y < info.Nodes.Bottom && IsRowNode(node);
+             node = GetNextVisibleNode(node)) {
             TqmTreeListDrawRow row;
             row.Node = node;
             row.SingleText = IsSingleTextNode(node);

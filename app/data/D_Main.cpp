@@ -177,17 +177,20 @@ void TDMain::HdbcAfterConnect(TObject* sender) {
 }
 
 void TDMain::AddQueryIndexes() {
-    for (const std::string& index : QueryIndexes()) {
-        try {
-            SetText(qry, index);
-            qry->ExecSQL();
-        } catch (EODBC& error) {
-            // One the file has already, a file that cannot be written, or another program writing now:
-            // the queries run without it, only slower.
-            const int native = error.GetNativeError();
-            if (native != itemExists && native != readOnly && native != locked) throw;
+    // Made over the whole slot table at a file's first open, which takes seconds on a large file.
+    RunShowingProgress("Adding the query indexes to the file (this happens once)...", [this] {
+        for (const std::string& index : QueryIndexes()) {
+            try {
+                SetText(qry, index);
+                qry->ExecSQL();
+            } catch (EODBC& error) {
+                // One the file has already, a file that cannot be written, or another program writing
+                // now: the queries run without it, only slower.
+                const int native = error.GetNativeError();
+                if (native != itemExists && native != readOnly && native != locked) throw;
+            }
         }
-    }
+    });
 }
 
 void TDMain::HdbcAfterDisconnect(TObject* sender) {

@@ -347,8 +347,15 @@ void TDRoster::CreateQueries() {
     qryRosterResourceInclusive->BeforeClose = [this](TDataSet*) { resourceInclusiveList_->Clear(); };
     qryRosterResourceLookup->AfterOpen = [this](TDataSet* dataSet) {
         LoadStringsFromDataSet(resourceLookupList_.get(), dataSet, "idRosterResource", "Display");
+        // The first entry of an id, as a search of the list finds it.
+        for (int i = 0; i < resourceLookupList_->GetCount(); ++i)
+            resourceLookupNames_.emplace(ObjectToId(resourceLookupList_->GetObjects(i)),
+                                         resourceLookupList_->GetStrings(i));
     };
-    qryRosterResourceLookup->BeforeClose = [this](TDataSet*) { resourceLookupList_->Clear(); };
+    qryRosterResourceLookup->BeforeClose = [this](TDataSet*) {
+        resourceLookupList_->Clear();
+        resourceLookupNames_.clear();
+    };
 
     for (TOdQuery* query :
          {qryRosterResource, qryRosterStatus, qryResourceAllocationStatus, qryResourceAllocationType,
@@ -908,6 +915,11 @@ void TDRoster::qryRosterResourceBeforeClose(TDataSet*) {
 
 void TDRoster::qryRosterResourceAfterPost(TDataSet*) {
     ReopenResourceLookups();
+}
+
+std::string TDRoster::ResourceLookupName(int id) const {
+    const auto found = resourceLookupNames_.find(id);
+    return found == resourceLookupNames_.end() ? std::string() : found->second;
 }
 
 void TDRoster::SetConstrainResources(bool value) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TDataSource;
@@ -64,6 +65,9 @@ class TDRoster : public TDataModule {
     TStringList* ResourceList() const { return resourceList_.get(); }
     TStringList* ResourceInclusiveList() const { return resourceInclusiveList_.get(); }
     TStringList* ResourceLookupList() const { return resourceLookupList_.get(); }
+    // The display name of a resource of ResourceLookupList, "" for an id it does not hold; found in
+    // constant time, as a roster's every slot asks.
+    std::string ResourceLookupName(int id) const;
 
     TOdQuery* qrySelect = nullptr;
     TOdQuery* qryRosterSlot = nullptr;
@@ -157,6 +161,7 @@ private:
     std::unique_ptr<TStringList, TObjectFree> resourceList_;
     std::unique_ptr<TStringList, TObjectFree> resourceInclusiveList_;
     std::unique_ptr<TStringList, TObjectFree> resourceLookupList_;
+    std::unordered_map<int, std::string> resourceLookupNames_;
     std::string rosterResourceSql_;
     // The parameters of a slot statement that took an optional column's value in its last SetParams,
     // by column (ids first): the new value, where 0 in an id goes to the file as NULL, and the old value

@@ -46,7 +46,7 @@ TABusinessUnit::TABusinessUnit(TComponent* owner) : TListViewFrame(owner) {
     dbg->RestoreLayout();
     dbg->SetShowGroupPanel(true);
     dbg->OnDblClick = [this](TObject*) {
-        if (IsBrowsing() && !dm_->qrySelect->IsEmpty()) EditInDialog();
+        if (IsBrowsing() && CanChangeFocusedRow()) EditInDialog();
     };
 
     CreateDataSetActions(
@@ -58,12 +58,12 @@ TABusinessUnit::TABusinessUnit(TComponent* owner) : TListViewFrame(owner) {
         EditInDialog();
     };
     actDataSetEdit->OnExecute = [this](TObject*) {
-        if (!IsBrowsing() || dm_->qrySelect->IsEmpty()) return;
+        if (!IsBrowsing() || !CanChangeFocusedRow()) return;
         dm_->qrySelect->Edit();
         EditInDialog();
     };
     actDataSetDelete->OnExecute = [this](TObject*) {
-        if (IsBrowsing() && !dm_->qrySelect->IsEmpty()) dm_->qrySelect->Delete();
+        if (IsBrowsing() && CanChangeFocusedRow()) dm_->qrySelect->Delete();
     };
 
     dm_ = new TDBusinessUnit(this);

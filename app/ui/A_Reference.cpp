@@ -57,10 +57,15 @@ TAReference::TAReference(TComponent* owner) : TListViewFrame(owner) {
         etoDblClick + etoStoreToRegistry);
     dbt->SetOptionsDB(dbt->GetOptionsDB() - etoCanDelete - etoConfirmDelete + etoLoadAllRecords +
                       etoCheckHasChildren);
-    dbt->SetOptionsView(dbt->GetOptionsView() - etoRowSelect + etoHideFocusRect + etoDrawEndEllipsis);
+    // The columns share the view's width: a description's field is far wider than its texts, which would
+    // otherwise scroll sideways in any window.
+    dbt->SetOptionsView(dbt->GetOptionsView() - etoRowSelect + etoHideFocusRect + etoDrawEndEllipsis +
+                        etoAutoWidth);
     dbt->SetRegistryPath(ViewRegistryPath("AReference"));
     dbtName = AddColumn(dbt, this, "dbtName", "Name", 250);
     dbtName->SetSorted(csUp);
+    // The table captions keep their room; the description takes the rest.
+    dbtName->SetMinWidth(dbtName->GetWidth());
     dbtDescription = AddColumn(dbt, this, "dbtDescription", "Description", 1000);
     dbt->EndUpdate();
     dbt->RestoreLayout();
@@ -123,9 +128,8 @@ bool TAReference::IsTableNode(TqmTreeListNode* node) const {
 }
 
 bool TAReference::CanChangeFocusedRow() const {
-    TDataSet* dataSet = GetListDataSet();
-    return dataSet && !dataSet->IsEmpty() &&
-           dataSet->FieldByName("ParentTreeId")->GetAsString() != dbt->GetRootValue();
+    return TListViewFrame::CanChangeFocusedRow() &&
+           GetListDataSet()->FieldByName("ParentTreeId")->GetAsString() != dbt->GetRootValue();
 }
 
 void TAReference::dbtDblClick() {

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -202,6 +203,11 @@ bool TARoster::CurrentRowIs(const std::string& tableName) const {
 void TARoster::Refresh() {
     TDataSet* query = DRoster->qrySelect;
     const std::string treeId = query->IsEmpty() ? std::string() : query->FieldByName("TreeId")->GetAsString();
+    // The nodes are made again: each roster type is opened again as the user left it.
+    std::vector<Variant> openTypes;
+    for (int i = 0; i < dbt->GetCount(); ++i)
+        if (TqmTreeListNode* type = dbt->GetItem(i); type->GetExpanded())
+            openTypes.push_back(static_cast<TqmDBTreeListNode*>(type)->Key);
     {
         // One load of the nodes, after the query is open on the remembered row again.
         dbt->BeginLoad();
@@ -213,6 +219,8 @@ void TARoster::Refresh() {
         query->Open();
         if (!treeId.empty()) query->Locate("TreeId", Variant(treeId), {});
     }
+    for (const Variant& key : openTypes)
+        if (TqmTreeListNode* type = dbt->FindNodeByKey(key)) type->SetExpanded(true);
     FocusCurrentRow();
 }
 

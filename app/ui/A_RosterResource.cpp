@@ -70,22 +70,22 @@ TDataSet* TARosterResource::GetListDataSet() const {
     return dmd ? dmd->qrySelect : nullptr;
 }
 
-bool TARosterResource::CanChangeFocusedRow() const {
-    return !dmd->qrySelect->IsEmpty();
-}
-
 void TARosterResource::EditResource() {
     ShowRosterResourceEdit(dmd);
     dbg->ReloadNodes();
 }
 
 void TARosterResource::DeleteResource() {
-    dmd->qrySelect->Delete();
+    TDataSet* resources = dmd->qrySelect;
+    const Variant id = resources->FieldByName("idRosterResource")->GetAsVariant();
+    resources->Delete();
     try {
         dmd->ApplyUpdates();
     } catch (...) {
-        // The row comes back: nothing of the delete reached the file.
+        // The row comes back: nothing of the delete reached the file. It stays the current row, so that a
+        // second Ctrl+Del asks about the same resource.
         dmd->CancelUpdates();
+        resources->Locate("idRosterResource", id, {});
         throw;
     }
 }

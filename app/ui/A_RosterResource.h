@@ -17,7 +17,6 @@ class TARosterResource : public TListViewFrame {
 
 protected:
     TDataSet* GetListDataSet() const override;
-    bool CanChangeFocusedRow() const override;
 
 private:
     // Opens the dialog on the current row (in whatever state the caller left it), then reloads the rows.

@@ -35,6 +35,11 @@ bool TListViewFrame::IsBrowsing() const {
     return dataSet && dataSet->GetState() == dsBrowse;
 }
 
+bool TListViewFrame::CanChangeFocusedRow() const {
+    const TDataSet* dataSet = GetListDataSet();
+    return dataSet && !dataSet->IsEmpty();
+}
+
 std::string TListViewFrame::ViewRegistryPath(const std::string& name) {
     return (MMain ? MMain->GetRegistryKey() : std::string("\\Software\\Quenmarsh\\TavrolinkLite")) + "\\" +
            name;

@@ -42,6 +42,7 @@ protected:
     static std::string ViewRegistryPath(const std::string& name);
     // The view's main query.
     virtual TDataSet* GetListDataSet() const = 0;
-    virtual bool CanChangeFocusedRow() const { return true; }
+    // Edit and Delete need a row; a view may ask more of it.
+    virtual bool CanChangeFocusedRow() const;
     bool IsBrowsing() const;
 };

@@ -173,6 +173,7 @@ void TMImportExport::RunTransfer(TTransferDirection direction) {
     if (!ForceDirectories(options.Folder))
         throw Exception(Format("The folder '%s' could not be created.", {options.Folder}));
     const TScreenCursor hourglass;
+    if (direction == tdImport) imported_ = true;
     transfer->RunTransfer(direction);
 }
 
@@ -185,8 +186,9 @@ void TMImportExport::ShowRowError() {
                TMsgDlgButtons{mbOK}, 0);
 }
 
-void ShowImportExport(THdbc* connection) {
+bool ShowImportExport(THdbc* connection) {
     std::unique_ptr<TMImportExport, TObjectFree> window(new TMImportExport(MMain));
     window->SetConnection(connection);
     window->ShowModal();
+    return window->GetImported();
 }

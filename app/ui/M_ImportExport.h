@@ -31,6 +31,8 @@ class TMImportExport : public TForm {
     void RunTransfer(TTransferDirection direction);
     // Shows the error text of the current row (double-click on its status).
     void ShowRowError();
+    // An import ran since the window was made: what the views show may have changed.
+    bool GetImported() const { return imported_; }
 
     TTableTransfer* transfer = nullptr;
     TDataSource* das = nullptr;
@@ -52,7 +54,11 @@ class TMImportExport : public TForm {
     TAction* actImport = nullptr;
     TAction* actClose = nullptr;
     TFormStorage* fms = nullptr;
+
+private:
+    bool imported_ = false;
 };
 
-// Creates the window owned by the main window, hands it the connection, shows it modally and frees it.
-void ShowImportExport(THdbc* connection);
+// Creates the window owned by the main window, hands it the connection, shows it modally and frees it;
+// true when an import ran.
+bool ShowImportExport(THdbc* connection);

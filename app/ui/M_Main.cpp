@@ -202,7 +202,7 @@ void TMMain::CreateActions() {
         {actFilePreferences, "actFilePreferences", "File", "&Preferences", "", aiPreferences,
          [] { ShowPreferences(); }},
         {actFileImportExport, "actFileImportExport", "File", "&Import/Export..", "Import/Export data",
-         aiImportExport, [] { ShowImportExport(DMain->Hdbc); }},
+         aiImportExport, [this] { ImportExport(); }},
         {actFileBackup, "actFileBackup", "File", "&Backup", "Backup the current database", aiBackup,
          [] { ShowBackup(); }},
         {actFileRestore, "actFileRestore", "File", "&Restore", "Restore a database", aiRestore,
@@ -439,6 +439,18 @@ void TMMain::ShowFrame(const std::string& frameClassName, const std::string& cap
     sttCaption->SetCaption(frame_ ? caption : std::string());
     if (old) old->Free();
     if (frame_ && frame_->CanFocus()) frame_->SetFocus();
+}
+
+void TMMain::ImportExport() {
+    // The view is built again after an import, so a pending edit of it is posted first.
+    if (!PostFrameEdit()) return;
+    // A frame reads its rows and lists when it is made: one made again shows what was imported.
+    if (!ShowImportExport(DMain->Hdbc) || !frame_) return;
+    // The old frame goes first: the new one takes its name.
+    const std::string frameClassName = frameClassName_;
+    const std::string caption = sttCaption->GetCaption();
+    ShowFrame("", "");
+    ShowFrame(frameClassName, caption);
 }
 
 TBasicAction* TMMain::FindAction(const std::string& name) {

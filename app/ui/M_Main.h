@@ -146,6 +146,8 @@ private:
     void UpdateActions(TBasicAction* action, bool& handled);
     void FirstShow();
     void ShowView(const TViewInfo& view);
+    // The import and export window; an import rebuilds the current view.
+    void ImportExport();
     void SideBarSelected(TObject* sender);
     void NewDatabase();
     void OpenDialogDatabase();

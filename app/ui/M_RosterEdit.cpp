@@ -32,6 +32,7 @@
 #include "platform/graphics/ImgList.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/Restore.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/ComCtrls.h"
 #include "platform/stdctrls/Dialogs.h"
@@ -236,8 +237,9 @@ void TMRosterEdit::CreateChart() {
         TRosterUnit* unit = rst->GetUnits()->Add();
         unit->SetName(spec.Name);
         unit->SetMinutes(spec.Minutes);
-        // The first four show times of day in the locale's own format.
-        unit->SetFormat(&spec - units < 4 ? FormatSettings.ShortTimeFormat : spec.Format);
+        // Hours and minutes are written in the locale's own format, alike at every zoom and as the slots
+        // write their times.
+        unit->SetFormat(std::string(spec.Format) == "h:nn" ? FormatSettings.ShortTimeFormat : spec.Format);
         unit->SetCaptionZoomFactors(spec.Captions);
         unit->SetMarkZoomFactors(spec.Marks);
         unit->SetHeight(spec.Height);
@@ -681,7 +683,11 @@ void TMRosterEdit::AssignRoster(TDRoster* dRoster) {
                 rst->SetLimitHoursEnd(roster->FieldByName("LimitHoursEnd")->GetAsDateTime());
             }
         }
-        BindHeaderControls(dRoster_->dasSelect);
+        {
+            // SetConstrainResources has just read the resources for this row.
+            TRestore<bool> bound(bindingHeader_, true);
+            BindHeaderControls(dRoster_->dasSelect);
+        }
         lcmRosterType->SetListSource(dRoster_->dasRosterType);
         lcmRosterStatus->SetListSource(dRoster_->dasRosterStatus);
         TOdQuery* slots = dRoster_->qryRosterSlot;
@@ -781,9 +787,7 @@ void TMRosterEdit::ReadCurrentRow(TOdQuery* query, TRosterSlot* slot) {
 
 std::string TMRosterEdit::ResourceDisplayName(int id) const {
     if (!dRoster_ || id == 0) return "";
-    TStringList* list = dRoster_->ResourceLookupList();
-    const int index = list->IndexOfObject(IdToObject(id));
-    return index < 0 ? "" : list->GetStrings(index);
+    return dRoster_->ResourceLookupName(id);
 }
 
 void TMRosterEdit::WriteSlot(TRosterSlot* slot) {
@@ -890,7 +894,8 @@ void TMRosterEdit::dscDataChange(TField* field) {
     const std::string name = field ? field->GetFieldName() : "";
     if (name == "LimitHours" || name == "LimitHoursBegin" || name == "LimitHoursEnd")
         ApplyLimitHoursToChart();
-    else if (!field || name == "DateBegin" || name == "TimeBegin" || name == "DateEnd" || name == "TimeEnd")
+    else if ((!field && !bindingHeader_) || name == "DateBegin" || name == "TimeBegin" || name == "DateEnd" ||
+             name == "TimeEnd")
         dRoster_->RefreshRosterResources();
 }
 
@@ -1039,8 +1044,13 @@ void TMRosterEdit::ResourceStartDrag() {
 }
 
 void TMRosterEdit::ResourceEndDrag() {
+    const int dragged = rst->DragResourceId;
+    const bool wasDragging = !rst->DragResourceName.empty();
     rst->DragResourceId = 0;
     rst->DragResourceName.clear();
+    // The drag focused the list's rows it passed over; the resource dragged is the current one again.
+    if (wasDragging && dRoster_)
+        dRoster_->qryRosterResource->Locate("idRosterResource", Variant(dragged), {});
 }
 
 // ---- available resources --------------------------------------------------------------------

@@ -184,6 +184,7 @@ private:
     TDRoster* dRoster_ = nullptr;
     // The roster type of the roster assigned last, for the grid layout keys.
     int idRosterType_ = 0;
+    bool bindingHeader_ = false; // the header controls are being bound to a roster row
     // The plug-ins' report actions behind the items of the Reports menu.
     std::vector<std::pair<TMenuItem*, TBasicAction*>> reports_;
 };

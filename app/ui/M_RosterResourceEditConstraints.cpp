@@ -44,9 +44,12 @@ void TMRosterResourceEdit::CreateConstraints() {
     actDataSetDelete = action("actDataSetDelete", "&Delete", aiDelete, ShortCut(VK_DELETE, {ssCtrl}));
     actDataSetDelete->OnExecute = [this](TObject*) { DeleteConstraint(); };
     acl->OnUpdate = [this](TBasicAction* updated, bool& handled) {
-        const TDataSetState state = dataModule_ ? dataModule_->qryResourceConstraint->GetState() : dsInactive;
-        static_cast<TCustomAction*>(updated)->SetEnabled(state == dsBrowse || state == dsEdit ||
-                                                         state == dsInsert);
+        TDataSet* constraints = dataModule_ ? dataModule_->qryResourceConstraint : nullptr;
+        const TDataSetState state = constraints ? constraints->GetState() : dsInactive;
+        bool enabled = state == dsBrowse || state == dsEdit || state == dsInsert;
+        // Delete needs a row: a new one being typed, or one of the list.
+        if (updated == actDataSetDelete) enabled = enabled && (state == dsInsert || !constraints->IsEmpty());
+        static_cast<TCustomAction*>(updated)->SetEnabled(enabled);
         handled = true;
     };
 

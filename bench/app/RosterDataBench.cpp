@@ -1,9 +1,10 @@
-// The roster data module's costs on a real file: the rows of a roster of 2,000 slots over 50 resources
-// read with their lookups, a save of 2,000 changed slots (1,000 moved, 1,000 new) as one unit, and the
-// copy of 6,000 slots into a new roster, also as the Generate Roster dialog's OK; beside the same rows
-// fetched, and the same UPDATEs and INSERTs executed, through prepared THstmt statements in one
-// transaction in the same run. The roster editor opening that roster onto its chart, and saving the same
-// changes made on the chart. Run with QT_QPA_PLATFORM=offscreen.
+// The roster data module's costs on a real file of the program's shape: the rows of a roster of 2,500
+// slots over 500 resources read with their lookups, a save of 2,000 changed slots (1,000 moved, 1,000 new) as
+// one unit, and the copy of 6,000 slots into a new roster, also as the Generate Roster dialog's OK; beside
+// the same rows fetched, and the same UPDATEs and INSERTs executed, through prepared THstmt statements in one
+// transaction in the same run. The roster editor opening that roster onto its chart, beside the same rows
+// fetched through a THstmt, and saving the same changes made on the chart. Run with
+// QT_QPA_PLATFORM=offscreen.
 #include "app/data/D_Main.h"
 #include "app/data/D_Roster.h"
 #include "app/ui/M_RosterCopy.h"
@@ -36,8 +37,8 @@ struct Environment {
     }
 } environment;
 
-constexpr int slotCount = 2000;
-constexpr int resourceCount = 50;
+constexpr int slotCount = 2500;
+constexpr int resourceCount = 500;
 
 std::string Time(int minutes) {
     char text[32];
@@ -51,8 +52,8 @@ std::string Date(int day) {
     return text;
 }
 
-// The shared roster file, with 50 resources and roster 1 holding 2,000 slots of 4 hours, 40 a day per
-// resource row; and roster 3 of 30 days with 6,000 slots for the copy.
+// The shared roster file, with 500 resources and roster 1 holding 2,500 slots of 4 hours, 200 a day,
+// five per resource; and roster 3 of 30 days with 6,000 slots for the copy.
 struct Files {
     Files() {
         app_test::MakeRosterFile(Path("large.db"));
@@ -150,23 +151,25 @@ void BM_OpenRosterSlots(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRosterSlots)->Unit(benchmark::kMillisecond);
 
-// Reference: the same rows fetched forward through a THstmt, every column read.
+// Reference: the same rows fetched forward through a THstmt, every column read; false when a row is missing.
+bool FetchThroughHstmt(THdbc* connection) {
+    std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
+    statement->SethDbc(connection);
+    statement->SetSQL("SELECT * FROM RosterSlot WHERE idRoster = 1 ORDER BY DateBegin, TimeBegin");
+    statement->Execute();
+    double sum = 0;
+    int rows = 0;
+    for (; statement->FetchNext(); ++rows)
+        for (int column = 1; column <= 13; ++column)
+            sum += column == 12 ? statement->CellString(column, 1).size() : statement->CellDouble(column, 1);
+    benchmark::DoNotOptimize(sum);
+    return rows == slotCount;
+}
+
 void BM_FetchRosterSlotsHstmt(benchmark::State& state) {
     Module module("fetch.db");
-    for (auto _ : state) {
-        std::unique_ptr<THstmt, TObjectFree> statement(new THstmt(nullptr));
-        statement->SethDbc(module.dm->Hdbc);
-        statement->SetSQL("SELECT * FROM RosterSlot WHERE idRoster = 1 ORDER BY DateBegin, TimeBegin");
-        statement->Execute();
-        double sum = 0;
-        int rows = 0;
-        for (; statement->FetchNext(); ++rows)
-            for (int column = 1; column <= 13; ++column)
-                sum +=
-                    column == 12 ? statement->CellString(column, 1).size() : statement->CellDouble(column, 1);
-        if (rows != slotCount) state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        if (!FetchThroughHstmt(module.dm->Hdbc)) state.SkipWithError("wrong row count");
 }
 BENCHMARK(BM_FetchRosterSlotsHstmt)->Unit(benchmark::kMillisecond);
 
@@ -463,17 +466,26 @@ std::unique_ptr<TMRosterEdit, TObjectFree> OpenEditor(TDRoster* roster) {
     return editor;
 }
 
-// Opening the roster in the editor: the rows read and a chart slot made and placed for each.
+// Opening the roster in the editor: the rows read and a chart slot made and placed for each, beside the
+// same rows fetched through a THstmt. Counters give both times and their ratio.
 void BM_OpenRosterEditor(benchmark::State& state) {
     Module module("editor.db");
     module.roster.reset(new TDRoster(nullptr));
+    double ours = 0, reference = 0;
     for (auto _ : state) {
-        std::unique_ptr<TMRosterEdit, TObjectFree> editor = OpenEditor(module.roster.get());
+        std::unique_ptr<TMRosterEdit, TObjectFree> editor;
+        ours = Seconds([&] { editor = OpenEditor(module.roster.get()); });
         if (editor->rst->GetSlots()->GetCount() != slotCount) state.SkipWithError("wrong slot count");
         state.PauseTiming();
         editor.reset();
         state.ResumeTiming();
+        reference = Seconds([&] {
+            if (!FetchThroughHstmt(module.dm->Hdbc)) state.SkipWithError("wrong row count");
+        });
     }
+    state.counters["editor_ms"] = ours * 1000;
+    state.counters["hstmt_ms"] = reference * 1000;
+    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
 }
 BENCHMARK(BM_OpenRosterEditor)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -197,6 +197,33 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
                        });
 }
 
+// A column of a row of the rowset for SQLGetData: the engine's current row is read where it lies, that
+// column only.
+Datum GotValue(const Cursor& cursor, size_t row, size_t column) {
+    if (!cursor.InEngine(row)) return cursor.At(row, column);
+    Datum value;
+    vemra::ReadSqliteColumn(cursor.EngineRow(), static_cast<int>(column), cursor.Categories()[column], value);
+    return value;
+}
+
+// SQLGetData's writing of a value from *offset on: the common C types as bound columns write them, a
+// fixed-size value once; the rest as PutValue hands them out.
+PutOutcome PutGotValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
+                       SQLLEN capacity, SQLLEN* indicator, size_t& offset) {
+    if (value.kind != vemra::Value::Null) {
+        CommonWrite common = CommonWrite::none;
+        const Writer write = WriterFor(cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : cType, &common);
+        if (common == CommonWrite::character)
+            return detail::WriteBytes<1>(value, target, capacity, indicator, &offset);
+        if (common != CommonWrite::none) {
+            if (offset > 0) return putNoMoreData;
+            offset = 1;
+            return WriteBound(common, write, value, target, capacity, indicator);
+        }
+    }
+    return PutValue(value, sqlType, cType, target, capacity, indicator, &offset);
+}
+
 // Moves the cursor and fills the rowset: the common part of SQLFetch, SQLFetchScroll and SQLExtendedFetch.
 SQLRETURN FetchRowset(StatementHandle& statement, SQLSMALLINT orientation, SQLLEN offset, SQLULEN rowsetSize,
                       SQLULEN* rowsFetched, SQLUSMALLINT* rowStatus) {
@@ -458,9 +485,8 @@ SQLRETURN GetData(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT c
     if (number == 0) {
         outcome = PutBookmark(cursor, row, cType, target, capacity, indicator, &statement.getDataOffset);
     } else {
-        const vemra::ColumnInfo& column = cursor.Columns()[number - 1];
-        outcome = PutValue(cursor.At(row, number - 1), ColumnSqlType(column), cType, target, capacity,
-                           indicator, &statement.getDataOffset);
+        outcome = PutGotValue(GotValue(cursor, row, number - 1), ColumnSqlType(cursor.Columns()[number - 1]),
+                              cType, target, capacity, indicator, statement.getDataOffset);
     }
     switch (outcome) {
     case putNoMoreData:

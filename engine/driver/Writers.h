@@ -110,8 +110,8 @@ inline SQL_DATE_STRUCT DateRecord(int year, int month, int day) {
 // where the value holds them, other values as their text (made out of line, so that the common case
 // needs no room for it).
 template <size_t terminatorSize, class Held = Datum>
-PutOutcome WriteBytes(const Held& value, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
-                      size_t* offset) {
+[[gnu::always_inline]] inline PutOutcome WriteBytes(const Held& value, SQLPOINTER target, SQLLEN capacity,
+                                                    SQLLEN* indicator, size_t* offset) {
     if (!HoldsBytes(value))
         return WriteAsText(AsDatum(value), target, capacity, indicator, offset, terminatorSize == 1);
     // A bound column's value is written whole or cut, never in pieces: made without the pieces' turns.
@@ -120,12 +120,14 @@ PutOutcome WriteBytes(const Held& value, SQLPOINTER target, SQLLEN capacity, SQL
 }
 
 template <class T, class Held = Datum>
-PutOutcome WriteWhole(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+[[gnu::always_inline]] inline PutOutcome WriteWhole(const Held& value, SQLPOINTER target, SQLLEN,
+                                                    SQLLEN* indicator, size_t*) {
     return PutWhole<T>(value, target, indicator);
 }
 
 template <class Held = Datum>
-PutOutcome WriteDouble(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+[[gnu::always_inline]] inline PutOutcome WriteDouble(const Held& value, SQLPOINTER target, SQLLEN,
+                                                     SQLLEN* indicator, size_t*) {
     const SQLDOUBLE number = ToDouble(value);
     if (target) std::memcpy(target, &number, sizeof number);
     if (indicator) *indicator = sizeof number;
@@ -133,7 +135,8 @@ PutOutcome WriteDouble(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* ind
 }
 
 template <class Held = Datum>
-PutOutcome WriteDate(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+[[gnu::always_inline]] inline PutOutcome WriteDate(const Held& value, SQLPOINTER target, SQLLEN,
+                                                   SQLLEN* indicator, size_t*) {
     if (value.kind != vemra::Value::Date) return WriteOtherDate(AsDatum(value), target, indicator);
     // A record's year has 16 bits: a day past the calendar would be written wrapped.
     if (!vemra::InCalendar(value.number)) DateOutOfRange();
@@ -146,7 +149,8 @@ PutOutcome WriteDate(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indic
 }
 
 template <class Held = Datum>
-PutOutcome WriteTime(const Held& value, SQLPOINTER target, SQLLEN, SQLLEN* indicator, size_t*) {
+[[gnu::always_inline]] inline PutOutcome WriteTime(const Held& value, SQLPOINTER target, SQLLEN,
+                                                   SQLLEN* indicator, size_t*) {
     // A TIME is kept as the fraction of its day.
     const SQL_TIME_STRUCT record =
         TimeRecord(value.kind == vemra::Value::Time ? value.number : OtherTimeFraction(AsDatum(value)));

@@ -167,6 +167,13 @@ TField* TDataSet::FieldByName(const std::string& fieldName) const {
 }
 
 void TDataSet::GetFieldList(std::vector<TField*>& list, const std::string& fieldNames) const {
+    // One name without blanks round it, as a lookup asks for every record: nothing to split.
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    if (!fieldNames.empty() && fieldNames.find(';') == std::string::npos && !blank(fieldNames.front()) &&
+        !blank(fieldNames.back())) {
+        list.push_back(FieldByName(fieldNames));
+        return;
+    }
     for (const std::string& name : tl_db::SplitNames(fieldNames))
         list.push_back(FieldByName(name));
 }

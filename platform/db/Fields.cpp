@@ -1112,8 +1112,9 @@ void TDateTimeField::SetAsString(const std::string& value) {
 }
 
 void TDateTimeField::FormatText(std::string& text, bool displayText) const {
-    if (IsNull()) return;
-    const TDateTime value = GetAsDateTime();
+    char buffer[8] = {};
+    if (!GetData(buffer)) return;
+    const TDateTime value = NativeToDateTime(GetDataType(), buffer);
     if (displayText && !displayFormat_.empty())
         text = FormatDateTime(displayFormat_, value);
     else if (GetDataType() == ftDate)

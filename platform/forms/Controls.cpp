@@ -304,7 +304,7 @@ void TControl::SetVisible(bool value) {
     if (value) Invalidate();
     Perform(CM_VISIBLECHANGED, value ? 1 : 0);
     if (auto* window = dynamic_cast<TWinControl*>(this)) window->UpdateShowing();
-    if (parent_) parent_->Realign();
+    if (parent_) parent_->RealignFor(this);
 }
 
 bool TControl::IsShowing() const {
@@ -368,6 +368,12 @@ void TControl::SetCursor(TCursor value) {
     GetCursorPos(screen);
     if (GetCaptureControl() == this || FindDragTarget(screen, true) == this)
         ControlTracking::ApplyCursor(ControlTracking::EffectiveCursor(this));
+}
+
+void TControl::SetHint(const std::string& value) {
+    if (value == hint_) return;
+    hint_ = value;
+    ControlTracking::HintChanged(this);
 }
 
 void TControl::SetShowHint(bool value) {

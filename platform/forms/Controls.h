@@ -211,7 +211,8 @@ class TControl : public TComponent {
     TCursor GetCursor() const { return cursor_; }
     void SetCursor(TCursor value);
     const std::string& GetHint() const { return hint_; }
-    void SetHint(const std::string& value) { hint_ = value; }
+    // A new hint of the control under the pointer (or of one of its parents) becomes the application's.
+    void SetHint(const std::string& value);
     bool GetShowHint() const { return showHint_; }
     void SetShowHint(bool value);
     bool GetParentShowHint() const { return parentShowHint_; }
@@ -427,6 +428,10 @@ class TWinControl : public TControl {
     void DisableAlign();
     void EnableAlign();
     void Realign();
+    // Aligns again for a child added, taken out, shown or hidden: only an aligned child moves the
+    // others, unless this control places unaligned children too. A chart that adds thousands of
+    // unaligned shapes would otherwise align every child at each.
+    void RealignFor(const TControl* child);
 
     TRect GetClientRect() const override;
     TPoint GetClientOrigin() const override;
@@ -484,6 +489,8 @@ protected:
     virtual bool DialogKey(WORD key, TShiftState shift);
 
     virtual void AlignControls(TControl* control, TRect& rect);
+    // True where AlignControls places children without an Align of their own (a tool bar's buttons).
+    virtual bool AlignsUnalignedControls() const { return false; }
     virtual void AdjustClientRect(TRect& rect) {}
     // Moves the client area down by value pixels inside the window; the children keep their
     // client positions.

@@ -193,6 +193,8 @@ void EndDrag(TControl* control, bool drop);
 bool DragMouseMessage(TControl* control, UINT message);
 // The pointer is over another control: leave and enter notices, and the hint follows.
 void TrackMouseControl(TControl* over);
+// The control's hint changed: when the pointer is over it or inside it, the application's hint follows.
+void HintChanged(TControl* control);
 void ApplyCursor(TCursor cursor);
 // The cursor a control shows: its own, or its parent's when it has none.
 TCursor EffectiveCursor(const TControl* control);

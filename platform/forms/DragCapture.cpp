@@ -37,21 +37,34 @@ TControl* mouseControl = nullptr; // the control the pointer is over, for CM_MOU
 
 namespace ControlTracking {
 
-// The application's hint is the part after "|" of the first hint up the parent chain.
+namespace {
+
+// The application's hint is the part after "|" of the first hint up the parent chain of the control under
+// the pointer.
+void UpdateApplicationHint() {
+    if (!Application) return;
+    std::string hint;
+    for (TControl* control = mouseControl; control && hint.empty(); control = control->GetParent())
+        hint = control->GetHint();
+    const auto bar = hint.find('|');
+    Application->SetHint(bar == std::string::npos ? hint : hint.substr(bar + 1));
+}
+
+} // namespace
+
 void TrackMouseControl(TControl* over) {
     if (over == mouseControl) return;
     TControl* old = mouseControl;
     mouseControl = over;
     if (old) old->Perform(CM_MOUSELEAVE);
     if (over) over->Perform(CM_MOUSEENTER);
-    std::string hint;
-    for (TControl* control = over; control && hint.empty(); control = control->GetParent())
-        hint = control->GetHint();
-    const auto bar = hint.find('|');
-    if (Application) {
-        Application->SetHint(bar == std::string::npos ? hint : hint.substr(bar + 1));
-        Application->HintMouseMessage(over);
-    }
+    UpdateApplicationHint();
+    if (Application) Application->HintMouseMessage(over);
+}
+
+void HintChanged(TControl* control) {
+    for (TControl* under = mouseControl; under; under = under->GetParent())
+        if (under == control) return UpdateApplicationHint();
 }
 
 namespace {

@@ -68,7 +68,7 @@ void TWinControl::InsertControl(TControl* control) {
         window->CreateHandle();
     Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 1);
     if (control->visible_) {
-        Realign();
+        RealignFor(control);
         control->Invalidate();
     }
 }
@@ -87,7 +87,7 @@ void TWinControl::RemoveControl(TControl* control) {
     control->parent_ = nullptr;
     if (!GetComponentState().Contains(csDestroying)) {
         Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 0);
-        Realign();
+        RealignFor(control);
     }
 }
 
@@ -431,6 +431,10 @@ void TWinControl::DisableAlign() {
 
 void TWinControl::EnableAlign() {
     if (--alignDisabled_ == 0) Realign();
+}
+
+void TWinControl::RealignFor(const TControl* child) {
+    if (child->GetAlign() != alNone || AlignsUnalignedControls()) Realign();
 }
 
 void TWinControl::Realign() {

@@ -157,6 +157,11 @@ QRegion TCanvasImpl::EffectiveClip() const {
     return region;
 }
 
+bool TCanvasImpl::ClipContains(const QPoint& point) const {
+    return DeviceBounds().contains(point) && (!systemClip || systemClip->contains(point)) &&
+           (!state.clip || state.clip->contains(point));
+}
+
 QRgb TCanvasImpl::DeviceRgb(COLORREF color) const {
     const QRgb rgb = ColorRefToRgb(color);
     return monochrome ? MonochromeRgb(rgb) : rgb;
@@ -450,7 +455,7 @@ void TCanvas::Changing() {
 TColor TCanvas::GetPixels(int x, int y) {
     GetHandle();
     const QPoint point = d->ToDevice(x, y);
-    if (!d->image || !d->EffectiveClip().contains(point)) return -1;
+    if (!d->image || !d->ClipContains(point)) return -1;
     d->ReleaseTarget();
     return static_cast<TColor>(RgbToColorRef(d->image->pixel(point)));
 }

@@ -135,6 +135,8 @@ struct TCanvasImpl {
     QRect DeviceBounds() const;
     // The pixels drawing may touch: bounds, system clip and clip.
     QRegion EffectiveClip() const;
+    // EffectiveClip().contains(point) without making the region: reading a picture pixel by pixel.
+    bool ClipContains(const QPoint& point) const;
     QRect ClipBox() const { return EffectiveClip().boundingRect(); }
 
     // Colours as the target keeps them (monochrome targets: nearer of black and white).

@@ -6,6 +6,7 @@
 #include "platform/graphics/CanvasImpl.h"
 #include "platform/graphics/QtSupport.h"
 
+#include <QBitmap>
 #include <QLabel>
 #include <QPixmap>
 #include <algorithm>
@@ -425,10 +426,12 @@ bool TDragImageList::BeginDrag(HWND, int x, int y) {
     auto window = std::make_unique<QLabel>();
     window->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus);
-    window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setPixmap(QPixmap::fromImage(pixels));
     window->resize(pixels.size());
+    // Shaped to its drawn pixels: a translucent window is drawn black where it is clear by a window system
+    // without compositing, and the text on it hollow.
+    window->setMask(QBitmap::fromImage(pixels.createAlphaMask()));
     drag_->window = std::move(window);
     dragging_ = true;
     DragMove(x, y);

@@ -179,6 +179,10 @@ void TPrinter::SetPrinterIndex(int value) {
     d->index = value;
 }
 
+bool TPrinter::GetPrintsToFile() const {
+    return d->Resolved() >= 0 && d->IsPdf();
+}
+
 void TPrinter::GetPrinter(std::string& device, std::string& driver, std::string& port,
                           TDeviceMode*& deviceMode) {
     device.clear();

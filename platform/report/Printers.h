@@ -81,6 +81,8 @@ class TPrinter : public TObject {
     // The selected printer's name, driver and port (all empty when there is no printer), and its
     // device mode (nullptr when there is no printer).
     void GetPrinter(std::string& device, std::string& driver, std::string& port, TDeviceMode*& deviceMode);
+    // The selected printer is the "PDF file" printer, which prints into a file.
+    bool GetPrintsToFile() const;
 
     // Paper by code (DMPAPER_A4 = 9); DMPAPER_USER takes SetPaperDimensions. Raises EPrinter for a
     // code without a size.

@@ -7,6 +7,7 @@
 
 #include "platform/forms/Messages.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/report/Printers.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Format.h"
 #include "platform/stdctrls/Dialogs.h"
@@ -98,6 +99,12 @@ void TQRPreviewForm::ZoomOut() {
 }
 
 void TQRPreviewForm::PrintReport() {
+    // Printing into a file the user has not named asks where it goes, as Save PDF does, rather than
+    // leaving a file in the documents folder without a word.
+    TQRPrinterSettings* settings = report_.GetPrinterSettings();
+    TPrinter& printer = *Printer();
+    printer.SetPrinterIndex(settings->GetPrinterIndex());
+    if (settings->GetOutputFileName().empty() && printer.GetPrintsToFile()) return SaveAsPdf();
     report_.PrintPrepared();
 }
 

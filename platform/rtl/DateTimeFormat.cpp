@@ -52,8 +52,14 @@ bool TwelveHourAfter(std::string_view format, std::size_t at) {
     return false;
 }
 
-std::string TwoDigits(int value) {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+// A number as its digits, at least width of them; appended in place, as a grid formats every cell.
+void AppendNumber(std::string& out, int value, int width = 1) {
+    char digits[12];
+    int count = 0;
+    for (unsigned rest = static_cast<unsigned>(value); rest > 0 || count < width; rest /= 10)
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    while (count > 0)
+        out += digits[--count];
 }
 
 struct Parts {
@@ -108,10 +114,10 @@ void Write(std::string& out, std::string_view format, const Parts& p, int depth)
         case 'd':
             switch (std::min<std::size_t>(run, 6)) {
             case 1:
-                out += std::to_string(p.day);
+                AppendNumber(out, p.day);
                 break;
             case 2:
-                out += TwoDigits(p.day);
+                AppendNumber(out, p.day, 2);
                 break;
             case 3:
                 out += ShortDayNames[static_cast<std::size_t>(p.weekday - 1)];
@@ -131,17 +137,17 @@ void Write(std::string& out, std::string_view format, const Parts& p, int depth)
             continue;
         case 'm':
             if (lastLetter == 'h') {
-                out += run == 1 ? std::to_string(p.minute) : TwoDigits(p.minute);
+                AppendNumber(out, p.minute, run == 1 ? 1 : 2);
                 i += std::min<std::size_t>(run, 2);
                 lastLetter = 'n';
                 continue;
             }
             switch (std::min<std::size_t>(run, 4)) {
             case 1:
-                out += std::to_string(p.month);
+                AppendNumber(out, p.month);
                 break;
             case 2:
-                out += TwoDigits(p.month);
+                AppendNumber(out, p.month, 2);
                 break;
             case 3:
                 out += ShortMonthNames[p.month - 1u];
@@ -155,10 +161,9 @@ void Write(std::string& out, std::string_view format, const Parts& p, int depth)
             continue;
         case 'y':
             if (run <= 2) {
-                out += TwoDigits(p.year % 100);
+                AppendNumber(out, p.year % 100, 2);
             } else {
-                const std::string year = std::to_string(p.year);
-                out += std::string(year.size() < 4 ? 4 - year.size() : 0, '0') + year;
+                AppendNumber(out, p.year, 4);
             }
             i += run;
             lastLetter = 'y';
@@ -166,7 +171,7 @@ void Write(std::string& out, std::string_view format, const Parts& p, int depth)
         case 'h': {
             int hour = p.hour;
             if (TwelveHourAfter(format, i)) hour = hour % 12 == 0 ? 12 : hour % 12;
-            out += run == 1 ? std::to_string(hour) : TwoDigits(hour);
+            AppendNumber(out, hour, run == 1 ? 1 : 2);
             i += std::min<std::size_t>(run, 2);
             lastLetter = 'h';
             continue;
@@ -174,14 +179,13 @@ void Write(std::string& out, std::string_view format, const Parts& p, int depth)
         case 'n':
         case 's': {
             const int value = letter == 'n' ? p.minute : p.second;
-            out += run == 1 ? std::to_string(value) : TwoDigits(value);
+            AppendNumber(out, value, run == 1 ? 1 : 2);
             i += std::min<std::size_t>(run, 2);
             lastLetter = letter;
             continue;
         }
         case 'z': {
-            const std::string ms = std::to_string(p.millisecond);
-            out += run <= 2 ? ms : std::string(3 - ms.size(), '0') + ms;
+            AppendNumber(out, p.millisecond, run <= 2 ? 1 : 3);
             i += std::min<std::size_t>(run, 3);
             continue;
         }

@@ -232,15 +232,29 @@ void ReplaceFile(const std::string& fileName, std::string_view contents) {
         throw EWriteError(WithReason("Cannot write file " + fileName, errno));
 }
 
-struct TReplaceFileStream::Impl {
-    Impl(const std::string& target, mode_t mode) : temporary(target, mode) {}
-    TemporaryBeside temporary;
-    std::string buffer;
-};
-
 namespace {
 constexpr std::size_t replaceBufferSize = 1 << 16;
+// How much is written before the disk is asked to start on it, so that a large file is mostly on the
+// disk by the time Commit flushes it.
+constexpr std::size_t writeBackStep = 8 << 20;
 } // namespace
+
+struct TReplaceFileStream::Impl {
+    Impl(const std::string& target, mode_t mode) : temporary(target, mode) {}
+    bool WriteOut(const char* bytes, std::size_t count) {
+        if (!WriteAll(temporary.Fd(), bytes, count)) return false;
+        notStarted += count;
+        if (notStarted >= writeBackStep) {
+            // Only starts the write-back of what is not on its way yet: Commit still waits for all of it.
+            ::sync_file_range(temporary.Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            notStarted = 0;
+        }
+        return true;
+    }
+    TemporaryBeside temporary;
+    std::string buffer;
+    std::size_t notStarted = 0; // bytes written since the write-back was last started
+};
 
 TReplaceFileStream::TReplaceFileStream(const std::string& fileName) : fileName_(fileName) {
     struct stat info;
@@ -264,7 +278,7 @@ std::int64_t TReplaceFileStream::Write(const void* buffer, std::int64_t count) {
     if (count <= 0) return 0;
     if (d->buffer.size() + static_cast<std::size_t>(count) > replaceBufferSize) Seek(0, soFromCurrent);
     if (static_cast<std::size_t>(count) >= replaceBufferSize) {
-        if (!WriteAll(d->temporary.Fd(), static_cast<const char*>(buffer), static_cast<std::size_t>(count)))
+        if (!d->WriteOut(static_cast<const char*>(buffer), static_cast<std::size_t>(count)))
             throw EWriteError(WithReason("Cannot write file " + fileName_, errno));
     } else {
         d->buffer.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
@@ -275,7 +289,7 @@ std::int64_t TReplaceFileStream::Write(const void* buffer, std::int64_t count) {
 std::int64_t TReplaceFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     // Every seek writes out the buffer first, so the file's own position is the stream's.
     if (!d->buffer.empty()) {
-        if (!WriteAll(d->temporary.Fd(), d->buffer.data(), d->buffer.size()))
+        if (!d->WriteOut(d->buffer.data(), d->buffer.size()))
             throw EWriteError(WithReason("Cannot write file " + fileName_, errno));
         d->buffer.clear();
     }

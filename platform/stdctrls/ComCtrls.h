@@ -257,6 +257,7 @@ class TToolBar : public TCustomControl {
 protected:
     void Paint() override;
     void AlignControls(TControl* control, TRect& rect) override;
+    bool AlignsUnalignedControls() const override { return true; }
     void Notification(TComponent* component, TOperation operation) override;
 
 private:

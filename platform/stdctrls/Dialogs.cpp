@@ -4,6 +4,7 @@
 // here in both cases, so tests see the same rules as the user.
 #include "platform/stdctrls/Dialogs.h"
 
+#include "platform/forms/Background.h"
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/MessageLog.h"
@@ -161,6 +162,27 @@ int MessageDlgPos(const std::string& msg, TMsgDlgType type, TMsgDlgButtons butto
 
 void ShowMessage(const std::string& msg) {
     RunMessageDialog(ApplicationTitle(), msg, mtCustom, TMsgDlgButtons{mbOK}, 0, nullptr);
+}
+
+void RunShowingProgress(const std::string& text, const std::function<void()>& work, unsigned delay) {
+    std::unique_ptr<TForm, TObjectFree> window;
+    RunInBackground(work, delay, [&] {
+        window.reset(new TForm(Application));
+        window->SetName("ProgressWindow");
+        window->SetBorderStyle(bsDialog);
+        window->SetBorderIcons({});
+        window->SetCaption(ApplicationTitle());
+        window->SetPosition(poScreenCenter);
+        window->SetClientWidth(360);
+        window->SetClientHeight(48);
+        auto* label = new TLabel(window.get());
+        label->SetName("Text");
+        label->SetBounds(16, 16, 328, 17);
+        label->SetCaption(text);
+        label->SetParent(window.get());
+        window->Show();
+        LogShownMessage(window->GetCaption(), text);
+    });
 }
 
 int MessageBox(HWND, const std::string& text, const std::string& caption, UINT type) {

@@ -8,6 +8,7 @@
 #include "platform/forms/WinApi.h" // MessageBeep
 #include "platform/rtl/Sets.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ int MessageDlgPos(const std::string& msg, TMsgDlgType type, TMsgDlgButtons butto
                   int y);
 // An information message with OK, captioned with the application's title.
 void ShowMessage(const std::string& msg);
+
+// Runs work on a thread of its own (RunInBackground, Background.h). When it has not ended after delay
+// milliseconds, a small window captioned with the application's title shows text, which names what the
+// work does, until it ends; the window is logged as a shown message.
+void RunShowingProgress(const std::string& text, const std::function<void()>& work, unsigned delay = 1000);
 
 // The system's message box: MB_ button and icon flags, answers an ID_ code.
 enum : UINT {

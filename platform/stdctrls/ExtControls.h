@@ -162,6 +162,7 @@ protected:
     void Paint() override;
     void Resize() override;
     void AlignControls(TControl* control, TRect& rect) override;
+    bool AlignsUnalignedControls() const override { return true; }
     bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
     void KeyDown(WORD& key, TShiftState shift) override;
 

@@ -292,6 +292,11 @@ void TCustomComboBox::SelectAll() {
     if (native_->combo && native_->combo->lineEdit()) native_->combo->lineEdit()->selectAll();
 }
 
+std::string TCustomComboBox::GetSelText() const {
+    if (!native_->combo || !native_->combo->lineEdit()) return "";
+    return native_->combo->lineEdit()->selectedText().toStdString();
+}
+
 void TCustomComboBox::Dispatch(TMessage& message) {
     if (message.Msg == WM_GETDLGCODE) {
         message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -300,6 +305,9 @@ void TCustomComboBox::Dispatch(TMessage& message) {
         return;
     }
     TWinControl::Dispatch(message);
+    // The edit part selects its text whenever the box takes the focus, as a combo box's edit does: that
+    // is its focus mark (a click then places the caret where it lands).
+    if (message.Msg == WM_SETFOCUS) SelectAll();
 }
 
 void TCustomComboBox::ColorChanged() {

@@ -433,6 +433,8 @@ class TCustomComboBox : public TWinControl {
     TCanvas* GetCanvas() const { return canvas_.get(); }
     void Clear();
     void SelectAll();
+    // The selected text of the edit part (empty without one).
+    std::string GetSelText() const;
 
     TNotifyEvent OnChange;
     TNotifyEvent OnDropDown;

@@ -192,21 +192,26 @@ TEST_F(WorkgroupViewTest, DeleteAsksAndLeavesTheResourcesWithoutAWorkgroup) {
     EXPECT_EQ(Rows(), std::vector<std::string>{"(none)|Kitchen|Meals"});
 }
 
+TEST_F(WorkgroupViewTest, EditAndDeleteNeedARow) {
+    boxAnswer = mrYes;
+    for (const char* name : {"Operations", "Kitchen"}) {
+        Focus(name);
+        ASSERT_TRUE(RunFrame(frame->actDataSetDelete)) << name;
+    }
+    ASSERT_TRUE(Rows().empty());
+    boxes.clear();
+    for (TAction* action : {frame->actDataSetEdit, frame->actDataSetDelete}) {
+        action->Update();
+        EXPECT_FALSE(action->GetEnabled()) << action->GetName();
+    }
+    frame->actDataSetInsert->Update();
+    EXPECT_TRUE(frame->actDataSetInsert->GetEnabled());
+    EXPECT_TRUE(boxes.empty());
+}
+
 } // namespace
 
 // At the window's default size the workgroups' columns fit the grid, which shows no horizontal scroll bar.
 TEST_F(WorkgroupViewTest, TheGridShowsNoHorizontalScrollBarWhileItsColumnsFit) {
-    TqmDBGrid* grid = Grid();
-    Input::ProcessMessages();
-    TqmTreeListDrawInfo info;
-    grid->CalcDrawInfo(info);
-    int right = 0;
-    for (const TqmTreeListDrawHeader& header : info.Headers)
-        right = std::max(right, header.Rect.Right);
-    EXPECT_LE(right, info.Client.Right);
-    TScrollInfo bar;
-    bar.fMask = SIF_RANGE | SIF_PAGE;
-    GetScrollInfo(grid->GetHandle(), SB_HORZ, bar);
-    EXPECT_TRUE(bar.nMax == 0 || static_cast<int>(bar.nPage) > bar.nMax)
-        << "range " << bar.nMax << ", page " << bar.nPage;
+    ExpectColumnsFitWithoutHorizontalScroll(Grid());
 }

@@ -353,3 +353,10 @@ TEST_F(ReferenceViewTest, ADeclinedOrRefusedDeleteLeavesTheViewAsItWas) {
         }
     }
 }
+
+// At the window's default size the two columns share the tree's width: no horizontal scroll bar, the table
+// captions whole in their column and the description taking the rest.
+TEST_F(ReferenceViewTest, TheTreeShowsNoHorizontalScrollBarWhileItsColumnsFit) {
+    ExpectColumnsFitWithoutHorizontalScroll(Tree());
+    EXPECT_GE(frame->dbtName->GetWidth(), 250);
+}

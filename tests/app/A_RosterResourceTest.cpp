@@ -258,6 +258,24 @@ TEST_F(ResourceViewTest, ConstraintsAreKeptUntilOkAndDroppedByCancel) {
     EXPECT_EQ(Read("SELECT COUNT(*) FROM ResourceConstraint WHERE idRosterResource = 2"), (Rows{{"1"}}));
 }
 
+// Ctrl+Del on an empty constraints grid asks nothing: Delete needs a row, Insert does not.
+TEST_F(ResourceViewTest, ConstraintDeleteNeedsARow) {
+    ASSERT_TRUE(Resources()->Locate("idRosterResource", Variant(2), {}));
+    WithDialog(view->actDataSetEdit, [&](TMRosterResourceEdit& dialog) {
+        ASSERT_EQ(dialog.dbg->GetAbsoluteCount(), 0);
+        dialog.pgc->SetActivePage(dialog.tbsConstraints);
+        dialog.dbg->SetFocus();
+        auto enabled = [](TAction* action) { return action->Update(), action->GetEnabled(); };
+        EXPECT_FALSE(enabled(dialog.actDataSetDelete));
+        EXPECT_TRUE(enabled(dialog.actDataSetInsert));
+        Input::Key(VK_DELETE, {ssCtrl});
+        dialog.actDataSetInsert->Execute();
+        EXPECT_TRUE(enabled(dialog.actDataSetDelete));
+    });
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // Insert in the constraints grid starts a constraint there, its begin date's editor open; a date typed
 // into it stays whichever way the user goes on: Tab to the next cell, Return and then Right, a click on
 // another cell, or a click on another control.
@@ -374,6 +392,14 @@ TEST_F(ResourceViewTest, DeleteIsRefusedForRosteredResourcesAndUndoneWhenTheFile
     EXPECT_EQ(errors, std::vector<std::string>{
                           "This resource is already/still rostered. You are not allowed to delete it."});
     EXPECT_EQ(Shown().size(), 3u);
+    // The refused row stays current, so a second Ctrl+Del asks about the same resource.
+    auto current = [this] { return Resources()->FieldByName("idRosterResource")->GetAsInteger(); };
+    auto focused = [this] {
+        TqmTreeListNode* node = view->dbg->GetFocusedNode();
+        return node ? view->dbg->GetNodeString(node, 0) : std::string();
+    };
+    EXPECT_EQ(current(), 3);
+    EXPECT_EQ(focused(), "Truck");
 
     // A resource with constraints: the file refuses, the row comes back in the grid and the dataset.
     RunSql(file,
@@ -395,7 +421,8 @@ TEST_F(ResourceViewTest, DeleteIsRefusedForRosteredResourcesAndUndoneWhenTheFile
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].find("Cannot delete this '"), 0u) << errors[0];
     EXPECT_EQ(Shown().size(), 4u);
-    EXPECT_TRUE(Resources()->Locate("idRosterResource", Variant(6), {}));
+    EXPECT_EQ(current(), 6);
+    EXPECT_EQ(focused(), "White");
     EXPECT_EQ(Read("SELECT COUNT(*) FROM Person WHERE idPerson = 5"), (Rows{{"1"}}));
 
     // Without its constraint it goes, with its person row.

@@ -165,6 +165,32 @@ TEST_F(RosterView, ShowsTypesWithTheirRostersAndTheActionsFollowTheFocusedLevel)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// Closing the editor of a roster reloads the tree; every roster type stays open or closed as it was.
+TEST_F(RosterView, EditingARosterKeepsEachTypeOpenOrClosed) {
+    RunSql(file,
+           "INSERT INTO RosterType (idRosterType, idBusinessUnit, Name, Description, DateBegin, TimeBegin, "
+           "DateEnd, TimeEnd, DurationRosterSlot, SlackBetweenRosters) VALUES (2, NULL, 'Daily', NULL, "
+           "'2024-01-01', '00:00:00', NULL, NULL, 60, 0); INSERT INTO Roster (idRoster, idRosterType, "
+           "idRosterStatus, DateBegin, TimeBegin, DateEnd, TimeEnd) VALUES (3, 2, NULL, '2024-02-01', "
+           "'00:00:00', '2024-02-02', '00:00:00')");
+    Run(view->actDataSetRefresh);
+    const auto expanded = [this](const char* treeId) {
+        TqmTreeListNode* node = view->dbt->FindNodeByKey(Variant(treeId));
+        return node && node->GetExpanded();
+    };
+    onModal = [](TModalRequest&) { return static_cast<int>(mrCancel); };
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        view->dbt->FindNodeByKey(Variant("RosterType:1"))->SetExpanded(true);
+        view->dbt->FindNodeByKey(Variant("RosterType:2"))->SetExpanded(open);
+        Focus("Roster:1");
+        Run(view->actDataSetEdit);
+        EXPECT_EQ(Current(), "Roster:1");
+        EXPECT_TRUE(expanded("RosterType:1"));
+        EXPECT_EQ(expanded("RosterType:2"), open);
+    }
+}
+
 TEST_F(RosterView, InsKeyInsertsATypeThroughTheDialogAndFocusesItAfterwards) {
     Focus("RosterType:1");
     std::string caption;

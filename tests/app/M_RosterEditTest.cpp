@@ -221,6 +221,19 @@ TEST_F(RosterEditTest, ChartShowsEveryRowWithItsResourcesAndTheRoster) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// The ruler writes a time of day alike at every zoom: midnight is never "0:00" at one and "00:00" at another.
+TEST_F(RosterEditTest, TheRulerWritesTimesOfDayInOneFormatAtEveryZoom) {
+    std::set<std::string> midnights;
+    for (TRosterZoomFactor zoom = rzfMinute; zoom <= rzfHour; zoom = static_cast<TRosterZoomFactor>(zoom + 1))
+        for (int i = 0; i < chart->GetUnits()->GetCount(); ++i) {
+            TRosterUnit* unit = chart->GetUnits()->GetItem(i);
+            if (unit->GetCaptionZoomFactors().Contains(zoom) &&
+                unit->GetFormat().find('n') != std::string::npos)
+                midnights.insert(FormatDateTime(unit->GetFormat(), At(1, 1)));
+        }
+    EXPECT_EQ(midnights, std::set<std::string>{"00:00"});
+}
+
 TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
     chart->SetMinutesSnapTo(5);
     // Slot 1 moves one hour later, slot 2 loses two hours at its end, slot 3 is deleted.
@@ -242,6 +255,38 @@ TEST_F(RosterEditTest, MouseEditsAreSavedAndReadBackAsTheChartShowedThem) {
         "2 2024-01-02 22:00 2024-01-03 04:00 2 3 0/0/1",
         "4 2024-01-01 20:00 2024-01-02 04:00 2 0 0/0/0",
     });
+}
+
+// The resource dragged over other rows of the list (which the drag focuses on its way) onto the chart is the
+// list's current and highlighted row again after the drop.
+TEST_F(RosterEditTest, TheDraggedResourceIsTheListsRowAgainAfterTheDrop) {
+    TqmDBGrid* resources = editor->dbgRosterResource;
+    const int display = resources->ColumnByFieldName("Display")->GetIndex();
+    auto row = [&](const std::string& name) {
+        for (int i = 0; i < resources->GetAbsoluteCount(); ++i)
+            if (resources->GetNodeString(resources->GetAbsoluteNode(i), display) == name)
+                return resources->GetNodeRect(resources->GetAbsoluteNode(i));
+        ADD_FAILURE() << name;
+        return TRect();
+    };
+    auto highlighted = [&] {
+        TqmTreeListNode* focused = resources->GetFocusedNode();
+        return (focused ? resources->GetNodeString(focused, display) : std::string("-")) + "|" +
+               rm->qryRosterResource->FieldByName("Display")->GetAsString();
+    };
+    const TRect smith = row("Smith, Anna"), jones = row("Jones, Bob");
+    TRosterCanvas* canvas = chart->GetRosterCanvas();
+    const int x = chart->DateTimeToX(At(1, 1, 20));
+    clock.Advance(1000);
+    Input::Press(resources, smith.Left + 20, (smith.Top + smith.Bottom) / 2);
+    Input::Move(resources, smith.Left + 40, (smith.Top + smith.Bottom) / 2);
+    Input::Move(resources, jones.Left + 40, (jones.Top + jones.Bottom) / 2);
+    Input::Move(canvas, x - 1, 300);
+    Input::Move(canvas, x, 300);
+    Input::Release(canvas, x, 300);
+    EXPECT_EQ(highlighted(), "Smith, Anna|Smith, Anna");
+    ASSERT_NE(SlotById(0), nullptr);
+    EXPECT_EQ(SlotById(0)->GetResources()->GetItem(0)->GetName(), "Smith, Anna");
 }
 
 TEST_F(RosterEditTest, TheResourcePressedInTheListIsTheOneDropped) {

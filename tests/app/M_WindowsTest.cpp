@@ -2,6 +2,7 @@
 // start-up, backup, restore, and import and export with their statuses, refusals and stored options.
 #include "AppFixture.h"
 #include "MainWindowFixture.h"
+#include "app/ui/A_Roster.h"
 #include "app/ui/HelpTopics.h"
 #include "app/ui/M_About.h"
 #include "app/ui/M_Backup.h"
@@ -11,6 +12,7 @@
 #include "app/ui/M_Splash.h"
 #include "controls/MemoryData.h"
 #include "controls/ToolEdit.h"
+#include "dbtreelist/qmDBTL.h"
 #include "dbtreelist/qmGrClms.h"
 #include "platform/forms/Input.h"
 #include "platform/forms/Messages.h"
@@ -403,4 +405,40 @@ TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) 
         EXPECT_EQ(TableRows(window)[static_cast<std::size_t>(failing)].Status, "");
         return static_cast<int>(mrOk);
     });
+}
+
+// After an import into the open file the view shows the imported rows at once, without opening the file
+// again.
+TEST_F(WindowsTest, AnImportShowsInTheViewAtOnce) {
+    const fs::path file = OpenFile("import.db");
+    ASSERT_EQ(window->GetFrameClassName(), "TARoster");
+    const auto transfer = [&](TTransferDirection direction) {
+        Drive<TMImportExport>("actFileImportExport", [&](TMImportExport& transferWindow) {
+            transferWindow.dre->SetText(folder.Path().string());
+            TqmMemoryData* list = transferWindow.transfer->mmd;
+            for (list->First(); !list->GetEof(); list->Next()) {
+                const std::string table = list->FieldByName("TableName")->GetAsString();
+                list->Edit();
+                list->FieldByName("Selected")->SetAsBoolean(table == "RosterType" || table == "Roster");
+                list->Post();
+            }
+            transferWindow.RunTransfer(direction);
+            return static_cast<int>(mrOk);
+        });
+    };
+    const auto rosterTypesShown = [&] {
+        auto* view = dynamic_cast<TARoster*>(window->GetFrame());
+        return view ? view->dbt->GetCount() : -1;
+    };
+    ASSERT_EQ(rosterTypesShown(), 2);
+    transfer(tdExport);
+    RunSql(file, "DELETE FROM RosterSlot; DELETE FROM Roster; DELETE FROM RosterType");
+    Run("actViewReferenceData");
+    Run("actViewRoster");
+    ASSERT_EQ(rosterTypesShown(), 0);
+    transfer(tdImport);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM Roster"), (Rows{{"2"}}));
+    EXPECT_EQ(rosterTypesShown(), 2);
+    EXPECT_EQ(window->sttCaption->GetCaption(), "Roster");
 }

@@ -2,13 +2,32 @@
 
 #include "controls/QmUtils.h"
 #include "controls/SideBar.h"
+#include "platform/forms/Input.h"
+#include "platform/forms/WinApi.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/stdctrls/ActnList.h"
 #include "resources/Resources.h"
+#include "treelist/qmTL.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace app_test {
+
+void ExpectColumnsFitWithoutHorizontalScroll(TCustomqmTreeList* list) {
+    Input::ProcessMessages();
+    TqmTreeListDrawInfo info;
+    list->CalcDrawInfo(info);
+    int right = 0;
+    for (const TqmTreeListDrawHeader& header : info.Headers)
+        right = std::max(right, header.Rect.Right);
+    EXPECT_LE(right, info.Client.Right);
+    TScrollInfo bar;
+    bar.fMask = SIF_RANGE | SIF_PAGE;
+    GetScrollInfo(list->GetHandle(), SB_HORZ, bar);
+    EXPECT_TRUE(bar.nMax == 0 || static_cast<int>(bar.nPage) > bar.nMax)
+        << "range " << bar.nMax << ", page " << bar.nPage;
+}
 
 MainWindowTest::MainWindowTest()
     : dm(new TDMain(nullptr)), responder([this](TModalRequest& request) {

@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
+class TCustomqmTreeList;
+
 namespace app_test {
+
+// The list's columns end inside it, and it has no horizontal scroll range (no scroll bar shows).
+void ExpectColumnsFitWithoutHorizontalScroll(TCustomqmTreeList* list);
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // footers, the keyboard appends, cancels and deletes, and edits reach the field.
 #include "DBGridFixture.h"
 #include "platform/forms/WinApi.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/registry/IniFiles.h"
 #include "platform/stdctrls/Dialogs.h"
 #include "tests/support/TempFolder.h"
@@ -44,6 +45,32 @@ TEST_F(DBGridTest, PlainModeHoldsTheWholeRowsAndFollowsTheDataSet) {
     Input::Key(VK_HOME, {ssCtrl});
     EXPECT_EQ(Current("ID"), "1");
     EXPECT_EQ(grid->GetFocusedNode(), grid->GetItem(0));
+}
+
+// An empty dataset shows no row in plain grid mode: the node the grid keeps for it is neither drawn (no
+// highlight, no indicator) nor hit; a row inserted shows as the first row.
+TEST_F(DBGridTest, PlainModeShowsNoRowForAnEmptyDataSet) {
+    grid->SetOptions(grid->GetOptions() + egoIndicator + egoEditing);
+    Connect();
+    ASSERT_TRUE(grid->IsPlainGridMode());
+    grid->SetFocus();
+    Input::ProcessMessages();
+    TqmTreeListDrawInfo info;
+    grid->CalcAreaRects(info);
+    const int y = info.Nodes.Top + grid->GetDefaultRowHeight() / 2;
+    TqmTreeListHitInfo hit;
+    grid->CalcHitInfo(Point(info.Nodes.Left + 20, y), hit);
+    EXPECT_EQ(hit.Node, nullptr);
+    std::unique_ptr<TBitmap, TObjectFree> shot(new TBitmap);
+    Input::Snapshot(grid, shot.get());
+    for (int x : {info.Client.Left + 4, info.Nodes.Left + 20})
+        EXPECT_EQ(ColorToRGB(shot->GetCanvas()->GetPixels(x, y)), ColorToRGB(grid->GetColor())) << x;
+
+    data->Append();
+    Input::ProcessMessages();
+    grid->CalcHitInfo(Point(info.Nodes.Left + 20, y), hit);
+    EXPECT_EQ(hit.Node, grid->GetItem(0));
+    data->Cancel();
 }
 
 // In plain grid mode the wheel moves the record: a notch one record, a smooth wheel's finer deltas in

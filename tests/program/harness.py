@@ -450,9 +450,10 @@ class Session:
         """Lets the held button go where the pointer is."""
         self._xdotool("mouseup", button)
 
-    def drag(self, window, start, end, steps=12, end_window=None):
+    def drag(self, window, start, end, steps=12, end_window=None, hold=False):
         """Presses at start, moves in steps to end and releases there, as a hand drags (client coordinates);
-        with end_window the end is a point of that window, reached once the hand has left the first one."""
+        with end_window the end is a point of that window, reached once the hand has left the first one.
+        With hold the button stays down at the end (release() lets it go)."""
         (x0, y0), (x1, y1) = start, end
         self.press(window, x0, y0)
         if end_window is not None:
@@ -466,7 +467,8 @@ class Session:
             y = y0 + (y1 - y0) * step // steps
             self._xdotool("mousemove", "--window", window, x, y)
             time.sleep(0.02)  # pacing of the hand; the result is checked by polling
-        self.release()
+        if not hold:
+            self.release()
 
     # --- screenshots ---------------------------------------------------------------------
 
@@ -483,10 +485,12 @@ class Session:
             f.write(dump or self._screen())
         self._converting.append(self._popen(["convert", f"xwd:{raw}", path], "convert.txt", report=False))
 
-    def pixels(self, window, x, y, width, height):
+    def pixels(self, window, x, y, width, height, pointer_away=True):
         """The pixels of a rectangle of the window's client area, as the screen shows it once drawn: rows of
-        bytes, for comparing. The pointer goes to the screen's corner first, out of the picture."""
-        self._xdotool("mousemove", 1279, 899)
+        bytes, for comparing. The pointer goes to the screen's corner first, out of the picture, unless
+        pointer_away is false (a drag's picture, which follows the pointer)."""
+        if pointer_away:
+            self._xdotool("mousemove", 1279, 899)
         dump = self.settle()
         # The frame buffer is an xwd file: a header of big-endian words, a colour map, the rows of pixels.
         header_size = struct.unpack(">I", dump[:4])[0]

@@ -2,7 +2,9 @@
 """A press on the roster editor's "Available Resources" reaches the list, though it drags resources: a
 click makes its row current and gives the list the keys (Down then moves the list, not the roster's
 header fields), and a resource dragged onto the chart is the one pressed, whatever row was current.
-The saved slot holds Smith, and the roster keeps its type and status."""
+While it is dragged its picture shows the chart around dark text (a window system without compositing
+draws a translucent window black, the text hollow on it). The saved slot holds Smith, and the roster
+keeps its type and status."""
 import harness
 import roster_editor
 from places import open_roster_editor
@@ -23,7 +25,15 @@ def journey(s):
 
     s.click(editor, *LIST_TRUCK_1)
     s.keys("Down")
-    s.drag(editor, LIST_SMITH, CHART_MONDAY_14)
+    s.drag(editor, LIST_SMITH, CHART_MONDAY_14, hold=True)
+    # The picture's text runs from its frame, 20 pixels right of the pointer, over one row.
+    x, y = CHART_MONDAY_14
+    rows = s.pixels(editor, x + 24, y + 4, 80, 12, pointer_away=False)
+    s.shot("smith-dragged")
+    dark = sum(1 for row in rows for i in range(0, len(row), 4) if max(row[i:i + 3]) < 48)
+    check(dark < len(rows) * 80 // 2, f"the drag picture shows the chart behind its text ({dark} of {len(rows) * 80} "
+                                      "pixels dark)")
+    s.release()
     s.shot("smith-dropped")
 
     roster_editor.save(s, editor)

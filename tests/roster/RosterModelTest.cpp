@@ -2,6 +2,7 @@
 #include "controls/Common.h"
 #include "platform/classes/StringList.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/Strings.h"
 #include "roster/Roster.h"
 
 #include <algorithm>
@@ -131,6 +132,38 @@ TEST_F(RosterModelTest, SlotsFollowTheirRowsWhenRowsAreAdded) {
     adams->SetResource(-1, "Nobody", 13);
     EXPECT_EQ(chart.GetRowCount(), 3);
     EXPECT_EQ(adams->GetResources()->GetItem(1)->GetId(), 11);
+}
+
+// A chart filled under an update lock, as the roster editor fills it: each slot is placed once when it
+// gets its resource, and every slot still reads the row its resource has after rows added later.
+TEST_F(RosterModelTest, SlotsFilledUnderAnUpdateLockKeepTheirResourcesRows) {
+    const char* names[] = {"Miller", "adams", "", "Baker", "miller", "Adams", "zed", "Carter", "baker"};
+    std::vector<std::pair<std::string, int>> added; // the rows in the order they came
+    std::vector<TRosterSlot*> slots;
+    TRosterSlot* unallocated = AddSlot("", -1, At(2026, 3, 2, 9), At(2026, 3, 2, 12));
+    chart.calls.clear();
+    {
+        TRosterUpdateLock lock(chart);
+        for (int i = 0; i < 90; ++i) {
+            const int id = 1 + (i * 37) % 45; // each id twice, in a mixed order
+            const std::string name = std::string(names[id % 9]) + (id % 4 == 0 ? "" : std::to_string(id % 5));
+            if (std::none_of(added.begin(), added.end(), [&](const auto& row) { return row.second == id; }))
+                added.emplace_back(name, id);
+            slots.push_back(AddSlot(name, id, At(2026, 3, 2, 9), At(2026, 3, 2, 12)));
+        }
+        EXPECT_EQ(std::count(chart.calls.begin(), chart.calls.end(), "top"), 90);
+    }
+    // Sorted ignoring case, equals in the order they came, behind row 0.
+    std::stable_sort(added.begin(), added.end(),
+                     [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
+    std::vector<std::string> expected{"#0"};
+    for (const auto& [name, id] : added)
+        expected.push_back(name + "#" + std::to_string(id));
+    EXPECT_EQ(Rows(), expected);
+    const TStringList* rows = chart.GetResourceRows();
+    for (TRosterSlot* slot : slots)
+        EXPECT_EQ(slot->GetRow(), rows->IndexOfObject(IdToObject(slot->GetResources()->GetItem(0)->GetId())));
+    EXPECT_EQ(unallocated->GetRow(), 0);
 }
 
 TEST_F(RosterModelTest, SetRowGivesTheRowsResource) {

@@ -1,5 +1,6 @@
 // Header, band and node drags: drop places, drop arrows, the drop's outcome, cursors, the
 // scrolling near the edges and the feedback that painting hides.
+#include "platform/graphics/Bitmap.h"
 #include "TreeListFixture.h"
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/ImgList.h"
@@ -283,3 +284,24 @@ TEST_F(TreeListDragTest, DropsOnTheCustomizingFormHideButKeepTheLastHeader) {
 }
 
 } // namespace
+
+TEST_F(TreeListDragTest, ProbeDragPicture) {
+    list->BeginUpdate();
+    list->AddNode(nullptr, {"Smith, John (Paul)", "root"});
+    list->AddNode(nullptr, {"Other", "root"});
+    list->EndUpdate();
+    list->SetDragMode(dmAutomatic);
+    list->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+    Input::Press(list, 30, RowY(0), mbLeft);
+    Input::Move(list, 30, RowY(0) + 8, {ssLeft});
+    Input::Move(list, 30, RowY(1), {ssLeft});
+    TDragImageList* picture = list->GetDragImages();
+    ASSERT_NE(picture, nullptr);
+    TBitmap bitmap;
+    bitmap.SetSize(picture->GetWidth(), picture->GetHeight());
+    bitmap.GetCanvas()->GetBrush()->SetColor(clLime);
+    bitmap.GetCanvas()->FillRect(Rect(0, 0, picture->GetWidth(), picture->GetHeight()));
+    picture->Draw(bitmap.GetCanvas(), 0, 0, 0, true);
+    bitmap.SaveToFile("/tmp/appui-drag.png");
+    Input::Release(list, 30, RowY(1));
+}

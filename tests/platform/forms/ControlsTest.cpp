@@ -110,6 +110,19 @@ protected:
     }
 };
 
+// A parent that counts its alignments.
+class TAligningProbe : public TCustomControl {
+    TL_CLASS(TAligningProbe, TCustomControl)
+    using TCustomControl::TCustomControl;
+    int Alignments = 0;
+
+protected:
+    void AlignControls(TControl* control, TRect& rect) override {
+        ++Alignments;
+        TCustomControl::AlignControls(control, rect);
+    }
+};
+
 class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -575,6 +588,31 @@ TEST_F(ControlsTest, AlignAndAnchorsFollowTheParentsSize) {
     EXPECT_EQ(corner->GetBoundsRect(), Rect(450, 300, 470, 320));
 }
 
+// A chart adds thousands of unaligned shapes: each must not align every sibling again.
+TEST_F(ControlsTest, OnlyAnAlignedChildAlignsItsSiblingsAgain) {
+    auto* parent = new TAligningProbe(form);
+    parent->SetBounds(0, 0, 300, 200);
+    parent->SetParent(form);
+    Make("top", 0, 0, 10, 10, parent)->SetAlign(alTop);
+    parent->Alignments = 0;
+    for (int i = 0; i < 3; ++i) {
+        TProbe* shape = Make("shape" + std::to_string(i), 20 * i, 50, 10, 10, parent);
+        shape->SetVisible(false);
+        shape->SetVisible(true);
+        if (i == 0) shape->Free();
+    }
+    EXPECT_EQ(parent->Alignments, 0);
+    auto* bottom = new TProbe(form, log);
+    bottom->SetBounds(0, 0, 10, 30);
+    bottom->SetAlign(alBottom);
+    bottom->SetParent(parent);
+    EXPECT_EQ(parent->Alignments, 1);
+    EXPECT_EQ(bottom->GetBoundsRect(), Rect(0, 170, 300, 200));
+    bottom->SetVisible(false);
+    bottom->Free();
+    EXPECT_EQ(parent->Alignments, 3);
+}
+
 TEST_F(ControlsTest, AnExceptionInAHandlerReachesOnException) {
     std::string caught;
     Application->OnException = [&](TObject*, Exception* e) { caught = e->GetMessage(); };
@@ -618,6 +656,17 @@ TEST_F(ControlsTest, PointerEnterLeaveAndTheApplicationHint) {
     Input::Move(second, 5, 5);
     EXPECT_EQ(Application->GetHint(), "");
     EXPECT_EQ(seen, (std::vector<std::string>{"probe enter", "probe leave", "second enter"}));
+    // A control that changes its hint while the pointer is over it (the side bar, item by item) changes
+    // the application's hint with it; another control's hint does not.
+    second->SetHint("Resource");
+    EXPECT_EQ(Application->GetHint(), "Resource");
+    probe->SetHint("Chart|Drag");
+    EXPECT_EQ(Application->GetHint(), "Resource");
+    second->SetHint("");
+    EXPECT_EQ(Application->GetHint(), "");
+    form->SetHint("Form|The whole form");
+    EXPECT_EQ(Application->GetHint(), "The whole form");
+    form->SetHint("");
     probe->WindowProc = probeProc;
     second->WindowProc = secondProc;
 }

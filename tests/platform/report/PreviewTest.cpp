@@ -134,6 +134,36 @@ TEST(ReportPreview, SaveAsPdfAsksForTheFileAndButtonsAct) {
     EXPECT_EQ(pdftools::PageCount(folder / "printed.pdf"), lines.report->GetPageCount());
 }
 
+// Print on the "PDF file" printer without a file set writes a file, so it asks where, as Save PDF does;
+// cancelled, nothing is written anywhere.
+TEST(ReportPreview, PrintOnThePdfFilePrinterAsksWhereTheFileGoes) {
+    TempFolder folder;
+    LinesReport lines(3);
+    lines.report->GetPrinterSettings()->SetPrinterIndex(Printer()->GetPrinters()->IndexOf(PdfPrinterName));
+    std::vector<std::string> answers{"", folder / "printed.pdf"};
+    std::vector<TModalKind> asked;
+    TModalResponderScope scope([&](TModalRequest& request) {
+        asked.push_back(request.Kind);
+        if (request.Kind == mkFileDialog) {
+            EXPECT_EQ(request.FileName, "Lines.pdf");
+            const std::string answer = answers.front();
+            answers.erase(answers.begin());
+            if (answer.empty()) return static_cast<int>(mrCancel);
+            request.FileNames = {answer};
+            return static_cast<int>(mrOk);
+        }
+        TQRPreviewForm* preview = PreviewOf(request);
+        if (!preview) return static_cast<int>(mrCancel);
+        preview->PressButton(6); // Print, cancelled
+        EXPECT_EQ(folder.FileCount(), 0u);
+        preview->PressButton(6); // Print, into the file chosen
+        return static_cast<int>(mrOk);
+    });
+    lines.report->Preview();
+    EXPECT_EQ(asked, (std::vector<TModalKind>{mkShowModal, mkFileDialog, mkFileDialog}));
+    EXPECT_EQ(pdftools::PageCount(folder / "printed.pdf"), lines.report->GetPageCount());
+}
+
 TEST(ReportPreview, MouseAndKeysDriveThePaintedPreview) {
     LinesReport lines(10);
     TModalResponderScope scope([&](TModalRequest& request) {

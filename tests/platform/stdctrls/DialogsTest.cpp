@@ -3,14 +3,18 @@
 #include "platform/stdctrls/Dialogs.h"
 
 #include "platform/forms/Input.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Files.h"
 #include "platform/stdctrls/StdCtrls.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -250,4 +254,39 @@ TEST(FolderDialogs, SelectDirectoryCreatesAfterAYes) {
         EXPECT_EQ(DirectoryExists(wanted), reply == mrYes);
         EXPECT_EQ(directory, reply == mrYes ? wanted : "start");
     }
+}
+
+// A work slower than its delay names itself in a window of the application's title until it ends;
+// a quick one shows nothing.
+TEST(ProgressWindow, ShowsTheTextWhileASlowWorkRunsAndGoesWithIt) {
+    TempFolder folder;
+    const std::string log = folder.File("messages.log");
+    setenv("TAVROLINK_MESSAGE_LOG", log.c_str(), 1);
+    auto logged = [&] {
+        std::ifstream file(log);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string title = Application->GetTitle();
+    Application->SetTitle("Roster");
+    {
+        TManualClock clock; // never a second long
+        TClockScope scope(clock);
+        RunShowingProgress("Adding the indexes...", [] {});
+        EXPECT_EQ(logged(), "");
+    }
+    bool shown = false;
+    RunShowingProgress(
+        "Adding the indexes...",
+        [&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!(shown = logged() == "Roster\tAdding the indexes...\n") &&
+                   std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        0);
+    unsetenv("TAVROLINK_MESSAGE_LOG");
+    Application->SetTitle(title);
+    EXPECT_TRUE(shown);
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        EXPECT_NE(Screen->GetForms(i)->GetName(), "ProgressWindow");
 }

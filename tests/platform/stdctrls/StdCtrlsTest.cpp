@@ -235,6 +235,26 @@ TEST_F(StdCtrlsTest, AFocusedCheckBoxShowsAFocusMark) {
     EXPECT_EQ(picture(), unfocused);
 }
 
+// A combo box that takes the focus by the keys (its label's letter, Tab) shows it as a combo box's edit
+// does: its text selected.
+TEST_F(StdCtrlsTest, AComboBoxFocusedByTheKeysShowsItsTextSelected) {
+    auto* edit = Make<TEdit>(100, 10, 150, 25);
+    auto* combo = Make<TComboBox>(100, 50, 150, 25);
+    combo->GetItems()->SetText("Tab\r\n;");
+    combo->SetText("Tab");
+    auto* label = Make<TLabel>(10, 50, 80, 20);
+    label->SetCaption("&Delimiter");
+    label->SetFocusControl(combo);
+    for (WORD key : {WORD('D'), WORD(VK_TAB)}) {
+        SCOPED_TRACE(key == VK_TAB ? "Tab" : "Alt+D");
+        Focus(edit);
+        EXPECT_EQ(combo->GetSelText(), "");
+        Input::Key(key, key == VK_TAB ? TShiftState{} : TShiftState{ssAlt});
+        ASSERT_EQ(FindControl(GetFocus()), combo);
+        EXPECT_EQ(combo->GetSelText(), "Tab");
+    }
+}
+
 TEST_F(StdCtrlsTest, StaticTextSizesToItsCaptionAndBorder) {
     auto* text = Make<TStaticText>(10, 10, 200, 50);
     auto* label = Make<TLabel>(10, 100, 10, 10); // measures the same caption without a border
