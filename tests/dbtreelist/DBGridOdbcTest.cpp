@@ -67,6 +67,16 @@ protected:
         Input::ProcessMessages();
         return grid;
     }
+    // The grid exported as text separated by ";" (every record, or the selected ones).
+    std::string ExportedText(bool saveAll) {
+        const std::string file = GetTempDir() + "export-" + std::to_string(getpid()) + ".txt";
+        ExportGridToText(grid, file, saveAll, ";", "", "");
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        DeleteFile(file);
+        return text.str();
+    }
     TScrollInfo VerticalBar() const {
         TScrollInfo info;
         info.fMask = SIF_RANGE | SIF_POS;
@@ -220,13 +230,7 @@ TEST_F(DBGridOdbcTest, APlainSelectionIsExportedInRowOrder) {
     }
     ASSERT_EQ(grid->GetSelectedCount(), 4);
     ASSERT_TRUE(query->Locate("ID", 150, {}));
-    const std::string file = GetTempDir() + "selection-" + std::to_string(getpid()) + ".txt";
-    ExportGridToText(grid, file, false, ";", "", "");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    DeleteFile(file);
-    EXPECT_EQ(text.str(), "ID\r\n\r\n1\r\n2\r\n256\r\n300\r\n");
+    EXPECT_EQ(ExportedText(false), "ID\r\n\r\n1\r\n2\r\n256\r\n300\r\n");
     EXPECT_EQ(query->FieldByName("ID")->GetAsInteger(), 150);
 }
 
@@ -388,11 +392,5 @@ TEST_F(DBGridOdbcTest, AHiddenColumnShownLaterIsExportedWithItsTexts) {
         grid->ColumnByFieldName(field)->SetVisible(false);
     grid->ReloadNodes();
     grid->ColumnByFieldName("TEAM")->SetVisible(true);
-    const std::string file = GetTempDir() + "hidden-" + std::to_string(getpid()) + ".txt";
-    ExportGridToText(grid, file, true, ";", "", "");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    DeleteFile(file);
-    EXPECT_EQ(text.str(), "ID;TEAM\r\n\r\n1;T1\r\n2;T2\r\n3;T0\r\n");
+    EXPECT_EQ(ExportedText(true), "ID;TEAM\r\n\r\n1;T1\r\n2;T2\r\n3;T0\r\n");
 }
