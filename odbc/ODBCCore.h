@@ -407,6 +407,17 @@ class THstmt : public THbase {
     bool ColPrimary(int column) const;
     TMemoryStream* ColMemory(int column);
     TMemoryStream* CellMemory(int column, int row);
+    // A cell as its bound buffer holds it, in one look-up, for readers that convert every cell of every
+    // row themselves (the dataset's record cache). Buffer is null for long and unbound columns and
+    // outside the result (there Indicator is 0 as well).
+    struct TBoundCell {
+        const void* Buffer = nullptr;
+        SqlLen Indicator = 0;
+        short CType = 0;
+        std::size_t Capacity = 0;
+        SqlULen Precision = 0;
+    };
+    TBoundCell BoundCell(int column, int row) const;
     SqlLen GetBlob(int column, short cType, TMemoryStream* stream);
     SqlLen FetchBlob(int column, int row, TMemoryStream* stream, short cType);
 

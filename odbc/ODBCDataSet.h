@@ -397,6 +397,7 @@ private:
 
     // Statement values and slots.
     void ToField(int column, int row, TRecordBuffer buffer);
+    void LongToField(const TSlot& slot, int column, int row, TRecordBuffer buffer);
     void FromField(int column, TRecordBuffer buffer, bool inserting);
     void ReadRow(int row, TRecordBuffer buffer);
     void WriteRow(TRecordBuffer buffer, bool inserting);

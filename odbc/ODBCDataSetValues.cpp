@@ -22,16 +22,23 @@ using namespace OdDataSetSupport;
 
 namespace {
 
-// The framework's time stamp of an ODBC record; the time part without a detour through a double.
-TTimeStamp RecordToTimeStamp(const TTimestampRec& value) {
-    TTimeStamp stamp;
-    TDateTime date = 0;
-    // A whole day count, exact through the double; no valid date gives day 0.
-    stamp.Date =
-        TryEncodeDate(value.Year, value.Month, value.Day, date) ? static_cast<int>(date) + DateDelta : 0;
-    stamp.Time = ((value.Hour * 60 + value.Minute) * 60 + value.Second) * 1000 +
-                 static_cast<int>(value.Fraction / 1000000u);
-    return stamp;
+// The framework's day number of an ODBC record's date; no valid date gives day 0.
+std::int32_t RecordDate(const TTimestampRec& value) {
+    TDateTime date = 0; // a whole day count, exact through the double
+    return TryEncodeDate(value.Year, value.Month, value.Day, date)
+               ? static_cast<std::int32_t>(date) + DateDelta
+               : 0;
+}
+
+// The milliseconds since midnight of an ODBC record's time, without a detour through a double.
+std::int32_t RecordTime(const TTimestampRec& value) {
+    return ((value.Hour * 60 + value.Minute) * 60 + value.Second) * 1000 +
+           static_cast<std::int32_t>(value.Fraction / 1000000u);
+}
+
+// A whole-number cell as the typed readers give it: 0 when nothing is bound.
+int CellWhole(const THstmt::TBoundCell& cell) {
+    return cell.Buffer ? ValueToInteger(cell.Buffer, cell.CType, cell.Capacity) : 0;
 }
 
 bool IsTextType(TFieldType type) {
@@ -289,27 +296,13 @@ void TCustomOdDataSet::SetFieldData(TField* field, const void* buffer) {
 void TCustomOdDataSet::ToField(int column, int row, TRecordBuffer buffer) {
     const TSlot& slot = slots_[static_cast<std::size_t>(column - 1)];
     char* value = slot.Value(buffer);
-    const SqlLen indicator = statement_->CellSize(column, row);
-    const bool isNull = indicator == SQL_NULL_DATA || indicator == SQL_COLUMN_IGNORE;
     if (slot.Long) {
-        TMemoryStream* stream = SlotStream(value);
-        stream->Clear();
-        if (!statement_->GetBlobDeferral() && !isNull) {
-            TMemoryStream* source = statement_->GetRowSetSize() < 2 ? statement_->ColMemory(column)
-                                                                    : statement_->CellMemory(column, row);
-            if (source) {
-                source->SetPosition(0);
-                stream->LoadFromStream(source);
-            }
-        }
-        // A deferred blob is not read yet: neither a value nor NULL until its stream is opened.
-        if (statement_->GetBlobDeferral())
-            *slot.Flag(buffer) = unreadBlob;
-        else
-            *slot.Flag(buffer) = isNull || statement_->CellNull(column, row) ? 0 : 1;
+        LongToField(slot, column, row, buffer);
         return;
     }
-    if (isNull) {
+    // One look-up for the whole cell: this runs for every value of every row.
+    const THstmt::TBoundCell cell = statement_->BoundCell(column, row);
+    if (cell.Indicator == SQL_NULL_DATA || cell.Indicator == SQL_COLUMN_IGNORE) {
         std::memset(value, 0, static_cast<std::size_t>(slot.Size - 1));
         *slot.Flag(buffer) = 0;
         return;
@@ -317,19 +310,17 @@ void TCustomOdDataSet::ToField(int column, int row, TRecordBuffer buffer) {
     switch (slot.Type) {
     case ftString:
     case ftMemo: {
-        // Straight from the cell's buffer: this runs for every text value of every row.
-        const auto* cell = static_cast<const char*>(statement_->CellValue(column, row));
-        std::size_t length =
-            cell ? static_cast<std::size_t>(std::max<SqlLen>(statement_->CellSize(column, row), 0)) : 0;
-        length = std::min(length, static_cast<std::size_t>(statement_->ColPrecision(column)));
-        if (cell) length = strnlen(cell, length);
+        const auto* text = static_cast<const char*>(cell.Buffer);
+        std::size_t length = text ? static_cast<std::size_t>(std::max<SqlLen>(cell.Indicator, 0)) : 0;
+        length = std::min(length, static_cast<std::size_t>(cell.Precision));
+        if (text) length = strnlen(text, length);
         const TStringTrimming trimming = statement_->GetStringTrimming();
         if (trimming == stTrimTrailing || trimming == stTrimBoth)
-            while (length > 0 && static_cast<unsigned char>(cell[length - 1]) <= ' ')
+            while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= ' ')
                 --length;
         if (trimming == stTrimLeading || trimming == stTrimBoth)
-            while (length > 0 && static_cast<unsigned char>(*cell) <= ' ') {
-                ++cell;
+            while (length > 0 && static_cast<unsigned char>(*text) <= ' ') {
+                ++text;
                 --length;
             }
         // A value the driver handed over longer than described is refused, never cut (a cut could
@@ -338,54 +329,78 @@ void TCustomOdDataSet::ToField(int column, int row, TRecordBuffer buffer) {
         if (length > room)
             throw ValueTooLong(statement_->ColNames()[static_cast<std::size_t>(column - 1)],
                                static_cast<std::int64_t>(room));
-        if (length) std::memcpy(value, cell, length);
+        if (length) std::memcpy(value, text, length);
         value[length] = 0;
         break;
     }
     case ftSmallint:
-        Store(value, static_cast<std::int16_t>(statement_->CellSmallint(column, row)));
+        Store(value, static_cast<std::int16_t>(CellWhole(cell)));
         break;
     case ftInteger:
-        Store(value, static_cast<std::int32_t>(statement_->CellInteger(column, row)));
+        Store(value, static_cast<std::int32_t>(CellWhole(cell)));
         break;
     case ftWord:
     case ftBoolean:
-        Store(value, static_cast<std::uint16_t>(statement_->CellLongint(column, row)));
+        Store(value, static_cast<std::uint16_t>(CellWhole(cell)));
         break;
     case ftFloat:
     case ftCurrency:
-        Store(value, statement_->CellDouble(column, row));
+        Store(value, cell.Buffer ? ValueToDouble(cell.Buffer, cell.CType, cell.Capacity) : 0.0);
         break;
     case ftDate:
     case ftTime:
     case ftDateTime: {
-        const TTimeStamp stamp = RecordToTimeStamp(statement_->CellTimestamp(column, row));
+        const TTimestampRec stamp =
+            cell.Buffer ? ValueToTimestamp(cell.Buffer, cell.CType) : ClearTimestamp();
+        // Only the part the field keeps: a time field's date would be decoded for nothing.
         if (slot.Type == ftDate)
-            Store(value, static_cast<std::int32_t>(stamp.Date));
+            Store(value, RecordDate(stamp));
         else if (slot.Type == ftTime)
-            Store(value, static_cast<std::int32_t>(stamp.Time));
+            Store(value, RecordTime(stamp));
         else
-            Store(value, static_cast<double>(TimeStampToMSecs(stamp)));
+            Store(value, static_cast<double>(TimeStampToMSecs({RecordTime(stamp), RecordDate(stamp)})));
         break;
     }
     case ftBytes:
     case ftBlob: {
-        const auto size = static_cast<std::size_t>(std::max<SqlLen>(statement_->CellSize(column, row), 0));
+        const auto size = static_cast<std::size_t>(std::max<SqlLen>(cell.Indicator, 0));
         const auto room = static_cast<std::size_t>(slot.Size - 1);
         if (size > room)
             throw ValueTooLong(statement_->ColNames()[static_cast<std::size_t>(column - 1)],
                                static_cast<std::int64_t>(room));
         std::memset(value, 0, room);
-        if (const void* cell = statement_->CellValue(column, row)) std::memcpy(value, cell, size);
+        if (cell.Buffer) std::memcpy(value, cell.Buffer, size);
         break;
     }
     case ftLargeint:
-        Store(value, static_cast<std::int64_t>(statement_->CellInt64(column, row)));
+        Store(value, cell.Buffer
+                         ? static_cast<std::int64_t>(ValueToInt64(cell.Buffer, cell.CType, cell.Capacity))
+                         : std::int64_t{0});
         break;
     default:
         break;
     }
     *slot.Flag(buffer) = 1;
+}
+
+void TCustomOdDataSet::LongToField(const TSlot& slot, int column, int row, TRecordBuffer buffer) {
+    const SqlLen indicator = statement_->CellSize(column, row);
+    const bool isNull = indicator == SQL_NULL_DATA || indicator == SQL_COLUMN_IGNORE;
+    TMemoryStream* stream = SlotStream(slot.Value(buffer));
+    stream->Clear();
+    if (!statement_->GetBlobDeferral() && !isNull) {
+        TMemoryStream* source = statement_->GetRowSetSize() < 2 ? statement_->ColMemory(column)
+                                                                : statement_->CellMemory(column, row);
+        if (source) {
+            source->SetPosition(0);
+            stream->LoadFromStream(source);
+        }
+    }
+    // A deferred blob is not read yet: neither a value nor NULL until its stream is opened.
+    if (statement_->GetBlobDeferral())
+        *slot.Flag(buffer) = unreadBlob;
+    else
+        *slot.Flag(buffer) = isNull || statement_->CellNull(column, row) ? 0 : 1;
 }
 
 void TCustomOdDataSet::FromField(int column, TRecordBuffer buffer, bool inserting) {

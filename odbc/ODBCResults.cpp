@@ -404,6 +404,20 @@ const THstmt::ColumnRec* THstmt::ValueCell(int column, int row, const void*& buf
     return record;
 }
 
+THstmt::TBoundCell THstmt::BoundCell(int column, int row) const {
+    const ColumnRec* record = CellInRange(column, row);
+    if (!record) return {};
+    TBoundCell cell;
+    cell.Indicator = record->Indicators[static_cast<std::size_t>(row - 1)];
+    cell.CType = record->CType;
+    cell.Precision = record->Size;
+    if (!record->IsBlob && !record->Buffer.empty()) {
+        cell.Buffer = ArrayElement(record->Buffer.data(), row, record->ElementSize);
+        cell.Capacity = record->ElementSize;
+    }
+    return cell;
+}
+
 short THstmt::ColType(int column) const {
     const ColumnRec* record = Column(column);
     return record ? record->CType : 0;

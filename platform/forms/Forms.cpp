@@ -357,14 +357,20 @@ void TCustomForm::ConstrainedResize(int& width, int& height) {
     if (!popup_ && borderStyle_ != bsNone && windowState_ == wsNormal && !GetText().empty()) {
         // The title bar's height is its frame's top; beside the caption in a bold title font it
         // holds the icon and up to three buttons with their padding, some six squares of that height.
-        if (const int titleHeight = FrameMargins(GetHostWidget()).top(); titleHeight > 0) {
+        // A frame without side borders is a maximised one, which the window manager may still
+        // report while it restores the window to a size it kept: no measure of the room.
+        const QMargins frame = FrameMargins(GetHostWidget());
+        if (const int titleHeight = frame.top(); titleHeight > 0 && frame.left() + frame.right() > 0) {
             // Measured once a caption: sizing runs on every move of a sizing border.
             if (captionWidth_ < 0) {
                 QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
                 font.setBold(true);
                 captionWidth_ = QFontMetrics(font).horizontalAdvance(QString::fromStdString(GetText()));
             }
-            width = std::max(width, captionWidth_ + 6 * titleHeight);
+            // A caption longer than the screen is shortened by the window manager: the title's room
+            // ends at the work area, frame included.
+            const int room = Screen->GetWorkAreaRect().Width() - frame.left() - frame.right();
+            width = std::max(width, std::min(captionWidth_ + 6 * titleHeight, room));
         }
     }
     TWinControl::ConstrainedResize(width, height);

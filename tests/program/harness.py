@@ -34,9 +34,13 @@ ends, on every path (also when the test is killed). Screenshots stay in
 prints the windows, the messages and the output of the processes.
 
 Waits poll a condition up to a generous deadline (wait_until, wait_window, wait_no_window,
-wait_message, settle): timing never decides a result. Input goes through xdotool as a hand gives it:
-keys and typing to the focused window, clicks and drags (press, moves, release) at points of a
-window's client area. pixels() reads a rectangle of a window from Xvfb's frame buffer. The database
+wait_message, wait_maximized, settle): timing never decides a result. Input goes through xdotool as a
+hand gives it: keys and typing to the focused window, clicks and drags (press, moves, release) at points
+of a window's client area. Before each key, click or move the harness waits until the window manager
+and the program have handled all that came before (sync: each answers a question of x11.Probe), so on
+a loaded machine input never arrives in a burst that the program takes before it has acted on the first
+of it (a Tab's new focus, a menu that opens); so does every wait for a window before it returns.
+pixels() reads a rectangle of a window from Xvfb's frame buffer. The database
 is read through the build's driver (query, rows, tables, connect); each call connects anew, so the
 program's own connection is never held up. Every message the program shows is appended by the
 platform to the file named by $TAVROLINK_MESSAGE_LOG (platform/forms/MessageLog.h): messages() reads
@@ -54,6 +58,8 @@ import sys
 import tempfile
 import time
 import traceback
+
+import x11
 
 DRIVER = "Vemra ASA 6.0"
 LOGIN = "UID=tavrolink;PWD=quillnest"
@@ -138,6 +144,8 @@ class Session:
         self._converting = []
         self._messages_seen = 0
         self._outputs = []
+        self._probe = None
+        self._pinged = (None, [])  # the program's process and the windows it answered a ping of
 
     # --- set-up and clean-up -------------------------------------------------------------
 
@@ -203,6 +211,7 @@ class Session:
                     raise Failure("Xvfb did not start: " + self._tail("xvfb.txt"))
                 number += chunk
         self.display = ":" + number.decode().strip()
+        self._probe = x11.Probe(self.display)
         if not self.window_manager:
             return
         ready = os.path.join(self.work, "openbox-ready")
@@ -230,8 +239,12 @@ class Session:
                 process.wait(DEADLINE)
             except subprocess.TimeoutExpired:
                 self._stop(process)
-        for process in (self.app, self._wm, self._xvfb):
+        for process in (self.app, self._wm):
             self._stop(process)
+        if self._probe:
+            self._probe.close()
+            self._probe = None
+        self._stop(self._xvfb)
         self.app = self._wm = self._xvfb = None
         if self.work:
             shutil.rmtree(self.work, ignore_errors=True)
@@ -311,6 +324,35 @@ class Session:
                 raise Failure(f"waited in vain until {what}")
             time.sleep(0.05)
 
+    def sync(self):
+        """Waits until the window manager and then the program have handled every event sent to them so far:
+        the window manager answers a question (it has passed a click it holds on to the program, and given
+        the keyboard to another window where one closed); the program's event loop answers a ping of one of
+        its windows, then a second one, which the loop comes to only once it has dispatched the messages of
+        the first turn. Without a program, or a window of it, there is nothing to wait for."""
+        if self.running() and self._wm is not None:
+            asked = self._probe.ask_window_manager()
+            self.wait_until(lambda: self._probe.window_manager_answered(asked, 0.5), "the window manager answers")
+        for turn in ("first", "second"):
+            asked = []  # the stamps of this turn's pings
+
+            def answered():
+                if not self.running():
+                    return True
+                if asked and self._probe.answered(asked[0], 0.5):
+                    return True
+                # Asked anew, of the windows shown now: those asked before may have gone.
+                pid, windows = self._pinged
+                if asked or pid != self.app.pid or not windows:
+                    windows = sorted(map(int, self._shown()))
+                    self._pinged = (self.app.pid, windows)
+                if not windows:
+                    return True
+                asked.append(self._probe.ping(windows))
+                return self._probe.answered(asked[0], 0.5)
+
+            self.wait_until(answered, f"the program answers a ping ({turn} turn)")
+
     # --- windows -------------------------------------------------------------------------
 
     def _xdotool(self, *args, check=True):
@@ -333,17 +375,34 @@ class Session:
         return [self.title(w) for w in self.windows(".")] if self.display else []
 
     def wait_window(self, title, focus=False, other_than=()):
-        """Waits until a window of that title shows (the newest, other than the given ones); focuses it if asked."""
+        """Waits until a window of that title shows (the newest, other than the given ones) and the program
+        has handled its showing; focuses it if asked."""
         window = self.wait_until(
             lambda: next((w for w in reversed(self.windows(title)) if w not in other_than), None),
             f'a window "{title}" shows',
         )
         if focus:
             self.focus(window)
+        else:
+            self.sync()
         return window
 
     def wait_no_window(self, title):
         self.wait_until(lambda: not self.windows(title), f'no window "{title}" shows')
+        self.sync()
+
+    def maximized(self, window):
+        """True when the window manager shows the window maximised and it fills the screen's width."""
+        state = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], env=self._env(), capture_output=True,
+                               text=True, timeout=DEADLINE).stdout
+        return ("_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+                and self.frame(window)[2] == self.screen_size()[0])
+
+    def wait_maximized(self, window, what="the window"):
+        """Waits until the window is shown maximised, placed and sized by the window manager, and the
+        program has laid it out for that size."""
+        self.wait_until(lambda: self.maximized(window), f"{what} shows maximised")
+        self.sync()
 
     def focus(self, window):
         """Activates the window through the window manager and waits until it has the keyboard."""
@@ -355,6 +414,7 @@ class Session:
             return self._xdotool(query, check=False).strip() == str(window)
 
         self.wait_until(active, f'window "{self.title(window)}" is active')
+        self.sync()
         return window
 
     def geometry(self, window):
@@ -391,6 +451,16 @@ class Session:
         (the window it lets take the keyboard may be another one, a modal window of it)."""
         self._xdotool("windowactivate", window, check=False)
 
+    MAXIMIZE_BUTTON = 26  # the title bar's maximise (and restore) button, from the frame's right edge
+
+    def click_frame_button(self, window, from_right):
+        """Clicks a button of the window manager's title bar, given by its distance from the frame's right edge."""
+        x, y, width, _ = self.frame(window)
+        self.sync()
+        self._xdotool("mousemove", x + width - from_right, y + 9)
+        self.sync()
+        self._xdotool("click", 1)
+
     def move(self, window, x, y):
         """Asks the window manager to move the window, as a user dragging its title bar."""
         self._xdotool("windowmove", window, x, y)
@@ -398,8 +468,11 @@ class Session:
     # --- input ---------------------------------------------------------------------------
 
     def keys(self, *keys):
-        """Presses the keys (xdotool names: "ctrl+s", "Return", "alt+f") one after the other."""
-        self._xdotool("key", "--clearmodifiers", "--delay", "40", *keys)
+        """Presses the keys (xdotool names: "ctrl+s", "Return", "alt+f") one after the other, each once the
+        program has handled the one before."""
+        for key in keys:
+            self.sync()
+            self._xdotool("key", "--clearmodifiers", key)
 
     def _shown(self):
         """The program's visible windows, pop-up menus among them."""
@@ -431,11 +504,18 @@ class Session:
         self.keys(*keys)
 
     def type(self, text):
+        """Types the text into the focused window, once the program has handled what came before."""
+        self.sync()
         self._xdotool("type", "--delay", "15", text)
 
-    def click(self, window, x, y, button=1, repeat=1):
-        """Clicks at a point of the window's client area."""
+    def _move(self, window, x, y):
+        self.sync()
         self._xdotool("mousemove", "--window", window, x, y)
+
+    def click(self, window, x, y, button=1, repeat=1):
+        """Clicks at a point of the window's client area (repeated within the double-click time)."""
+        self._move(window, x, y)
+        self.sync()
         self._xdotool("click", "--repeat", repeat, "--delay", 80, button)
 
     def double_click(self, window, x, y):
@@ -443,30 +523,29 @@ class Session:
 
     def press(self, window, x, y, button=1):
         """Moves to a point of the window's client area and holds the button down there."""
-        self._xdotool("mousemove", "--window", window, x, y)
+        self._move(window, x, y)
+        self.sync()
         self._xdotool("mousedown", button)
 
     def release(self, button=1):
         """Lets the held button go where the pointer is."""
+        self.sync()
         self._xdotool("mouseup", button)
 
     def drag(self, window, start, end, steps=12, end_window=None, hold=False):
         """Presses at start, moves in steps to end and releases there, as a hand drags (client coordinates);
-        with end_window the end is a point of that window, reached once the hand has left the first one.
-        With hold the button stays down at the end (release() lets it go)."""
+        with end_window the end is a point of that window, reached once the hand has left the first one. Each
+        move waits until the program has handled the one before, as a hand is slow beside a program. With
+        hold the button stays down at the end (release() lets it go)."""
         (x0, y0), (x1, y1) = start, end
         self.press(window, x0, y0)
         if end_window is not None:
             # Out of the press's window in two small steps first, then across to the other window.
             for dx in (6, 20):
-                self._xdotool("mousemove", "--window", window, x0 + dx, y0)
-                time.sleep(0.02)
+                self._move(window, x0 + dx, y0)
             window, (x0, y0) = end_window, (x1 - 10, y1)
         for step in range(1, steps + 1):
-            x = x0 + (x1 - x0) * step // steps
-            y = y0 + (y1 - y0) * step // steps
-            self._xdotool("mousemove", "--window", window, x, y)
-            time.sleep(0.02)  # pacing of the hand; the result is checked by polling
+            self._move(window, x0 + (x1 - x0) * step // steps, y0 + (y1 - y0) * step // steps)
         if not hold:
             self.release()
 
@@ -503,10 +582,12 @@ class Session:
                 for row in range(y, y + height)]
 
     def settle(self):
-        """Waits until the screen stays the same for a moment, the program having drawn what it shows; returns it."""
+        """Waits until the program has handled what it was sent and drawn what it shows: the screen after one
+        sync stays the same after the next, a moment later; returns it."""
         previous = [None]
 
         def still():
+            self.sync()
             dump = self._screen()
             same = dump == previous[0]
             previous[0] = dump
@@ -539,12 +620,15 @@ class Session:
 
     def wait_message(self, text=".", caption=None):
         """Waits for the next message not yet waited for; checks that its text (and caption) match the
-        regular expressions, and returns (caption, text)."""
-        shown = self.wait_until(lambda: len(self.messages()) > self._messages_seen, f'a message "{text}" shows')
+        regular expressions; waits until its window (titled with the caption) shows, and focuses it, as the
+        program logs a message before it shows it. Returns (caption, text)."""
+        self.wait_until(lambda: len(self.messages()) > self._messages_seen, f'a message "{text}" shows')
         caption_shown, text_shown = self.messages()[self._messages_seen]
         self._messages_seen += 1
         if not re.search(text, text_shown) or (caption and not re.search(caption, caption_shown)):
             raise Failure(f'expected a message "{caption}: {text}", the program showed "{caption_shown}: {text_shown}"')
+        if caption_shown:
+            self.wait_window("^" + re.escape(caption_shown) + "$", focus=True)
         return caption_shown, text_shown
 
     def no_new_message(self):

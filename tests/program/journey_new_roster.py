@@ -23,7 +23,7 @@ def journey(s):
     s.click(main, *TYPE_ROW)
     s.click(main, *INSERT_ROSTER)
     editor = s.wait_window("^Roster$", focus=True)
-    s.settle()  # it opens maximized
+    s.wait_maximized(editor, "the roster editor")
 
     # Ins on the chart: a slot at the roster's begin, given Novak (the third entry, after "(none)").
     s.click(editor, *CHART)

@@ -4,6 +4,8 @@ that is no database refused at start with the error dialog and its details, the 
 database, About, Preferences, the help viewer, the File menu with Recent, Import/Export after a run with
 an "Error" row, and in the roster editor Replace, its preferences and the slot grid with a cell's editor
 opened by F2."""
+import re
+
 import harness
 import sample
 from places import open_roster_editor
@@ -27,8 +29,9 @@ def journey(s):
     with open(broken, "w") as f:
         f.write("not a database\n")
     s.start(broken, window="^Error$")
-    s.wait_message(r"^\[Vemra\]\[ODBC Driver\]\[Engine\]Unable to start specified database: '.*broken\.db' is not a "
-                   "valid database file$", "^Error$")
+    # The dataset layer keeps 255 characters of the driver's message: a long path cuts its end.
+    refusal = f"[Vemra][ODBC Driver][Engine]Unable to start specified database: '{broken}' is not a valid database file"
+    s.wait_message("^" + re.escape(refusal[:255]) + "$", "^Error$")
     s.shot("error")
     s.keys("Tab", "space")  # Show Details
     s.shot("error-details")

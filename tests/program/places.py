@@ -10,7 +10,7 @@ def open_roster_editor(s):
     s.click(main, *DRAFT_ROW)
     s.keys("F2")
     editor = s.wait_window("^Roster$", focus=True)
-    s.settle()  # it opens maximized
+    s.wait_maximized(editor, "the roster editor")  # the points of its windows are those of its maximised size
     return editor
 
 

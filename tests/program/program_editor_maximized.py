@@ -3,13 +3,7 @@
 has stored nothing yet; closed so, it opens maximised again."""
 import harness
 import one_roster
-import windows
 from harness import check
-
-
-def maximised(s, editor):
-    state = windows.x(s, "xprop", "-id", str(editor), "_NET_WM_STATE")
-    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
 
 
 def journey(s):
@@ -17,9 +11,9 @@ def journey(s):
     one_roster.make(s, database)
     for opening in ("first", "second"):
         editor = one_roster.open_editor(s, database)
-        s.wait_until(lambda: maximised(s, editor), f"the editor opens maximised the {opening} time")
+        s.wait_maximized(editor, f"the editor opened the {opening} time")
         _, _, width, _ = s.geometry(editor)
-        check(width == 1280, f"the maximised editor is as wide as the screen, not {width}")
+        check(width == s.screen_size()[0], f"the maximised editor is as wide as the screen, not {width}")
         s.shot(f"editor-opened-{opening}")
         s.keys("alt+f", "c")
         s.wait_no_window("^Roster$")

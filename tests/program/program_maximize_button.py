@@ -6,40 +6,24 @@ window of its own over the modal roster editor."""
 import harness
 import sample
 from places import close_validation, open_roster_editor
-import windows
 from harness import check
 
 ROSTER_MENU = (123, 9)  # the roster editor's "Roster" menu
 
 
-def maximised(s, window):
-    state = windows.x(s, "xprop", "-id", str(window), "_NET_WM_STATE")
-    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
-
-
-def click_frame_button(s, window, from_right):
-    """Clicks a button of the window manager's title bar, given by its distance from the frame's right edge."""
-    x, y, width, _ = s.frame(window)
-    s._xdotool("mousemove", x + width - from_right, y + 9)
-    s._xdotool("click", 1)
-
-
-MAXIMISE = 26  # the title bar's maximise button, from the frame's right edge
-
-
 def maximise_and_restore(s, window, name):
     screen_width, screen_height = s.screen_size()
     normal = s.geometry(window)
-    click_frame_button(s, window, MAXIMISE)
-    s.wait_until(lambda: s.frame(window)[2] == screen_width, f"the {name} grows to the screen's width")
+    s.click_frame_button(window, s.MAXIMIZE_BUTTON)
+    s.wait_maximized(window, f"the {name}")
     s.settle()
     x, y, width, height = s.frame(window)
     s.shot(f"{name}-maximised")
-    check(maximised(s, window), f"the {name} stays maximised")
+    check(s.maximized(window), f"the {name} stays maximised")
     check(x >= 0 and y >= 0 and y + height <= screen_height,
           f"the maximised {name} lies within the {screen_width}x{screen_height} screen: {(x, y, width, height)}")
-    click_frame_button(s, window, MAXIMISE)
-    s.wait_until(lambda: not maximised(s, window) and s.geometry(window)[2:] == normal[2:],
+    s.click_frame_button(window, s.MAXIMIZE_BUTTON)
+    s.wait_until(lambda: not s.maximized(window) and s.geometry(window)[2:] == normal[2:],
                  f"the restore button gives the {name} its size {normal[2:]} again")
 
 

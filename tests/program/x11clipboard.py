@@ -2,30 +2,9 @@
 request for the text (as UTF8_STRING or STRING) and for its TARGETS, from a thread of its own."""
 
 import ctypes
-import ctypes.util
 import threading
 
-_x = ctypes.CDLL(ctypes.util.find_library("X11"))
-_x.XOpenDisplay.restype = ctypes.c_void_p
-_x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-_x.XDefaultRootWindow.restype = ctypes.c_ulong
-_x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-_x.XCreateSimpleWindow.restype = ctypes.c_ulong
-_x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 2 + [
-    ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-_x.XInternAtom.restype = ctypes.c_ulong
-_x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-_x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-_x.XGetSelectionOwner.restype = ctypes.c_ulong
-_x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-_x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-_x.XPending.argtypes = [ctypes.c_void_p]
-_x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
-                               ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
-_x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-_x.XFlush.argtypes = [ctypes.c_void_p]
-_x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-_x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+from x11 import open_display, xlib as _x
 
 SELECTION_REQUEST = 30
 SELECTION_NOTIFY = 31
@@ -51,9 +30,7 @@ class ClipboardOwner:
         self.requests = 0
         self._text = text.encode()
         self._stop = False
-        self._dpy = _x.XOpenDisplay(display.encode())
-        if not self._dpy:
-            raise RuntimeError(f"cannot open display {display}")
+        self._dpy = open_display(display)
         atom = lambda name: _x.XInternAtom(self._dpy, name.encode(), 0)
         self._clipboard, self._targets = atom("CLIPBOARD"), atom("TARGETS")
         self._utf8, self._string, self._atom = atom("UTF8_STRING"), atom("STRING"), atom("ATOM")
