@@ -554,10 +554,8 @@ private:
     bool ScrollByColumns(int code);
     // Left edges of the columns that scroll, in scroll coordinates, in order.
     std::vector<int> ScrollColumnEdges() const;
-    TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column) const;
     // The key field of a lookup column's field; nil for other columns.
     TField* LookupKeyField(const TqmDBTreeListColumn* column) const;
-    static std::string LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
 
     std::string keyFieldName_;
     TField* keyField_ = nullptr;
@@ -583,6 +581,8 @@ private:
 
 protected:
     void SetKeyFieldBinding(TField* field) { keyField_ = field; }
+    TqmLoadPlan::TCell PlanCell(TqmDBTreeListColumn* column) const;
+    static std::string LoadCell(TqmDBTreeListControlNode* node, const TqmLoadPlan::TCell& cell);
 };
 
 // A node watched while the dataset moves: IsNodeWatched tells whether a reload freed it.

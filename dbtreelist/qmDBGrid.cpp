@@ -544,6 +544,7 @@ std::string TCustomqmDBGrid::GetNodeString(TqmTreeListNode* node, int column) {
         TqmTreeListNodeDraw drawing(this, node);
         text = dbColumn->VariantToText(dbColumn->GetDisplayText());
     } else {
+        if (!deferred_.empty() && dbColumn) LoadDeferredCells(dbColumn);
         text = TCustomqmDBTreeListControl::GetNodeString(node, column);
     }
     if (dbColumn && dbColumn->OnGetText) dbColumn->OnGetText(dbColumn, node, text);
@@ -560,6 +561,8 @@ Variant TCustomqmDBGrid::GetNodeVariant(TqmTreeListNode* node, int column) {
         return dbColumn->GetField()->GetAsVariant();
     }
     if (GridNode(node)->IsGroup()) return GridNode(node)->GetGroupValue();
+    if (!deferred_.empty())
+        if (TqmDBTreeListColumn* dbColumn = GetDBColumn(column)) LoadDeferredCells(dbColumn);
     if (DBNode(node)->HoldsValue(column)) return DBNode(node)->GetHeldValue(column);
     return TCustomqmDBTreeListControl::GetNodeString(node, column);
 }

@@ -322,6 +322,7 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     void SortedColumnChanged(TqmTreeListColumn* column) override;
     Variant GetSortValue(TqmTreeListNode* node, int header) override;
     void ApplySort() override;
+    void RemoveColumn(TqmTreeListColumn* column) override;
     // The bracket also holds the grouping lock, so the rows regroup once at its end.
     void BeginSortUpdate() override;
     void EndSortUpdate() override;
@@ -456,6 +457,13 @@ private:
     // Rebuilds the group rows and every summary from the values the record rows hold, keeping
     // open group rows, the selection and the focused record.
     void RegroupHeldRecords();
+    // A hidden column that nothing groups, sorts or sums over a dataset the grid cannot change is
+    // left out of a full load: most columns of a wide query are never shown. Its cells are read in
+    // one walk of the dataset, matched by key, when something first reads one (painting, sorting,
+    // grouping, export, the report): all of them at once, as a report reads them all.
+    bool CanDeferColumn(const TqmDBTreeListColumn* column) const;
+    TqmLoadPlan DeferHiddenCells(TqmLoadPlan plan);
+    void LoadDeferredCells(const TqmDBTreeListColumn* column);
     bool CanSmartRefresh() const;
     // The current record's row is read again (edited, the row of a posted insert or of an edited
     // key); then the rows regroup.
@@ -519,6 +527,8 @@ private:
     // The group columns changed since the last load; the record rows hold every record of a load.
     bool groupListChanged_ = false;
     bool heldLoad_ = false;
+    // The columns the last full load left out.
+    std::vector<TqmDBTreeListColumn*> deferred_;
     bool partialLoad_ = false;
     int partialLoadBufferCount_ = 100;
     bool firstLoaded_ = false, lastLoaded_ = false;

@@ -229,9 +229,78 @@ void TCustomqmDBGrid::CopyGroupKeys() {
     }
 }
 
+bool TCustomqmDBGrid::CanDeferColumn(const TqmDBTreeListColumn* column) const {
+    return !column->GetVisible() && column->GetSorted() == csNone &&
+           column->GetSummaryFooterType() == cstNone &&
+           std::find(groupColumns_.begin(), groupColumns_.end(), column) == groupColumns_.end();
+}
+
+TqmLoadPlan TCustomqmDBGrid::DeferHiddenCells(TqmLoadPlan plan) {
+    deferred_.clear();
+    // A record the grid cannot find again by key, or one being edited, must be read as it loads.
+    // A node's handler reads its cells while the dataset stands on its record.
+    if (!GetKeyFieldBinding() || GetDataSet()->GetCanModify() || OnRefreshNodeData) return plan;
+    std::erase_if(plan.Cells, [this](const TqmLoadPlan::TCell& cell) {
+        if (!CanDeferColumn(cell.Column)) return false;
+        deferred_.push_back(cell.Column);
+        return true;
+    });
+    return plan;
+}
+
+void TCustomqmDBGrid::LoadDeferredCells(const TqmDBTreeListColumn* column) {
+    if (column && std::find(deferred_.begin(), deferred_.end(), column) == deferred_.end()) return;
+    // Taken out first, so a need met while the walk runs starts no walk of its own.
+    const std::vector<TqmDBTreeListColumn*> taken = std::exchange(deferred_, {});
+    TField* keyField = GetKeyFieldBinding();
+    if (taken.empty() || !keyField || !HasActiveDataSet()) return;
+    // The cells left out, in index order: each node's texts are joined once, as a load joins them.
+    TqmLoadPlan plan;
+    for (TqmDBTreeListColumn* left : taken)
+        if (left->GetIndex() >= 0 && left->GetField()) plan.Cells.push_back(PlanCell(left));
+    std::sort(plan.Cells.begin(), plan.Cells.end(),
+              [](const TqmLoadPlan::TCell& a, const TqmLoadPlan::TCell& b) { return a.Index < b.Index; });
+    for (const TqmLoadPlan::TCell& cell : plan.Cells) {
+        plan.Width = std::max(plan.Width, cell.Index + 1);
+        if (cell.LookupKey)
+            plan.LookupWidth = std::max(plan.LookupWidth, static_cast<size_t>(cell.LookupSlot) + 1);
+    }
+    std::vector<std::pair<Variant, TqmDBGridNode*>> rows;
+    for (TqmTreeListNode* node : AllNodes())
+        if (node->GetCount() == 0) rows.emplace_back(NodeKey(node), GridNode(node));
+    auto byKey = [](const auto& a, const auto& b) { return VarCompare(a.first, b.first) < 0; };
+    std::stable_sort(rows.begin(), rows.end(), byKey);
+    TDataSet* dataSet = GetDataSet();
+    const std::string bookmark = dataSet->GetBookmarkStr();
+    const bool wasBof = dataSet->GetBof(), wasEof = dataSet->GetEof();
+    TRestore<bool> load(internalLoad_, true);
+    TDataSetControlsDisabled disabled(dataSet);
+    try {
+        TDataSetReturn back(dataSet, bookmark);
+        for (dataSet->First(); !dataSet->GetEof(); dataSet->Next()) {
+            const std::pair<Variant, TqmDBGridNode*> wanted(keyField->GetAsVariant(), nullptr);
+            const auto [from, to] = std::equal_range(rows.begin(), rows.end(), wanted, byKey);
+            for (auto row = from; row != to; ++row)
+                LoadNodeValues(row->second, plan);
+        }
+    } catch (...) {
+        // Read again at the next need.
+        deferred_.insert(deferred_.end(), taken.begin(), taken.end());
+        throw;
+    }
+    if (wasBof && !dataSet->GetBof()) dataSet->Prior();
+    if (wasEof && !dataSet->GetEof()) dataSet->Next();
+}
+
+void TCustomqmDBGrid::RemoveColumn(TqmTreeListColumn* column) {
+    std::erase(deferred_, column);
+    TCustomqmDBTreeListControl::RemoveColumn(column);
+}
+
 void TCustomqmDBGrid::LoadNodes() {
     if (IsLoading()) return;
     heldLoad_ = false;
+    deferred_.clear();
     TRestore<bool> load(internalLoad_, true);
     BindKeyField();
     if (options_.Contains(egoCanNavigation) && !GetKeyFieldBinding()) return;
@@ -257,7 +326,7 @@ void TCustomqmDBGrid::LoadNodes() {
         DoClearNodeData();
         const bool collectSelection = IsUseBookmarks() && !selected_.empty();
         GiveLookupSlots();
-        const TqmLoadPlan plan = MakeLoadPlan();
+        const TqmLoadPlan plan = DeferHiddenCells(MakeLoadPlan());
         for (dataSet->First(); !dataSet->GetEof(); dataSet->Next()) {
             TqmDBGridNode* parent = GroupPathForRecord();
             TqmDBGridNode* node = GridNode(parent ? parent->AddChild() : Add());
@@ -315,6 +384,7 @@ void TCustomqmDBGrid::ExpandGroupPaths(const std::vector<std::vector<Variant>>& 
 
 void TCustomqmDBGrid::ReloadNodes() {
     PostPendingEdit();
+    deferred_.clear();
     TqmTreeListNode* focused = GetFocusedNode();
     focusedKey_ = focused ? NodeKey(focused) : Variant(Null);
     if (IsPlainGridMode()) {
@@ -379,6 +449,8 @@ void TCustomqmDBGrid::SeekCollapsedGroup() {
 }
 
 void TCustomqmDBGrid::RegroupHeldRecords() {
+    // Group rows and summaries read what the records hold.
+    LoadDeferredCells(nullptr);
     std::vector<TqmTreeListNode*> rows = AllNodes();
     std::erase_if(rows, [](TqmTreeListNode* node) { return node->GetCount() > 0; });
     // Records in the order of the load that read them, so groups and ties come out as a full

@@ -219,6 +219,33 @@ TEST_F(ValidationWindowTest, ActionsFollowTheTicksAndTheResult) {
     EXPECT_EQ(Screen->GetCursor(), crDefault);
 }
 
+// The grid reads its hidden columns only when first needed: shown after the Check, a lookup column and a
+// date column hold each finding's own texts, as the query's fields give them.
+TEST_F(ValidationWindowTest, HiddenColumnsShownAfterTheCheckHoldEachFindingsTexts) {
+    Open();
+    Check();
+    TqmDBGrid* grid = validation->dbg;
+    ASSERT_GT(grid->GetCount(), 2);
+    const std::vector<const char*> hidden{"ResourceRostered", "ResourceStandIn", "DateBegin", "TimeEnd"};
+    for (const char* name : hidden) {
+        ASSERT_FALSE(grid->ColumnByFieldName(name)->GetVisible()) << name;
+        grid->ColumnByFieldName(name)->SetVisible(true);
+    }
+    Input::ProcessMessages();
+    for (int i = 0; i < grid->GetCount(); ++i) {
+        TqmTreeListNode* node = grid->GetItem(i);
+        std::vector<std::string> shown;
+        for (const char* name : hidden)
+            shown.push_back(node->GetText(grid->ColumnByFieldName(name)->GetIndex()));
+        // Focusing the row takes the query to its finding.
+        node->SetFocused(true);
+        Input::ProcessMessages();
+        for (size_t j = 0; j < hidden.size(); ++j)
+            EXPECT_EQ(shown[j], Field(hidden[j])) << hidden[j] << " of finding " << i;
+    }
+    EXPECT_NE(Field("ResourceRostered"), "");
+}
+
 TEST_F(ValidationWindowTest, CheckingAgainReadsWhatTheFileHoldsNow) {
     Open();
     Check();

@@ -3,7 +3,7 @@
 // rows of a cached query (whose bookmarks do not sort in row order) and Shift ranges across that
 // order loading all records or a window, grouping with sums, and a
 // tree list keyed by text under "ROOT" as the application's roster list is, and a moved column whose
-// records' values go along with it.
+// records' values go along with it; hidden columns read when first needed.
 #include "dbtreelist/qmDBGrid.h"
 #include "dbtreelist/qmDBTL.h"
 #include "dbtreelist/qmGrExpt.h"
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -65,6 +66,16 @@ protected:
         grid->SetDataSource(source);
         Input::ProcessMessages();
         return grid;
+    }
+    // The grid exported as text separated by ";" (every record, or the selected ones).
+    std::string ExportedText(bool saveAll) {
+        const std::string file = GetTempDir() + "export-" + std::to_string(getpid()) + ".txt";
+        ExportGridToText(grid, file, saveAll, ";", "", "");
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        DeleteFile(file);
+        return text.str();
     }
     TScrollInfo VerticalBar() const {
         TScrollInfo info;
@@ -219,13 +230,7 @@ TEST_F(DBGridOdbcTest, APlainSelectionIsExportedInRowOrder) {
     }
     ASSERT_EQ(grid->GetSelectedCount(), 4);
     ASSERT_TRUE(query->Locate("ID", 150, {}));
-    const std::string file = GetTempDir() + "selection-" + std::to_string(getpid()) + ".txt";
-    ExportGridToText(grid, file, false, ";", "", "");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    DeleteFile(file);
-    EXPECT_EQ(text.str(), "ID\r\n\r\n1\r\n2\r\n256\r\n300\r\n");
+    EXPECT_EQ(ExportedText(false), "ID\r\n\r\n1\r\n2\r\n256\r\n300\r\n");
     EXPECT_EQ(query->FieldByName("ID")->GetAsInteger(), 150);
 }
 
@@ -309,4 +314,83 @@ TEST_F(DBGridOdbcTest, AMovedColumnTakesItsRecordsValuesAlong) {
         EXPECT_EQ(grid->GetCellValue(node, team->GetIndex()).AsString(), "T" + std::to_string(key % 3))
             << key;
     }
+}
+
+// A hidden column of a query the grid cannot change is read when something first needs it: its texts
+// then are those of a grid that read it at the load, whatever needs it first.
+TEST_F(DBGridOdbcTest, AHiddenColumnIsReadWhenFirstNeededWithTheTextsOfItsRecords) {
+    struct Need {
+        const char* name;
+        std::function<void(TqmDBGrid*, TqmDBTreeListColumn*)> use;
+        int reads; // the names formatted: once a record, and once a group row of its own
+    };
+    const std::vector<Need> needs{
+        {"shown", [](TqmDBGrid*, TqmDBTreeListColumn* name) { name->SetVisible(true); }, 12},
+        {"sorted", [](TqmDBGrid*, TqmDBTreeListColumn* name) { name->SetSorted(csDown); }, 12},
+        {"grouped", [](TqmDBGrid* g, TqmDBTreeListColumn* name) { g->AddGroupColumn(name); }, 24},
+        {"grouped again from the rows",
+         [](TqmDBGrid* g, TqmDBTreeListColumn* name) {
+             g->SetOptions(g->GetOptions() + egoSmartReload);
+             g->AddGroupColumn(g->ColumnByFieldName("TEAM"));
+             g->AddGroupColumn(name);
+         },
+         12},
+        {"summed",
+         [](TqmDBGrid* g, TqmDBTreeListColumn*) {
+             TqmDBTreeListColumn* team = g->ColumnByFieldName("TEAM");
+             team->SetSummaryType(cstCount);
+             team->SetSummaryField("NAME");
+             g->AddGroupColumn(team);
+         },
+         12},
+    };
+    int reads = 0;
+    for (const Need& need : needs) {
+        SCOPED_TRACE(need.name);
+        OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff WHERE ID <= 12 ORDER BY ID");
+        // Counts the name's texts formatted.
+        query->FieldByName("NAME")->OnGetText = [&reads](TField* field, std::string& text, bool) {
+            ++reads;
+            text = field->GetAsString();
+        };
+        MakeGrid();
+        grid->SetOptions(grid->GetOptions() + egoLoadAllRecords);
+        grid->SetOptionsEx(grid->GetOptionsEx() + egoAutoSort);
+        TqmDBTreeListColumn* name = grid->ColumnByFieldName("NAME");
+        name->SetVisible(false);
+        grid->ColumnByFieldName("TEAM")->SetVisible(false);
+        ASSERT_TRUE(query->Locate("ID", 7, {}));
+        grid->ReloadNodes();
+        reads = 0;
+        Input::ProcessMessages();
+        EXPECT_EQ(reads, 0);
+        need.use(grid, name);
+        Input::ProcessMessages();
+        std::vector<std::string> names;
+        for (TqmTreeListNode* node = grid->GetAbsoluteNode(0); node; node = node->GetNext()) {
+            if (node->GetCount() > 0) continue;
+            const int id = std::stoi(node->GetText(grid->ColumnByFieldName("ID")->GetIndex()));
+            EXPECT_EQ(node->GetText(name->GetIndex()), "P" + std::to_string(id));
+            EXPECT_EQ(grid->GetCellValue(node, name->GetIndex()).AsString(), "P" + std::to_string(id));
+            names.push_back(node->GetText(name->GetIndex()));
+        }
+        EXPECT_EQ(names.size(), 12u);
+        // Read in one walk that leaves the dataset where it was.
+        EXPECT_EQ(reads, need.reads);
+        EXPECT_EQ(query->FieldByName("ID")->GetAsInteger(), 7);
+        grid->Free();
+        grid = nullptr;
+        query->Close();
+    }
+}
+
+TEST_F(DBGridOdbcTest, AHiddenColumnShownLaterIsExportedWithItsTexts) {
+    OpenCached("SELECT ID, NAME, TEAM, RATE FROM Staff WHERE ID IN (1, 2, 3) ORDER BY ID");
+    MakeGrid();
+    grid->SetOptions(grid->GetOptions() + egoLoadAllRecords);
+    for (const char* field : {"NAME", "TEAM", "RATE"})
+        grid->ColumnByFieldName(field)->SetVisible(false);
+    grid->ReloadNodes();
+    grid->ColumnByFieldName("TEAM")->SetVisible(true);
+    EXPECT_EQ(ExportedText(true), "ID;TEAM\r\n\r\n1;T1\r\n2;T2\r\n3;T0\r\n");
 }
