@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 void TCustomqmDBGrid::SetPartialLoad(bool value) {
     if (partialLoad_ == value) return;
@@ -51,12 +52,16 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
         GiveLookupSlots();
         const TqmLoadPlan plan = MakeLoadPlan();
         int currentPosition = middle - 1;
+        // Bookmarks a window around a record it does not hold must still reach. Bookmarks need not
+        // sort in row order, so an end is known only by meeting its record.
+        std::set<std::string> unmet;
         auto fill = [&](TqmTreeListNode* node, int position) {
             TqmDBGridNode* row = GridNode(node);
             LoadNodeValues(row, plan);
             row->RecordPosition = position;
             row->Bookmark = dataSet->GetBookmarkStr();
             DoRefreshNodeData(row);
+            unmet.erase(row->Bookmark);
             int index = 0;
             if (reselect && FindBookmark(row->Bookmark, index)) {
                 selected_[index].Node = row;
@@ -81,18 +86,22 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
             dataSet->Prior();
             return !dataSet->GetBof();
         };
-        auto appendFrom = [&](int position, int count) {
-            for (int added = 0; added < count; ++added) {
+        // Past count records the walk goes on while a bookmark to reach is unmet; the last one met
+        // brings half a window after it.
+        auto appendFrom = [&](int position, int count, bool widen = false) {
+            for (int added = 0; added < count || (widen && !unmet.empty()); ++added) {
                 if (!forward()) {
                     lastLoaded_ = true;
                     return;
                 }
+                const bool pending = widen && !unmet.empty();
                 fill(Add(), ++position);
+                if (pending && unmet.empty()) count = std::max(count, added + 1 + middle);
             }
             lastLoaded_ = !forward();
         };
-        auto prependFrom = [&](int position, int count) {
-            for (int added = 0; added < count; ++added) {
+        auto prependFrom = [&](int position, int count, bool widen = false) {
+            for (int added = 0; added < count || (widen && !unmet.empty()); ++added) {
                 if (!backward()) {
                     firstLoaded_ = true;
                     return;
@@ -125,7 +134,13 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
             for (const TSelectedEntry& entry : selected_)
                 if (entry.Node) upper = std::max(upper, entry.Node->GetIndex() - before);
             if (upper > 0) after = std::max(after, upper + middle);
+        } else if (direction == wlAround && reselect) {
+            for (const TSelectedEntry& entry : selected_)
+                unmet.insert(entry.Bookmark);
         }
+        // A jump forwards left the selection behind the record, one backwards ahead of it; without a
+        // direction the walk back goes on to the first record when the selection lies ahead.
+        const bool widenBack = !unmet.empty() && top != wtFocusedAtTop;
         // Selected records keep their entries; the load finds their rows again. Every record comes
         // without them.
         std::vector<TSelectedEntry> selection =
@@ -145,9 +160,9 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
             appendFrom(0, std::numeric_limits<int>::max());
         } else {
             fill(Add(), currentPosition);
-            prependFrom(currentPosition, before);
+            prependFrom(currentPosition, before, widenBack);
             dataSet->SetBookmarkStr(bookmark);
-            appendFrom(currentPosition, after);
+            appendFrom(currentPosition, after, !unmet.empty());
         }
     }
     SyncFocusWithDataSet();

@@ -167,6 +167,44 @@ TEST_F(DBGridTest, APartialJumpShowsTheRecordAtTheEdgeItCameFrom) {
     EXPECT_EQ(grid->GetFocusedNodeAbsoluteIndex(), grid->GetTopIndex());
 }
 
+// A jump far from the selection loads a window that still reaches every selected record, walking
+// back to a selection left behind and on to one ahead.
+TEST_F(DBGridTest, APartialJumpKeepsTheSelectedRecordsInRows) {
+    Fill(Many(3000));
+    grid->SetPartialLoad(true);
+    grid->SetOptions(grid->GetOptions() + egoMultiSelect);
+    Connect();
+    grid->SetFocus();
+    struct Case {
+        const char* name;
+        int first;
+        bool toLast;
+    };
+    for (const Case& c : {Case{"forwards", 10, true}, Case{"backwards", 2980, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(data->Locate("ID", c.first, {}));
+        Input::ProcessMessages();
+        Input::Key(VK_DOWN);
+        Input::Key(VK_UP);
+        for (int i = 0; i < 10; ++i)
+            Input::Key(VK_DOWN, {ssShift});
+        ASSERT_EQ(grid->GetSelectedCount(), 11);
+        if (c.toLast)
+            data->Last();
+        else
+            data->First();
+        Input::ProcessMessages();
+        ASSERT_EQ(Id(grid, grid->GetFocusedNode()), c.toLast ? 3000 : 1);
+        ASSERT_EQ(grid->GetSelectedCount(), 11);
+        for (int i = 0; i < grid->GetSelectedCount(); ++i) {
+            TqmTreeListNode* node = grid->GetSelectedNode(i);
+            ASSERT_TRUE(node) << i;
+            EXPECT_TRUE(grid->IsNodeSelected(node));
+            EXPECT_EQ(Id(grid, node), c.first + i);
+        }
+    }
+}
+
 // Every record comes into the window, selected or not; the focused record stays.
 TEST_F(DBGridTest, APartialWindowTakesEveryRecord) {
     Fill(Many(400));
