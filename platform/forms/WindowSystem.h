@@ -21,7 +21,7 @@ struct WindowRecord {
     LONG_PTR id = 0;
     TWinControl* control = nullptr;
     HWND owner = nullptr; // of a parentless window: the window it was created for
-    QRegion update; // invalid client area still waiting for WM_PAINT
+    QRegion update;       // invalid client area still waiting for WM_PAINT
     bool erase = false;
     TPoint minPosition; // of the window placement
     TPoint maxPosition;
@@ -54,6 +54,10 @@ void SetCurrentMessage(const TMsg& msg);
 // Stamps a message with the clock's time and the cursor position.
 TMsg MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostInput(const TMsg& msg);
+// Whether a message is key input, which goes to the window with the focus when taken.
+bool IsKeyInput(const TMsg& msg);
+// Whether input that carries its key state waits in the queue.
+bool KeyedInputWaiting();
 // Puts a message taken from the queue back at its head, to be the next one taken.
 void PostInputFirst(const TMsg& msg);
 // The cursor position in screen coordinates, as the last input left it.
