@@ -564,6 +564,7 @@ void TFilenameEdit::DoButtonAction() {
     } catch (const Exception&) {
         // The dialog opens with what could be set.
     }
+    dialog_->SetHelpContext(GetHelpContext());
     action = dialog_->Execute();
     if (action) {
         name = dialog_->GetFileName();
@@ -622,9 +623,9 @@ void TDirectoryEdit::DoButtonAction() {
     if (name.empty()) name = initialDir_.empty() ? "/" : initialDir_;
     if (!FolderExists(name)) name = "/";
     if (dialogKind_ == dkWin32)
-        action = ChooseFolder(name, dialogText_, 0);
+        action = ChooseFolder(name, dialogText_, GetHelpContext());
     else
-        action = SelectDirectory(name, dialogOptions_, 0);
+        action = SelectDirectory(name, dialogOptions_, GetHelpContext());
     FocusAfterDialog();
     DoAfterDialog(name, action);
     if (!action) return;

@@ -14,13 +14,14 @@
 
 namespace {
 
-// A canvas for measuring texts before the control has a window.
+// A canvas for measuring texts before the control has a window. Never freed: a grid freed by a static
+// object at the program's end still measures as its data closes.
 TCanvas* MeasureCanvas() {
-    static std::unique_ptr<TBitmap, TObjectFree> bitmap([] {
+    static TBitmap* bitmap = [] {
         auto* picture = new TBitmap;
         picture->SetSize(1, 1);
         return picture;
-    }());
+    }();
     return bitmap->GetCanvas();
 }
 

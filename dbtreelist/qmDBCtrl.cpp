@@ -10,8 +10,9 @@
 
 namespace {
 
+// Never destroyed: a control freed by a static object at the program's end still leaves it.
 std::vector<TCustomqmDBTreeListControl*>& LiveControls() {
-    static std::vector<TCustomqmDBTreeListControl*> controls;
+    static auto& controls = *new std::vector<TCustomqmDBTreeListControl*>;
     return controls;
 }
 

@@ -752,6 +752,14 @@ void TCustomqmDBGrid::SetFocusedNodeColumn(TqmTreeListNode* node, int column, bo
     TCustomqmDBTreeListControl::SetFocusedNodeColumn(node, column, makeVisible);
 }
 
+void TCustomqmDBGrid::SetFocusedNodeAbsoluteIndex(int index) {
+    if (!IsPlainGridMode() || !HasActiveDataSet()) {
+        TCustomqmDBTreeListControl::SetFocusedNodeAbsoluteIndex(index);
+        return;
+    }
+    GetDataSet()->MoveBy(index - link_->GetActiveRecord());
+}
+
 bool TCustomqmDBGrid::FocusCollapsingNode(TqmTreeListNode* node) {
     // The group row being closed keeps the focus, egoSeekDetail or not.
     TRestore<bool> collapsing(collapsingFocus_, true);
@@ -761,6 +769,13 @@ bool TCustomqmDBGrid::FocusCollapsingNode(TqmTreeListNode* node) {
 void TCustomqmDBGrid::DoEditing(TqmTreeListNode* node, bool& allow) {
     TCustomqmDBTreeListControl::DoEditing(node, allow);
     if (!IsPlainGridMode() && node && GridNode(node)->IsGroup()) allow = false;
+}
+
+bool TCustomqmDBGrid::GetReadOnly() {
+    const TDataSet* dataSet = GetDataSet();
+    if (HasActiveDataSet() && !options_.Contains(egoCanInsert) && dataSet->GetBof() && dataSet->GetEof())
+        return true;
+    return TCustomqmDBTreeListControl::GetReadOnly();
 }
 
 bool TCustomqmDBGrid::IsEditorActive() const {

@@ -296,10 +296,19 @@ class TCustomqmDBGrid : public TCustomqmDBTreeListControl {
     bool CanCacheRowHeight() const override { return !IsPlainGridMode(); }
     // With egoSeekDetail a group row passes the focus on to its first record row.
     void SetFocusedNodeColumn(TqmTreeListNode* node, int column, bool makeVisible) override;
+    // In plain grid mode a row beyond the ones shown is a record: the dataset moves to it, and the
+    // focus follows the dataset.
+    void SetFocusedNodeAbsoluteIndex(int index) override;
     bool FocusCollapsingNode(TqmTreeListNode* node) override;
     // In partial load mode the window grows when the rows scroll near one of its ends.
     void SetTopVisibleNode(TqmTreeListNode* node) override;
+    // The ends of the dataset: in plain grid mode its BOF and EOF, in partial load mode the rows' ends
+    // where the window reaches the dataset's.
+    bool IsFirstNode(const TqmTreeListNode* node) const override;
+    bool IsLastNode(const TqmTreeListNode* node) const override;
     void DoEditing(TqmTreeListNode* node, bool& allow) override;
+    // An empty dataset that takes no new records has nothing to edit: its columns read as read-only.
+    bool GetReadOnly() override;
     bool IsEditorActive() const override;
     bool IsDblClick() const override { return options_.Contains(egoDblClick); }
     std::string GetFooterText(TqmTreeListNode* node, int header, int level) override;

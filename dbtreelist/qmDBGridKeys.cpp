@@ -68,8 +68,7 @@ void TCustomqmDBGrid::KeyDown(WORD& key, TShiftState shift) {
             } else if (focused && GetAbsoluteIndex(focused) == 0) {
                 dataSet->Post();
             }
-        } else if (key == VK_DOWN && focused && focused == GetLastVisibleNode() &&
-                   (!IsPartialLoadMode() || lastLoaded_)) {
+        } else if (key == VK_DOWN && IsLastNode(focused)) {
             if (IsUntouchedInsert(dataSet, link_.get())) {
                 key = 0;
             } else if (options_.Contains(egoCanAppend) && canChange) {

@@ -185,6 +185,16 @@ void TCustomqmDBGrid::SelectRange(TqmTreeListNode* from, TqmTreeListNode* to) {
     Invalidate();
 }
 
+bool TCustomqmDBGrid::IsFirstNode(const TqmTreeListNode* node) const {
+    if (IsPlainGridMode() && HasActiveDataSet()) return GetDataSet()->GetBof();
+    return TCustomqmDBTreeListControl::IsFirstNode(node) && (!IsPartialLoadMode() || firstLoaded_);
+}
+
+bool TCustomqmDBGrid::IsLastNode(const TqmTreeListNode* node) const {
+    if (IsPlainGridMode() && HasActiveDataSet()) return GetDataSet()->GetEof();
+    return TCustomqmDBTreeListControl::IsLastNode(node) && (!IsPartialLoadMode() || lastLoaded_);
+}
+
 void TCustomqmDBGrid::SetTopVisibleNode(TqmTreeListNode* node) {
     TCustomqmDBTreeListControl::SetTopVisibleNode(node);
     if (!IsPartialLoadMode() || windowLoading_ || internalLoad_ || !node || !HandleAllocated()) return;

@@ -22,9 +22,12 @@ static_assert(sizeof(SqlLen) == sizeof(SQLLEN) && sizeof(SqlULen) == sizeof(SQLU
 namespace {
 
 THenv* globalHenv = nullptr;
+// Set once the program is ending: no new environment is made, and no event is sent.
 bool henvFinalised = false;
 
-// Frees the shared environment, quietly, when the program ends.
+// Frees the shared environment with the connections and statements still open when the program ends,
+// quietly and without their events: this runs among the libraries' finalisers, when the datasets and
+// controls those events would reach, and Qt under them, may be gone already.
 struct TEnvironmentFinalisation {
     ~TEnvironmentFinalisation() {
         henvFinalised = true;
@@ -80,7 +83,7 @@ bool THbase::Init() {
 }
 
 bool THbase::Terminate() {
-    if (OnTerminate) OnTerminate(this);
+    if (OnTerminate && !henvFinalised) OnTerminate(this);
     return true;
 }
 
@@ -288,12 +291,12 @@ void THdbc::Connect() {
 
 void THdbc::Disconnect() {
     if (!connected_) return;
-    DoBeforeDisconnect();
+    if (!henvFinalised) DoBeforeDisconnect();
     children_.TerminateAll();
     lastReturnCode_ = SQLDisconnect(handle_);
     Check(lastReturnCode_);
     connected_ = false;
-    DoAfterDisconnect();
+    if (!henvFinalised) DoAfterDisconnect();
 }
 
 void THdbc::StartTransact() {

@@ -375,8 +375,10 @@ class TCustomqmTreeList : public TCustomqmContainer {
     int GetLeftCoord() const { return leftCoord_; }
     void SetLeftCoord(int value);
     TqmTreeListNode* GetSelectionAnchor() const { return anchor_; }
-    bool IsFirstNode(const TqmTreeListNode* node) const;
-    bool IsLastNode(const TqmTreeListNode* node) const;
+    // The node is the first root; the last displayed node. The keyboard and the drag scrolling stop
+    // there; a control whose nodes hold only part of its data answers by the data's ends.
+    virtual bool IsFirstNode(const TqmTreeListNode* node) const;
+    virtual bool IsLastNode(const TqmTreeListNode* node) const;
     void BeginSelectionUpdate();
     void EndSelectionUpdate();
     bool IsSelectionUpdating() const { return selectionLock_ > 0; }

@@ -13,6 +13,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Gdi.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/stdctrls/ExtControls.h"
 #include "platform/stdctrls/StdCtrls.h"
@@ -27,20 +28,11 @@ constexpr std::size_t shownLength = 10000;
 // Between a memo's client edge and its text: its sunken edge and the text's own margin.
 constexpr int memoTextInset = 6;
 
-// The message, or its head with an ellipsis where it is longer than the memos show; never cut
-// inside a character.
-std::string ShownText(const std::string& text) {
-    if (text.size() <= shownLength) return text;
-    std::size_t cut = shownLength;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut) + "\u2026";
-}
-
 // Shows the text in a memo, with a scroll bar only where the text needs more lines than there is room
 // for.
 void ShowInMemo(TMemo* memo, const std::string& text) {
-    const std::string shown = ShownText(text);
+    // Never cut inside a character.
+    const std::string shown = TextHead(text, shownLength, "\u2026");
     memo->SetText(shown);
     TBitmap measure;
     TCanvas* canvas = measure.GetCanvas();

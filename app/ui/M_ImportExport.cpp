@@ -85,6 +85,7 @@ TMImportExport::TMImportExport(TComponent* owner) : TForm(owner) {
     edtEscape->SetText("\\");
     Caption(this, "lblEscape", "Escape C&haracter :", 240, optionsTop + 3, edtEscape);
     dre = PlaceControl<TDirectoryEdit>(this, this, "dre", 120, optionsTop + 28, 432, 21);
+    dre->SetDialogKind(dkWin32);
     dre->SetDialogOptions({sdAllowCreate, sdPerformCreate, sdPrompt});
     Caption(this, "lblDirectory", "&Directory :", 8, optionsTop + 31, dre);
     chkQuotes = PlaceControl<TCheckBox>(this, this, "chkQuotes", 8, optionsTop + 58, 130, 17);

@@ -7,6 +7,7 @@
 #include "app/data/D_Main.h"
 #include "app/data/M_CreateDatabase.h"
 #include "app/data/TableTransfer.h"
+#include "bench/ShortRun.h"
 #include "bench/Timing.h"
 #include "controls/MemoryData.h"
 #include "engine/core/Collation.h"
@@ -45,12 +46,12 @@ struct Files {
         MakeDatabase(Path("old-empty.db"), "1.0");
         Populate(Path("old-empty.db"), "1.0");
         MakeDatabase(Path("old-slots.db"), "1.0");
-        Populate(Path("old-slots.db"), "1.0", 50000);
+        Populate(Path("old-slots.db"), "1.0", Work(50000, 500));
         MakeDatabase(Path("current.db"), "1.3");
         Populate(Path("current.db"), "1.3");
         MakeDatabase(Path("empty.db"), "1.3");
         MakeDatabase(Path("large.db"), "1.3");
-        Populate(Path("large.db"), "1.3", 50000);
+        Populate(Path("large.db"), "1.3", Work(50000, 500));
     }
     fs::path Path(const std::string& name) const { return folder.Path() / name; }
     tavrolink::test::TempFolder folder;
@@ -138,7 +139,7 @@ template <typename Call> void TenThousand(benchmark::State& state, Call call) {
     module.Open(Templates().Path("current.db"));
     for (auto _ : state) {
         if (state.range(0)) module.dm->Hdbc->StartTransact();
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < Work(10000, 100); ++i)
             call(*module.dm, i);
         module.dm->Commit();
     }
@@ -163,7 +164,7 @@ void BareIncrement(benchmark::State& state) {
     update->SetSQL("UPDATE TableId SET NextTableId = NextTableId + 1 WHERE TableName = 'Roster'");
     for (auto _ : state) {
         if (state.range(0)) module.dm->Hdbc->StartTransact();
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < Work(10000, 100); ++i)
             update->Execute();
         module.dm->Commit();
     }
@@ -336,17 +337,17 @@ void GridLayoutInRegistry(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(CreateDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(EngineCreateDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(OpenCurrent)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(ConnectCurrent)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(OpenAndUpgrade)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(TableIds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(RegistryValues)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BareIncrement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(GridLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(GridLayoutInRegistry)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(Backup)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(CopyLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(Export)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(Import)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CreateDatabase)->Unit(benchmark::kMillisecond)->Iterations(Runs(5));
+BENCHMARK(EngineCreateDatabase)->Unit(benchmark::kMillisecond)->Iterations(Runs(5));
+BENCHMARK(OpenCurrent)->Unit(benchmark::kMillisecond)->Iterations(Runs(20));
+BENCHMARK(ConnectCurrent)->Unit(benchmark::kMillisecond)->Iterations(Runs(20));
+BENCHMARK(OpenAndUpgrade)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(Runs(5));
+BENCHMARK(TableIds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(Runs(2));
+BENCHMARK(RegistryValues)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(Runs(2));
+BENCHMARK(BareIncrement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(Runs(2));
+BENCHMARK(GridLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(Runs(50));
+BENCHMARK(GridLayoutInRegistry)->Unit(benchmark::kMillisecond)->Iterations(Runs(50));
+BENCHMARK(Backup)->Unit(benchmark::kMillisecond)->Iterations(Runs(5));
+BENCHMARK(CopyLarge)->Unit(benchmark::kMillisecond)->Iterations(Runs(5));
+BENCHMARK(Export)->Unit(benchmark::kMillisecond)->Iterations(Runs(5));
+BENCHMARK(Import)->Unit(benchmark::kMillisecond)->Iterations(Runs(5));

@@ -9,6 +9,7 @@
 #include "app/ui/A_RosterResource.h"
 #include "app/ui/M_Main.h"
 #include "app/ui/M_RosterResourceEdit.h"
+#include "bench/ShortRun.h"
 #include "bench/app/LargeRosterFile.h"
 #include "controls/QmUtils.h"
 #include "controls/SideBar.h"
@@ -96,7 +97,7 @@ void ShowFromWorkgroups(benchmark::State& state, const char* view, const char* f
 void BM_ResourceView(benchmark::State& state) {
     ShowFromWorkgroups(state, "actViewRosterResource", "TARosterResource");
 }
-BENCHMARK(BM_ResourceView)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_ResourceView)->Unit(benchmark::kMillisecond)->Iterations(Runs(10))->UseRealTime();
 
 // The reference of a view: the main query of the view's data module, bare through a THstmt.
 template <typename Module> void BareQuery(benchmark::State& state) {
@@ -110,14 +111,20 @@ template <typename Module> void BareQuery(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
-BENCHMARK_TEMPLATE(BareQuery, TDRosterResource)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK_TEMPLATE(BareQuery, TDRosterResource)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Runs(10))
+    ->UseRealTime();
 
 void BM_ReferenceView(benchmark::State& state) {
     ShowFromWorkgroups(state, "actViewReferenceData", "TAReference");
 }
-BENCHMARK(BM_ReferenceView)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_ReferenceView)->Unit(benchmark::kMillisecond)->Iterations(Runs(10))->UseRealTime();
 
-BENCHMARK_TEMPLATE(BareQuery, TDReference)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK_TEMPLATE(BareQuery, TDReference)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Runs(10))
+    ->UseRealTime();
 
 // Edit on the focused person opens the dialog; a phone number changes and OK writes it (the checks against
 // the person's slots and names included), then the list reads its rows again.
@@ -149,7 +156,7 @@ void BM_ResourceDialogOpenAndOk(benchmark::State& state) {
     setting.onModal = nullptr;
     if (written != run) state.SkipWithError("OK did not write");
 }
-BENCHMARK(BM_ResourceDialogOpenAndOk)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_ResourceDialogOpenAndOk)->Unit(benchmark::kMillisecond)->Iterations(Runs(20))->UseRealTime();
 
 // The reference: the data module writing the same change, no dialog and no list.
 void BM_ResourceWriteAlone(benchmark::State& state) {
@@ -166,7 +173,7 @@ void BM_ResourceWriteAlone(benchmark::State& state) {
         resources->ApplyUpdates();
     }
 }
-BENCHMARK(BM_ResourceWriteAlone)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_ResourceWriteAlone)->Unit(benchmark::kMillisecond)->Iterations(Runs(20))->UseRealTime();
 
 } // namespace
 

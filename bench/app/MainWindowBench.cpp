@@ -8,6 +8,7 @@
 #include "app/data/D_Main.h"
 #include "app/data/M_CreateDatabase.h"
 #include "app/ui/M_Main.h"
+#include "bench/ShortRun.h"
 #include "controls/QmUtils.h"
 #include "controls/SideBar.h"
 #include "dbtreelist/qmGrExpt.h"
@@ -173,7 +174,7 @@ void BM_ProcessStartToFirstPaint(benchmark::State& state) {
     state.counters["qt_reference_ms"] = median(reference) * 1000;
     state.counters["vs_qt"] = median(program) / median(reference);
 }
-BENCHMARK(BM_ProcessStartToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_ProcessStartToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Runs(7));
 
 void BM_OpenFromTheWindow(benchmark::State& state) {
     Setting& setting = Shared();
@@ -255,7 +256,7 @@ void BM_FileNew(benchmark::State& state) {
     }
     window->Free();
 }
-BENCHMARK(BM_FileNew)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FileNew)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Runs(5));
 
 // The reference: the same file created without the window.
 void BM_CreateNewDatabase(benchmark::State& state) {
@@ -267,7 +268,7 @@ void BM_CreateNewDatabase(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CreateNewDatabase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CreateNewDatabase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Runs(5));
 
 // The Resource view's grid of 500 resources exported as the main window's actions do (goal: under
 // 200 ms each); Arg 0 text, 1 HTML, 2 Excel.

@@ -9,6 +9,7 @@
 #include "app/data/D_Roster.h"
 #include "app/ui/M_RosterCopy.h"
 #include "app/ui/M_RosterEdit.h"
+#include "bench/ShortRun.h"
 #include "bench/SideBySide.h"
 #include "odbc/ODBCComponents.h"
 #include "odbc/ODBCCore.h"
@@ -321,7 +322,7 @@ void BM_SaveChangedSlots(benchmark::State& state) {
     state.counters["hstmt_ms"] = reference * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = reference > 0 ? save / reference : 0;
 }
-BENCHMARK(BM_SaveChangedSlots)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SaveChangedSlots)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(Runs(10));
 
 // Roster generation's copy: 6,000 slots into a new roster, one unit.
 void BM_CopySlots(benchmark::State& state) {
@@ -336,7 +337,7 @@ void BM_CopySlots(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CopySlots)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopySlots)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
 
 // Reference for generation: the new roster's INSERT, the id block, and the source's 6,000 rows read through
 // a THstmt and inserted shifted through a prepared THstmt, in one transaction.
@@ -447,7 +448,7 @@ void BM_GenerateRoster(benchmark::State& state) {
     state.counters["hstmt_ms"] = reference * 1000;
     state.counters["ratio"] = reference > 0 ? ours / reference : 0;
 }
-BENCHMARK(BM_GenerateRoster)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GenerateRoster)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
 
 // The editor on roster 1, shown, its chart holding a slot per row.
 std::unique_ptr<TMRosterEdit, TObjectFree> OpenEditor(TDRoster* roster) {
@@ -487,7 +488,7 @@ void BM_OpenRosterEditor(benchmark::State& state) {
     state.counters["hstmt_ms"] = reference * 1000;
     state.counters["ratio"] = reference > 0 ? ours / reference : 0;
 }
-BENCHMARK(BM_OpenRosterEditor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenRosterEditor)->Unit(benchmark::kMillisecond)->Iterations(Runs(5));
 
 // The editor's Save of 1,000 chart slots moved by an hour and 1,000 new ones: written into their rows,
 // then saved as one unit (the two checks after a save included).
@@ -525,7 +526,7 @@ void BM_SaveRosterEditor(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SaveRosterEditor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveRosterEditor)->Unit(benchmark::kMillisecond)->Iterations(Runs(5));
 
 } // namespace
 

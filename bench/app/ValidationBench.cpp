@@ -8,6 +8,7 @@
 #include "app/data/D_Roster.h"
 #include "app/data/RosterValidationSql.h"
 #include "app/ui/M_RosterValidation.h"
+#include "bench/ShortRun.h"
 #include "bench/app/LargeRosterFile.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "odbc/ODBCComponents.h"
@@ -143,7 +144,7 @@ void BM_FirstCheck(benchmark::State& state) {
     state.counters["first_heap_bytes_per_finding"] = cold.heap / TheModule().window->dbg->GetCount();
     state.counters["first_vs_second"] = cold.wall / warm.wall;
 }
-BENCHMARK(BM_FirstCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_FirstCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Runs(1));
 
 // The Check: the query built, run with its lookups and every finding loaded into the grid.
 void BM_Check(benchmark::State& state) {
@@ -154,7 +155,7 @@ void BM_Check(benchmark::State& state) {
     }
     state.counters["findings"] = module.window->dbg->GetCount();
 }
-BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->Iterations(Runs(10));
 
 // The memory a finding holds: its row in the dataset (the query opened with the grid unbound and read to
 // its end), then its node in the grid (bound again, the grid loads every finding).
@@ -180,7 +181,7 @@ void BM_FindingBytes(benchmark::State& state) {
     state.counters["dataset_bytes_per_finding"] = rowBytes / findings;
     state.counters["grid_bytes_per_finding"] = nodeBytes / findings;
 }
-BENCHMARK(BM_FindingBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FindingBytes)->Unit(benchmark::kMillisecond)->Iterations(Runs(1));
 
 // Reference: the bare validation query through a THstmt, every row and column read.
 void BM_ValidationQueryHstmt(benchmark::State& state) {
@@ -207,7 +208,7 @@ void BM_ValidationQueryHstmt(benchmark::State& state) {
     }
     state.counters["findings"] = rows;
 }
-BENCHMARK(BM_ValidationQueryHstmt)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ValidationQueryHstmt)->Unit(benchmark::kMillisecond)->Iterations(Runs(10));
 
 // Print to the preview's first page on screen: the report laid out and its first page drawn.
 void BM_PreviewFirstPage(benchmark::State& state) {
@@ -223,7 +224,7 @@ void BM_PreviewFirstPage(benchmark::State& state) {
     module.onPreview = nullptr;
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
 
 // Print, then the whole report saved as PDF from the preview.
 void BM_ReportToPdf(benchmark::State& state) {
@@ -236,7 +237,7 @@ void BM_ReportToPdf(benchmark::State& state) {
     module.onPreview = nullptr;
     state.counters["bytes"] = static_cast<double>(fs::file_size(pdf));
 }
-BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
 
 } // namespace
 

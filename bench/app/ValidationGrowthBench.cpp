@@ -7,6 +7,7 @@
 #include "app/data/D_Roster.h"
 #include "app/data/RosterValidationSql.h"
 #include "app/ui/M_RosterValidation.h"
+#include "bench/ShortRun.h"
 #include "bench/app/LargeRosterFile.h"
 #include "dbtreelist/qmDBGrid.h"
 #include "odbc/ODBCComponents.h"
@@ -94,19 +95,29 @@ void Query(benchmark::State& state, bench_app::RosterFileShape shape) {
 
 // The file's size with the checked roster fixed at 2,500 slots.
 void CheckInFile(benchmark::State& state) {
-    Check(state, {static_cast<int>(state.range(0)) / 2500, 2500});
+    Check(state, {Work(static_cast<int>(state.range(0)) / 2500, 1), 2500});
 }
 void QueryInFile(benchmark::State& state) {
-    Query(state, {static_cast<int>(state.range(0)) / 2500, 2500});
+    Query(state, {Work(static_cast<int>(state.range(0)) / 2500, 1), 2500});
 }
 // The roster's own size, alone in its file.
 void CheckRoster(benchmark::State& state) {
-    Check(state, {1, static_cast<int>(state.range(0))});
+    Check(state, {1, Work(static_cast<int>(state.range(0)), 2500)});
 }
 
-BENCHMARK(CheckInFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(QueryInFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(CheckRoster)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CheckInFile)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Runs(5));
+BENCHMARK(QueryInFile)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Runs(5));
+BENCHMARK(CheckRoster)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
 
 } // namespace
 

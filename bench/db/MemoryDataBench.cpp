@@ -1,6 +1,7 @@
 // The in-memory dataset beside an in-memory SQLite table doing the same work: appending 100,000
 // rows of five fields, sorting them on two fields, and looking rows up by key (a scan on both sides;
 // the indexed lookup only for scale).
+#include "bench/ShortRun.h"
 #include "controls/MemoryData.h"
 
 #include <benchmark/benchmark.h>
@@ -193,7 +194,7 @@ void MemoryDataLocate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(MemoryDataLocate)->Unit(benchmark::kMillisecond)->Iterations(10000);
+BENCHMARK(MemoryDataLocate)->Unit(benchmark::kMillisecond)->Iterations(Runs(10000));
 
 // The same keys looked up in the SQLite table: by a scan of the table stopping at the first match,
 // as Locate does (the like-for-like reference), or through an index on ID (for scale only: Locate is
@@ -212,7 +213,7 @@ void SQLiteLookup(benchmark::State& state, bool indexed) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK_CAPTURE(SQLiteLookup, Scan, false)->Unit(benchmark::kMillisecond)->Iterations(10000);
-BENCHMARK_CAPTURE(SQLiteLookup, Indexed, true)->Unit(benchmark::kMillisecond)->Iterations(10000);
+BENCHMARK_CAPTURE(SQLiteLookup, Scan, false)->Unit(benchmark::kMillisecond)->Iterations(Runs(10000));
+BENCHMARK_CAPTURE(SQLiteLookup, Indexed, true)->Unit(benchmark::kMillisecond)->Iterations(Runs(10000));
 
 } // namespace

@@ -5,6 +5,7 @@
 // text ("vs_locate"); the lookup editor over 10,000 rows beside one over 20 ("vs_small"); a 1 MB memo opened
 // in the blob popup beside a memo control given the same text ("vs_memo"). Goals: each kind under 1 s per
 // 1,000, a keystroke under 20 ms, the memo under 100 ms.
+#include "bench/ShortRun.h"
 #include "bench/SideBySide.h"
 #include "controls/MemoryData.h"
 #include "dbtreelist/qmGrClms.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr int cycles = 1000;
-constexpr int lookupRows = 10000;
+const int cycles = Work(1000, 20);
+const int lookupRows = Work(10000, 200);
 
 double Since(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -295,7 +296,7 @@ void BM_BlobPopupOneMegabyteMemo(benchmark::State& state) {
 
 } // namespace
 
-#define KIND(name) BENCHMARK(name)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+#define KIND(name) BENCHMARK(name)->Iterations(Runs(1))->UseManualTime()->Unit(benchmark::kMillisecond)
 KIND(BM_MaskColumn);
 KIND(BM_ButtonColumn);
 KIND(BM_DateColumn);

@@ -4,6 +4,7 @@
 // load is also compared with a QStandardItemModel that copies them, as the grid copies them into
 // its nodes. Grouping on the reference side is a sort by the group keys and one summing pass. The
 // tree list steps report their own times.
+#include "bench/ShortRun.h"
 #include "bench/SideBySide.h"
 #include "bench/dbtreelist/GridRecords.h"
 #include "controls/MemoryData.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int recordCount = 100000;
+const int recordCount = Work(100000, 2000);
 constexpr int width = 800, height = 600;
 using Record = GridRecord;
 
@@ -257,7 +258,7 @@ void BM_LoadAndFirstPaint(benchmark::State& state) {
     Compare(
         state, "load", [](Sides&) {}, [](GridSide& s) { s.LoadAll(); }, [](QtSide& s) { s.Load(); });
 }
-BENCHMARK(BM_LoadAndFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndFirstPaint)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 // The same load beside a Qt model that copies the records as the grid does.
 void BM_LoadAndFirstPaintCopying(benchmark::State& state) {
@@ -265,45 +266,45 @@ void BM_LoadAndFirstPaintCopying(benchmark::State& state) {
         state, "load", "grid", "qstandarditemmodel", [](TSides<GridSide, QtCopySide>&) {},
         [](GridSide& s) { s.LoadAll(); }, [](QtCopySide& s) { s.Load(); });
 }
-BENCHMARK(BM_LoadAndFirstPaintCopying)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndFirstPaintCopying)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_PlainModePaint(benchmark::State& state) {
     Compare(
         state, "plain", [](Sides&) {}, [](GridSide& s) { s.LoadPlain(); }, [](QtSide& s) { s.Load(); });
 }
-BENCHMARK(BM_PlainModePaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainModePaint)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_Sort(benchmark::State& state) {
     Compare(
         state, "sort", Loaded, [](GridSide& s) { s.Sort(); }, [](QtSide& s) { s.Sort(); });
 }
-BENCHMARK(BM_Sort)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_GroupOne(benchmark::State& state) {
     Compare(
         state, "group1", Loaded, [](GridSide& s) { s.Group(1); }, [](QtSide& s) { s.Group(1); });
 }
-BENCHMARK(BM_GroupOne)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupOne)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_GroupTwo(benchmark::State& state) {
     Compare(
         state, "group2", Loaded, [](GridSide& s) { s.Group(2); }, [](QtSide& s) { s.Group(2); });
 }
-BENCHMARK(BM_GroupTwo)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupTwo)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_DownKeys(benchmark::State& state) {
     Compare(
         state, "down", Loaded, [](GridSide& s) { s.Keys(VK_DOWN, 1000); },
         [](QtSide& s) { s.Keys(Qt::Key_Down, 1000); });
 }
-BENCHMARK(BM_DownKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownKeys)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_Pages(benchmark::State& state) {
     Compare(
         state, "pages", Loaded, [](GridSide& s) { s.Keys(VK_NEXT, 100); },
         [](QtSide& s) { s.Keys(Qt::Key_PageDown, 100); });
 }
-BENCHMARK(BM_Pages)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pages)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 // The tree list over 1,000 roots of 99 children: every record loaded, and lazily one level.
 void BM_TreeList(benchmark::State& state) {
@@ -357,6 +358,6 @@ void BM_TreeList(benchmark::State& state) {
     state.counters["tree_lazy_ms"] = lazy * 1000;
     state.counters["tree_expand_ms"] = expand * 1000;
 }
-BENCHMARK(BM_TreeList)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeList)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 // Nulls) in plain grid mode, each against a straightforward loop that writes the same display texts
 // as CSV in the same run. Goals: text and HTML at least half the loop's rows per second and under
 // 2 s; the worksheet, at its 16,384 rows, under 0.5 s.
+#include "bench/ShortRun.h"
 #include "bench/SideBySide.h"
 #include "bench/dbtreelist/GridRecords.h"
 #include "controls/MemoryData.h"
@@ -147,19 +148,19 @@ void BM_ExportText(benchmark::State& state) {
         ExportGridToText(grid, file, true, ";", "", "");
     });
 }
-BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
 
 void BM_ExportHTML(benchmark::State& state) {
     CompareWithCsv(state, 100000, "html",
                    [](TqmDBGrid* grid, const std::string& file) { ExportGridToHTML(grid, file, true); });
 }
-BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
 
 // The worksheet's whole reach: a header row and 16,383 records.
 void BM_ExportWorksheet(benchmark::State& state) {
     CompareWithCsv(state, 16383, "worksheet",
                    [](TqmDBGrid* grid, const std::string& file) { ExportGridToExcel(grid, file, true); });
 }
-BENCHMARK(BM_ExportWorksheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportWorksheet)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
 
 } // namespace

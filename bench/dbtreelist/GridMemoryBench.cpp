@@ -2,6 +2,7 @@
 // painted: the heap bytes per record of the dataset and of the grid's nodes (malloc's own count of
 // bytes in use, before and after), and the process's peak resident size. Goal: under 1 GB at the
 // peak with the dataset. Run it alone (the peak is the process's): it is a program of its own.
+#include "bench/ShortRun.h"
 #include "bench/SideBySide.h"
 #include "bench/dbtreelist/GridRecords.h"
 #include "dbtreelist/qmDBGrid.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int recordCount = 1000000;
+const int recordCount = Work(1000000, 10000);
 
 double HeapBytes() {
     const struct mallinfo2 info = mallinfo2();
@@ -61,6 +62,6 @@ void BM_GridMillionRecords(benchmark::State& state) {
     state.counters["bytes_per_record"] = (dataBytes + gridBytes) / recordCount;
     state.counters["peak_rss_mb"] = PeakResidentMB();
 }
-BENCHMARK(BM_GridMillionRecords)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridMillionRecords)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 } // namespace

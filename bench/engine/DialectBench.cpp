@@ -1,6 +1,7 @@
 // What the dialect costs: each application statement prepared by the engine (parse, resolve, type,
 // translate) against SQLite's own prepare of the translated text, and the roster validation query on a
 // full-size file (500 resources, 20 rosters, 50,000 slots).
+#include "bench/ShortRun.h"
 #include "engine/core/Collation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Functions.h"
@@ -225,14 +226,16 @@ void Validation(benchmark::State& state) {
 const int registered = [] {
     for (std::size_t i = 0; i < Statements().size(); ++i) {
         const std::string name = Statements()[i].name;
-        benchmark::RegisterBenchmark(("EnginePrepare/" + name).c_str(), EnginePrepare, i)->Iterations(10000);
-        benchmark::RegisterBenchmark(("SqlitePrepare/" + name).c_str(), SqlitePrepare, i)->Iterations(10000);
+        benchmark::RegisterBenchmark(("EnginePrepare/" + name).c_str(), EnginePrepare, i)
+            ->Iterations(Runs(10000));
+        benchmark::RegisterBenchmark(("SqlitePrepare/" + name).c_str(), SqlitePrepare, i)
+            ->Iterations(Runs(10000));
     }
     benchmark::RegisterBenchmark("RosterValidation", Validation)
         ->Arg(1)
         ->Arg(10)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(Runs(3));
     return 0;
 }();
 

@@ -4,6 +4,7 @@
 // prepared point lookups by key. The references are Debian's SQLite ODBC driver through the same
 // driver manager and the SQLite C API itself.
 
+#include "bench/ShortRun.h"
 #include "bench/engine/OdbcConnection.h"
 #include "engine/core/Sqlite.h"
 #include "tests/support/TempFolder.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int rowCount = 100000;
+const int rowCount = Work(100000, 2000);
 constexpr const char* referenceDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 using Folder = tavrolink::test::TempFolder;
@@ -142,7 +143,7 @@ void OdbcInsertArrays(benchmark::State& state, Contender contender) {
     }
 }
 
-constexpr int lookupCount = 10000;
+const int lookupCount = Work(10000, 200);
 
 // The key of lookup number `lookup`: spread over the table.
 int LookupKey(int lookup) {
@@ -370,11 +371,13 @@ void SqliteLookup(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(OdbcInsert, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(OdbcInsert, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(OdbcInsertArrays, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(OdbcInsertArrays, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(OdbcInsert, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
+BENCHMARK_CAPTURE(OdbcInsert, sqliteodbc, sqliteDriver)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
+BENCHMARK(SqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
+BENCHMARK_CAPTURE(OdbcInsertArrays, vemra, vemraDriver)->Unit(benchmark::kMillisecond)->Iterations(Runs(3));
+BENCHMARK_CAPTURE(OdbcInsertArrays, sqliteodbc, sqliteDriver)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Runs(3));
 BENCHMARK_CAPTURE(OdbcFetch, vemra_bound_forward, vemraDriver, boundForwardOnly)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OdbcFetch, sqliteodbc_bound_forward, sqliteDriver, boundForwardOnly)

@@ -14,6 +14,7 @@
 // driver through unixODBC, and the SQLite C API running the engine's translation of the insert with the
 // engine's file settings. Under callgrind started with --instr-atstart=no only the measured rows are
 // counted, so instructions a row can be compared between sizes.
+#include "bench/ShortRun.h"
 #include "bench/Timing.h"
 #include "bench/engine/OdbcConnection.h"
 #include "engine/core/Collation.h"
@@ -37,7 +38,7 @@ namespace {
 
 using namespace vemra;
 
-constexpr int measuredRows = 20000;
+const int measuredRows = Work(20000, 200);
 
 enum Kind { plain, indexed, keyed, slots };
 enum Spread { scattered, byRoster };
@@ -373,12 +374,12 @@ const bool registered = [] {
                     [kind, spread, contender](benchmark::State& state) {
                         InsertGrowth(state, kind, spread, contender);
                     })
-                    ->Arg(20000)
-                    ->Arg(200000)
-                    ->Arg(1000000)
+                    ->Arg(Work(20000, 200))
+                    ->Arg(Work(200000, 400))
+                    ->Arg(Work(1000000, 600))
                     ->Unit(benchmark::kMillisecond)
-                    ->Iterations(1)
-                    ->Repetitions(3);
+                    ->Iterations(Runs(1))
+                    ->Repetitions(Runs(3));
     return true;
 }();
 

@@ -3,6 +3,7 @@
 // and draws the same picture with QPainter on a QImage, in the same run; the layer should add less
 // than 25%.
 #include "bench/PaintScene.h"
+#include "bench/ShortRun.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Forms.h"
 
@@ -47,20 +48,20 @@ void BM_RepaintThroughLayer(benchmark::State& state) {
     for (auto _ : state)
         fixture.RepaintThroughLayer();
 }
-BENCHMARK(BM_RepaintThroughLayer)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintThroughLayer)->Iterations(Runs(100))->Unit(benchmark::kMillisecond);
 
 void BM_PaintWithQPainter(benchmark::State& state) {
     auto& fixture = Shared();
     for (auto _ : state)
         fixture.baseline.Paint();
 }
-BENCHMARK(BM_PaintWithQPainter)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWithQPainter)->Iterations(Runs(100))->Unit(benchmark::kMillisecond);
 
 void BM_LayerOverhead(benchmark::State& state) {
     auto& fixture = Shared();
     MeasureOverhead(
         state, [&] { fixture.RepaintThroughLayer(); }, fixture.baseline);
 }
-BENCHMARK(BM_LayerOverhead)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerOverhead)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 } // namespace

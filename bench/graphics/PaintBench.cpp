@@ -1,6 +1,7 @@
 // Paints the shared scene of text cells through the layer's canvas and the same picture with
 // QPainter on a QImage, to show what the layer adds (the aim is under 25%).
 #include "bench/PaintScene.h"
+#include "bench/ShortRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,20 +29,20 @@ void BM_PaintThroughLayer(benchmark::State& state) {
     for (auto _ : state)
         surfaces.PaintThroughLayer();
 }
-BENCHMARK(BM_PaintThroughLayer)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintThroughLayer)->Iterations(Runs(100))->Unit(benchmark::kMillisecond);
 
 void BM_PaintWithQPainter(benchmark::State& state) {
     auto& surfaces = Shared();
     for (auto _ : state)
         surfaces.baseline.Paint();
 }
-BENCHMARK(BM_PaintWithQPainter)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWithQPainter)->Iterations(Runs(100))->Unit(benchmark::kMillisecond);
 
 void BM_LayerOverhead(benchmark::State& state) {
     auto& surfaces = Shared();
     MeasureOverhead(
         state, [&] { surfaces.PaintThroughLayer(); }, surfaces.baseline);
 }
-BENCHMARK(BM_LayerOverhead)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerOverhead)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 } // namespace

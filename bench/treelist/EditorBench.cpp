@@ -2,6 +2,7 @@
 // popup dropped and closed each time), against the plain text editor doing the same in the same
 // run; each kind reports both times and their ratio. The pick editor also opens on 100,000 items, alone
 // and beside one on 20 items, and reports what setting its items costs.
+#include "bench/ShortRun.h"
 #include "platform/classes/StringList.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
@@ -179,13 +180,13 @@ void BM_Pick100000VsPick20(benchmark::State& state) {
     state.counters["later_vs_small"] = small > 0 ? large / small : 0;
     state.counters["all_vs_small"] = (firstLarge + large) / (firstSmall + small);
 }
-BENCHMARK(BM_Pick100000VsPick20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pick100000VsPick20)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 #define EDITOR_BENCH(Name, Make)                                                                             \
     void BM_##Name(benchmark::State& state) {                                                                \
         Compare(state, Make);                                                                                \
     }                                                                                                        \
-    BENCHMARK(BM_##Name)->Iterations(1)->Unit(benchmark::kMillisecond)
+    BENCHMARK(BM_##Name)->Iterations(Runs(1))->Unit(benchmark::kMillisecond)
 
 EDITOR_BENCH(Button, [](TComponent* owner) { return new TqmInplaceButtonEdit(owner); });
 EDITOR_BENCH(Pick, [](TComponent* owner) { return new TBenchPickEdit(owner, 20); });

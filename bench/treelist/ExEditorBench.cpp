@@ -2,6 +2,7 @@
 // their pop-up opened and closed each time), beside the plain text editor doing the same in the
 // same run: the counter "vs_text" is the kind's time over the text editor's. Runs on Qt's
 // offscreen platform.
+#include "bench/ShortRun.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/graphics/Bitmap.h"
@@ -121,12 +122,12 @@ void BM_GraphicEditorWithToolBar(benchmark::State& state) {
         state, [](TComponent* owner) { return new TBenchGraphicEdit(owner); }, "");
 }
 
-BENCHMARK(BM_TextEditor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpinEditor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TimeEditor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurrencyEditor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DateEditorWithCalendar)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CalcEditorWithCalculator)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GraphicEditorWithToolBar)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextEditor)->Iterations(Runs(1))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinEditor)->Iterations(Runs(1))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeEditor)->Iterations(Runs(1))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurrencyEditor)->Iterations(Runs(1))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DateEditorWithCalendar)->Iterations(Runs(1))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcEditorWithCalculator)->Iterations(Runs(1))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphicEditorWithToolBar)->Iterations(Runs(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 // The tree list with 100,000 text nodes against QTreeView on a QStandardItemModel, each doing the
 // same steps in the same run; every step reports both times and their ratio (goal: at most 1.5).
+#include "bench/ShortRun.h"
 #include "bench/SideBySide.h"
 #include "bench/treelist/NodeTexts.h"
 #include "platform/forms/Forms.h"
@@ -203,13 +204,13 @@ void BM_Build(benchmark::State& state) {
     Compare(
         state, "build", [](Sides&) {}, [](TreeListSide& s) { s.Build(); }, [](QtSide& s) { s.Build(); });
 }
-BENCHMARK(BM_Build)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_ExpandAll(benchmark::State& state) {
     Compare(
         state, "expand", Built, [](TreeListSide& s) { s.ExpandAll(); }, [](QtSide& s) { s.ExpandAll(); });
 }
-BENCHMARK(BM_ExpandAll)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandAll)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_FirstPaint(benchmark::State& state) {
     Compare(
@@ -221,20 +222,20 @@ void BM_FirstPaint(benchmark::State& state) {
         },
         [](TreeListSide& s) { s.Paint(); }, [](QtSide& s) { s.Paint(); });
 }
-BENCHMARK(BM_FirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_ScrollPage(benchmark::State& state) {
     Compare(
         state, "scroll", Expanded, [](TreeListSide& s) { s.ScrollPage(); },
         [](QtSide& s) { s.ScrollPage(); });
 }
-BENCHMARK(BM_ScrollPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollPage)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_DownKeys(benchmark::State& state) {
     Compare(
         state, "keys", Expanded, [](TreeListSide& s) { s.DownKeys(); }, [](QtSide& s) { s.DownKeys(); });
 }
-BENCHMARK(BM_DownKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownKeys)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_DeleteSubtree(benchmark::State& state) {
     Compare(
@@ -246,6 +247,6 @@ void BM_DeleteSubtree(benchmark::State& state) {
         },
         [](TreeListSide& s) { s.DeleteSubtree(); }, [](QtSide& s) { s.DeleteSubtree(); });
 }
-BENCHMARK(BM_DeleteSubtree)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteSubtree)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 } // namespace

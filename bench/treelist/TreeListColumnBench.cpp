@@ -3,6 +3,7 @@
 // moved from the first place to the last, beside QTreeView on a QStandardItemModel doing the same
 // in the same run (two stable sorts for two keys, resizeColumnToContents over every row, the header
 // state through QSettings, the header's sections moved).
+#include "bench/ShortRun.h"
 #include "bench/SideBySide.h"
 #include "bench/treelist/NodeTexts.h"
 #include "platform/forms/Forms.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int rootCount = 1000;
+const int rootCount = Work(1000, 20);
 constexpr int childCount = 99;
 constexpr int bandCount = 3;
 constexpr int columnCount = 12;
@@ -169,25 +170,25 @@ void BM_SortOneColumn(benchmark::State& state) {
     Compare(
         state, "sort1", Nothing, [](TreeListSide& s) { s.SortOne(); }, [](QtSide& s) { s.SortOne(); });
 }
-BENCHMARK(BM_SortOneColumn)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortOneColumn)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_SortTwoColumns(benchmark::State& state) {
     Compare(
         state, "sort2", Nothing, [](TreeListSide& s) { s.SortTwo(); }, [](QtSide& s) { s.SortTwo(); });
 }
-BENCHMARK(BM_SortTwoColumns)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortTwoColumns)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_BestFit(benchmark::State& state) {
     Compare(
         state, "bestfit", Nothing, [](TreeListSide& s) { s.BestFit(); }, [](QtSide& s) { s.BestFit(); });
 }
-BENCHMARK(BM_BestFit)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BestFit)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_SaveLayout(benchmark::State& state) {
     Compare(
         state, "save", Nothing, [](TreeListSide& s) { s.SaveLayout(); }, [](QtSide& s) { s.SaveLayout(); });
 }
-BENCHMARK(BM_SaveLayout)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveLayout)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_LoadLayout(benchmark::State& state) {
     Compare(
@@ -198,12 +199,12 @@ void BM_LoadLayout(benchmark::State& state) {
         },
         [](TreeListSide& s) { s.LoadLayout(); }, [](QtSide& s) { s.LoadLayout(); });
 }
-BENCHMARK(BM_LoadLayout)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLayout)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 void BM_MoveColumns(benchmark::State& state) {
     Compare(
         state, "move", Nothing, [](TreeListSide& s) { s.MoveColumns(); }, [](QtSide& s) { s.MoveColumns(); });
 }
-BENCHMARK(BM_MoveColumns)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveColumns)->Iterations(Runs(1))->Unit(benchmark::kMillisecond);
 
 } // namespace

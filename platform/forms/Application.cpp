@@ -64,8 +64,10 @@ struct ComponentShortCutHandler {
     TComponent* owner;
     std::function<bool(TShortCut)> handler;
 };
+// Never destroyed, as the released forms below: components freed by static objects at the program's
+// end still remove themselves.
 std::vector<ComponentShortCutHandler>& componentShortCutHandlers() {
-    static std::vector<ComponentShortCutHandler> instance;
+    static auto& instance = *new std::vector<ComponentShortCutHandler>;
     return instance;
 }
 
@@ -93,7 +95,7 @@ bool ComponentShortCut(TShortCut shortCut, const std::function<bool(TComponent*)
 
 // Forms freed by Release, once the message that asked is done.
 std::vector<TCustomForm*>& releasedForms() {
-    static std::vector<TCustomForm*> instance;
+    static auto& instance = *new std::vector<TCustomForm*>;
     return instance;
 }
 

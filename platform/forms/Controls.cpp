@@ -58,6 +58,7 @@ const TPublished<TControl> controlProperties{
     {"DragMode", &TControl::GetDragMode, &TControl::SetDragMode},
     {"Enabled", &TControl::GetEnabled, &TControl::SetEnabled},
     {"Font", &TControl::GetFont, &TControl::SetFont},
+    {"HelpContext", &TControl::GetHelpContext, &TControl::SetHelpContext},
     {"Hint", &TControl::GetHint, &TControl::SetHint},
     {"ParentColor", &TControl::GetParentColor, &TControl::SetParentColor},
     {"ParentFont", &TControl::GetParentFont, &TControl::SetParentFont},

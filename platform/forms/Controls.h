@@ -217,6 +217,9 @@ class TControl : public TComponent {
     void SetShowHint(bool value);
     bool GetParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool value);
+    // The help topic of the control (0: none); the dialogs a control opens take it along.
+    int GetHelpContext() const { return helpContext_; }
+    void SetHelpContext(int value) { helpContext_ = value; }
     TPopupMenu* GetPopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TPopupMenu* value);
 
@@ -325,6 +328,7 @@ private:
     std::string hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
+    int helpContext_ = 0;
     TPopupMenu* popupMenu_ = nullptr;
     std::string text_;
     TControlStyle controlStyle_{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};

@@ -146,6 +146,8 @@ struct TWinControlAccess {
     // A point of the client area in the window's own coordinates (its host widget's), and back.
     static TPoint ClientToWindow(const TWinControl* control, const TPoint& point);
     static TPoint WindowToClient(const TWinControl* control, const TPoint& point);
+    // The windows left when the program ends go while Qt is whole; their controls live on without.
+    static void DestroyWindowsAtProgramEnd();
 };
 
 namespace InputRouting {

@@ -18,6 +18,7 @@ const TPublished<TCustomPanel> panelProperties{
     {"BorderWidth", &TCustomPanel::GetBorderWidth, &TCustomPanel::SetBorderWidth},
     {"BorderStyle", &TCustomPanel::GetBorderStyle, &TCustomPanel::SetBorderStyle},
     {"Alignment", &TCustomPanel::GetAlignment, &TCustomPanel::SetAlignment},
+    {"Locked", &TCustomPanel::GetLocked, &TCustomPanel::SetLocked},
 };
 } // namespace
 

@@ -24,6 +24,10 @@ class TCustomPanel : public TCustomControl {
     // Where the caption sits, vertically centred (centred by default).
     TAlignment GetAlignment() const { return alignment_; }
     void SetAlignment(TAlignment value);
+    // Stored layouts carry it; nothing here lets an embedded document take a panel over as its
+    // tool bar, so it only keeps its value.
+    bool GetLocked() const { return locked_; }
+    void SetLocked(bool value) { locked_ = value; }
 
 protected:
     void Paint() override;
@@ -39,6 +43,7 @@ private:
     int borderWidth_ = 0;
     TFormBorderStyle borderStyle_ = bsNone;
     TAlignment alignment_ = taCenter;
+    bool locked_ = false;
 };
 
 class TPanel : public TCustomPanel {

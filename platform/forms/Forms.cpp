@@ -70,7 +70,6 @@ const TPublished<TCustomForm> formProperties{
     {"BorderIcons", &TCustomForm::GetBorderIcons, &TCustomForm::SetBorderIcons},
     {"BorderStyle", &TCustomForm::GetBorderStyle, &TCustomForm::SetBorderStyle},
     {"FormStyle", &TCustomForm::GetFormStyle, &TCustomForm::SetFormStyle},
-    {"HelpContext", &TCustomForm::GetHelpContext, &TCustomForm::SetHelpContext},
     {"KeyPreview", &TCustomForm::GetKeyPreview, &TCustomForm::SetKeyPreview},
     {"Position", &TCustomForm::GetPosition, &TCustomForm::SetPosition},
     {"WindowState", &TCustomForm::GetWindowState, &TCustomForm::SetWindowState},

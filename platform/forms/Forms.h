@@ -106,8 +106,6 @@ class TCustomForm : public TWinControl {
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     TModalResult GetModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult value) { modalResult_ = value; }
-    int GetHelpContext() const { return helpContext_; }
-    void SetHelpContext(int value) { helpContext_ = value; }
     TCanvas* GetCanvas() const { return canvas_.get(); }
     // The menu bar above the client area (the menu unit draws it and opens its items).
     TMainMenu* GetMenu() const { return menu_; }
@@ -215,7 +213,6 @@ private:
     TFormStyle formStyle_ = fsNormal;
     bool keyPreview_ = false;
     TModalResult modalResult_ = mrNone;
-    int helpContext_ = 0;
     std::unique_ptr<TCanvas> canvas_;
     TMainMenu* menu_ = nullptr;
     TWinControl* activeControl_ = nullptr;

@@ -160,6 +160,13 @@ WindowRecord* Find(HWND window) {
     return it == state().windows.end() ? nullptr : &it->second;
 }
 
+std::vector<TWinControl*> WindowControls() {
+    std::vector<TWinControl*> controls;
+    for (const auto& [handle, record] : state().windows)
+        if (record.control) controls.push_back(record.control);
+    return controls;
+}
+
 void PaintPending(HWND window) {
     auto& pending = state().paintPending;
     if (std::find(pending.begin(), pending.end(), window) == pending.end()) pending.push_back(window);

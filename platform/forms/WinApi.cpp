@@ -31,8 +31,9 @@ struct UiState {
     QImage screenImage;      // what GetDC(nullptr) draws on
 };
 
+// Never destroyed: windows and contexts let go at the program's end still find it.
 UiState& ui() {
-    static UiState instance;
+    static UiState& instance = *new UiState;
     return instance;
 }
 

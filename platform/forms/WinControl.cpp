@@ -116,7 +116,8 @@ HWND TWinControl::GetHandle() {
 }
 
 void TWinControl::CreateHandle() {
-    if (handle_) return;
+    // After the program's end Qt may be gone: a control freed or told of a change then stays windowless.
+    if (handle_ || QtSupport::ProgramEnded()) return;
     CreateWnd();
     for (TWinControl* child : tabList_)
         child->CreateHandle();
@@ -168,6 +169,8 @@ void TWinControl::CreateWnd() {
 
 void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     QtSupport::EnsureApplication();
+    [[maybe_unused]] static const bool endWatched =
+        (QtSupport::AtProgramEnd(&TWinControlAccess::DestroyWindowsAtProgramEnd), true);
     handle_ = AllocateHWnd([this](TMessage& message) { MainWndProc(message); });
     auto* record = WindowSystem::Find(handle_);
     record->control = this;
@@ -237,6 +240,18 @@ void TWinControl::DestroyWnd() {
     host_.reset();
     DeallocateHWnd(handle_);
     handle_ = nullptr;
+}
+
+void TWinControlAccess::DestroyWindowsAtProgramEnd() {
+    // Looked up again after each: a window's WM_DESTROY may free other windows.
+    for (;;) {
+        const auto controls = WindowSystem::WindowControls();
+        const auto outer = std::find_if(controls.begin(), controls.end(), [](TWinControl* control) {
+            return !control->GetParent() || !control->GetParent()->HandleAllocated();
+        });
+        if (outer == controls.end()) return;
+        (*outer)->DestroyHandle();
+    }
 }
 
 void TWinControl::UpdateNativeRect() {

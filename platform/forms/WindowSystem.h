@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class TWinControl;
 
@@ -32,6 +33,8 @@ struct WindowRecord {
 
 // nullptr for a handle that is not (or no longer) a window.
 WindowRecord* Find(HWND window);
+// The controls of every window there is.
+std::vector<TWinControl*> WindowControls();
 
 // Marks the window as waiting for WM_PAINT (its update region is not empty).
 void PaintPending(HWND window);

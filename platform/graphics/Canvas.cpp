@@ -31,15 +31,16 @@ QImage WithoutColor(const QImage& image, QRgb key) {
 // ---- TCanvasImpl
 
 namespace {
-// The canvas whose painter is open on each device (the GUI thread only).
+// The canvas whose painter is open on each device (the GUI thread only). Never destroyed, as the
+// attachments below: canvases freed by static objects at the program's end still let go of them.
 std::unordered_map<QPaintDevice*, TCanvasImpl*>& OpenPainters() {
-    static std::unordered_map<QPaintDevice*, TCanvasImpl*> painters;
+    static auto& painters = *new std::unordered_map<QPaintDevice*, TCanvasImpl*>;
     return painters;
 }
 
 // The canvases attached to each device, so a device that goes away can let them go.
 std::unordered_multimap<QPaintDevice*, TCanvasImpl*>& Attachments() {
-    static std::unordered_multimap<QPaintDevice*, TCanvasImpl*> attachments;
+    static auto& attachments = *new std::unordered_multimap<QPaintDevice*, TCanvasImpl*>;
     return attachments;
 }
 

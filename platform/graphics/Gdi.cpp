@@ -37,9 +37,10 @@ Qt::FillRule FillRule(int fillMode) {
     return fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
 }
 
-// The context made ready for drawing (colours from the canvas's font and brush), or nullptr.
+// The context made ready for drawing (colours from the canvas's font and brush), or nullptr. Once the
+// program has ended nothing is drawn or measured: Qt may be gone.
 TCanvasImpl* Ready(HDC dc) {
-    if (!dc) return nullptr;
+    if (!dc || QtSupport::ProgramEnded()) return nullptr;
     dc->GetHandle();
     return &CanvasImpl(*dc);
 }

@@ -63,6 +63,24 @@ void StartMessageHandler(QtMsgType type, const QMessageLogContext&, const QStrin
     startMessages.emplace_back(type, message);
 }
 
+bool programEnded = false;
+
+// The handlers for the program's end. The GUI thread's thread-local objects are destroyed as its main
+// returns or exit is called, before any static object.
+struct TProgramEnd {
+    std::vector<std::function<void()>> handlers;
+    ~TProgramEnd() {
+        for (const auto& handler : handlers)
+            handler();
+        programEnded = true;
+    }
+};
+
+TProgramEnd& ProgramEnd() {
+    thread_local TProgramEnd end;
+    return end;
+}
+
 int* programArgc = nullptr;
 char** programArgv = nullptr;
 
@@ -89,6 +107,14 @@ namespace QtSupport {
 void SetArguments(int* argc, char** argv) {
     programArgc = argc;
     programArgv = argv;
+}
+
+void AtProgramEnd(std::function<void()> handler) {
+    ProgramEnd().handlers.push_back(std::move(handler));
+}
+
+bool ProgramEnded() {
+    return programEnded;
 }
 
 void EnsureApplication() {

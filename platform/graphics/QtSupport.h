@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QRegion>
+#include <functional>
 
 class TBitmap;
 class TCanvas;
@@ -20,6 +21,11 @@ namespace QtSupport {
 // Makes sure the QApplication exists (Widgets, so forms can create widgets) and that the fixed
 // Liberation Sans fonts are registered and set as the application font. Safe to call any number of times.
 void EnsureApplication();
+// Runs the handler once when the program starts to end (its main returns or it calls exit on this,
+// the GUI thread), before any static object is destroyed and while Qt is whole: Qt's own static
+// objects go among the others, so from then on ProgramEnded() is true and nothing calls Qt.
+void AtProgramEnd(std::function<void()> handler);
+bool ProgramEnded();
 // The program's arguments for the QApplication that EnsureApplication makes, which takes Qt's own
 // options out of them; both must live as long as the program. Without them it gets the name alone.
 void SetArguments(int* argc, char** argv);

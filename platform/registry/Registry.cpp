@@ -445,8 +445,10 @@ private:
 // store follows the file on disk (another process may have replaced it) and its location.
 class Store {
 public:
+    // Never destroyed: a form freed by another static object at exit still saves its layout here.
+    // Every change is on disk once its registry object closes, so nothing is left to write at exit.
     static Store& Instance() {
-        static Store store;
+        static Store& store = *new Store;
         return store;
     }
 

@@ -9,13 +9,17 @@ namespace {
 constexpr std::size_t quotedHeadBytes = 60;
 } // namespace
 
-std::string ErrorTextHead(std::string_view text) {
-    if (text.size() <= quotedHeadBytes) return std::string(text);
-    std::size_t end = quotedHeadBytes;
+std::string TextHead(std::string_view text, std::size_t bytes, std::string_view ellipsis) {
+    if (text.size() <= bytes) return std::string(text);
+    std::size_t end = bytes;
     // Back to the start of a UTF-8 sequence: continuation bytes are 10xxxxxx.
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
-    return std::string(text.substr(0, end)) + "...";
+    return std::string(text.substr(0, end)) + std::string(ellipsis);
+}
+
+std::string ErrorTextHead(std::string_view text) {
+    return TextHead(text, quotedHeadBytes, "...");
 }
 
 void RaiseInvalidText(std::string_view text, std::string_view what) {

@@ -51,6 +51,10 @@ TL_EXCEPTION(EFOpenError, EStreamError);
 TL_EXCEPTION(EComponentError, Exception);
 TL_EXCEPTION(EDatabaseError, Exception);
 
+// The text whole when it has at most bytes bytes, else its first characters within them (never part
+// of one) followed by ellipsis.
+std::string TextHead(std::string_view text, std::size_t bytes, std::string_view ellipsis);
+
 // A text as an error message quotes it: whole when short, else its first characters (never part of
 // one) and "...", so that a message about megabytes of bad input stays a short line.
 std::string ErrorTextHead(std::string_view text);

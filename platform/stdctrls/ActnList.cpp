@@ -25,8 +25,9 @@ const TPublished<TCustomAction> actionProperties{
     {"DisableIfNoHandler", &TCustomAction::GetDisableIfNoHandler, &TCustomAction::SetDisableIfNoHandler},
 };
 
+// Never destroyed: a list freed by a static object at the program's end still leaves it.
 std::vector<TCustomActionList*>& liveLists() {
-    static std::vector<TCustomActionList*> instance;
+    static auto& instance = *new std::vector<TCustomActionList*>;
     return instance;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/stdctrls/ActnList.h"
 #include "platform/stdctrls/Dialogs.h"
+#include "platform/stdctrls/FolderBrowser.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "tests/support/Screenshot.h"
 
@@ -405,6 +406,30 @@ TEST_F(WindowsTest, ImportExportRunsTablesKeepsErrorsPerRowAndStoresItsOptions) 
         EXPECT_EQ(TableRows(window)[static_cast<std::size_t>(failing)].Status, "");
         return static_cast<int>(mrOk);
     });
+}
+
+// The folder button opens the folder browser at the folder shown; the folder picked there is shown.
+TEST_F(WindowsTest, ImportExportPicksItsFolderInTheFolderBrowser) {
+    OpenFile("folders.db");
+    fs::create_directories(folder.Path() / "tables");
+    std::string startsAt, shown;
+    Drive<TMImportExport>("actFileImportExport", [&](TMImportExport& window) {
+        window.dre->SetText(folder.Path().string());
+        TModalResponderScope browse([&](TModalRequest& request) {
+            auto* browser = dynamic_cast<TForm*>(request.Subject);
+            auto* folders = browser ? dynamic_cast<TFolderTree*>(browser->FindComponent("Folders")) : nullptr;
+            if (!folders) return static_cast<int>(mrCancel);
+            startsAt = folders->GetSelected()->Path;
+            folders->Select((folder.Path() / "tables").string());
+            Input::Click(dynamic_cast<TButton*>(browser->FindComponent("OK")), 5, 5);
+            return static_cast<int>(browser->GetModalResult());
+        });
+        Input::Click(window.dre->GetButton(), 5, 5);
+        shown = window.dre->GetText();
+        return static_cast<int>(mrCancel);
+    });
+    EXPECT_EQ(startsAt, folder.Path().string());
+    EXPECT_EQ(shown, (folder.Path() / "tables").string());
 }
 
 // After an import into the open file the view shows the imported rows at once, without opening the file

@@ -230,6 +230,39 @@ TEST_F(SideBarModelTest, ValuesThatComeFromTheActionAreNotStored) {
     EXPECT_NE(text.find("Enabled = True"), std::string::npos) << text;
 }
 
+// A side bar read from a stored layout takes the panel's and the control's properties as well as its
+// own, Locked among them, and writes them back.
+TEST_F(SideBarModelTest, AStoredLayoutSetsThePanelsPropertiesToo) {
+    const std::string layout = "Align = alRight\n"
+                               "CanSelected = True\n"
+                               "PaintStyle = sbpsStandard\n"
+                               "ScrollDelay = 150\n"
+                               "SpaceHeight = 9\n"
+                               "BorderStyle = bsSingle\n"
+                               "Ctl3D = False\n"
+                               "Locked = True\n"
+                               "ParentShowHint = False\n"
+                               "ShowHint = True\n";
+    auto* loaded = new TqmSideBar(owner);
+    TStringStream in(layout);
+    TReader reader(&in);
+    reader.ReadComponent(loaded);
+    EXPECT_EQ(loaded->GetAlign(), alRight);
+    EXPECT_TRUE(loaded->GetCanSelected());
+    EXPECT_EQ(loaded->GetPaintStyle(), sbpsStandard);
+    EXPECT_EQ(loaded->GetScrollDelay(), 150);
+    EXPECT_EQ(loaded->GetBorderStyle(), bsSingle);
+    EXPECT_FALSE(loaded->GetCtl3D());
+    EXPECT_TRUE(loaded->GetLocked());
+    EXPECT_TRUE(loaded->GetShowHint());
+    EXPECT_FALSE(sideBar->GetLocked());
+
+    TStringStream out;
+    TWriter writer(&out);
+    writer.WriteProperties(loaded);
+    EXPECT_NE(out.GetDataString().find("Locked = True"), std::string::npos) << out.GetDataString();
+}
+
 TEST_F(SideBarModelTest, BackgroundIgnoresAStepOfZero) {
     TqmSideBarBackGround* back = sideBar->GetBkGround();
     int changes = 0;

@@ -2,6 +2,7 @@
 // (answered by a responder), names dropped from a file manager, keys and read-only edits.
 #include "controls/ToolEdit.h"
 
+#include "platform/classes/Properties.h"
 #include "platform/classes/StringList.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
@@ -198,6 +199,50 @@ TEST_F(ToolEditTest, TheShellKindBrowsesTheFolderTreeFromTheText) {
     EXPECT_EQ(text, "Import folder");
     EXPECT_EQ(startsAt, folder.string());
     EXPECT_EQ(dirEdit->GetText(), Path("with blank") + ";" + folder.string());
+}
+
+// Each dialog an edit opens takes the edit's help context: the file dialog, the folder browser (which
+// then shows its Help button) and the messages of the plain folder dialog.
+TEST_F(ToolEditTest, TheDialogsTakeTheEditsHelpContext) {
+    SetPropText(fileEdit, "HelpContext", "120");
+    dirEdit->SetHelpContext(120);
+    int fileDialogContext = -1;
+    {
+        TModalResponderScope responder([&](TModalRequest& request) {
+            fileDialogContext = dynamic_cast<TCommonDialog*>(request.Subject)->GetHelpContext();
+            return int(mrCancel);
+        });
+        fileEdit->DoButtonAction();
+    }
+    EXPECT_EQ(fileDialogContext, 120);
+
+    bool helpShown = false;
+    dirEdit->SetDialogKind(dkWin32);
+    {
+        TModalResponderScope responder([&](TModalRequest& request) {
+            auto* browser = dynamic_cast<TForm*>(request.Subject);
+            helpShown = browser && browser->FindComponent("Help") != nullptr;
+            return int(mrCancel);
+        });
+        dirEdit->DoButtonAction();
+    }
+    EXPECT_TRUE(helpShown);
+
+    // A missing folder typed into the plain dialog is refused in a message with the context.
+    int messageContext = -1;
+    dirEdit->SetDialogKind(dkVCL);
+    {
+        TModalResponderScope responder([&](TModalRequest& request) {
+            if (request.Kind == mkFileDialog) {
+                request.FileNames = {Path("missing")};
+                return int(mrOk);
+            }
+            messageContext = request.HelpContext;
+            return int(mrOk);
+        });
+        dirEdit->DoButtonAction();
+    }
+    EXPECT_EQ(messageContext, 120);
 }
 
 TEST_F(ToolEditTest, DroppedFilesFillTheEditByItsMultipleFlag) {

@@ -43,6 +43,43 @@ TEST_F(DBGridTest, CanEditModifyRefusesBeforeEditing) {
     }
 }
 
+// The columns follow the grid: an empty dataset that takes no new records leaves nothing to edit,
+// whatever a column says for itself, in every mode.
+TEST_F(DBGridTest, AnEmptyDataSetWithoutInsertingMakesTheColumnsReadOnly) {
+    struct Case {
+        const char* name;
+        bool filled, canInsert, connected, loadAll;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"empty, no inserting, no data source", false, false, false, false, false},
+        {"empty, inserting", false, true, true, false, false},
+        {"filled, no inserting", true, false, true, false, false},
+        {"empty, no inserting, load-all mode", false, false, true, true, true},
+        {"empty, no inserting", false, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.filled) Fill(rows);
+        TqmDBGridOptions options = grid->GetOptions();
+        if (!c.canInsert) options -= egoCanInsert;
+        if (c.loadAll) options += egoLoadAllRecords;
+        grid->SetOptions(options);
+        if (c.connected) Connect();
+        Column("Hours")->SetReadOnly(false);
+        EXPECT_EQ(grid->GetReadOnly(), c.readOnly);
+        EXPECT_EQ(Column("Name")->GetReadOnly(), c.readOnly);
+        EXPECT_EQ(Column("Hours")->GetReadOnly(), c.readOnly);
+    }
+    // A record arriving from elsewhere (the last case's grid) makes the cells editable again.
+    data->Append();
+    data->FieldByName("ID")->SetAsInteger(9);
+    data->Post();
+    EXPECT_FALSE(Column("Name")->GetReadOnly());
+}
+
 TEST_F(DBGridTest, DatesAreReadStrictlyAndTextsByTheFieldSize) {
     Fill(rows);
     Connect();

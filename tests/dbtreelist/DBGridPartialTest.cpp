@@ -189,3 +189,38 @@ TEST_F(DBGridTest, APartialWindowTakesEveryRecord) {
         EXPECT_EQ(Id(grid, grid->GetItem(399)), 400);
     }
 }
+
+// The rows' ends are the dataset's ends only where the window reaches them: the keyboard and drag
+// scrolling stop there and nowhere else. In load-all mode the rows hold every record.
+TEST_F(DBGridTest, APartialWindowsEndsAreTheDataSetsEndsOnlyWhereItReachesThem) {
+    Fill(Many(400));
+    grid->SetPartialLoad(true);
+    Connect();
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        bool first, last;
+    };
+    const Case cases[] = {
+        {"first record", [this] { data->First(); }, true, false},
+        {"middle", [this] { data->MoveBy(200); }, false, false},
+        {"last record", [this] { data->Last(); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        grid->RefreshNodes();
+        Input::ProcessMessages();
+        TqmTreeListNode* top = grid->GetItem(0);
+        TqmTreeListNode* bottom = grid->GetLastVisibleNode();
+        EXPECT_EQ(grid->IsFirstNode(top), c.first) << Id(grid, top);
+        EXPECT_EQ(grid->IsLastNode(bottom), c.last) << Id(grid, bottom);
+        EXPECT_FALSE(grid->IsFirstNode(grid->GetItem(1)));
+        EXPECT_FALSE(grid->IsLastNode(grid->GetItem(1)));
+    }
+    grid->SetPartialLoad(false);
+    grid->SetOptions(grid->GetOptions() + egoLoadAllRecords);
+    Input::ProcessMessages();
+    EXPECT_TRUE(grid->IsFirstNode(grid->GetItem(0)));
+    EXPECT_TRUE(grid->IsLastNode(grid->GetLastVisibleNode()));
+}

@@ -47,6 +47,56 @@ TEST_F(DBGridTest, PlainModeHoldsTheWholeRowsAndFollowsTheDataSet) {
     EXPECT_EQ(grid->GetFocusedNode(), grid->GetItem(0));
 }
 
+// Moves of the focus by rows reach past the rows shown: in plain grid mode the next row down is the
+// next record.
+TEST_F(DBGridTest, PlainModeTabWithRowSelectMovesToTheRecordPastTheRowsShown) {
+    Fill(NumberedStaff(40));
+    grid->SetOptions(grid->GetOptions() + egoRowSelect + egoTabs);
+    Connect();
+    const int rows = grid->GetCount();
+    grid->SetFocus();
+    data->MoveBy(rows - 1);
+    Input::ProcessMessages();
+    ASSERT_EQ(grid->GetFocusedNode(), grid->GetItem(rows - 1));
+    Input::Key(VK_TAB);
+    EXPECT_EQ(Current("ID"), std::to_string(rows + 1));
+    EXPECT_EQ(grid->GetNodeString(grid->GetFocusedNode(), Column("ID")->GetIndex()), Current("ID"));
+    data->MoveBy(-(rows - 1));
+    Input::ProcessMessages();
+    ASSERT_EQ(grid->GetFocusedNode(), grid->GetItem(0));
+    Input::Key(VK_TAB, {ssShift});
+    EXPECT_EQ(Current("ID"), "1");
+}
+
+// A row dragged onto the last row shown, or the top one, scrolls the dataset on until its end: the
+// rows of a plain grid end where the dataset does, not where the window does.
+TEST_F(DBGridTest, PlainModeDragScrollsTheDataSetToItsEnds) {
+    Fill(NumberedStaff(60));
+    Connect();
+    grid->SetDragMode(dmAutomatic);
+    grid->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+    const int rows = grid->GetCount();
+    const auto rowY = [this](int row) {
+        const TRect cell = grid->GetCellRect(grid->GetItem(row), 1);
+        return (cell.Top + cell.Bottom) / 2;
+    };
+    Input::Press(grid, 100, rowY(1), mbLeft);
+    Input::Move(grid, 100, rowY(1) + 8, {ssLeft});
+    Input::Move(grid, 100, rowY(rows - 1), {ssLeft});
+    ASSERT_EQ(grid->GetState(), tsNodeDrag);
+    EXPECT_EQ(Current("ID"), std::to_string(rows));
+    clock.Advance(100 * 5 + 50);
+    EXPECT_EQ(Current("ID"), std::to_string(rows + 5)) << "one record a tick";
+    clock.Advance(100 * 60);
+    EXPECT_EQ(Current("ID"), "60");
+    EXPECT_TRUE(data->GetEof());
+    // At the top row the dataset goes back the same way.
+    Input::Move(grid, 100, rowY(0), {ssLeft});
+    clock.Advance(100 * 3 + 50);
+    EXPECT_EQ(Current("ID"), std::to_string(60 - rows + 1 - 3));
+    Input::Release(grid, 100, rowY(0));
+}
+
 // An empty dataset shows no row in plain grid mode: the node the grid keeps for it is neither drawn (no
 // highlight, no indicator) nor hit; a row inserted shows as the first row.
 TEST_F(DBGridTest, PlainModeShowsNoRowForAnEmptyDataSet) {
