@@ -166,8 +166,16 @@ bool DeliverNative(TWinControl* control, QEvent* event);
 // exception is kept and raised again when the delivery returns (a pressed button then ends its press
 // and the delivery its state, whatever the handler did); outside one it passes on at once.
 void RunHandler(const std::function<void()>& handler);
-// Sets or clears a key in the key state table (tests and the input translation).
+// Sets or clears a key as the keyboard holds it now (GetAsyncKeyState). GetKeyState follows at once
+// when no input waits in the queue, else as the waiting input is taken (TakeKeys).
 void SetKeyDown(int virtualKey, bool down);
+// The keys as the keyboard holds them now, for the input message posted for what just arrived.
+std::shared_ptr<const std::array<BYTE, 256>> KeysNow();
+// Taking input from the queue makes the key state of its arrival what GetKeyState reads; once no
+// such input waits, GetKeyState reads the keyboard as it is now.
+void TakeKeys(const TMsg& msg);
+// A key message taken from the queue goes to the window with the focus then, not at its arrival.
+void RetargetKey(TMsg& msg);
 // A user action on a window's scroll bar becomes WM_HSCROLL/WM_VSCROLL.
 void ScrollBarAction(TWinControl* control, int bar, int action);
 void ScrollBarReleased(TWinControl* control, int bar);

@@ -95,17 +95,17 @@ LastClick lastClick;
 
 UINT MouseKeys() {
     UINT keys = 0;
-    if (GetKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
-    if (GetKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
-    if (GetKeyState(VK_MBUTTON) < 0) keys |= MK_MBUTTON;
-    if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
-    if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
+    if (GetAsyncKeyState(VK_LBUTTON) < 0) keys |= MK_LBUTTON;
+    if (GetAsyncKeyState(VK_RBUTTON) < 0) keys |= MK_RBUTTON;
+    if (GetAsyncKeyState(VK_MBUTTON) < 0) keys |= MK_MBUTTON;
+    if (GetAsyncKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
+    if (GetAsyncKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
     return keys;
 }
 
 void SyncModifiers(Qt::KeyboardModifiers modifiers) {
     auto sync = [](int vk, bool down) {
-        if ((GetKeyState(vk) < 0) != down) InputRouting::SetKeyDown(vk, down);
+        if ((GetAsyncKeyState(vk) < 0) != down) InputRouting::SetKeyDown(vk, down);
     };
     sync(VK_SHIFT, modifiers & Qt::ShiftModifier);
     sync(VK_CONTROL, modifiers & Qt::ControlModifier);
@@ -188,6 +188,7 @@ void Post(TWinControl* target, UINT message, WPARAM wParam, LPARAM lParam, QEven
           QWidget* receiver = nullptr, std::optional<DWORD> time = std::nullopt) {
     TMsg msg = WindowSystem::MakeMessage(target->GetHandle(), message, wParam, lParam);
     msg.time = time ? *time : InputTime(event);
+    msg.keys = InputRouting::KeysNow();
     auto* host = TWinControlAccess::HostOf(target);
     if (host && host->native && event) {
         auto& kept = host->nativeEvents;
@@ -401,6 +402,31 @@ void InputRouting::PostKey(TWinControl* source, QEvent* event, QWidget* receiver
     }
 }
 
+void InputRouting::RetargetKey(TMsg& msg) {
+    HWND focus = GetFocus();
+    if (!WindowSystem::IsKeyInput(msg) || !IsWindow(focus) || focus == msg.hwnd) return;
+    // A native control's Qt event goes along, to the native widget of the focused control.
+    TWinControl* from = FindControl(msg.hwnd);
+    TWinControl* to = FindControl(focus);
+    auto* fromHost = from ? TWinControlAccess::HostOf(from) : nullptr;
+    auto* toHost = to ? TWinControlAccess::HostOf(to) : nullptr;
+    if (fromHost) {
+        auto& kept = fromHost->nativeEvents;
+        auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
+            return entry.message == msg.message && entry.wParam == msg.wParam && entry.lParam == msg.lParam &&
+                   entry.time == msg.time;
+        });
+        if (it != kept.end()) {
+            if (toHost && toHost->native) {
+                it->receiver = nullptr;
+                toHost->nativeEvents.push_back(std::move(*it));
+            }
+            kept.erase(it);
+        }
+    }
+    msg.hwnd = focus;
+}
+
 bool InputRouting::DeliverNative(TWinControl* control, QEvent* event) {
     auto* host = TWinControlAccess::HostOf(control);
     if (!host || !host->native) return false;
@@ -507,7 +533,7 @@ private:
         const std::pair<int, Qt::MouseButton> keys[] = {
             {VK_LBUTTON, Qt::LeftButton}, {VK_RBUTTON, Qt::RightButton}, {VK_MBUTTON, Qt::MiddleButton}};
         for (const auto& [key, button] : keys)
-            if ((GetKeyState(key) < 0) != buttons.testFlag(button))
+            if ((GetAsyncKeyState(key) < 0) != buttons.testFlag(button))
                 InputRouting::SetKeyDown(key, buttons & button);
     }
 };

@@ -49,9 +49,9 @@ Qt::MouseButton QtButton(TMouseButton button) {
 
 Qt::MouseButtons HeldButtons() {
     Qt::MouseButtons buttons;
-    if (GetKeyState(VK_LBUTTON) < 0) buttons |= Qt::LeftButton;
-    if (GetKeyState(VK_RBUTTON) < 0) buttons |= Qt::RightButton;
-    if (GetKeyState(VK_MBUTTON) < 0) buttons |= Qt::MiddleButton;
+    if (GetAsyncKeyState(VK_LBUTTON) < 0) buttons |= Qt::LeftButton;
+    if (GetAsyncKeyState(VK_RBUTTON) < 0) buttons |= Qt::RightButton;
+    if (GetAsyncKeyState(VK_MBUTTON) < 0) buttons |= Qt::MiddleButton;
     return buttons;
 }
 
@@ -206,6 +206,10 @@ void SendKey(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers, cons
     QWidget* receiver = KeyReceiver();
     if (!receiver) return;
     QKeyEvent event(type, qtKey, modifiers, text);
+    if (heldInput) {
+        heldInput->push_back({receiver, std::unique_ptr<QEvent>(event.clone())});
+        return;
+    }
     QCoreApplication::sendEvent(receiver, &event);
     ProcessMessages();
 }
@@ -436,6 +440,7 @@ std::vector<std::string> DialogComboItems() {
 
 void SetKeyState(int virtualKey, bool down) {
     InputRouting::SetKeyDown(virtualKey, down);
+    InputRouting::TakeKeys(TMsg{.keys = InputRouting::KeysNow()}); // GetKeyState too, at once
 }
 
 int BeepCount() {

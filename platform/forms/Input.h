@@ -73,7 +73,7 @@ void CloseActiveWindow();
 // file dialog's folders and file types), from inside WhenDialogShows; empty without one.
 std::vector<std::string> DialogComboItems();
 
-// Sets a key of the key state table (GetKeyState/GetAsyncKeyState) directly.
+// Sets a key of the key state table (GetKeyState/GetAsyncKeyState) directly, whatever input waits.
 void SetKeyState(int virtualKey, bool down);
 
 // The number of message beeps so far: a test compares it before and after.
@@ -81,9 +81,10 @@ int BeepCount();
 // Dispatches every waiting message.
 void ProcessMessages();
 
-// While it lives the program is busy: the mouse input given meanwhile waits, each event stamped
-// with the clock's time when it was given, and reaches the program when the scope ends, as the
-// window system hands a busy program the input queued for it. Scopes do not nest.
+// While it lives the program is busy: the mouse and key input given meanwhile waits, each mouse
+// event stamped with the clock's time when it was given, and reaches the program when the scope
+// ends, all of it before any is handled, as the window system hands a busy program the input
+// queued for it. Scopes do not nest.
 class TBusyProgram {
 public:
     TBusyProgram();

@@ -126,6 +126,7 @@ bool KeyboardHooksSwallow(const TMsg& msg) {
 bool TakeMessage(TMsg& msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     auto& queue = state().queue;
     for (auto it = queue.begin(); it != queue.end();) {
+        InputRouting::RetargetKey(*it);
         if (!Matches(*it, window, filterMin, filterMax)) {
             ++it;
             continue;
@@ -133,6 +134,7 @@ bool TakeMessage(TMsg& msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         msg = *it;
         if (!(removeFlags & PM_REMOVE)) return true;
         queue.erase(it);
+        InputRouting::TakeKeys(msg);
         if (IsKeyMessage(msg.message) && KeyboardHooksSwallow(msg)) {
             it = queue.begin(); // the hook may have posted; look again from the start
             continue;
@@ -211,6 +213,14 @@ TMsg MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void PostInput(const TMsg& msg) {
     state().queue.push_back(msg);
+}
+
+bool IsKeyInput(const TMsg& msg) {
+    return msg.keys && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
+}
+
+bool KeyedInputWaiting() {
+    return std::any_of(state().queue.begin(), state().queue.end(), [](const TMsg& msg) { return msg.keys; });
 }
 
 void PostInputFirst(const TMsg& msg) {
@@ -314,7 +324,9 @@ void DeallocateHWnd(HWND window) {
     FreeObjectInstance(it->second.own);
     s.windows.erase(it);
     CaretSupport::Forget(window);
-    std::erase_if(s.queue, [window](const TMsg& msg) { return msg.hwnd == window; });
+    // Keys waiting go to the window with the focus when taken, wherever they arrived.
+    std::erase_if(s.queue,
+                  [window](const TMsg& msg) { return msg.hwnd == window && !WindowSystem::IsKeyInput(msg); });
     std::erase_if(s.timers, [window](const Timer& timer) { return timer.window == window; });
     std::erase(s.paintPending, window);
 }

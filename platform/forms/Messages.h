@@ -5,8 +5,10 @@
 
 #include "platform/rtl/Types.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 using LONG_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
@@ -33,6 +35,8 @@ struct TMsg {
     LPARAM lParam = 0;
     DWORD time = 0;
     TPoint pt;
+    // Input carries the key state of its arrival: taken, it becomes what GetKeyState reads.
+    std::shared_ptr<const std::array<BYTE, 256>> keys;
 };
 
 // Window messages (Windows values).

@@ -23,7 +23,8 @@ namespace {
 struct UiState {
     HWND focus = nullptr;
     HWND capture = nullptr;
-    std::array<BYTE, 256> keys{};
+    std::array<BYTE, 256> keys{};    // as of the input last taken from the queue (GetKeyState)
+    std::array<BYTE, 256> keysNow{}; // as the keyboard holds them (GetAsyncKeyState)
     UINT doubleClickTime = 500;
     HCURSOR cursor = nullptr;
     std::map<HDC, HWND> dcs; // contexts from GetDC and BeginPaint
@@ -215,11 +216,12 @@ SHORT GetKeyState(int virtualKey) {
 }
 
 SHORT GetAsyncKeyState(int virtualKey) {
-    return (ui().keys[static_cast<std::size_t>(virtualKey & 0xFF)] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+    return (ui().keysNow[static_cast<std::size_t>(virtualKey & 0xFF)] & 0x80) ? static_cast<SHORT>(0x8000)
+                                                                              : 0;
 }
 
 void InputRouting::SetKeyDown(int virtualKey, bool down) {
-    auto& state = ui().keys[static_cast<std::size_t>(virtualKey & 0xFF)];
+    auto& state = ui().keysNow[static_cast<std::size_t>(virtualKey & 0xFF)];
     if (down && !(state & 0x80)) state ^= 0x01; // toggles on every press
     state = static_cast<BYTE>(down ? (state | 0x80) : (state & ~0x80));
     // The left and right modifier keys also count as the generic one.
@@ -239,6 +241,16 @@ void InputRouting::SetKeyDown(int virtualKey, bool down) {
     default:
         break;
     }
+    if (!WindowSystem::KeyedInputWaiting()) ui().keys = ui().keysNow;
+}
+
+std::shared_ptr<const std::array<BYTE, 256>> InputRouting::KeysNow() {
+    return std::make_shared<const std::array<BYTE, 256>>(ui().keysNow);
+}
+
+void InputRouting::TakeKeys(const TMsg& msg) {
+    if (!msg.keys) return;
+    ui().keys = WindowSystem::KeyedInputWaiting() ? *msg.keys : ui().keysNow;
 }
 
 bool GetCursorPos(TPoint& point) {

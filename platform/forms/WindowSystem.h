@@ -57,6 +57,10 @@ void SetCurrentMessage(const TMsg& msg);
 // Stamps a message with the clock's time and the cursor position.
 TMsg MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostInput(const TMsg& msg);
+// Whether a message is key input, which goes to the window with the focus when taken.
+bool IsKeyInput(const TMsg& msg);
+// Whether input that carries its key state waits in the queue.
+bool KeyedInputWaiting();
 // Puts a message taken from the queue back at its head, to be the next one taken.
 void PostInputFirst(const TMsg& msg);
 // The cursor position in screen coordinates, as the last input left it.

@@ -1,6 +1,6 @@
 // The windowing core around standard controls, which wrap native widgets: a real popup menu
 // taking Qt's focus from an edit is no change of the active control, and an edit's formatting
-// rectangle places its text.
+// rectangle places its text; keys typed ahead of a busy program reach the right edit.
 #include "platform/forms/Input.h"
 #include "platform/forms/WinApi.h"
 #include "platform/graphics/Gdi.h"
@@ -134,6 +134,32 @@ TEST_F(NativeControlsTest, ACharacterPostedByTheProgramIsTyped) {
     SendMessage(edit->GetHandle(), WM_CHAR, 0x20AC, 0); // "€", beyond what KeyPress sees
     Input::ProcessMessages();
     EXPECT_EQ(edit->GetText(), "a€b");
+}
+
+// Keys typed while the program is busy wait in the queue: each goes to the control that has the
+// focus when it is handled, with the modifier keys held as it was typed.
+TEST_F(NativeControlsTest, KeysTypedAheadOfABusyProgramFollowTheFocusAndKeepTheirModifiers) {
+    int saves = 0;
+    form->AddShortCutHandler([&](TShortCut shortCut) {
+        if (shortCut != ShortCut('S', {ssCtrl})) return false;
+        ++saves;
+        return true;
+    });
+    edit->SetFocus();
+    Input::ProcessMessages();
+    {
+        Input::TBusyProgram busy;
+        Input::Key(VK_TAB);
+        Input::Type("ab");
+        Input::KeyDown(VK_CONTROL, {ssCtrl});
+        Input::Key('S', {ssCtrl});
+        Input::KeyUp(VK_CONTROL);
+        EXPECT_EQ(edit->GetText(), "") << "nothing is handled while the program is busy";
+    }
+    EXPECT_EQ(edit->GetText(), "");
+    EXPECT_EQ(other->GetText(), "ab");
+    EXPECT_EQ(saves, 1);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0) << "Ctrl is up once its release is handled";
 }
 
 namespace {
