@@ -162,7 +162,8 @@ void TCustomqmDBGrid::LoadRecordWindow(TWindowLoad direction, TWindowTop top,
             fill(Add(), currentPosition);
             prependFrom(currentPosition, before, widenBack);
             dataSet->SetBookmarkStr(bookmark);
-            appendFrom(currentPosition, after, !unmet.empty());
+            // Rows the walk back did not find before the first record come after the current one.
+            appendFrom(currentPosition, std::max(after, window - GetCount()), !unmet.empty());
         }
     }
     SyncFocusWithDataSet();

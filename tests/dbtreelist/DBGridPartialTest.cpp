@@ -167,6 +167,34 @@ TEST_F(DBGridTest, APartialJumpShowsTheRecordAtTheEdgeItCameFrom) {
     EXPECT_EQ(grid->GetFocusedNodeAbsoluteIndex(), grid->GetTopIndex());
 }
 
+// A window loaded around a record near the first one runs on past half a window after it, so that
+// it still holds a whole window of records.
+TEST_F(DBGridTest, APartialWindowNearTheFirstRecordStillHoldsAWholeWindow) {
+    Fill(Many(3000));
+    grid->SetPartialLoad(true);
+    Connect();
+    const int window = grid->GetRecordWindowSize();
+    const int middle = window / 2;
+    for (const int id : {1, 5, middle - 1, middle + 3}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(data->Locate("ID", 2000, {}));
+        Input::ProcessMessages();
+        data->MoveBy(id - 2000);
+        Input::ProcessMessages();
+        ASSERT_EQ(Id(grid, grid->GetFocusedNode()), id);
+        const int before = std::min(id, middle);
+        const int end = std::max(window, window + middle - before);
+        const int first = id - before + 1;
+        EXPECT_EQ(grid->GetCount(), window);
+        EXPECT_EQ(Id(grid, grid->GetItem(0)), first);
+        TqmTreeListNode* last = grid->GetItem(grid->GetCount() - 1);
+        EXPECT_EQ(Id(grid, last), first + window - 1);
+        EXPECT_EQ(static_cast<TqmDBGridNode*>(last)->RecordPosition, end - 1);
+        EXPECT_EQ(grid->IsFirstRecordLoaded(), id <= middle);
+        EXPECT_FALSE(grid->IsLastRecordLoaded());
+    }
+}
+
 // A jump far from the selection loads a window that still reaches every selected record, walking
 // back to a selection left behind and on to one ahead.
 TEST_F(DBGridTest, APartialJumpKeepsTheSelectedRecordsInRows) {
