@@ -616,7 +616,7 @@ void TField::CalcLookupValue() {
     }
     if (!lookupList_) {
         // The first record of a key wins, as a search from the first record finds it.
-        auto list = std::make_unique<std::map<Variant, Variant>>();
+        auto list = std::make_shared<std::unordered_map<Variant, Variant, TVarHash, TVarEqual>>();
         TBookmarkStr position = lookupDataSet_->GetBookmarkStr();
         lookupDataSet_->DisableControls();
         try {
@@ -629,7 +629,16 @@ void TField::CalcLookupValue() {
             throw;
         }
         lookupDataSet_->EnableControls();
-        lookupList_ = std::move(list);
+        lookupList_ = list;
+        // The alike fields without a list would read the same one during this record's calculation.
+        TFields* fields = dataSet_->GetFields();
+        for (int i = 0; i < fields->GetCount(); ++i) {
+            TField* other = fields->GetFields(i);
+            if (!other->lookupList_ && other->fieldKind_ == fkLookup && other->lookupCache_ &&
+                other->lookupDataSet_ == lookupDataSet_ && other->lookupKeyFields_ == lookupKeyFields_ &&
+                other->lookupResultField_ == lookupResultField_)
+                other->lookupList_ = list;
+        }
     }
     const auto found = lookupList_->find(dataSet_->GetFieldValues(keyFields_));
     SetAsVariant(found == lookupList_->end() ? Variant::Null() : found->second);

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TDataSet;
@@ -300,7 +301,8 @@ class TField : public TComponent {
     void SetKeyFields(const std::string& value) { keyFields_ = value; }
     // With LookupCache the lookup dataset is read once into a list of keys and results, instead of
     // being searched for every record; RefreshLookupList drops the list, which is read again at the
-    // next lookup (after the lookup dataset changed or was reopened).
+    // next lookup (after the lookup dataset changed or was reopened). The fields of a dataset that
+    // look up the same result by the same key read the lookup dataset once for all of them.
     bool GetLookupCache() const { return lookupCache_; }
     void SetLookupCache(bool value);
     void RefreshLookupList();
@@ -370,7 +372,8 @@ private:
     std::string lookupResultField_;
     std::string keyFields_;
     bool lookupCache_ = false;
-    std::unique_ptr<std::map<Variant, Variant>> lookupList_;
+    // Shared with the fields of the dataset that look up the same result by the same key.
+    std::shared_ptr<const std::unordered_map<Variant, Variant, TVarHash, TVarEqual>> lookupList_;
     // While OnValidate runs, reads see the value about to be written.
     const void* validatingBuffer_ = nullptr;
     bool validating_ = false;

@@ -10,6 +10,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -307,6 +308,31 @@ int VarCompare(const Variant& left, const Variant& right) {
     if (leftInteger) return CompareIntegerReal(std::get<std::int64_t>(left.value_), right.AsDouble());
     if (rightInteger) return -CompareIntegerReal(std::get<std::int64_t>(right.value_), left.AsDouble());
     return CompareReals(left.AsDouble(), right.AsDouble());
+}
+
+std::size_t VarHash(const Variant& value) {
+    const TVarType type = value.VarType();
+    switch (GroupOf(type)) {
+    case 0:
+        return 0;
+    case 1:
+        return value.AsBoolean() ? 2 : 1;
+    case 3:
+        // Texts equal by the locale rule are the same bytes (its last level compares them).
+        return std::hash<std::string_view>()(std::get<std::string>(value.value_));
+    case 4: {
+        std::size_t result = 4;
+        for (const Variant& element : value.Elements())
+            result = result * 31 + VarHash(element);
+        return result;
+    }
+    default:
+        break;
+    }
+    // Numbers of every type compare by value: hash that value as a real (0 and -0 alike, one NaN).
+    const double real = value.AsDouble();
+    if (std::isnan(real)) return 3;
+    return std::hash<double>()(real == 0 ? 0.0 : real);
 }
 
 TVarType VarType(const Variant& value) {

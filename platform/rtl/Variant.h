@@ -100,6 +100,7 @@ private:
     std::variant<std::monostate, std::int64_t, double, bool, std::string, std::vector<Variant>> value_;
 
     friend int VarCompare(const Variant& left, const Variant& right);
+    friend std::size_t VarHash(const Variant& value);
 };
 
 TVarType VarType(const Variant& value);
@@ -120,6 +121,14 @@ int VarCompare(const Variant& left, const Variant& right);
 inline bool operator<(const Variant& left, const Variant& right) {
     return VarCompare(left, right) < 0;
 }
+// A hash agreeing with that order: values comparing equal (1 and 1.0, Null and Empty) hash alike.
+std::size_t VarHash(const Variant& value);
+struct TVarHash {
+    std::size_t operator()(const Variant& value) const { return VarHash(value); }
+};
+struct TVarEqual {
+    bool operator()(const Variant& left, const Variant& right) const { return VarCompare(left, right) == 0; }
+};
 
 // The class library's Unassigned and Null, ready-made; both are constant-initialised, so they may be
 // used from any static initialiser.

@@ -428,6 +428,89 @@ TEST(MemoryData, CalculatedAndLookupFields) {
     EXPECT_TRUE(VarIsNull(rates->Lookup("ID", Variant(99), "Name")));
 }
 
+// Cached lookups answer as the dataset's own search does, keyed by a number of another type or by
+// Null, whether the fields share a list (same key and result) or not, and read the lookup dataset
+// again once refreshed, also after it was reopened.
+TEST(MemoryData, CachedLookupFieldsAnswerAsTheSearch) {
+    auto rates = MakePeople();
+    rates->Open();
+    AddPerson(rates.get(), 10, "Senior");
+    AddPerson(rates.get(), 20, "Junior");
+    rates->Append();
+    rates->FieldByName("Name")->SetAsString("Nobody");
+    rates->Post();
+
+    DataSetPtr staff(new TqmMemoryData(nullptr));
+    auto* grade = new TIntegerField(staff.get());
+    grade->SetFieldName("Grade");
+    grade->SetDataSet(staff.get());
+    auto* rate = new TFloatField(staff.get());
+    rate->SetFieldName("Rate");
+    rate->SetDataSet(staff.get());
+    struct Lookup {
+        const char* name;
+        const char* key;
+        const char* result;
+        bool cached;
+    };
+    const std::vector<Lookup> lookups = {{"Plain", "Grade", "Name", false},
+                                         {"ByGrade", "Grade", "Name", true},
+                                         {"AgainByGrade", "Grade", "Name", true},
+                                         {"ByRate", "Rate", "Name", true},
+                                         {"IdByGrade", "Grade", "ID", true}};
+    for (const Lookup& lookup : lookups) {
+        auto* field = new TStringField(staff.get());
+        field->SetFieldName(lookup.name);
+        field->SetSize(20);
+        field->SetFieldKind(fkLookup);
+        field->SetLookupDataSet(rates.get());
+        field->SetKeyFields(lookup.key);
+        field->SetLookupKeyFields("ID");
+        field->SetLookupResultField(lookup.result);
+        field->SetLookupCache(lookup.cached);
+        field->SetDataSet(staff.get());
+    }
+    staff->Open();
+    staff->AppendRecord({Variant(20), Variant(10.0)});
+    staff->AppendRecord({Variant::Null(), Variant(20.0)});
+    staff->AppendRecord({Variant(30), Variant::Null()});
+    auto rows = [&] {
+        std::vector<std::string> texts;
+        for (staff->First(); !staff->GetEof(); staff->Next()) {
+            std::string text;
+            for (const Lookup& lookup : lookups)
+                text += (staff->FieldByName(lookup.name)->IsNull()
+                             ? std::string("-")
+                             : staff->FieldByName(lookup.name)->GetAsString()) +
+                        " ";
+            texts.push_back(text);
+        }
+        return texts;
+    };
+    auto refresh = [&] {
+        for (const Lookup& lookup : lookups)
+            staff->FieldByName(lookup.name)->RefreshLookupList();
+    };
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Junior Junior Junior Senior 20 ",
+                                                "Nobody Nobody Nobody Junior - ", "- - - Nobody - "}));
+
+    rates->First();
+    rates->Edit();
+    rates->FieldByName("ID")->SetAsInteger(30);
+    rates->Post();
+    refresh();
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"Junior Junior Junior - 20 ", "Nobody Nobody Nobody Junior - ",
+                                        "Senior Senior Senior Nobody 30 "}));
+
+    rates->Close();
+    rates->Open();
+    AddPerson(rates.get(), 20, "Trainee");
+    refresh();
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"Trainee Trainee Trainee - 20 ", "- - - Trainee - ", "- - - - - "}));
+}
+
 TEST(MemoryData, BlobStreamsReadAndWriteTheBufferString) {
     auto data = OpenPeople({"Ann"});
     auto* notes = static_cast<TBlobField*>(data->FieldByName("Notes"));

@@ -139,7 +139,7 @@ TEST_F(RtlVariant, TotalOrder) {
         {"é"},
         {"f"},
         {VarArrayOf({})},
-        {VarArrayOf({1})},
+        {VarArrayOf({1}), VarArrayOf({1.0})},
         {VarArrayOf({1, "a"})},
         {VarArrayOf({2})},
     };
@@ -152,6 +152,9 @@ TEST_F(RtlVariant, TotalOrder) {
                     const int actual = VarCompare(a, b);
                     EXPECT_EQ((actual > 0) - (actual < 0), expected);
                     EXPECT_EQ(a == b, expected == 0);
+                    if (expected == 0) {
+                        EXPECT_EQ(VarHash(a), VarHash(b));
+                    }
                 }
             }
         }
