@@ -120,8 +120,9 @@ TEST_P(DBGridShiftKeyTest, SelectsFromTheAnchorToTheNewRecord) {
     } else {
         EXPECT_LT(reached, 200);
     }
-    if (key.ToTheEnd && (grid->IsLoadAllRecords() || grid->IsPlainGridMode()))
+    if (key.ToTheEnd && (grid->IsLoadAllRecords() || grid->IsPlainGridMode())) {
         EXPECT_EQ(reached, key.Direction > 0 ? 400 : 1);
+    }
     EXPECT_EQ(SelectedIds(), Range(200, reached));
     // A group row on top takes the focus from Home but no part in the selection.
     TqmTreeListNode* focused = grid->GetFocusedNode();
