@@ -6,6 +6,8 @@
 #include "platform/forms/ControlsPrivate.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/QtSupport.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "platform/stdctrls/StdCtrlsPrivate.h"
 
@@ -15,7 +17,6 @@
 #include <QStyle>
 #include <QTreeView>
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -55,25 +56,13 @@ namespace {
 
 using Node = TFolderTree::Node;
 
-std::string Lower(const std::string& text) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 bool NameBefore(const std::string& a, const std::string& b) {
-    const std::string lowerA = Lower(a), lowerB = Lower(b);
+    const std::string lowerA = LowerCase(a), lowerB = LowerCase(b);
     return lowerA != lowerB ? lowerA < lowerB : a < b;
 }
 
 std::string ChildPath(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-bool IsFolder(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
 }
 
 // The folder's subfolders by name, hidden ones left out; only the first found with firstOnly.
@@ -212,7 +201,7 @@ void TFolderTree::SetRoot(TBrowseRoot root) {
     case brDesktop: {
         top = virtualItem(root_.get(), "Desktop", biDesktop);
         const char* home = std::getenv("HOME");
-        if (home && IsFolder(home)) top->Add({"Home", home, biHome}, 0);
+        if (home && DirectoryExists(home)) top->Add({"Home", home, biHome}, 0);
         fileSystem(virtualItem(top, "Computer", biComputer));
         break;
     }
@@ -301,7 +290,7 @@ TFolderTree::Node* TFolderTree::Locate(const std::string& pathOrName) {
         }
         // A folder not listed (hidden, or made since) shows once a path leads to it.
         const std::string childPath = ChildPath(node->item.Path, name);
-        if (!IsFolder(childPath)) return nullptr;
+        if (!DirectoryExists(childPath)) return nullptr;
         const auto place = std::find_if(node->children.begin(), node->children.end(), [&](const auto& child) {
             return NameBefore(name, child->item.DisplayName);
         });
