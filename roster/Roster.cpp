@@ -374,9 +374,7 @@ int TRosterModel::AddResourceRow(const std::string& name, int id) {
     // Every slot's row is found again from its rostered resource when it is next read, so a chart
     // filled under an update lock costs its slots plus its rows, not their product.
     ++rowsGeneration_;
-    if (!IsUpdating())
-        for (int i = 0; i < slots_->GetCount(); ++i)
-            UpdateSlotShape(slots_->GetItem(i), {rsdTop}, true);
+    UpdateShapes({rsdTop}, true);
     UpdateVertScrollBar();
     InvalidateAreas(raAll, rpLater);
     return index;
