@@ -382,13 +382,7 @@ TqmLoadPlan TCustomqmDBTreeListControl::MakeLoadPlan() const {
     for (int i = 0; i < GetColumnCount(); ++i) {
         TqmDBTreeListColumn* column = GetDBColumn(i);
         if (!column) continue;
-        if (column->GetField() && column->GetIndex() >= 0) {
-            plan.Cells.push_back(PlanCell(column));
-            plan.Width = std::max(plan.Width, plan.Cells.back().Index + 1);
-            if (plan.Cells.back().LookupKey)
-                plan.LookupWidth =
-                    std::max(plan.LookupWidth, static_cast<size_t>(plan.Cells.back().LookupSlot) + 1);
-        }
+        if (column->GetField() && column->GetIndex() >= 0) plan.Add(PlanCell(column));
         if (column->GetSummaryFooterType() != cstNone) plan.Footers.push_back(column);
     }
     return plan;

@@ -12,6 +12,7 @@
 #include "platform/rtl/PackedVariant.h"
 #include "treelist/qmTLControl.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -230,6 +231,12 @@ struct TqmLoadPlan {
     std::vector<TCell> Cells;
     size_t Width = 0;       // one past the highest cell index
     size_t LookupWidth = 0; // one past the highest lookup cell's slot
+    // Takes the cell, widening the nodes' arrays to hold it.
+    void Add(const TCell& cell) {
+        Cells.push_back(cell);
+        Width = std::max(Width, cell.Index + 1);
+        if (cell.LookupKey) LookupWidth = std::max(LookupWidth, static_cast<size_t>(cell.LookupSlot) + 1);
+    }
     std::vector<TqmDBTreeListColumn*> Footers;
     // A record's texts joined, and where each ends: one buffer the loads of a walk reuse.
     mutable std::string Joined;

@@ -257,14 +257,9 @@ void TCustomqmDBGrid::LoadDeferredCells(const TqmDBTreeListColumn* column) {
     // The cells left out, in index order: each node's texts are joined once, as a load joins them.
     TqmLoadPlan plan;
     for (TqmDBTreeListColumn* left : taken)
-        if (left->GetIndex() >= 0 && left->GetField()) plan.Cells.push_back(PlanCell(left));
+        if (left->GetIndex() >= 0 && left->GetField()) plan.Add(PlanCell(left));
     std::sort(plan.Cells.begin(), plan.Cells.end(),
               [](const TqmLoadPlan::TCell& a, const TqmLoadPlan::TCell& b) { return a.Index < b.Index; });
-    for (const TqmLoadPlan::TCell& cell : plan.Cells) {
-        plan.Width = std::max(plan.Width, cell.Index + 1);
-        if (cell.LookupKey)
-            plan.LookupWidth = std::max(plan.LookupWidth, static_cast<size_t>(cell.LookupSlot) + 1);
-    }
     std::vector<std::pair<Variant, TqmDBGridNode*>> rows;
     for (TqmTreeListNode* node : AllNodes())
         if (node->GetCount() == 0) rows.emplace_back(NodeKey(node), GridNode(node));

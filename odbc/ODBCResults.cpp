@@ -514,8 +514,8 @@ std::string THstmt::CellString(int column, int row) {
     const void* buffer = nullptr;
     if (const ColumnRec* record = ValueCell(column, row, buffer))
         return ValueToText(buffer, record->CType, stringTrimming_, record->ElementSize);
-    if (CellInRange(column, row) && Column(column)->IsBlob) return StreamToText(CellMemory(column, row));
-    return {};
+    const ColumnRec* record = CellInRange(column, row);
+    return record && record->IsBlob ? StreamToText(CellMemory(column, row)) : std::string();
 }
 
 double THstmt::CellDouble(int column, int row) const {
