@@ -1,13 +1,10 @@
 // The write-ahead log's checkpoints, run after the commits by a thread of the file's own: the log stays
 // bounded, nothing committed is lost however the connections end, and no thread outlives them.
 #include "engine/core/Checkpoints.h"
+#include "tests/engine/core/Checkpointing.h"
 #include "tests/engine/core/EngineFixture.h"
 #include "tests/engine/core/FileFaults.h"
 #include "tests/support/ChildProcess.h"
-
-#include <chrono>
-#include <fstream>
-#include <thread>
 
 namespace vemra::test {
 namespace {
@@ -17,38 +14,6 @@ namespace fs = std::filesystem;
 // A row of this many bytes takes some fifty pages of the log.
 constexpr std::size_t rowBytes = 200 * 1024;
 constexpr std::uintmax_t pagesPerCommit = rowBytes / 4096 + 8;
-
-// Pages in the file's log, as far as it has ever been written (SQLite writes it again from its start
-// after a checkpoint that copied all of it, and keeps its size).
-std::uintmax_t LogPages(const fs::path& file) {
-    std::error_code error;
-    const std::uintmax_t bytes = fs::file_size(file.string() + "-wal", error);
-    constexpr std::uintmax_t header = 32, frameHeader = 24, pageBytes = 4096;
-    return error || bytes < header ? 0 : (bytes - header) / (frameHeader + pageBytes);
-}
-
-// Threads of this process that are checkpointers.
-int CheckpointerThreads() {
-    int count = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name == sqlite::threadName) ++count;
-    }
-    return count;
-}
-
-// The checkpointer threads once their count is the one expected: a thread joined may still show in
-// /proc for a moment while the system ends it.
-int CheckpointerThreadsSettled(int expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int count = CheckpointerThreads();
-    while (count != expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        count = CheckpointerThreads();
-    }
-    return count;
-}
 
 class CheckpointTest : public EngineTest {
 protected:
@@ -118,23 +83,23 @@ TEST_F(CheckpointTest, LongReaderHoldsTheLogOnlyWhileItReads) {
 // Connections to one file share one checkpointer; another file has its own; the last connection to
 // close ends it.
 TEST_F(CheckpointTest, ConnectionsToOneFileShareACheckpointer) {
-    ASSERT_EQ(CheckpointerThreadsSettled(1), 1); // the fixture's connection
+    ASSERT_EQ(CheckpointerThreads(1), 1); // the fixture's connection
     auto second = Connect(file);
-    EXPECT_EQ(CheckpointerThreads(), 1);
+    EXPECT_EQ(CheckpointerThreads(1), 1);
     const fs::path other = folder.Path() / "other.db";
     CreateDatabase(other);
     auto third = Connect(other);
-    EXPECT_EQ(CheckpointerThreads(), 2);
+    EXPECT_EQ(CheckpointerThreads(2), 2);
     // Both connections' commits reach the one checkpointer.
     CommitRows(*db, 1, 40);
     CommitRows(*second, 41, 40);
     db.reset();
-    EXPECT_EQ(CheckpointerThreads(), 2);
+    EXPECT_EQ(CheckpointerThreads(2), 2);
     CommitRows(*second, 81, 40);
     second.reset();
-    EXPECT_EQ(CheckpointerThreadsSettled(1), 1);
+    EXPECT_EQ(CheckpointerThreads(1), 1);
     third.reset();
-    EXPECT_EQ(CheckpointerThreadsSettled(0), 0);
+    EXPECT_EQ(CheckpointerThreads(0), 0);
     ExpectRows(120);
 }
 
@@ -149,7 +114,7 @@ TEST_F(CheckpointTest, ClosingWhileACheckpointIsAskedOrRunning) {
         CommitRows(*writer, rows + 1, commits);
         rows += commits;
         writer.reset();
-        EXPECT_EQ(CheckpointerThreadsSettled(0), 0);
+        EXPECT_EQ(CheckpointerThreads(0), 0);
         EXPECT_EQ(LogPages(file), 0u); // no log left after the last close
     }
     ExpectRows(rows);
