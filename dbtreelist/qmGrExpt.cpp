@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Restore.h"
 
+#include <array>
 #include <memory>
 #include <unordered_set>
 
@@ -69,13 +70,17 @@ char Windows1252Of(char32_t codePoint) {
 
 void AppendHTMLEscaped(std::string& out, std::string_view text) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    const auto plain = [](char c) {
-        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
-    };
+    // Printable ASCII other than & < > ": copied as it is. A table, as this runs for every cell.
+    static constexpr std::array<bool, 256> plain = [] {
+        std::array<bool, 256> bytes{};
+        for (int c = 0x20; c < 0x7F; ++c)
+            bytes[c] = c != '&' && c != '<' && c != '>' && c != '"';
+        return bytes;
+    }();
     for (std::size_t at = 0; at < text.size();) {
         // Runs of plain characters are copied whole.
         std::size_t end = at;
-        while (end < text.size() && plain(text[end]))
+        while (end < text.size() && plain[static_cast<unsigned char>(text[end])])
             ++end;
         out.append(text.substr(at, end - at));
         if (end == text.size()) break;
@@ -88,16 +93,16 @@ void AppendHTMLEscaped(std::string& out, std::string_view text) {
         }
         switch (codePoint) {
         case '&':
-            out += "&amp;";
+            out += std::string_view("&amp;");
             break;
         case '<':
-            out += "&lt;";
+            out += std::string_view("&lt;");
             break;
         case '>':
-            out += "&gt;";
+            out += std::string_view("&gt;");
             break;
         case '"':
-            out += "&quot;";
+            out += std::string_view("&quot;");
             break;
         case '\t':
         case '\n':

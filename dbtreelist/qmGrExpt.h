@@ -129,8 +129,9 @@ private:
     void WriteGroupFooter(TqmTreeListNode* node, int level);
     // Rows gather in rows_ and go to the file in large pieces.
     void FlushRows();
+    // A data cell of a column: Open, the escaped text, Close; Empty for an empty text.
     struct TCellParts {
-        std::string Open, Tags, Close, Empty;
+        std::string Open, Close, Empty;
     };
     std::vector<TCellParts> cells_;
     std::string indent_;

@@ -76,14 +76,17 @@ void TqmDBGridExportHTML::BeginExport() {
     for (const auto& rule : rules)
         page += std::string(".") + rule.name + "{" + FontRule(rule.font, rule.color) + "}\r\n";
     page += "-->\r\n</STYLE>\r\n</HEAD> \r\n<BODY BGCOLOR=\"#C0C0C0\">\r\n";
-    // What every data cell of a column starts and ends with, made once.
+    // What every data cell of a column starts and ends with, and its whole empty cell, made once.
     cells_.clear();
     for (int header : GetColumns()) {
         const TFont* font = Grid->GetColumnFont(header);
-        cells_.push_back({"<TD NOWRAP ALIGN=" + Quoted(AlignmentWord(ColumnAt(header)->GetAlignment())) +
-                              " BGCOLOR=\"#" + ColorText(Grid->GetColumnColor(header)) + "\"><FONT STYLE=\"" +
-                              HTMLEscape(FontRule(font, font->GetColor())) + "\">",
-                          OpeningTags(font), ClosingTags(font), Content(font, "")});
+        const std::string open =
+            "<TD NOWRAP ALIGN=" + Quoted(AlignmentWord(ColumnAt(header)->GetAlignment())) + " BGCOLOR=\"#" +
+            ColorText(Grid->GetColumnColor(header)) + "\"><FONT STYLE=\"" +
+            HTMLEscape(FontRule(font, font->GetColor())) + "\">";
+        const std::string close = "</FONT></TD>";
+        cells_.push_back(
+            {open + OpeningTags(font), ClosingTags(font) + close, open + Content(font, "") + close});
     }
     indent_ = "<TD NOWRAP BGCOLOR=\"#" + ColorText(Grid->GetGroupNodeColor()) + "\" WIDTH=\"10\"></TD>";
     rows_.clear();
@@ -160,18 +163,16 @@ void TqmDBGridExportHTML::ExportRow(TqmTreeListNode* node) {
         bool markup = false;
         const std::string text = CellText(node, columns[i], vfHTML, markup);
         const TCellParts& parts = cells_[i];
-        rows_ += parts.Open;
         if (text.empty()) {
             rows_ += parts.Empty;
-        } else {
-            rows_ += parts.Tags;
-            if (markup)
-                rows_ += text;
-            else
-                AppendHTMLEscaped(rows_, text);
-            rows_ += parts.Close;
+            continue;
         }
-        rows_ += "</FONT></TD>";
+        rows_ += parts.Open;
+        if (markup)
+            rows_ += text;
+        else
+            AppendHTMLEscaped(rows_, text);
+        rows_ += parts.Close;
     }
     rows_ += "</TR>\r\n";
     const int footers = node ? Grid->GetNodeFooterCount(node) : 0;
