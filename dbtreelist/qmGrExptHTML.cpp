@@ -89,7 +89,6 @@ void TqmDBGridExportHTML::BeginExport() {
             {open + OpeningTags(font), ClosingTags(font) + close, open + Content(font, "") + close});
     }
     indent_ = "<TD NOWRAP BGCOLOR=\"#" + ColorText(Grid->GetGroupNodeColor()) + "\" WIDTH=\"10\"></TD>";
-    rows_.clear();
     framed_ = Grid->GetBorderStyle() == bsSingle;
     if (framed_)
         page += "<TABLE BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\" BGCOLOR=\"#C0C0C0\"><TR><TD>\r\n";
@@ -103,7 +102,6 @@ void TqmDBGridExportHTML::BeginExport() {
 }
 
 void TqmDBGridExportHTML::EndExport() {
-    FlushRows();
     Write(std::string("</TABLE>\r\n") + (framed_ ? "</TD></TR></TABLE>\r\n" : "") + "</BODY>\r\n</HTML>\r\n");
 }
 
@@ -144,46 +142,41 @@ void TqmDBGridExportHTML::ExportRow(TqmTreeListNode* node) {
     const std::vector<int>& columns = GetColumns();
     const int groups = GetGroupCount();
     const std::string& indent = indent_;
+    std::string& out = Pending();
     if (node && node->GetCount() > 0) {
         const int level = node->GetLevel();
-        rows_ += "<TR class=\"Group\" BGCOLOR=\"#" + ColorText(Grid->GetGroupNodeColor()) + "\">";
+        out += "<TR class=\"Group\" BGCOLOR=\"#" + ColorText(Grid->GetGroupNodeColor()) + "\">";
         for (int g = 0; g < level; ++g)
-            rows_ += indent;
+            out += indent;
         const int span = static_cast<int>(columns.size()) + groups - level;
-        rows_ +=
-            "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=" + Quoted(std::to_string(span)) + ">" +
-            Content(Grid->GetFont(), Grid->GetNodeString(node, Grid->GetGroupColumn(level)->GetIndex())) +
-            "</TD></TR>\r\n";
+        out += "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=" + Quoted(std::to_string(span)) + ">" +
+               Content(Grid->GetFont(), Grid->GetNodeString(node, Grid->GetGroupColumn(level)->GetIndex())) +
+               "</TD></TR>\r\n";
         return;
     }
-    rows_ += "<TR>";
+    out += "<TR>";
     for (int g = 0; g < groups; ++g)
-        rows_ += indent;
+        out += indent;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         bool markup = false;
         const std::string text = CellText(node, columns[i], vfHTML, markup);
         const TCellParts& parts = cells_[i];
         if (text.empty()) {
-            rows_ += parts.Empty;
+            out += parts.Empty;
             continue;
         }
-        rows_ += parts.Open;
+        out += parts.Open;
         if (markup)
-            rows_ += text;
+            out += text;
         else
-            AppendHTMLEscaped(rows_, text);
-        rows_ += parts.Close;
+            AppendHTMLEscaped(out, text);
+        out += parts.Close;
     }
-    rows_ += "</TR>\r\n";
+    out += "</TR>\r\n";
     const int footers = node ? Grid->GetNodeFooterCount(node) : 0;
-    if (footers > 0 || rows_.size() >= 1 << 18) FlushRows();
+    Written();
     for (int n = 0; n < footers; ++n)
         WriteGroupFooter(node, Grid->GetNodeFooterLevel(node, n));
-}
-
-void TqmDBGridExportHTML::FlushRows() {
-    Write(rows_);
-    rows_.clear();
 }
 
 void TqmDBGridExportHTML::WriteGroupFooter(TqmTreeListNode* node, int level) {
@@ -205,7 +198,6 @@ void TqmDBGridExportHTML::WriteGroupFooter(TqmTreeListNode* node, int level) {
 }
 
 void TqmDBGridExportHTML::ExportFooter() {
-    FlushRows();
     if (!Grid->GetShowSummaryFooter() || Grid->IsPlainGridMode()) return;
     const int groups = GetGroupCount();
     std::string row = "<TR class=\"Footer\" BGCOLOR=\"#" + ColorText(Grid->GetHeaderColor()) + "\">";

@@ -706,18 +706,23 @@ TEST_F(GridExportTest, BadTargetsAreRefusedNamingTheFile) {
     }
     EXPECT_EQ(ReadAll(File("readonly.txt")), "kept");
 
-    // A full disk.
+    // A full disk: met by the last piece of a small page, and by an early piece of a large one
+    // while later pieces are still being made.
     std::ofstream(File("full.txt")) << "older";
     const std::string target = File("full.txt");
-    std::string outcome = "written";
-    try {
-        const tavrolink::test::FileSizeLimit full(200);
-        ExportGridToHTML(grid, target, true);
-    } catch (const Exception& error) {
-        outcome = error.GetMessage();
+    for (const int rows : {0, 2000}) {
+        SCOPED_TRACE(rows);
+        Fill(NumberedStaff(rows));
+        std::string outcome = "written";
+        try {
+            const tavrolink::test::FileSizeLimit full(rows ? 300000 : 200);
+            ExportGridToHTML(grid, target, true);
+        } catch (const Exception& error) {
+            outcome = error.GetMessage();
+        }
+        EXPECT_EQ(outcome, "Cannot write file " + target + ". File too large");
+        EXPECT_EQ(ReadAll(target), "older");
     }
-    EXPECT_EQ(outcome, "Cannot write file " + target + ". File too large");
-    EXPECT_EQ(ReadAll(target), "older");
 
     // A grid without a dataset makes no file.
     grid->SetDataSource(nullptr);
