@@ -29,7 +29,8 @@ class TqmDBGridExport : public TObject {
     bool SaveAll = false;
     // Worksheet rows written so far.
     int RowIndex = 0;
-    // The file being written, while Execute runs.
+    // The file being written, while Execute runs. Formats write through Write: the file is written
+    // on another thread meanwhile.
     TStream* Stream = nullptr;
 
     virtual void BeginExport() {}
