@@ -29,6 +29,7 @@ struct Typed {
     bool isNull = false; // the literal NULL
     bool isLiteral = false;
     bool isParameter = false;
+    std::size_t parameter = 0; // its index, for a marker
     bool isColumn = false;
 };
 
@@ -132,6 +133,7 @@ public:
         : source_(source), catalog_(catalog), principal_(principal) {
         result_.parameters.resize(static_cast<std::size_t>(parameterCount));
         result_.parameterTyped.assign(static_cast<std::size_t>(parameterCount), false);
+        result_.parameterWritten.assign(static_cast<std::size_t>(parameterCount), false);
     }
 
     Translation Query(const ast::Select& select) {
@@ -159,7 +161,8 @@ public:
             std::vector<ColumnInfo> columns;
             const std::string select = SelectSql(*insert.select, nullptr, &columns);
             if (columns.size() != targets.size()) WrongValueCount();
-            result_.sql = keys::InsertSelect(catalog_, table, targets, select);
+            result_.sql =
+                keys::InsertSelect(catalog_, table, targets, AssignedRows(select, columns, targets));
         } else {
             std::vector<std::vector<std::string>> rows;
             for (const auto& row : insert.rows) {
@@ -620,6 +623,7 @@ private:
         typed.info.updatable = false;
         typed.category = CategoryOf(info);
         typed.isParameter = true;
+        typed.parameter = index;
         return typed;
     }
 
@@ -668,7 +672,7 @@ private:
             if (expr.op == "-") {
                 Typed typed = operand;
                 typed.sql = "(- " + operand.sql + ")"; // "--" would begin a comment
-                typed.isColumn = typed.isLiteral = false;
+                typed.isColumn = typed.isLiteral = typed.isParameter = false;
                 return typed;
             }
             return operand;
@@ -941,13 +945,9 @@ private:
         std::string sql;
         switch (target) {
         case Category::Date:
-            sql = "vemra_to_date(" + value.sql + ")";
-            break;
         case Category::Time:
-            sql = "vemra_to_time(" + value.sql + ")";
-            break;
         case Category::Timestamp:
-            sql = "vemra_to_timestamp(" + value.sql + ")";
+            sql = ToDays(target, value.sql);
             break;
         case Category::Integer:
             sql = "CAST(" + value.sql + " AS INTEGER)";
@@ -1120,20 +1120,52 @@ private:
         throw Error("42000", -265, "Procedure '" + name + "' not found");
     }
 
-    // A value assigned to a column: dates keep their date, times their time.
-    std::string Assign(const Typed& value, const ColumnInfo& target) const {
+    // The day number of a value as a date, a time or a timestamp; a date or timestamp outside the calendar
+    // fails as it is computed (22008).
+    static std::string ToDays(Category category, const std::string& sql) {
+        return (category == Category::Date   ? "vemra_to_date("
+                : category == Category::Time ? "vemra_to_time("
+                                             : "vemra_to_timestamp(") +
+               sql + ")";
+    }
+
+    // A value assigned to a column: dates keep their date, times their time. A day outside the calendar
+    // is refused as it is written, so that every stored row reads back: a marker's value as it is bound,
+    // any other value as it is computed.
+    std::string Assign(const Typed& value, const ColumnInfo& target) {
         const Category to = CategoryOf(target);
-        if (value.isNull || value.isParameter || value.isLiteral) return value.sql;
-        if (to == Category::Date && value.category != Category::Date)
-            return "vemra_to_date(" + value.sql + ")";
-        if (to == Category::Time && value.category != Category::Time)
-            return "vemra_to_time(" + value.sql + ")";
-        if (to == Category::Timestamp && value.category == Category::Text)
-            return "vemra_to_timestamp(" + value.sql + ")";
+        if (value.isNull) return value.sql;
+        if (IsDateTimeCategory(to)) {
+            if (!value.isParameter) return ToDays(to, value.sql);
+            result_.parameterWritten[value.parameter] = true;
+            return value.sql;
+        }
+        if (value.isParameter || value.isLiteral) return value.sql;
         if (to == Category::Text && value.category != Category::Text && value.category != Category::Unknown)
             return "vemra_to_text(" + value.sql + ", " + std::to_string(static_cast<int>(value.category)) +
                    ")";
         return value.sql;
+    }
+
+    // The rows of an INSERT's query, each value assigned to its column as a VALUES row's is. Left as they
+    // are when no column holds dates or times.
+    std::string AssignedRows(const std::string& select, const std::vector<ColumnInfo>& columns,
+                             const std::vector<const ColumnDef*>& targets) {
+        if (std::none_of(targets.begin(), targets.end(), [](const ColumnDef* target) {
+                return IsDateTimeCategory(CategoryOf(target->info));
+            }))
+            return select;
+        std::string names, values;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            Typed value;
+            value.sql = "\"vemra_" + std::to_string(i + 1) + "\"";
+            value.info = columns[i];
+            value.category = CategoryOf(columns[i]);
+            names += (i ? ", " : "") + value.sql;
+            values += (i ? ", " : "") + Assign(value, targets[i]->info);
+        }
+        return "WITH \"vemra_values\" (" + names + ") AS (" + select + ") SELECT " + values +
+               " FROM \"vemra_values\"";
     }
 };
 

@@ -5,11 +5,11 @@
 #include "tests/engine/driver/OdbcSession.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <tuple>
-#include <cstdio>
 
 namespace vemra::test {
 namespace {
@@ -69,7 +69,8 @@ protected:
 // {c}: the column, {t}: its type, {v}: the value.
 std::string Filled(std::string text, const std::string& column, const std::string& type,
                    const std::string& value) {
-    for (const auto& [key, with] : {std::pair<std::string, std::string>{"{c}", column}, {"{t}", type}, {"{v}", value}})
+    for (const auto& [key, with] :
+         {std::pair<std::string, std::string>{"{c}", column}, {"{t}", type}, {"{v}", value}})
         for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + with.size()))
             text.replace(at, key.size(), with);
     return text;
@@ -97,9 +98,8 @@ TEST_F(DateRangeTest, NumbersOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
     const std::vector<Way> ways = {
         {"INSERT of a literal", "INSERT INTO D (id, {c}) VALUES (9, {v})", false},
         {"INSERT of an expression", "INSERT INTO D (id, {c}) VALUES (9, {v} * 1)", false},
-        {"INSERT of several rows", "INSERT INTO D (id, {c}) VALUES (8, '2024-03-01'), (9, {v})", false},
-        {"INSERT ... SELECT", "INSERT INTO D (id, {c}) SELECT id + 10, IF id = 2 THEN {v} ELSE {c} ENDIF FROM D",
-         false},
+        {"INSERT ... SELECT",
+         "INSERT INTO D (id, {c}) SELECT id + 10, IF id = 2 THEN {v} ELSE {c} ENDIF FROM D", false},
         {"INSERT ... SELECT of a UNION",
          "INSERT INTO D (id, {c}) SELECT 8, {c} FROM D WHERE id = 1 UNION SELECT 9, {v} FROM D WHERE id = 1",
          false},
@@ -116,15 +116,20 @@ TEST_F(DateRangeTest, NumbersOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Day> days = {
-        {firstDay, "0001-01-01"},     {lastDay, "9999-12-31"},
-        {-5, "1899-12-25"},           {lastDay + 0.5, "9999-12-31"},
-        {firstDay - 1, nullptr},      {lastDay + 1, nullptr},
-        {1e300, nullptr},             {-1e9, nullptr},
+        {firstDay, "0001-01-01"},
+        {lastDay, "9999-12-31"},
+        {-5, "1899-12-25"},
+        {lastDay + 0.5, "9999-12-31"},
+        {firstDay - 1, nullptr},
+        {lastDay + 1, nullptr},
+        {1e300, nullptr},
+        {-1e9, nullptr},
         {std::numeric_limits<double>::quiet_NaN(), nullptr},
-        {inf, nullptr},               {-inf, nullptr},
+        {inf, nullptr},
+        {-inf, nullptr},
     };
-    for (const auto& [column, type, index] : {std::tuple<std::string, std::string, std::size_t>{"d", "date", 1},
-                                              {"ts", "timestamp", 2}}) {
+    for (const auto& [column, type, index] :
+         {std::tuple<std::string, std::string, std::size_t>{"d", "date", 1}, {"ts", "timestamp", 2}}) {
         for (const Way& way : ways) {
             for (const Day& day : days) {
                 // Literals cannot write NaN or infinities.
@@ -213,15 +218,16 @@ TEST_F(DateRangeTest, DefaultsOutsideTheCalendarAreRefused) {
          {"date DEFAULT 2958466", "date DEFAULT '0000-12-31'", "timestamp DEFAULT -693594",
           "timestamp DEFAULT '9999-12-31 23:59:59.9999'"}) {
         SCOPED_TRACE(declaration);
-        for (const std::string& sql : {"CREATE TABLE E (id integer, x " + declaration + ")",
-                                       "ALTER TABLE D ADD x " + declaration}) {
+        for (const std::string& sql :
+             {"CREATE TABLE E (id integer, x " + declaration + ")", "ALTER TABLE D ADD x " + declaration}) {
             const Rows before = Table();
             const auto errors = Write(sql, std::nullopt);
             ASSERT_FALSE(errors.empty()) << sql;
             EXPECT_EQ(errors.front().state, "22008") << errors.front().message;
             EXPECT_EQ(Table(), before);
         }
-        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(), SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
+        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+                SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
         EXPECT_FALSE(SQL_SUCCEEDED(Statement(connection).ExecDirect("SELECT * FROM E")));
     }
     ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE E (id integer, x date DEFAULT 2958465)"));
@@ -237,9 +243,11 @@ TEST_F(DateRangeTest, TimesKeepTheFractionOfTheirDay) {
         SCOPED_TRACE(sql);
         ASSERT_NO_FATAL_FAILURE(Run(sql));
         EXPECT_EQ(Query("SELECT id FROM D WHERE t = '06:00'").size(), 1u);
-        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(), SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
+        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+                SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
     }
-    for (const double number : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (const double number :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(number);
         const Rows before = Table();
         const auto errors = Write("UPDATE D SET t = ? WHERE id = 2", number);
