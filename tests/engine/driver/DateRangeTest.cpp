@@ -23,16 +23,21 @@ class DateRangeTest : public DatabaseTest {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE D (id integer PRIMARY KEY, d date, ts timestamp, t time)"));
-        ASSERT_NO_FATAL_FAILURE(Run("INSERT INTO D VALUES (1, '2024-01-01', '2024-01-01 08:00', '08:00')"));
-        ASSERT_NO_FATAL_FAILURE(Run("INSERT INTO D VALUES (2, '2024-06-30', '2024-06-30 17:30', '17:30')"));
+        // A key, so that the inserts check it as they write (a key to the table itself, the most of it).
+        ASSERT_NO_FATAL_FAILURE(
+            Run("CREATE TABLE D (id integer PRIMARY KEY, d date, ts timestamp, t time, up integer)"));
+        ASSERT_NO_FATAL_FAILURE(Run("ALTER TABLE D ADD FOREIGN KEY Up (up) REFERENCES D (id)"));
+        ASSERT_NO_FATAL_FAILURE(
+            Run("INSERT INTO D VALUES (1, '2024-01-01', '2024-01-01 08:00', '08:00', NULL)"));
+        ASSERT_NO_FATAL_FAILURE(
+            Run("INSERT INTO D VALUES (2, '2024-06-30', '2024-06-30 17:30', '17:30', 1)"));
         // Manual commit: a failed statement must undo its own rows, not the transaction around it.
         ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
                 SQLSetConnectAttr(connection.Handle(), SQL_ATTR_AUTOCOMMIT,
                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
     }
 
-    Rows Table() { return Query("SELECT id, d, ts, t FROM D ORDER BY id"); }
+    Rows Table() { return Query("SELECT id, d, ts, t, up FROM D ORDER BY id"); }
 
     // Runs the text (with one double bound to its marker, when given); the diagnostics when it fails.
     std::vector<Diagnostic> Write(const std::string& sql, std::optional<double> number) {
@@ -96,17 +101,17 @@ TEST_F(DateRangeTest, NumbersOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
         bool bound; // the value goes to the marker as a double
     };
     const std::vector<Way> ways = {
-        {"INSERT of a literal", "INSERT INTO D (id, {c}) VALUES (9, {v})", false},
+        {"INSERT of a literal", "INSERT INTO D (id, {c}, up) VALUES (9, {v}, 1)", false},
         {"INSERT of an expression", "INSERT INTO D (id, {c}) VALUES (9, {v} * 1)", false},
         {"INSERT ... SELECT",
-         "INSERT INTO D (id, {c}) SELECT id + 10, IF id = 2 THEN {v} ELSE {c} ENDIF FROM D", false},
+         "INSERT INTO D (id, {c}, up) SELECT id + 10, IF id = 2 THEN {v} ELSE {c} ENDIF, id FROM D", false},
         {"INSERT ... SELECT of a UNION",
          "INSERT INTO D (id, {c}) SELECT 8, {c} FROM D WHERE id = 1 UNION SELECT 9, {v} FROM D WHERE id = 1",
          false},
         {"UPDATE of a literal", "UPDATE D SET {c} = {v} WHERE id = 2", false},
         {"UPDATE of its second row", "UPDATE D SET {c} = CASE WHEN id = 2 THEN {v} ELSE {c} END", false},
         {"CAST", "INSERT INTO D (id, {c}) VALUES (9, CAST({v} AS {t}))", false},
-        {"INSERT of a marker", "INSERT INTO D (id, {c}) VALUES (9, ?)", true},
+        {"INSERT of a marker", "INSERT INTO D (id, {c}, up) VALUES (9, ?, 2)", true},
         {"UPDATE of a marker", "UPDATE D SET {c} = ? WHERE id = 2", true},
         {"a marker in a batch", "INSERT INTO D (id) VALUES (9);\nUPDATE D SET {c} = ? WHERE id = 9", true},
     };
@@ -191,8 +196,8 @@ TEST_F(DateRangeTest, TextsOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
             SCOPED_TRACE(way.what + ": " + sql + " with " + text.text);
             // The file's rows: a good one first, so that a refusal must undo it.
             std::ofstream(file, std::ios::trunc)
-                << "8,'2024-03-01','2024-03-01 10:00',\n"
-                << (text.column == "d" ? "9," + text.text + ",," : "9,," + text.text + ",") << "\n";
+                << "8,'2024-03-01','2024-03-01 10:00',,1\n"
+                << (text.column == "d" ? "9," + text.text + ",,,8" : "9,," + text.text + ",,8") << "\n";
             const Rows before = Table();
             const auto errors = Write(sql, std::nullopt);
             if (text.stored) {
