@@ -4,6 +4,7 @@
 
 #include "tests/engine/driver/OdbcSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -51,6 +52,34 @@ protected:
         return statement.Errors();
     }
 
+    // A refusal: 22008 with the message, and the table as it was.
+    void ExpectRefused(const std::vector<Diagnostic>& errors, const Rows& before,
+                       const std::string& message = "Date value out of range") {
+        if (errors.empty()) {
+            ADD_FAILURE() << "stored: " << ::testing::PrintToString(Table());
+            return;
+        }
+        EXPECT_EQ(errors.front().state, "22008") << errors.front().message;
+        EXPECT_EQ(errors.front().native, -157);
+        EXPECT_NE(errors.front().message.find(message), std::string::npos) << errors.front().message;
+        EXPECT_EQ(Table(), before);
+    }
+
+    // A value stored: a row's cell of the column begins with the text, and every row reads back.
+    void ExpectStored(const std::vector<Diagnostic>& errors, std::size_t column, const std::string& text) {
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front().message);
+        const Rows rows = Table();
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) {
+            return row[column].rfind(text, 0) == 0;
+        })) << ::testing::PrintToString(rows);
+        ReadsBackAsRecords();
+    }
+
+    void RollBack() {
+        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
+                SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
+    }
+
     // Every row of the table read into date, timestamp and time records, as a client reads them.
     void ReadsBackAsRecords() {
         Statement statement(connection);
@@ -85,13 +114,6 @@ std::string Number(double value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
     return text;
-}
-
-// True when a row's cell of the column begins with the text.
-bool Holds(const Rows& rows, std::size_t column, const std::string& text) {
-    for (const auto& row : rows)
-        if (row[column].rfind(text, 0) == 0) return true;
-    return false;
 }
 
 TEST_F(DateRangeTest, NumbersOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
@@ -139,25 +161,15 @@ TEST_F(DateRangeTest, NumbersOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
             for (const Day& day : days) {
                 // Literals cannot write NaN or infinities.
                 if (!way.bound && !std::isfinite(day.number)) continue;
-                const bool refused = !day.date;
                 const std::string sql = Filled(way.sql, column, type, Number(day.number));
                 SCOPED_TRACE(way.what + ": " + sql + " with " + Number(day.number));
                 const Rows before = Table();
                 const auto errors = Write(sql, way.bound ? std::optional(day.number) : std::nullopt);
-                if (!refused) {
-                    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front().message);
-                    EXPECT_TRUE(Holds(Table(), index, day.date));
-                    ReadsBackAsRecords();
-                } else {
-                    ASSERT_FALSE(errors.empty()) << "stored: " << ::testing::PrintToString(Table());
-                    EXPECT_EQ(errors.front().state, "22008") << errors.front().message;
-                    EXPECT_EQ(errors.front().native, -157);
-                    EXPECT_NE(errors.front().message.find("Date value out of range"), std::string::npos)
-                        << errors.front().message;
-                    EXPECT_EQ(Table(), before);
-                }
-                ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
-                        SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
+                if (day.date)
+                    ExpectStored(errors, index, day.date);
+                else
+                    ExpectRefused(errors, before);
+                RollBack();
             }
         }
     }
@@ -200,19 +212,11 @@ TEST_F(DateRangeTest, TextsOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
                 << (text.column == "d" ? "9," + text.text + ",,,8" : "9,," + text.text + ",,8") << "\n";
             const Rows before = Table();
             const auto errors = Write(sql, std::nullopt);
-            if (text.stored) {
-                EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front().message);
-                EXPECT_TRUE(Holds(Table(), text.column == "d" ? 1 : 2, text.text.substr(0, 10)));
-                ReadsBackAsRecords();
-            } else {
-                ASSERT_FALSE(errors.empty()) << "stored: " << ::testing::PrintToString(Table());
-                EXPECT_EQ(errors.front().state, "22008") << errors.front().message;
-                EXPECT_NE(errors.front().message.find("Date value out of range"), std::string::npos)
-                    << errors.front().message;
-                EXPECT_EQ(Table(), before);
-            }
-            ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
-                    SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
+            if (text.stored)
+                ExpectStored(errors, text.column == "d" ? 1 : 2, text.text.substr(0, 10));
+            else
+                ExpectRefused(errors, before);
+            RollBack();
         }
     }
 }
@@ -227,12 +231,10 @@ TEST_F(DateRangeTest, DefaultsOutsideTheCalendarAreRefused) {
              {"CREATE TABLE E (id integer, x " + declaration + ")", "ALTER TABLE D ADD x " + declaration}) {
             const Rows before = Table();
             const auto errors = Write(sql, std::nullopt);
-            ASSERT_FALSE(errors.empty()) << sql;
-            EXPECT_EQ(errors.front().state, "22008") << errors.front().message;
-            EXPECT_EQ(Table(), before);
+            SCOPED_TRACE(sql);
+            ExpectRefused(errors, before);
         }
-        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
-                SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
+        RollBack();
         EXPECT_FALSE(SQL_SUCCEEDED(Statement(connection).ExecDirect("SELECT * FROM E")));
     }
     ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE E (id integer, x date DEFAULT 2958465)"));
@@ -248,17 +250,14 @@ TEST_F(DateRangeTest, TimesKeepTheFractionOfTheirDay) {
         SCOPED_TRACE(sql);
         ASSERT_NO_FATAL_FAILURE(Run(sql));
         EXPECT_EQ(Query("SELECT id FROM D WHERE t = '06:00'").size(), 1u);
-        ODBC_OK(SQL_HANDLE_DBC, connection.Handle(),
-                SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK));
+        RollBack();
     }
     for (const double number :
          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(number);
         const Rows before = Table();
         const auto errors = Write("UPDATE D SET t = ? WHERE id = 2", number);
-        ASSERT_FALSE(errors.empty()) << "stored: " << ::testing::PrintToString(Table());
-        EXPECT_EQ(errors.front().state, "22008") << errors.front().message;
-        EXPECT_EQ(Table(), before);
+        ExpectRefused(errors, before, "Datetime field overflow");
     }
 }
 
