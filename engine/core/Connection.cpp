@@ -534,8 +534,10 @@ struct Statement::Impl {
     ast::Script script;
     std::vector<ParameterInfo> parameters;
     std::vector<Category> parameterCategories; // of the parameters
-    std::vector<bool> parameterWritten;        // into a date, time or timestamp column
-    std::vector<Value> bound;                  // converted to their types
+    // Into a date, time or timestamp column; bytes, as every binding reads its own (a bit's place in a
+    // vector<bool> cost more than the rest of a binding's fast path).
+    std::vector<unsigned char> parameterWritten;
+    std::vector<Value> bound; // converted to their types
     // What each marker was bound to as given, and for which execution (counted from 1): converted again
     // when a schema change that execution meets retypes the marker. Text is read where the caller holds
     // it, which it does until that execution has run.
@@ -707,8 +709,8 @@ struct Statement::Impl {
         for (std::size_t i = 0; i < parameters.size(); ++i)
             if (translation->parameterTyped[i]) parameters[i] = translation->parameters[i];
         const std::vector<Category> before = std::move(parameterCategories);
-        const std::vector<bool> writtenBefore =
-            std::exchange(parameterWritten, translation->parameterWritten);
+        const std::vector<unsigned char> writtenBefore = std::exchange(
+            parameterWritten, {translation->parameterWritten.begin(), translation->parameterWritten.end()});
         ParametersTyped();
         // Values bound for this execution were converted to the types of before the schema changed.
         for (std::size_t i = 0; i < given.size(); ++i)
