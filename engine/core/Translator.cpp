@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace vemra {
 
@@ -159,6 +160,7 @@ public:
         Scope empty;
         if (insert.select) {
             std::vector<ColumnInfo> columns;
+            insertTargets_ = &targets;
             const std::string select = SelectSql(*insert.select, nullptr, &columns);
             if (columns.size() != targets.size()) WrongValueCount();
             result_.sql =
@@ -217,6 +219,9 @@ private:
     std::string_view source_;
     const Catalog& catalog_;
     const Principal& principal_;
+    // The columns an INSERT's query writes, until its select lists are translated: their markers take
+    // the columns' types, as a VALUES row's do.
+    const std::vector<const ColumnDef*>* insertTargets_ = nullptr;
     Translation result_;
 
     [[noreturn]] static void WrongValueCount() {
@@ -241,10 +246,11 @@ private:
         std::vector<std::vector<OutputColumn>> branches;
         std::vector<std::string> coreSql;
         std::vector<Scope> scopes;
+        const auto* targets = std::exchange(insertTargets_, nullptr); // not a subquery's
         for (const ast::SelectCore& core : select.cores) {
             scopes.emplace_back();
             std::vector<OutputColumn> outputs;
-            coreSql.push_back(CoreSql(core, outer, scopes.back(), outputs));
+            coreSql.push_back(CoreSql(core, outer, scopes.back(), outputs, targets));
             if (!branches.empty() && outputs.size() != branches.front().size())
                 throw Error("42000", -153, "SELECT lists in UNION do not match in length");
             branches.push_back(std::move(outputs));
@@ -336,7 +342,7 @@ private:
     }
 
     std::string CoreSql(const ast::SelectCore& core, const Scope* outer, Scope& scope,
-                        std::vector<OutputColumn>& outputs) {
+                        std::vector<OutputColumn>& outputs, const std::vector<const ColumnDef*>* targets) {
         scope.outer = outer;
         for (const ast::FromItem& item : core.from) {
             const TableDef& table = ResolveTable(item.table, catalog_, principal_);
@@ -446,7 +452,13 @@ private:
                 continue;
             }
             OutputColumn output;
-            output.value = Translate(*item.expr, scope, nullptr);
+            const bool typedByTarget =
+                targets && outputs.size() < targets->size() && item.expr->kind == ExprKind::Parameter;
+            output.value =
+                Translate(*item.expr, scope, typedByTarget ? &(*targets)[outputs.size()]->info : nullptr);
+            // Bound NaN would reach the column as NULL: checked as it is bound, as a VALUES row's marker.
+            if (typedByTarget && IsDateTimeCategory(output.value.category))
+                result_.parameterWritten[output.value.parameter] = true;
             if (!item.alias.empty())
                 output.name = item.alias;
             else if (item.expr->kind == ExprKind::Column)

@@ -135,6 +135,7 @@ TEST_F(DateRangeTest, NumbersOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
         {"CAST", "INSERT INTO D (id, {c}) VALUES (9, CAST({v} AS {t}))", false},
         {"INSERT of a marker", "INSERT INTO D (id, {c}, up) VALUES (9, ?, 2)", true},
         {"UPDATE of a marker", "UPDATE D SET {c} = ? WHERE id = 2", true},
+        {"INSERT ... SELECT of a marker", "INSERT INTO D (id, {c}) SELECT 9, ? FROM D WHERE id = 1", true},
         {"a marker in a batch", "INSERT INTO D (id) VALUES (9);\nUPDATE D SET {c} = ? WHERE id = 9", true},
     };
     struct Day {
