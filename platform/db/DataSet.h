@@ -12,6 +12,9 @@
 // - Each buffer carries its bookmark and a flag (bfCurrent, bfBOF, bfEOF, bfInserted);
 //   InternalSetToRecord puts the cursor on a buffer's record, InternalFirst before the first,
 //   InternalLast after the last.
+// - The calculated part (CalcFieldsSize bytes) is stored and copied whole, a calculated or lookup field
+//   read and written in it by its Offset and DataSize alone: the framework keeps there, beside the
+//   values, which lookups a record has computed (they are computed when first read).
 #pragma once
 
 #include "platform/classes/Component.h"

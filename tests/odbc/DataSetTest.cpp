@@ -428,7 +428,7 @@ protected:
 };
 
 // The writing of cached updates reads the lookups of the row it writes, which carries them from its
-// edit whether they were read before it was posted (row 1) or not (row 3).
+// edit whether they were read before it was posted (row 1) or not (row 3); so does the old value.
 TEST_F(OdbcCachedUpdatesTest, LookupsOfTheRowsWrittenAndFiltered) {
     TOdQuery* labels = NewQuery("SELECT TID, LABEL FROM D ORDER BY ID", Cached);
     labels->Open();
@@ -450,6 +450,8 @@ TEST_F(OdbcCachedUpdatesTest, LookupsOfTheRowsWrittenAndFiltered) {
     query->Locate("ID", 3, {});
     query->Edit();
     query->FieldByName("NAME")->SetAsString("Three");
+    // The value before the edit, from the record as it was read.
+    EXPECT_EQ(VarToStr(label->GetOldValue()), "c1");
     query->Post();
 
     query->ApplyAllUpdates();
