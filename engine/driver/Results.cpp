@@ -27,8 +27,13 @@ const vemra::ColumnInfo& Column(const StatementHandle& statement, SQLUSMALLINT n
     return columns[number - 1];
 }
 
+[[noreturn]] void NoCursor() {
+    throw DriverError("24000", "Invalid cursor state: no cursor is open");
+}
+
+// Inline: every fetch and SQLGetData asks for it.
 Cursor& OpenedCursor(StatementHandle& statement) {
-    if (!statement.cursor) throw DriverError("24000", "Invalid cursor state: no cursor is open");
+    if (!statement.cursor) NoCursor();
     return *statement.cursor;
 }
 
@@ -206,19 +211,18 @@ Datum GotValue(const Cursor& cursor, size_t row, size_t column) {
     return value;
 }
 
-// SQLGetData's writing of a value from *offset on: the common C types as bound columns write them, a
-// fixed-size value once; the rest as PutValue hands them out.
-PutOutcome PutGotValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
-                       SQLLEN capacity, SQLLEN* indicator, size_t& offset) {
+// SQLGetData's writing of a value from *offset on: the common C types (`common`, of the C type with
+// SQL_C_DEFAULT resolved) as bound columns write them, a fixed-size value once; the rest as PutValue
+// hands them out.
+PutOutcome PutGotValue(const Datum& value, CommonWrite common, SQLSMALLINT sqlType, SQLSMALLINT cType,
+                       SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator, size_t& offset) {
     if (value.kind != vemra::Value::Null) {
-        CommonWrite common = CommonWrite::none;
-        const Writer write = WriterFor(cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : cType, &common);
         if (common == CommonWrite::character)
             return detail::WriteBytes<1>(value, target, capacity, indicator, &offset);
         if (common != CommonWrite::none) {
             if (offset > 0) return putNoMoreData;
             offset = 1;
-            return WriteBound(common, write, value, target, capacity, indicator);
+            return WriteBound(common, nullptr, value, target, capacity, indicator); // no writer needed
         }
     }
     return PutValue(value, sqlType, cType, target, capacity, indicator, &offset);
@@ -471,11 +475,16 @@ SQLRETURN GetData(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT c
     if (number == 0 && statement.useBookmarks == SQL_UB_OFF)
         throw DriverError("07009", "Invalid descriptor index: bookmarks are off");
     if (number > cursor.Columns().size()) throw DriverError("07009", "Invalid descriptor index");
-    if (!IsKnownCType(cType) && cType != SQL_C_VARBOOKMARK && cType != SQL_ARD_TYPE)
+    // The common C types are known; only the others are looked up.
+    CommonWrite common = CommonWriteOf(cType);
+    if (common == CommonWrite::none && !IsKnownCType(cType) && cType != SQL_C_VARBOOKMARK &&
+        cType != SQL_ARD_TYPE)
         throw DriverError("HY003", "Program type out of range");
     if (capacity < 0) throw DriverError("HY090", "Invalid string or buffer length");
-    if (cType == SQL_ARD_TYPE)
+    if (cType == SQL_ARD_TYPE) {
         cType = number < statement.columns.size() ? statement.columns[number].cType : SQL_C_DEFAULT;
+        common = CommonWriteOf(cType);
+    }
     if (number != statement.getDataColumn) {
         statement.ResetGetData();
         statement.getDataColumn = number;
@@ -485,8 +494,10 @@ SQLRETURN GetData(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT c
     if (number == 0) {
         outcome = PutBookmark(cursor, row, cType, target, capacity, indicator, &statement.getDataOffset);
     } else {
-        outcome = PutGotValue(GotValue(cursor, row, number - 1), ColumnSqlType(cursor.Columns()[number - 1]),
-                              cType, target, capacity, indicator, statement.getDataOffset);
+        const SQLSMALLINT sqlType = ColumnSqlType(cursor.Columns()[number - 1]);
+        if (cType == SQL_C_DEFAULT) common = CommonWriteOf(DefaultCType(sqlType));
+        outcome = PutGotValue(GotValue(cursor, row, number - 1), common, sqlType, cType, target, capacity,
+                              indicator, statement.getDataOffset);
     }
     switch (outcome) {
     case putNoMoreData:
