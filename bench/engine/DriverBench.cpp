@@ -319,9 +319,20 @@ sqlite3* SqliteFilledDatabase(const std::filesystem::path& file) {
     return SqliteDatabase(file);
 }
 
+// A text column copied into a client's character buffer as the driver copies it: cut to the buffer,
+// terminated.
+template <size_t size> void CopyText(sqlite3_stmt* statement, int column, char (&buffer)[size]) {
+    const auto* text = sqlite3_column_text(statement, column);
+    const auto length =
+        std::min<size_t>(static_cast<size_t>(sqlite3_column_bytes(statement, column)), size - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    benchmark::DoNotOptimize(buffer);
+}
+
 // What an ODBC client's fetch hands it, made with the C API: the same values in the same kinds of
-// buffers (the name copied and cut to its 31 bytes as the driver copies it, the date and the time of day
-// as their records, with the engine's own arithmetic for days and milliseconds), and the same sum.
+// buffers (the name copied into its 31 bytes, the date and the time of day as their records, with the
+// engine's own arithmetic for days and milliseconds), and the same sum.
 [[gnu::noinline]] long SqliteFetchAll(sqlite3* db, double& sum) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "SELECT id, name, day, at, rate FROM Bench", -1, &statement, nullptr);
@@ -331,11 +342,7 @@ sqlite3* SqliteFilledDatabase(const std::filesystem::path& file) {
     SQL_TIME_STRUCT at{};
     while (sqlite3_step(statement) == SQLITE_ROW) {
         const auto id = static_cast<SQLINTEGER>(sqlite3_column_int64(statement, 0));
-        const auto* text = sqlite3_column_text(statement, 1);
-        const auto length =
-            std::min<size_t>(static_cast<size_t>(sqlite3_column_bytes(statement, 1)), sizeof name - 1);
-        std::memcpy(name, text, length);
-        name[length] = '\0';
+        CopyText(statement, 1, name);
         int year = 0, month = 0, dayOfMonth = 0;
         vemra::DecodeDate(static_cast<double>(sqlite3_column_int64(statement, 2)), year, month, dayOfMonth);
         day = {static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month),
@@ -344,7 +351,6 @@ sqlite3* SqliteFilledDatabase(const std::filesystem::path& file) {
         at = {static_cast<SQLUSMALLINT>(ms / 3'600'000), static_cast<SQLUSMALLINT>(ms / 60'000 % 60),
               static_cast<SQLUSMALLINT>(ms / 1000 % 60)};
         const double rate = sqlite3_column_double(statement, 4);
-        benchmark::DoNotOptimize(name);
         sum += rate + id + day.day + at.minute;
         ++rows;
     }
@@ -369,8 +375,7 @@ void SqliteFetch(benchmark::State& state) {
     for (int lookup = 0; lookup < lookupCount; ++lookup) {
         sqlite3_bind_int64(statement, 1, LookupKey(lookup));
         if (sqlite3_step(statement) != SQLITE_ROW) throw std::runtime_error("row not found");
-        std::snprintf(name, sizeof name, "%s",
-                      reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        CopyText(statement, 0, name);
         sum += sqlite3_column_double(statement, 1) + static_cast<double>(name[0]);
         sqlite3_reset(statement);
     }
