@@ -127,11 +127,69 @@ bool FillsMade(StatementHandle& statement) {
     return !statement.fills.empty() || statement.bookmarkFill;
 }
 
-// Fills the bound columns of one row of the rowset from `valueOf(fill)`, the value of a fill's column;
-// the row's status follows from the outcomes.
-template <class ValueOf>
+// Writes a bound column's value, read by the engine or held in a cell, into its buffer.
+template <class Held>
+[[gnu::always_inline]] inline PutOutcome WriteHeld(const StatementHandle::ColumnFill& fill, const Held& value,
+                                                   char* target, SQLLEN* indicator) {
+    // NULL takes the general way, with its indicator checks.
+    return value.kind != vemra::Value::Null
+               ? WriteBound(fill.common, fill.write, value, target, fill.binding.bufferLength, indicator)
+               : PutValue(AsDatum(value), fill.sqlType, fill.binding.cType, target, fill.binding.bufferLength,
+                          indicator, nullptr);
+}
+
+// Writes a bound column of SQLite's current row into its buffer. A common C type bound to a column whose
+// value is of the column's own kind (nearly every value) is stored from SQLite's value as its writer
+// would store the engine's reading of it, with no datum between; the rest is read and written as any
+// value.
+[[gnu::always_inline]] inline PutOutcome WriteEngineColumn(sqlite3_stmt* row,
+                                                           const StatementHandle::ColumnFill& fill,
+                                                           char* target, SQLLEN* indicator) {
+    using vemra::Category;
+    sqlite3_value* value = sqlite3_column_value(row, static_cast<int>(fill.column));
+    const int type = sqlite3_value_type(value);
+    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    switch (fill.common) {
+    case CommonWrite::character:
+        if (fill.category == Category::Text && type != SQLITE_NULL) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            return detail::PutBytes<1>({text, static_cast<size_t>(sqlite3_value_bytes(value))}, target,
+                                       fill.binding.bufferLength, indicator, nullptr);
+        }
+        break;
+    case CommonWrite::slong:
+        if ((fill.category == Category::Integer || fill.category == Category::Boolean) &&
+            type == SQLITE_INTEGER)
+            return detail::StoreWhole<SQLINTEGER>(sqlite3_value_int64(value), false, target, indicator);
+        break;
+    case CommonWrite::dbl:
+        if (fill.category == Category::Double && number)
+            return detail::StoreDouble(sqlite3_value_double(value), target, indicator);
+        break;
+    case CommonWrite::date:
+        if (fill.category == Category::Date && number) {
+            const double days = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(value))
+                                                       : vemra::FloorOf(sqlite3_value_double(value));
+            return detail::StoreDate(days, target, indicator);
+        }
+        break;
+    case CommonWrite::time:
+        if (fill.category == Category::Time && number)
+            return detail::StoreTime(vemra::MillisecondOfDay(sqlite3_value_double(value)), target, indicator);
+        break;
+    case CommonWrite::none:
+        break;
+    }
+    Datum datum;
+    vemra::ReadSqliteValue(value, type, fill.category, datum);
+    return WriteHeld(fill, datum, target, indicator);
+}
+
+// Fills the bound columns of one row of the rowset by `write(fill, target, indicator)`, which writes a
+// fill's column; the row's status follows from the outcomes.
+template <class Write>
 [[gnu::always_inline]] inline SQLUSMALLINT FillColumns(StatementHandle& statement, size_t row,
-                                                       SQLRETURN& result, ValueOf&& valueOf) {
+                                                       SQLRETURN& result, Write&& write) {
     Cursor& cursor = *statement.cursor;
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     // The first row without a bind offset goes where the buffers were bound.
@@ -167,17 +225,8 @@ template <class ValueOf>
             return PutBookmark(cursor, row, binding.cType, target, binding.bufferLength, indicator, nullptr);
         });
     }
-    for (const auto& column : statement.fills) {
-        fill(column, [&](char* target, SQLLEN* indicator) {
-            const auto& value = valueOf(column); // a datum the engine read, or the cell held
-            // NULL takes the general way, with its indicator checks.
-            return value.kind != vemra::Value::Null
-                       ? WriteBound(column.common, column.write, value, target, column.binding.bufferLength,
-                                    indicator)
-                       : PutValue(AsDatum(value), column.sqlType, column.binding.cType, target,
-                                  column.binding.bufferLength, indicator, nullptr);
-        });
-    }
+    for (const auto& column : statement.fills)
+        fill(column, [&](char* target, SQLLEN* indicator) { return write(column, target, indicator); });
     if (status != SQL_ROW_SUCCESS) result = SQL_SUCCESS_WITH_INFO;
     return status;
 }
@@ -189,16 +238,16 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
     const Cursor& cursor = *statement.cursor;
     if (cursor.InEngine(row)) {
         sqlite3_stmt* engineRow = cursor.EngineRow();
-        return FillColumns(statement, row, result, [engineRow](const StatementHandle::ColumnFill& fill) {
-            Datum value;
-            vemra::ReadSqliteColumn(engineRow, static_cast<int>(fill.column), fill.category, value);
-            return value;
-        });
+        return FillColumns(
+            statement, row, result,
+            [engineRow](const StatementHandle::ColumnFill& fill, char* target, SQLLEN* indicator) {
+                return WriteEngineColumn(engineRow, fill, target, indicator);
+            });
     }
     const Cursor::Cell* cells = cursor.CellsOfRowset(row);
     return FillColumns(statement, row, result,
-                       [cells](const StatementHandle::ColumnFill& fill) -> const Cursor::Cell& {
-                           return cells[fill.column];
+                       [cells](const StatementHandle::ColumnFill& fill, char* target, SQLLEN* indicator) {
+                           return WriteHeld(fill, cells[fill.column], target, indicator);
                        });
 }
 
