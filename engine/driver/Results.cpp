@@ -31,7 +31,7 @@ const vemra::ColumnInfo& Column(const StatementHandle& statement, SQLUSMALLINT n
     throw DriverError("24000", "Invalid cursor state: no cursor is open");
 }
 
-// Inline: every fetch and SQLGetData asks for it.
+// The refusal is out of line, so that the check, which every fetch and SQLGetData makes, is inlined.
 Cursor& OpenedCursor(StatementHandle& statement) {
     if (!statement.cursor) NoCursor();
     return *statement.cursor;
