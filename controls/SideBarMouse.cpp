@@ -254,6 +254,8 @@ void TqmSideBar::WndProc(TMessage& message) {
 void TqmSideBar::HandleHeldInput() {
     // The input meets the new layout as painted (what shows whole is known from painting).
     if (!heldInput_.empty()) Update();
+    // A handler may free the side bar; the rest of its input then goes with it.
+    const std::shared_ptr<const bool> alive = GetAliveFlag();
     while (!heldInput_.empty() && !slide_) {
         TMessage message = heldInput_.front();
         heldInput_.erase(heldInput_.begin());
@@ -261,9 +263,10 @@ void TqmSideBar::HandleHeldInput() {
             TCustomPanel::WndProc(message);
         } catch (...) {
             // The rest still waits for its turn, not for another slide.
-            if (!heldInput_.empty()) PostMessage(GetHandle(), heldInputMessage, 0, 0);
+            if (*alive && !heldInput_.empty()) PostMessage(GetHandle(), heldInputMessage, 0, 0);
             throw;
         }
+        if (!*alive) return;
     }
 }
 

@@ -7,8 +7,14 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Restore.h"
 
+#include <array>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -69,13 +75,17 @@ char Windows1252Of(char32_t codePoint) {
 
 void AppendHTMLEscaped(std::string& out, std::string_view text) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    const auto plain = [](char c) {
-        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
-    };
+    // Printable ASCII other than & < > ": copied as it is. A table, as this runs for every cell.
+    static constexpr std::array<bool, 256> plain = [] {
+        std::array<bool, 256> bytes{};
+        for (int c = 0x20; c < 0x7F; ++c)
+            bytes[c] = c != '&' && c != '<' && c != '>' && c != '"';
+        return bytes;
+    }();
     for (std::size_t at = 0; at < text.size();) {
         // Runs of plain characters are copied whole.
         std::size_t end = at;
-        while (end < text.size() && plain(text[end]))
+        while (end < text.size() && plain[static_cast<unsigned char>(text[end])])
             ++end;
         out.append(text.substr(at, end - at));
         if (end == text.size()) break;
@@ -88,16 +98,16 @@ void AppendHTMLEscaped(std::string& out, std::string_view text) {
         }
         switch (codePoint) {
         case '&':
-            out += "&amp;";
+            out += std::string_view("&amp;");
             break;
         case '<':
-            out += "&lt;";
+            out += std::string_view("&lt;");
             break;
         case '>':
-            out += "&gt;";
+            out += std::string_view("&gt;");
             break;
         case '"':
-            out += "&quot;";
+            out += std::string_view("&quot;");
             break;
         case '\t':
         case '\n':
@@ -137,25 +147,88 @@ std::string ToWindows1252(std::string_view text, int& replaced) {
     return result;
 }
 
+// Writes the pieces of the file on a thread of its own, so that the system's copying of one piece
+// into the file goes on while the next is made. One piece is in hand at a time.
+class TqmDBGridExport::TWriter {
+public:
+    explicit TWriter(TStream* stream) : stream_(stream), thread_([this] { Run(); }) {}
+    // Lets the piece in hand be written first (an export that failed leaves its file unused).
+    ~TWriter() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    TWriter(const TWriter&) = delete;
+    TWriter& operator=(const TWriter&) = delete;
+
+    // Takes the bytes of piece, leaving it empty; first waits for the piece in hand and raises the
+    // error of writing it.
+    void Take(std::string& piece) {
+        std::unique_lock lock(mutex_);
+        WaitIdle(lock);
+        inHand_.swap(piece);
+        piece.clear();
+        changed_.notify_all();
+    }
+    // Waits until every piece is written, raising the error of the last one.
+    void Finish() {
+        std::unique_lock lock(mutex_);
+        WaitIdle(lock);
+    }
+
+private:
+    void WaitIdle(std::unique_lock<std::mutex>& lock) {
+        changed_.wait(lock, [this] { return inHand_.empty(); });
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !inHand_.empty() || stopping_; });
+            if (inHand_.empty()) return;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                stream_->WriteBuffer(inHand_.data(), static_cast<std::int64_t>(inHand_.size()));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            error_ = error;
+            inHand_.clear();
+            changed_.notify_all();
+        }
+    }
+
+    TStream* stream_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string inHand_;
+    std::exception_ptr error_;
+    bool stopping_ = false;
+    std::thread thread_; // last: it starts on the members above
+};
+
 void TqmDBGridExport::Execute() {
     if (!Grid || !Grid->GetDataLink()->GetDataSet() || !Grid->GetDataLink()->GetActive())
         throw Exception("The grid " + (Grid ? Grid->GetName() + " " : std::string()) +
                         "has no open dataset to export.");
     TReplaceFileStream file(FileName);
     TRestore<TStream*> stream(Stream, &file);
+    TWriter writer(&file);
+    TRestore<TWriter*> writing(writer_, &writer);
     buffer_.clear();
     ExportGrid();
     Flush();
+    writer.Finish();
     file.Commit();
 }
 
-void TqmDBGridExport::WriteThrough(std::string_view bytes) {
-    Stream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-}
-
 void TqmDBGridExport::Flush() {
-    WriteThrough(buffer_);
-    buffer_.clear();
+    if (!buffer_.empty()) writer_->Take(buffer_);
 }
 
 void TqmDBGridExport::CollectColumns() {
@@ -276,8 +349,7 @@ std::string TqmDBGridExport::CellText(TqmTreeListNode* node, int header, TqmValu
         if (converted) return VarIsNull(value) ? std::string() : VarToStr(value);
     }
     if (node) return Grid->GetNodeString(node, header);
-    if (!column->GetField()) return "";
-    return column->VariantToText(column->GetDisplayText());
+    return column->GetField() ? column->GetDisplayText() : std::string();
 }
 
 std::string TqmDBGridExport::AlignmentWord(TAlignment alignment) {

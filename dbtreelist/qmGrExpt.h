@@ -29,7 +29,8 @@ class TqmDBGridExport : public TObject {
     bool SaveAll = false;
     // Worksheet rows written so far.
     int RowIndex = 0;
-    // The file being written, while Execute runs.
+    // The file being written, while Execute runs. Formats write through Write: the file is written
+    // on another thread meanwhile.
     TStream* Stream = nullptr;
 
     virtual void BeginExport() {}
@@ -51,16 +52,17 @@ protected:
     TqmDBTreeListColumn* ColumnAt(int header) const { return byHeader_[header]; }
     // The rows the walk hands to ExportRow plus the group footers below them.
     int CountBodyRows();
-    // Bytes for the file, handed to Stream in large pieces.
+    // Bytes for the file. They gather in Pending and go to Stream in large pieces, written on a
+    // thread of their own while the next piece is made. A format may append to Pending itself and
+    // then call Written.
     void Write(std::string_view bytes) {
-        if (buffer_.empty() && bytes.size() >= 1 << 18) {
-            WriteThrough(bytes);
-            return;
-        }
         buffer_.append(bytes);
+        Written();
+    }
+    std::string& Pending() { return buffer_; }
+    void Written() {
         if (buffer_.size() >= 1 << 18) Flush();
     }
-    void WriteThrough(std::string_view bytes);
     void Flush();
     // The cell's value: the node's held value, or without a node the field's current one.
     Variant CellValue(TqmTreeListNode* node, int header);
@@ -80,6 +82,8 @@ private:
     std::vector<TqmDBTreeListColumn*> byHeader_;
     std::vector<TqmTreeListNode*> nodes_;
     std::string buffer_;
+    class TWriter;
+    TWriter* writer_ = nullptr;
     bool walkDataSet_ = false;
     bool exportAll_ = true;
 };
@@ -127,14 +131,12 @@ class TqmDBGridExportHTML : public TqmDBGridExport {
 
 private:
     void WriteGroupFooter(TqmTreeListNode* node, int level);
-    // Rows gather in rows_ and go to the file in large pieces.
-    void FlushRows();
+    // A data cell of a column: Open, the escaped text, Close; Empty for an empty text.
     struct TCellParts {
-        std::string Open, Tags, Close, Empty;
+        std::string Open, Close, Empty;
     };
     std::vector<TCellParts> cells_;
     std::string indent_;
-    std::string rows_;
     bool framed_ = false;
 };
 

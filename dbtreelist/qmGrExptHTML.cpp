@@ -76,17 +76,19 @@ void TqmDBGridExportHTML::BeginExport() {
     for (const auto& rule : rules)
         page += std::string(".") + rule.name + "{" + FontRule(rule.font, rule.color) + "}\r\n";
     page += "-->\r\n</STYLE>\r\n</HEAD> \r\n<BODY BGCOLOR=\"#C0C0C0\">\r\n";
-    // What every data cell of a column starts and ends with, made once.
+    // What every data cell of a column starts and ends with, and its whole empty cell, made once.
     cells_.clear();
     for (int header : GetColumns()) {
         const TFont* font = Grid->GetColumnFont(header);
-        cells_.push_back({"<TD NOWRAP ALIGN=" + Quoted(AlignmentWord(ColumnAt(header)->GetAlignment())) +
-                              " BGCOLOR=\"#" + ColorText(Grid->GetColumnColor(header)) + "\"><FONT STYLE=\"" +
-                              HTMLEscape(FontRule(font, font->GetColor())) + "\">",
-                          OpeningTags(font), ClosingTags(font), Content(font, "")});
+        const std::string open =
+            "<TD NOWRAP ALIGN=" + Quoted(AlignmentWord(ColumnAt(header)->GetAlignment())) + " BGCOLOR=\"#" +
+            ColorText(Grid->GetColumnColor(header)) + "\"><FONT STYLE=\"" +
+            HTMLEscape(FontRule(font, font->GetColor())) + "\">";
+        const std::string close = "</FONT></TD>";
+        cells_.push_back(
+            {open + OpeningTags(font), ClosingTags(font) + close, open + Content(font, "") + close});
     }
     indent_ = "<TD NOWRAP BGCOLOR=\"#" + ColorText(Grid->GetGroupNodeColor()) + "\" WIDTH=\"10\"></TD>";
-    rows_.clear();
     framed_ = Grid->GetBorderStyle() == bsSingle;
     if (framed_)
         page += "<TABLE BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\" BGCOLOR=\"#C0C0C0\"><TR><TD>\r\n";
@@ -100,7 +102,6 @@ void TqmDBGridExportHTML::BeginExport() {
 }
 
 void TqmDBGridExportHTML::EndExport() {
-    FlushRows();
     Write(std::string("</TABLE>\r\n") + (framed_ ? "</TD></TR></TABLE>\r\n" : "") + "</BODY>\r\n</HTML>\r\n");
 }
 
@@ -141,48 +142,41 @@ void TqmDBGridExportHTML::ExportRow(TqmTreeListNode* node) {
     const std::vector<int>& columns = GetColumns();
     const int groups = GetGroupCount();
     const std::string& indent = indent_;
+    std::string& out = Pending();
     if (node && node->GetCount() > 0) {
         const int level = node->GetLevel();
-        rows_ += "<TR class=\"Group\" BGCOLOR=\"#" + ColorText(Grid->GetGroupNodeColor()) + "\">";
+        out += "<TR class=\"Group\" BGCOLOR=\"#" + ColorText(Grid->GetGroupNodeColor()) + "\">";
         for (int g = 0; g < level; ++g)
-            rows_ += indent;
+            out += indent;
         const int span = static_cast<int>(columns.size()) + groups - level;
-        rows_ +=
-            "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=" + Quoted(std::to_string(span)) + ">" +
-            Content(Grid->GetFont(), Grid->GetNodeString(node, Grid->GetGroupColumn(level)->GetIndex())) +
-            "</TD></TR>\r\n";
+        out += "<TD NOWRAP ALIGN=\"LEFT\" COLSPAN=" + Quoted(std::to_string(span)) + ">" +
+               Content(Grid->GetFont(), Grid->GetNodeString(node, Grid->GetGroupColumn(level)->GetIndex())) +
+               "</TD></TR>\r\n";
         return;
     }
-    rows_ += "<TR>";
+    out += "<TR>";
     for (int g = 0; g < groups; ++g)
-        rows_ += indent;
+        out += indent;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         bool markup = false;
         const std::string text = CellText(node, columns[i], vfHTML, markup);
         const TCellParts& parts = cells_[i];
-        rows_ += parts.Open;
         if (text.empty()) {
-            rows_ += parts.Empty;
-        } else {
-            rows_ += parts.Tags;
-            if (markup)
-                rows_ += text;
-            else
-                AppendHTMLEscaped(rows_, text);
-            rows_ += parts.Close;
+            out += parts.Empty;
+            continue;
         }
-        rows_ += "</FONT></TD>";
+        out += parts.Open;
+        if (markup)
+            out += text;
+        else
+            AppendHTMLEscaped(out, text);
+        out += parts.Close;
     }
-    rows_ += "</TR>\r\n";
+    out += "</TR>\r\n";
     const int footers = node ? Grid->GetNodeFooterCount(node) : 0;
-    if (footers > 0 || rows_.size() >= 1 << 18) FlushRows();
+    Written();
     for (int n = 0; n < footers; ++n)
         WriteGroupFooter(node, Grid->GetNodeFooterLevel(node, n));
-}
-
-void TqmDBGridExportHTML::FlushRows() {
-    Write(rows_);
-    rows_.clear();
 }
 
 void TqmDBGridExportHTML::WriteGroupFooter(TqmTreeListNode* node, int level) {
@@ -204,7 +198,6 @@ void TqmDBGridExportHTML::WriteGroupFooter(TqmTreeListNode* node, int level) {
 }
 
 void TqmDBGridExportHTML::ExportFooter() {
-    FlushRows();
     if (!Grid->GetShowSummaryFooter() || Grid->IsPlainGridMode()) return;
     const int groups = GetGroupCount();
     std::string row = "<TR class=\"Footer\" BGCOLOR=\"#" + ColorText(Grid->GetHeaderColor()) + "\">";

@@ -16,8 +16,8 @@ namespace {
 
 // Alignment, Caption, Color, Font, ReadOnly and Width are stored only while they hold an own
 // value; the class library writes every published property, so the own-value test sits in the
-// getter the layout storage reads through. ReadOnly also answers its control's read-only state, so
-// it has a stored test instead.
+// getter the layout storage reads through. ReadOnly's getter also answers its control's read-only
+// state, so the property reads the own or default value alone and has a stored test instead.
 const TPublished<TqmTreeListColumn> columnProperties{
     {"Alignment", &TqmTreeListColumn::GetAlignment, &TqmTreeListColumn::SetAlignment},
     {"Caption", &TqmTreeListColumn::GetCaption, &TqmTreeListColumn::SetCaption},
@@ -31,7 +31,7 @@ const TPublished<TqmTreeListColumn> columnProperties{
     {"HeaderAlignment", &TqmTreeListColumn::GetHeaderAlignment, &TqmTreeListColumn::SetHeaderAlignment},
     {"HeaderGlyph", &TqmTreeListColumn::GetHeaderGlyph, &TqmTreeListColumn::SetHeaderGlyph},
     {"MinWidth", &TqmTreeListColumn::GetMinWidth, &TqmTreeListColumn::SetMinWidth},
-    {"ReadOnly", &TqmTreeListColumn::GetReadOnly, &TqmTreeListColumn::SetReadOnly,
+    {"ReadOnly", &TqmTreeListColumn::GetOwnReadOnly, &TqmTreeListColumn::SetReadOnly,
      &TqmTreeListColumn::IsReadOnlyStored},
     {"Sizing", &TqmTreeListColumn::GetSizing, &TqmTreeListColumn::SetSizing},
     {"Sorted", &TqmTreeListColumn::GetSorted, &TqmTreeListColumn::SetSorted},
@@ -184,8 +184,11 @@ void TqmTreeListColumn::SetColor(TColor value) {
 }
 
 bool TqmTreeListColumn::GetReadOnly() const {
-    const bool own = assigned_.Contains(caReadOnly) ? readOnly_ : GetDefaultReadOnly();
-    return own || (treeList_ && treeList_->GetReadOnly());
+    return GetOwnReadOnly() || (treeList_ && treeList_->GetReadOnly());
+}
+
+bool TqmTreeListColumn::GetOwnReadOnly() const {
+    return assigned_.Contains(caReadOnly) ? readOnly_ : GetDefaultReadOnly();
 }
 
 bool TqmTreeListColumn::IsReadOnlyStored() const {

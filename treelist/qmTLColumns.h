@@ -63,6 +63,8 @@ class TqmTreeListColumn : public TComponent {
     // The own or default value; a column that allows changes follows its control's read-only state.
     bool GetReadOnly() const;
     void SetReadOnly(bool value);
+    // The own or default value alone: what the published ReadOnly reads and a layout stores.
+    bool GetOwnReadOnly() const;
     // Layouts store ReadOnly only as an own value that differs from the default, never the control's state.
     bool IsReadOnlyStored() const;
     int GetWidth() const;

@@ -23,16 +23,13 @@ TMExceptionHandler* MExceptionHandler = nullptr;
 namespace {
 
 constexpr int margin = 7;
-// The most of a message the memos show, in bytes: pages of text, laid out at once.
-constexpr std::size_t shownLength = 10000;
 // Between a memo's client edge and its text: its sunken edge and the text's own margin.
 constexpr int memoTextInset = 6;
 
 // Shows the text in a memo, with a scroll bar only where the text needs more lines than there is room
 // for.
 void ShowInMemo(TMemo* memo, const std::string& text) {
-    // Never cut inside a character.
-    const std::string shown = TextHead(text, shownLength, "\u2026");
+    const std::string shown = ShownMessageHead(text);
     memo->SetText(shown);
     TBitmap measure;
     TCanvas* canvas = measure.GetCanvas();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -118,16 +119,22 @@ void CompareWithCsv(benchmark::State& state, int records, const char* name,
     const std::string csv = BenchFile("plain.csv"), file = BenchFile(name);
     // The best of the runs on each side: the machine is shared, and the best is the least disturbed.
     double ours = 1e9, plain = 1e9, safe = 1e9, oursCpu = 1e9, plainCpu = 1e9;
-    const auto timed = [](double& wall, double& cpu, const std::function<void()>& step) {
+    // Each round's ratio against the plain loop, the two run one after the other: their median is
+    // what a single export under the same load sees.
+    std::vector<double> rounds;
+    const auto timed = [](double& best, double& cpu, const std::function<void()>& step) {
         const double started = ThreadSeconds();
-        wall = std::min(wall, Seconds(step));
+        const double wall = Seconds(step);
+        best = std::min(best, wall);
         cpu = std::min(cpu, ThreadSeconds() - started);
+        return wall;
     };
     for (auto _ : state) {
-        timed(plain, plainCpu, [&] { side.WriteCsv(csv, ExportSide::Plain); });
+        const double plainRound = timed(plain, plainCpu, [&] { side.WriteCsv(csv, ExportSide::Plain); });
         safe = std::min(safe, Seconds([&] { side.WriteCsv(csv, ExportSide::Safe); }));
-        timed(ours, oursCpu, [&] { exportGrid(side.grid, file); });
+        rounds.push_back(plainRound / timed(ours, oursCpu, [&] { exportGrid(side.grid, file); }));
     }
+    std::sort(rounds.begin(), rounds.end());
     DeleteFile(csv);
     DeleteFile(file);
     state.counters[std::string(name) + "_ms"] = ours * 1000;
@@ -136,6 +143,7 @@ void CompareWithCsv(benchmark::State& state, int records, const char* name,
     // The export's rows per second over each loop's; at least 0.5 is the goal.
     state.counters["plain_ratio"] = ours > 0 ? plain / ours : 0;
     state.counters["safe_ratio"] = ours > 0 ? safe / ours : 0;
+    state.counters["plain_ratio_median"] = rounds[rounds.size() / 2];
     // The same in processor time of the user-interface thread, which other work on the machine
     // does not stretch.
     state.counters[std::string(name) + "_cpu_ms"] = oursCpu * 1000;

@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace vemra {
 
@@ -371,9 +372,10 @@ private:
     bool released_ = false;
 };
 
-// The conversion of a value (not NULL) of another kind than the marker's, or to a marker of no kind.
+// The conversion of a value (not NULL) of another kind than the marker's, or to a marker of no kind. A
+// value `written` into a date, time or timestamp column is refused where it would not read back.
 [[gnu::noinline]] void ConvertToOtherKind(const Datum& value, const ParameterInfo& parameter,
-                                          Category category, Value& into) {
+                                          Category category, bool written, Value& into) {
     auto dateTime = [&](SqlType type) -> double {
         if (value.kind == Value::Text) {
             const auto days = ParseDateTimeText(value.bytes, type);
@@ -398,12 +400,18 @@ private:
         return into.AssignDouble(value.AsDouble());
     case Category::Text:
         return into.AssignText(value.ToValue().AsText());
-    case Category::Date:
-        return into.AssignDate(dateTime(SqlType::TypeDate));
-    case Category::Time:
-        return into.AssignTime(value.kind == Value::Date ? 0 : dateTime(SqlType::TypeTime));
-    case Category::Timestamp:
-        return into.AssignTimestamp(dateTime(SqlType::TypeTimestamp));
+    case Category::Date: {
+        const double days = dateTime(SqlType::TypeDate);
+        return into.AssignDate(written ? CalendarDaysToWrite(days) : days);
+    }
+    case Category::Time: {
+        const double days = value.kind == Value::Date ? 0 : dateTime(SqlType::TypeTime);
+        return into.AssignTime(written ? TimeToWrite(days) : days);
+    }
+    case Category::Timestamp: {
+        const double days = dateTime(SqlType::TypeTimestamp);
+        return into.AssignTimestamp(written ? CalendarDaysToWrite(days) : days);
+    }
     default:
         return into.Assign(value);
     }
@@ -413,7 +421,7 @@ private:
 // keeps for it, which keeps the room of its text from one execution to the next. Read as a datum, the
 // caller's text is copied once, into that value.
 inline void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Category category,
-                                Value& into) {
+                                bool written, Value& into) {
     // A value of the marker's own kind, as a client binds it most often, needs no conversion.
     switch (value.kind) {
     case Value::Null:
@@ -436,7 +444,7 @@ inline void ConvertForParameter(const Datum& value, const ParameterInfo& paramet
     default:
         break;
     }
-    ConvertToOtherKind(value, parameter, category, into);
+    ConvertToOtherKind(value, parameter, category, written, into);
 }
 
 // Text and bytes are copied by SQLite unless `kept`: the value then stays as it is until the statement
@@ -528,7 +536,10 @@ struct Statement::Impl {
     ast::Script script;
     std::vector<ParameterInfo> parameters;
     std::vector<Category> parameterCategories; // of the parameters
-    std::vector<Value> bound;                  // converted to their types
+    // Into a date, time or timestamp column; bytes, as every binding reads its own (a bit's place in a
+    // vector<bool> cost more than the rest of a binding's fast path).
+    std::vector<unsigned char> parameterWritten;
+    std::vector<Value> bound; // converted to their types
     // What each marker was bound to as given, and for which execution (counted from 1): converted again
     // when a schema change that execution meets retypes the marker. Text is read where the caller holds
     // it, which it does until that execution has run.
@@ -700,12 +711,14 @@ struct Statement::Impl {
         for (std::size_t i = 0; i < parameters.size(); ++i)
             if (translation->parameterTyped[i]) parameters[i] = translation->parameters[i];
         const std::vector<Category> before = std::move(parameterCategories);
+        const std::vector<unsigned char> writtenBefore = std::exchange(
+            parameterWritten, {translation->parameterWritten.begin(), translation->parameterWritten.end()});
         ParametersTyped();
         // Values bound for this execution were converted to the types of before the schema changed.
         for (std::size_t i = 0; i < given.size(); ++i)
-            if (parameterCategories[i] != before[i])
+            if (parameterCategories[i] != before[i] || (parameterWritten[i] && !writtenBefore[i]))
                 ConvertForParameter(given[i].execution == executions ? given[i].value : Datum::Of(bound[i]),
-                                    parameters[i], parameterCategories[i], bound[i]);
+                                    parameters[i], parameterCategories[i], parameterWritten[i], bound[i]);
     }
 
     // The markers' categories, as every binding converts to them.
@@ -731,10 +744,14 @@ struct Statement::Impl {
     // `kept`: the statement runs to its end before the values change, so SQLite need not copy their
     // text (a query's cursor may outlive them).
     void BindAll(sqlite::Stmt& stmt, const std::vector<std::size_t>& indexes, bool kept) const {
+        BindAll(stmt, indexes, bound, kept);
+    }
+    void BindAll(sqlite::Stmt& stmt, const std::vector<std::size_t>& indexes, const std::vector<Value>& given,
+                 bool kept) const {
         sqlite3* db = connection.Handle();
         sqlite3_stmt* handle = stmt.Handle();
-        const Value* values = bound.data();
-        const std::size_t count = bound.size();
+        const Value* values = given.data();
+        const std::size_t count = given.size();
         int position = 0;
         for (const std::size_t index : indexes) {
             ++position;
@@ -742,10 +759,19 @@ struct Statement::Impl {
         }
     }
 
-    // A statement run to its end at once (a statement of a batch, a condition).
+    // A statement run to its end at once (a statement of a batch or of IF, a condition). Its markers were
+    // bound untyped, before it was translated: their values are converted to the types it gives them.
     std::unique_ptr<sqlite::Stmt> PrepareSqlite(const Translation& t) const {
         auto stmt = std::make_unique<sqlite::Stmt>(connection.Handle(), t.sql);
-        BindAll(*stmt, ValueIndexes(*stmt), true);
+        std::vector<Value> values = bound;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (t.parameterTyped[i])
+                ConvertForParameter(
+                    i < given.size() && given[i].execution == executions ? given[i].value
+                                                                         : Datum::Of(bound[i]),
+                    t.parameters[i], CategoryOf(t.parameters[i].type, t.parameters[i].decimalDigits),
+                    t.parameterWritten[i], values[i]);
+        BindAll(*stmt, ValueIndexes(*stmt), values, true);
         return stmt;
     }
 
@@ -1075,7 +1101,8 @@ void Statement::Bind(std::size_t index, const Value& value) {
 void Statement::Bind(std::size_t index, const Datum& value) {
     if (index >= d->parameters.size())
         throw Error("07009", native::General, "Invalid parameter number " + std::to_string(index + 1));
-    ConvertForParameter(value, d->parameters[index], d->parameterCategories[index], d->bound[index]);
+    ConvertForParameter(value, d->parameters[index], d->parameterCategories[index],
+                        d->parameterWritten[index], d->bound[index]);
     d->given[index] = {value, d->executions + 1};
 }
 
@@ -1313,6 +1340,7 @@ std::unique_ptr<Statement> Connection::Prepare(std::string_view sql, unsigned ti
     d->CheckInterrupt();
     impl->parameters.resize(static_cast<std::size_t>(impl->script.parameterCount));
     impl->ParametersTyped();
+    impl->parameterWritten.resize(impl->parameters.size());
     impl->bound.resize(impl->parameters.size());
     impl->given.resize(impl->parameters.size());
     if (!d->utility && impl->script.statements.size() == 1 &&

@@ -90,8 +90,23 @@ inline constexpr double FirstCalendarDay = -693593;
 inline constexpr double EndCalendarDay = 2958466;
 inline constexpr const char* DateOutOfRangeMessage =
     "Date value out of range: outside 0001-01-01 to 9999-12-31";
+inline constexpr const char* TimeOutOfRangeMessage =
+    "Datetime field overflow: a time from a number that is not finite";
 inline bool InCalendar(double day) {
     return day >= FirstCalendarDay && day < EndCalendarDay;
+}
+// The days of a value written into a date or timestamp column, refused outside the calendar (NaN and the
+// infinities too): a stored row must read back.
+[[noreturn]] void RaiseDateOutOfRange();
+inline double CalendarDaysToWrite(double days) {
+    if (!InCalendar(days)) RaiseDateOutOfRange();
+    return days;
+}
+// The same for a time: any finite number of days is a time of day (its fraction).
+[[noreturn]] void RaiseTimeOutOfRange();
+inline double TimeToWrite(double days) {
+    if (!std::isfinite(days)) RaiseTimeOutOfRange();
+    return days;
 }
 // Days since 30 Dec 1899 for the parts; the time is rounded to the millisecond.
 double EncodeDateTime(const DateTimeParts& parts);

@@ -66,12 +66,20 @@ template <SqlType type> void ToDateTime(sqlite3_context* context, int, sqlite3_v
                                                         : "timestamp");
             return;
         }
+        // Year 0 reads as a date, as does a time that rounds into year 10000.
+        if (type != SqlType::TypeTime && !DaysInRange(context, *days)) return;
         ResultDays(context, *days, type == SqlType::TypeDate);
         return;
     }
     default: {
         const double days = sqlite3_value_double(value);
         if constexpr (type == SqlType::TypeTime) {
+            if (!std::isfinite(days)) {
+                const std::string message =
+                    schema::EncodedError(native::Conversion, "22008", TimeOutOfRangeMessage);
+                sqlite3_result_error(context, message.c_str(), -1);
+                return;
+            }
             const double rounded = std::round(days * 86'400'000.0) / 86'400'000.0;
             sqlite3_result_double(context, rounded - std::floor(rounded));
         } else if (DaysInRange(context, days)) {

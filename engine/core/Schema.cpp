@@ -69,6 +69,12 @@ std::string DefaultSql(const Value& value) {
     }
 }
 
+// A date or timestamp default is written into every row that leaves its column out: refused outside the
+// calendar when it is declared.
+double DefaultDays(double days, Category category) {
+    return category == Category::Time ? days : CalendarDaysToWrite(days);
+}
+
 // The SQLite column definition of a declared column.
 std::string ColumnSql(const ast::ColumnDef& column, bool notNull) {
     std::string sql = Quote(column.name) + " " + SqliteDeclaration(column.type);
@@ -82,8 +88,10 @@ std::string ColumnSql(const ast::ColumnDef& column, bool notNull) {
             if (!days)
                 throw Error("22007", native::Conversion,
                             "Cannot convert '" + column.defaultValue->AsText() + "' to a " + info.typeName);
-            sql += " DEFAULT " + Value::FromDouble(*days).AsText();
+            sql += " DEFAULT " + Value::FromDouble(DefaultDays(*days, category)).AsText();
         } else {
+            if (IsDateTimeCategory(category) && !column.defaultValue->IsNull())
+                DefaultDays(column.defaultValue->AsDouble(), category);
             sql += " DEFAULT " + DefaultSql(*column.defaultValue);
         }
     }

@@ -474,6 +474,11 @@ private:
         case Category::Timestamp: {
             const auto days = ParseDateTimeText(field.text, column.info.type);
             if (!days) throw bad();
+            if (category != Category::Time && !InCalendar(*days))
+                throw Error("22008", native::Conversion,
+                            std::string(DateOutOfRangeMessage) + ": '" + field.text + "' for column '" +
+                                column.name + "' (line " + std::to_string(record.line) + " of file '" +
+                                file_ + "')");
             if (category == Category::Date)
                 insert.Bind(position, static_cast<std::int64_t>(*days));
             else

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace vemra {
 
@@ -29,6 +30,7 @@ struct Typed {
     bool isNull = false; // the literal NULL
     bool isLiteral = false;
     bool isParameter = false;
+    std::size_t parameter = 0; // its index, for a marker
     bool isColumn = false;
 };
 
@@ -132,6 +134,7 @@ public:
         : source_(source), catalog_(catalog), principal_(principal) {
         result_.parameters.resize(static_cast<std::size_t>(parameterCount));
         result_.parameterTyped.assign(static_cast<std::size_t>(parameterCount), false);
+        result_.parameterWritten.assign(static_cast<std::size_t>(parameterCount), false);
     }
 
     Translation Query(const ast::Select& select) {
@@ -157,9 +160,11 @@ public:
         Scope empty;
         if (insert.select) {
             std::vector<ColumnInfo> columns;
+            insertTargets_ = &targets;
             const std::string select = SelectSql(*insert.select, nullptr, &columns);
             if (columns.size() != targets.size()) WrongValueCount();
-            result_.sql = keys::InsertSelect(catalog_, table, targets, select);
+            result_.sql =
+                keys::InsertSelect(catalog_, table, targets, AssignedRows(select, columns, targets));
         } else {
             std::vector<std::vector<std::string>> rows;
             for (const auto& row : insert.rows) {
@@ -214,6 +219,9 @@ private:
     std::string_view source_;
     const Catalog& catalog_;
     const Principal& principal_;
+    // The columns an INSERT's query writes, until its select lists are translated: their markers take
+    // the columns' types, as a VALUES row's do.
+    const std::vector<const ColumnDef*>* insertTargets_ = nullptr;
     Translation result_;
 
     [[noreturn]] static void WrongValueCount() {
@@ -238,10 +246,11 @@ private:
         std::vector<std::vector<OutputColumn>> branches;
         std::vector<std::string> coreSql;
         std::vector<Scope> scopes;
+        const auto* targets = std::exchange(insertTargets_, nullptr); // not a subquery's
         for (const ast::SelectCore& core : select.cores) {
             scopes.emplace_back();
             std::vector<OutputColumn> outputs;
-            coreSql.push_back(CoreSql(core, outer, scopes.back(), outputs));
+            coreSql.push_back(CoreSql(core, outer, scopes.back(), outputs, targets));
             if (!branches.empty() && outputs.size() != branches.front().size())
                 throw Error("42000", -153, "SELECT lists in UNION do not match in length");
             branches.push_back(std::move(outputs));
@@ -333,7 +342,7 @@ private:
     }
 
     std::string CoreSql(const ast::SelectCore& core, const Scope* outer, Scope& scope,
-                        std::vector<OutputColumn>& outputs) {
+                        std::vector<OutputColumn>& outputs, const std::vector<const ColumnDef*>* targets) {
         scope.outer = outer;
         for (const ast::FromItem& item : core.from) {
             const TableDef& table = ResolveTable(item.table, catalog_, principal_);
@@ -443,7 +452,13 @@ private:
                 continue;
             }
             OutputColumn output;
-            output.value = Translate(*item.expr, scope, nullptr);
+            const bool typedByTarget =
+                targets && outputs.size() < targets->size() && item.expr->kind == ExprKind::Parameter;
+            output.value =
+                Translate(*item.expr, scope, typedByTarget ? &(*targets)[outputs.size()]->info : nullptr);
+            // Bound NaN would reach the column as NULL: checked as it is bound, as a VALUES row's marker.
+            if (typedByTarget && IsDateTimeCategory(output.value.category))
+                result_.parameterWritten[output.value.parameter] = true;
             if (!item.alias.empty())
                 output.name = item.alias;
             else if (item.expr->kind == ExprKind::Column)
@@ -620,6 +635,7 @@ private:
         typed.info.updatable = false;
         typed.category = CategoryOf(info);
         typed.isParameter = true;
+        typed.parameter = index;
         return typed;
     }
 
@@ -668,7 +684,7 @@ private:
             if (expr.op == "-") {
                 Typed typed = operand;
                 typed.sql = "(- " + operand.sql + ")"; // "--" would begin a comment
-                typed.isColumn = typed.isLiteral = false;
+                typed.isColumn = typed.isLiteral = typed.isParameter = false;
                 return typed;
             }
             return operand;
@@ -941,13 +957,9 @@ private:
         std::string sql;
         switch (target) {
         case Category::Date:
-            sql = "vemra_to_date(" + value.sql + ")";
-            break;
         case Category::Time:
-            sql = "vemra_to_time(" + value.sql + ")";
-            break;
         case Category::Timestamp:
-            sql = "vemra_to_timestamp(" + value.sql + ")";
+            sql = ToDays(target, value.sql);
             break;
         case Category::Integer:
             sql = "CAST(" + value.sql + " AS INTEGER)";
@@ -1120,20 +1132,52 @@ private:
         throw Error("42000", -265, "Procedure '" + name + "' not found");
     }
 
-    // A value assigned to a column: dates keep their date, times their time.
-    std::string Assign(const Typed& value, const ColumnInfo& target) const {
+    // The day number of a value as a date, a time or a timestamp; a date or timestamp outside the calendar
+    // fails as it is computed (22008).
+    static std::string ToDays(Category category, const std::string& sql) {
+        return (category == Category::Date   ? "vemra_to_date("
+                : category == Category::Time ? "vemra_to_time("
+                                             : "vemra_to_timestamp(") +
+               sql + ")";
+    }
+
+    // A value assigned to a column: dates keep their date, times their time. A day outside the calendar
+    // is refused as it is written, so that every stored row reads back: a marker's value as it is bound,
+    // any other value as it is computed.
+    std::string Assign(const Typed& value, const ColumnInfo& target) {
         const Category to = CategoryOf(target);
-        if (value.isNull || value.isParameter || value.isLiteral) return value.sql;
-        if (to == Category::Date && value.category != Category::Date)
-            return "vemra_to_date(" + value.sql + ")";
-        if (to == Category::Time && value.category != Category::Time)
-            return "vemra_to_time(" + value.sql + ")";
-        if (to == Category::Timestamp && value.category == Category::Text)
-            return "vemra_to_timestamp(" + value.sql + ")";
+        if (value.isNull) return value.sql;
+        if (IsDateTimeCategory(to)) {
+            if (!value.isParameter) return ToDays(to, value.sql);
+            result_.parameterWritten[value.parameter] = true;
+            return value.sql;
+        }
+        if (value.isParameter || value.isLiteral) return value.sql;
         if (to == Category::Text && value.category != Category::Text && value.category != Category::Unknown)
             return "vemra_to_text(" + value.sql + ", " + std::to_string(static_cast<int>(value.category)) +
                    ")";
         return value.sql;
+    }
+
+    // The rows of an INSERT's query, each value assigned to its column as a VALUES row's is. Left as they
+    // are when no column holds dates or times.
+    std::string AssignedRows(const std::string& select, const std::vector<ColumnInfo>& columns,
+                             const std::vector<const ColumnDef*>& targets) {
+        if (std::none_of(targets.begin(), targets.end(), [](const ColumnDef* target) {
+                return IsDateTimeCategory(CategoryOf(target->info));
+            }))
+            return select;
+        std::string names, values;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            Typed value;
+            value.sql = "\"vemra_" + std::to_string(i + 1) + "\"";
+            value.info = columns[i];
+            value.category = CategoryOf(columns[i]);
+            names += (i ? ", " : "") + value.sql;
+            values += (i ? ", " : "") + Assign(value, targets[i]->info);
+        }
+        return "WITH \"vemra_values\" (" + names + ") AS (" + select + ") SELECT " + values +
+               " FROM \"vemra_values\"";
     }
 };
 

@@ -16,6 +16,8 @@ struct Translation {
     std::vector<ParameterInfo>
         parameters;                   // one per marker of the whole script, typed where this statement has it
     std::vector<bool> parameterTyped; // which of them this statement typed
+    // Which of them it writes into a date, time or timestamp column: checked as they are bound.
+    std::vector<bool> parameterWritten;
 };
 
 // Who runs the statement, for permissions.

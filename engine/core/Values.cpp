@@ -14,6 +14,14 @@ namespace vemra {
 Error::Error(std::string sqlState, int nativeCode, const std::string& message)
     : std::runtime_error(message), sqlState_(std::move(sqlState)), nativeCode_(nativeCode) {}
 
+void RaiseDateOutOfRange() {
+    throw Error("22008", native::Conversion, DateOutOfRangeMessage);
+}
+
+void RaiseTimeOutOfRange() {
+    throw Error("22008", native::Conversion, TimeOutOfRangeMessage);
+}
+
 namespace {
 
 constexpr std::int64_t MillisecondsPerDay = 86'400'000;

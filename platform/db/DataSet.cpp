@@ -110,6 +110,7 @@ void TDataSet::CloseCursor() {
     FreeFieldBuffers();
     ClearBuffers();
     SetBufListSize(0);
+    if (lookupScratch_) FreeRecordBuffer(lookupScratch_);
     InternalClose();
     bufferCount_ = 0;
     defaultFields_ = false;
@@ -249,6 +250,41 @@ void TDataSet::BindFields(bool binding) {
         }
         field->Bind(true);
     }
+    if (binding) BindLookups();
+}
+
+void TDataSet::BindLookups() {
+    int bits = 0;
+    for (int i = 0; i < fields_->GetCount(); ++i) {
+        TField* field = fields_->GetFields(i);
+        field->lookupBit_ = -1;
+        field->keyOfLookups_ = 0;
+    }
+    for (int i = 0; i < fields_->GetCount() && bits < 32; ++i) {
+        TField* field = fields_->GetFields(i);
+        if (field->GetFieldKind() != fkLookup) continue;
+        // A key that is itself calculated has its value only after the record's calculation, where
+        // the lookup is computed with it as it was then: such a lookup is computed with the record.
+        std::vector<TField*> keys;
+        for (const std::string& name : tl_db::SplitNames(field->GetKeyFields()))
+            keys.push_back(FindField(name));
+        if (keys.empty() || std::any_of(keys.begin(), keys.end(),
+                                        [](TField* key) { return !key || key->GetFieldKind() != fkData; }))
+            continue;
+        field->lookupBit_ = bits;
+        for (TField* key : keys)
+            key->keyOfLookups_ |= std::uint32_t{1} << bits;
+        ++bits;
+    }
+    if (bits == 0) {
+        lookupState_.reset();
+        return;
+    }
+    if (!lookupState_) lookupState_.reset(new TLargeintField(nullptr));
+    lookupState_->fieldKind_ = fkCalculated;
+    lookupState_->fieldNo_ = -1;
+    lookupState_->offset_ = calcFieldsSize_;
+    calcFieldsSize_ += lookupState_->GetDataSize() + 1;
 }
 
 void TDataSet::InitFieldDefsFromFields() {
@@ -838,12 +874,72 @@ void TDataSet::CalculateFields(TRecordBuffer buffer) {
     calcBuffer_ = buffer;
     if (state_ != dsInternalCalc) {
         ClearCalcFields(calcBuffer_);
+        // A lookup whose lookup dataset is closed now stays Null, as if computed now.
+        std::uint64_t kept = std::uint64_t{lookupGeneration_} << 32;
         for (int i = 0; i < fields_->GetCount(); ++i) {
             TField* field = fields_->GetFields(i);
-            if (field->GetFieldKind() == fkLookup) field->CalcLookupValue();
+            if (field->GetFieldKind() != fkLookup) continue;
+            if (field->lookupBit_ < 0)
+                field->CalcLookupValue();
+            else if (!field->lookupDataSet_ || !field->lookupDataSet_->GetActive())
+                kept |= std::uint64_t{1} << field->lookupBit_;
         }
+        if (lookupState_) SetFieldData(lookupState_.get(), &kept);
     }
     DoOnCalcFields();
+}
+
+bool TDataSet::GetLookupData(TField* field, void* buffer) {
+    std::uint64_t kept = 0;
+    if (lookupState_ && GetFieldData(lookupState_.get(), &kept) &&
+        ((kept >> 32) != lookupGeneration_ || (kept & (std::uint64_t{1} << field->lookupBit_)) == 0))
+        return ComputeLookup(field, kept, buffer);
+    return GetFieldData(field, buffer);
+}
+
+bool TDataSet::ComputeLookup(TField* field, std::uint64_t kept, void* buffer) {
+    if ((kept >> 32) != lookupGeneration_) kept = std::uint64_t{lookupGeneration_} << 32;
+    kept |= std::uint64_t{1} << field->lookupBit_;
+    // The value is written where the read goes, as a calculation: browse, edit and insert read the
+    // active record, the calculation and the filter their own.
+    switch (state_) {
+    case dsBrowse:
+    case dsEdit:
+    case dsInsert: {
+        TRestore<TRecordBuffer> calculated(calcBuffer_, ActiveBuffer());
+        TTempState calculating(this, dsCalcFields);
+        SetFieldData(lookupState_.get(), &kept);
+        field->CalcLookupValue();
+        break;
+    }
+    case dsCalcFields:
+    case dsFilter:
+        SetFieldData(lookupState_.get(), &kept);
+        field->CalcLookupValue();
+        break;
+    default: {
+        // Other states read records a calculation cannot write (old values): computed for this read.
+        const Variant value = field->LookupValue();
+        if (!lookupScratch_) lookupScratch_ = AllocRecordBuffer();
+        TRestore<TRecordBuffer> calculated(calcBuffer_, lookupScratch_);
+        TTempState calculating(this, dsCalcFields);
+        ClearCalcFields(lookupScratch_);
+        field->SetAsVariant(value);
+        return GetFieldData(field, buffer);
+    }
+    }
+    return GetFieldData(field, buffer);
+}
+
+void TDataSet::KeepLookups(std::uint32_t lookups) {
+    // A recalculation after the write computes them anew; otherwise they keep the old keys' values.
+    if ((state_ == dsEdit || state_ == dsInsert) ? autoCalcFields_
+                                                 : state_ != dsCalcFields && state_ != dsFilter)
+        return;
+    for (int i = 0; i < fields_->GetCount(); ++i) {
+        TField* field = fields_->GetFields(i);
+        if (field->lookupBit_ >= 0 && (lookups >> field->lookupBit_) & 1) GetLookupData(field, nullptr);
+    }
 }
 
 void TDataSet::DisableControls() {

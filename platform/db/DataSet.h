@@ -12,6 +12,9 @@
 // - Each buffer carries its bookmark and a flag (bfCurrent, bfBOF, bfEOF, bfInserted);
 //   InternalSetToRecord puts the cursor on a buffer's record, InternalFirst before the first,
 //   InternalLast after the last.
+// - The calculated part (CalcFieldsSize bytes) is stored and copied whole, a calculated or lookup field
+//   read and written in it by its Offset and DataSize alone: the framework keeps there, beside the
+//   values, which lookups a record has computed (they are computed when first read).
 #pragma once
 
 #include "platform/classes/Component.h"
@@ -369,6 +372,14 @@ private:
     void RemoveDataSource(TDataSource* dataSource);
     void UpdateCalcFieldsAfterChange();
     void FieldListChanged();
+    // Lookup fields keyed by data fields are computed when first read and kept in the record: a slot
+    // of the calculated part (lookupState_) holds which are kept, a bit per field, and the generation
+    // of the lookup lists they were computed with. A copy of the record carries it along.
+    void BindLookups();
+    bool GetLookupData(TField* field, void* buffer);
+    bool ComputeLookup(TField* field, std::uint64_t kept, void* buffer);
+    // Computes the lookups keyed by a field about to be written where no recalculation follows.
+    void KeepLookups(std::uint32_t lookups);
 
     std::unique_ptr<TFields> fields_;
     std::unique_ptr<TFieldDefs> fieldDefs_;
@@ -400,4 +411,8 @@ private:
     bool hasCalcFields_ = false;
     TFilterRecordEvent onFilterRecord_;
     std::uint64_t changeStamp_ = NextChangeStamp();
+    std::unique_ptr<TLargeintField, TObjectFree> lookupState_;
+    std::uint32_t lookupGeneration_ = 0;
+    // A record for lookups read in states whose record the calculation cannot write (old values).
+    TRecordBuffer lookupScratch_ = nullptr;
 };

@@ -416,7 +416,7 @@ void TField::SetLookupDataSet(TDataSet* value) {
     if (dataSet_) dataSet_->CheckInactive();
     if (lookupDataSet_) lookupDataSet_->RemoveFreeNotification(this);
     lookupDataSet_ = value;
-    lookupList_.reset();
+    LookupListChanged();
     if (lookupDataSet_) lookupDataSet_->FreeNotification(this);
 }
 
@@ -456,11 +456,17 @@ bool TField::GetData(void* buffer) const {
         return true;
     }
     if (!dataSet_) DatabaseErrorFmt(SDataSetMissing, {GetDisplayName()});
+    if (lookupBit_ >= 0) return dataSet_->GetLookupData(const_cast<TField*>(this), buffer);
     return dataSet_->GetFieldData(const_cast<TField*>(this), buffer);
 }
 
 void TField::SetData(const void* buffer) {
     if (!dataSet_) DatabaseErrorFmt(SDataSetMissing, {GetDisplayName()});
+    // A value written over a lookup's stays as written: the lookup is settled first.
+    if (lookupBit_ >= 0)
+        dataSet_->GetLookupData(this, nullptr);
+    else if (keyOfLookups_ != 0)
+        dataSet_->KeepLookups(keyOfLookups_);
     dataSet_->SetFieldData(this, buffer);
 }
 
@@ -607,13 +613,11 @@ void TField::SetNewValue(const Variant& value) {
     SetAsVariant(value);
 }
 
-void TField::CalcLookupValue() {
-    if (!lookupDataSet_ || !lookupDataSet_->GetActive()) return;
-    if (!lookupCache_) {
-        SetAsVariant(lookupDataSet_->Lookup(lookupKeyFields_, dataSet_->GetFieldValues(keyFields_),
-                                            lookupResultField_));
-        return;
-    }
+Variant TField::LookupValue() {
+    if (!lookupDataSet_ || !lookupDataSet_->GetActive()) return Variant::Null();
+    if (!lookupCache_)
+        return lookupDataSet_->Lookup(lookupKeyFields_, dataSet_->GetFieldValues(keyFields_),
+                                      lookupResultField_);
     if (!lookupList_) {
         // The first record of a key wins, as a search from the first record finds it.
         auto list = std::make_shared<std::unordered_map<Variant, Variant, TVarHash, TVarEqual>>();
@@ -630,7 +634,7 @@ void TField::CalcLookupValue() {
         }
         lookupDataSet_->EnableControls();
         lookupList_ = list;
-        // The alike fields without a list would read the same one during this record's calculation.
+        // The alike fields without a list would read the same one.
         TFields* fields = dataSet_->GetFields();
         for (int i = 0; i < fields->GetCount(); ++i) {
             TField* other = fields->GetFields(i);
@@ -641,16 +645,22 @@ void TField::CalcLookupValue() {
         }
     }
     const auto found = lookupList_->find(dataSet_->GetFieldValues(keyFields_));
-    SetAsVariant(found == lookupList_->end() ? Variant::Null() : found->second);
+    return found == lookupList_->end() ? Variant::Null() : found->second;
+}
+
+void TField::LookupListChanged() {
+    lookupList_.reset();
+    // The values kept in the records were computed with the old list.
+    if (dataSet_) ++dataSet_->lookupGeneration_;
 }
 
 void TField::SetLookupCache(bool value) {
     lookupCache_ = value;
-    lookupList_.reset();
+    LookupListChanged();
 }
 
 void TField::RefreshLookupList() {
-    lookupList_.reset();
+    LookupListChanged();
 }
 
 // ---- TStringField --------------------------------------------------------------------------

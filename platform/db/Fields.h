@@ -339,7 +339,10 @@ protected:
         LayoutChanged();
     }
     void LayoutChanged();
-    void CalcLookupValue();
+    // The lookup's value for the record's keys (Null without an open lookup dataset).
+    Variant LookupValue();
+    void CalcLookupValue() { SetAsVariant(LookupValue()); }
+    void LookupListChanged();
     // Drops what the field holds for the record being edited; the dataset calls it when an
     // edit ends.
     virtual void FreeBuffers() {}
@@ -374,6 +377,10 @@ private:
     bool lookupCache_ = false;
     // Shared with the fields of the dataset that look up the same result by the same key.
     std::shared_ptr<const std::unordered_map<Variant, Variant, TVarHash, TVarEqual>> lookupList_;
+    // The bit of a lookup computed when first read (-1: computed with the record); the bits of the
+    // lookups this field is a key of.
+    int lookupBit_ = -1;
+    std::uint32_t keyOfLookups_ = 0;
     // While OnValidate runs, reads see the value about to be written.
     const void* validatingBuffer_ = nullptr;
     bool validating_ = false;

@@ -11,6 +11,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/GraphicsObjects.h"
 #include "platform/graphics/QtSupport.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 
 #include <QApplication>
@@ -327,6 +328,7 @@ void TApplication::HandleException(TObject* sender) {
 void TApplication::ShowException(Exception* e) {
     std::string text = e->GetMessage();
     if (!text.empty() && text.back() > '.') text += '.';
+    text = ShownMessageHead(text);
     LogShownMessage(title_, text);
     if (HasModalResponder()) {
         TModalRequest request;

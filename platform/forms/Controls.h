@@ -472,6 +472,9 @@ class TWinControl : public TControl {
     // The window procedure installed on the handle: WindowProc, with exceptions handed to
     // Application->HandleException.
     void MainWndProc(TMessage& message);
+    // False once the control is destroyed. Code running handlers that may free the control (its
+    // window procedure, input it replays) keeps a copy to know whether it may go on.
+    std::shared_ptr<const bool> GetAliveFlag() const { return alive_; }
 
 protected:
     virtual void CreateParams(TCreateParams& params);
@@ -547,6 +550,7 @@ private:
     void SetNonClientArea(int top, int frame);
 
     HWND handle_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     struct Host;
     std::unique_ptr<Host> host_;
     std::vector<TControl*> controls_; // z-order, bottom first

@@ -320,6 +320,7 @@ void TCustomForm::UserResize(TRect rect) {
 
 void TCustomForm::SetWindowState(TWindowState value) {
     if (value == windowState_) return;
+    const bool wasMaximized = windowState_ == wsMaximized;
     if (windowState_ == wsNormal) normalBounds_ = GetBoundsRect();
     if (value == wsMinimized) restoredState_ = windowState_;
     windowState_ = value;
@@ -336,8 +337,14 @@ void TCustomForm::SetWindowState(TWindowState value) {
     if (value == wsMaximized && !(shown && !FrameMargins(widget).isNull())) {
         const TMinMaxInfo info = MinMaxInfo();
         SetBounds(info.ptMaxPosition.X, info.ptMaxPosition.Y, info.ptMaxSize.X, info.ptMaxSize.Y);
-    } else if (value == wsNormal)
+    } else if (value == wsNormal) {
         SetBoundsRect(normalBounds_);
+        // Qt places a window by the frame it last heard of, here the maximised one without side
+        // borders, which puts the restored frame off by them: the frame's place goes to the window
+        // manager as such.
+        if (shown && wasMaximized && !OffscreenPlatform())
+            widget->windowHandle()->setFramePosition(QPoint(normalBounds_.Left, normalBounds_.Top));
+    }
     // The layer places maximised windows itself; minimising is left to the window system.
     if (shown && value == wsMinimized) widget->showMinimized();
 }

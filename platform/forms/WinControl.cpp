@@ -39,6 +39,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner), brush_(std::make_
 }
 
 TWinControl::~TWinControl() {
+    *alive_ = false;
     Destroying();
     while (!controls_.empty()) {
         TControl* child = controls_.back();
@@ -933,6 +934,8 @@ void TWinControl::DefaultHandler(TMessage& message) {
 }
 
 void TWinControl::MainWndProc(TMessage& message) {
+    // A handler may free the control: nothing of it is touched after that.
+    const std::shared_ptr<const bool> alive = alive_;
     try {
         bool took = false;
         if (host_ && host_->native && message.Msg != WM_PAINT) {
@@ -953,10 +956,10 @@ void TWinControl::MainWndProc(TMessage& message) {
         }
         WindowProc(message);
         // A message sent while another is handled leaves the other's event alone.
-        if (host_ && took) host_->currentNativeEvent.reset();
+        if (*alive && host_ && took) host_->currentNativeEvent.reset();
     } catch (...) {
-        if (host_) host_->currentNativeEvent.reset();
-        Application->HandleException(this);
+        if (*alive && host_) host_->currentNativeEvent.reset();
+        Application->HandleException(*alive ? this : nullptr);
     }
 }
 

@@ -7,6 +7,8 @@ Exception::Exception(std::string message, int helpContext)
 namespace {
 // Bytes of a text an error message quotes before it cuts the rest.
 constexpr std::size_t quotedHeadBytes = 60;
+// Bytes of a message a window lays out.
+constexpr std::size_t shownMessageBytes = 10000;
 } // namespace
 
 std::string TextHead(std::string_view text, std::size_t bytes, std::string_view ellipsis) {
@@ -20,6 +22,10 @@ std::string TextHead(std::string_view text, std::size_t bytes, std::string_view 
 
 std::string ErrorTextHead(std::string_view text) {
     return TextHead(text, quotedHeadBytes, "...");
+}
+
+std::string ShownMessageHead(std::string_view text) {
+    return TextHead(text, shownMessageBytes, "\u2026");
 }
 
 void RaiseInvalidText(std::string_view text, std::string_view what) {

@@ -59,6 +59,10 @@ std::string TextHead(std::string_view text, std::size_t bytes, std::string_view 
 // one) and "...", so that a message about megabytes of bad input stays a short line.
 std::string ErrorTextHead(std::string_view text);
 
+// A message as a window shows it: whole up to 10,000 bytes (pages of text), else its first
+// characters within them and "\u2026", as laying out megabytes would stall the program.
+std::string ShownMessageHead(std::string_view text);
+
 // Raises EConvertError "'<text>' is not a valid <what>" with the text's quoted head.
 [[noreturn]] void RaiseInvalidText(std::string_view text, std::string_view what);
 

@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,10 +44,11 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
-    bool Close() {
+    bool Close() { return ::close(Release()) == 0; }
+    int Release() {
         const int fd = fd_;
         fd_ = -1;
-        return ::close(fd) == 0;
+        return fd;
     }
 
 private:
@@ -63,6 +66,16 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// The file at name when it is a regular file of at least a megabyte, else -1. O_PATH needs no
+// permission to read it and keeps the file in being as long as it is open.
+int OpenLargeFile(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= (1 << 20)) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
 }
 
 // A temporary file beside the target, removed again unless committed by renaming it over the target.
@@ -87,8 +100,18 @@ public:
     int Fd() const { return fd_->Get(); }
     bool Commit(const std::string& target) {
         if (::fsync(Fd()) != 0 || !fd_->Close()) return false;
+        Descriptor replaced(OpenLargeFile(target));
         if (::rename(name_.c_str(), target.c_str()) != 0) return false;
         committed_ = true;
+        // The replaced file's last reference: dropping it frees its blocks, which for a large file
+        // takes the file system tens of milliseconds, mostly waiting for the disk. Nobody needs to
+        // wait for that, so it is dropped on a thread of its own (here when no thread can be made).
+        if (replaced.Get() >= 0) {
+            try {
+                std::thread([fd = replaced.Get()] { ::close(fd); }).detach();
+                replaced.Release();
+            } catch (const std::system_error&) {}
+        }
         return true;
     }
 

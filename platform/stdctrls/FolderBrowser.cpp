@@ -65,6 +65,23 @@ std::string ChildPath(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// An absolute path as the tree's items hold it: no "." or "..", no doubled or trailing slash.
+std::string TreePath(const std::string& path) {
+    std::string normal = std::filesystem::path(path).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+// The home folder the desktop shows: none without an absolute $HOME naming a folder, and none
+// for the root, which the computer shows already.
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return "";
+    const std::string path = TreePath(home);
+    return path != "/" && DirectoryExists(path) ? path : "";
+}
+
 // The folder's subfolders by name, hidden ones left out; only the first found with firstOnly.
 // A folder that cannot be read has none.
 std::vector<std::string> Subfolders(const std::string& path, bool firstOnly) {
@@ -200,8 +217,7 @@ void TFolderTree::SetRoot(TBrowseRoot root) {
     switch (root) {
     case brDesktop: {
         top = virtualItem(root_.get(), "Desktop", biDesktop);
-        const char* home = std::getenv("HOME");
-        if (home && DirectoryExists(home)) top->Add({"Home", home, biHome}, 0);
+        if (const std::string home = HomeFolder(); !home.empty()) top->Add({"Home", home, biHome}, 0);
         fileSystem(virtualItem(top, "Computer", biComputer));
         break;
     }
@@ -256,8 +272,7 @@ TFolderTree::Node* TFolderTree::Find(const std::string& pathOrName) const {
 
 TFolderTree::Node* TFolderTree::Locate(const std::string& pathOrName) {
     if (pathOrName.empty() || pathOrName.front() != '/') return Find(pathOrName);
-    const std::string path = std::filesystem::path(pathOrName).lexically_normal().string();
-    const std::string target = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    const std::string target = TreePath(pathOrName);
     // The folder the path starts from: the listed one with the longest path leading to it (the
     // home folder before the file system's root).
     Node* from = nullptr;

@@ -428,6 +428,167 @@ TEST(MemoryData, CalculatedAndLookupFields) {
     EXPECT_TRUE(VarIsNull(rates->Lookup("ID", Variant(99), "Name")));
 }
 
+namespace {
+
+// Staff (ID, Grade) with the lookup GradeName (the Name of the grade's row in rates, cached or not)
+// and the calculated Badge, for the lookups computed when first read.
+DataSetPtr MakeStaff(TDataSet* rates, bool cached) {
+    DataSetPtr staff(new TqmMemoryData(nullptr));
+    for (const char* name : {"ID", "Grade"}) {
+        auto* field = new TIntegerField(staff.get());
+        field->SetFieldName(name);
+        field->SetDataSet(staff.get());
+    }
+    auto* gradeName = new TStringField(staff.get());
+    gradeName->SetFieldName("GradeName");
+    gradeName->SetFieldKind(fkLookup);
+    gradeName->SetLookupDataSet(rates);
+    gradeName->SetKeyFields("Grade");
+    gradeName->SetLookupKeyFields("ID");
+    gradeName->SetLookupResultField("Name");
+    gradeName->SetLookupCache(cached);
+    gradeName->SetDataSet(staff.get());
+    auto* badge = new TStringField(staff.get());
+    badge->SetFieldName("Badge");
+    badge->SetFieldKind(fkCalculated);
+    badge->SetDataSet(staff.get());
+    return staff;
+}
+
+std::string GradeName(TDataSet* staff) {
+    TField* field = staff->FieldByName("GradeName");
+    return field->IsNull() ? "-" : field->GetAsString();
+}
+
+} // namespace
+
+// A lookup is computed when read, for the record read: each record of the ring its own, a record
+// reread after a scroll anew, one read again without a move as kept.
+TEST(MemoryData, LookupFieldsReadEachRecordsOwnValue) {
+    auto rates = OpenPeople({"Senior", "Junior", "Trainee", "Intern"});
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "searched");
+        DataSetPtr staff = MakeStaff(rates.get(), cached);
+        staff->Open();
+        for (int id = 1; id <= 4; ++id)
+            staff->AppendRecord({Variant(id), Variant(5 - id)});
+        std::unique_ptr<TDataSource, TObjectFree> source(new TDataSource(nullptr));
+        source->SetDataSet(staff.get());
+        TRecordingLink link;
+        link.SetDataSource(source.get());
+        link.SetBufferCount(2);
+        staff->First();
+        EXPECT_EQ(GradeName(staff.get()), "Intern");
+        // The second record's buffer is filled, its lookup not yet read.
+        staff->Next();
+        EXPECT_EQ(GradeName(staff.get()), "Trainee");
+        // The first record's buffer now holds the third.
+        staff->Next();
+        EXPECT_EQ(GradeName(staff.get()), "Junior");
+        staff->Prior();
+        EXPECT_EQ(GradeName(staff.get()), "Trainee");
+        staff->Last();
+        EXPECT_EQ(GradeName(staff.get()), "Senior");
+        // Copied out through the dataset's reads: a new in-memory dataset takes every record's value.
+        std::vector<std::string> names;
+        for (staff->First(); !staff->GetEof(); staff->Next())
+            names.push_back(GradeName(staff.get()));
+        EXPECT_EQ(names, (std::vector<std::string>{"Intern", "Trainee", "Junior", "Senior"}));
+        link.SetDataSource(nullptr);
+    }
+}
+
+// Editing a key: with AutoCalcFields the lookup follows the key at once, read before or not; without,
+// it keeps the value of the key the record was read with, as a lookup computed with the record did,
+// until the record is read again.
+TEST(MemoryData, LookupFieldsFollowTheirKeyAsCalculatedFields) {
+    auto rates = OpenPeople({"Senior", "Junior", "Trainee"});
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "read before the edit" : "first read after the key changed");
+        DataSetPtr staff = MakeStaff(rates.get(), true);
+        staff->Open();
+        staff->AppendRecord({Variant(1), Variant(1)});
+        staff->First();
+        if (readFirst) EXPECT_EQ(GradeName(staff.get()), "Senior");
+        staff->Edit();
+        staff->FieldByName("Grade")->SetAsInteger(2);
+        EXPECT_EQ(GradeName(staff.get()), "Junior");
+        staff->Cancel();
+        EXPECT_EQ(GradeName(staff.get()), "Senior");
+
+        staff->SetAutoCalcFields(false);
+        staff->Edit();
+        if (readFirst) EXPECT_EQ(GradeName(staff.get()), "Senior");
+        staff->FieldByName("Grade")->SetAsInteger(3);
+        staff->FieldByName("ID")->SetAsInteger(7);
+        EXPECT_EQ(GradeName(staff.get()), "Senior");
+        staff->Post();
+        EXPECT_EQ(GradeName(staff.get()), "Trainee");
+    }
+}
+
+// A cached lookup's list read again (after the lookup dataset changed) gives the records in the ring
+// their new values, kept or not yet read; until then they keep the old list's.
+TEST(MemoryData, LookupFieldsTakeTheRefreshedList) {
+    auto rates = OpenPeople({"Senior", "Junior"});
+    DataSetPtr staff = MakeStaff(rates.get(), true);
+    staff->Open();
+    staff->AppendRecord({Variant(1), Variant(2)});
+    staff->AppendRecord({Variant(2), Variant(2)});
+    std::unique_ptr<TDataSource, TObjectFree> source(new TDataSource(nullptr));
+    source->SetDataSet(staff.get());
+    TRecordingLink link;
+    link.SetDataSource(source.get());
+    link.SetBufferCount(2);
+    staff->First();
+    EXPECT_EQ(GradeName(staff.get()), "Junior");
+
+    rates->Locate("ID", Variant(2), {});
+    rates->Edit();
+    rates->FieldByName("Name")->SetAsString("Trainee");
+    rates->Post();
+    EXPECT_EQ(GradeName(staff.get()), "Junior");
+    staff->FieldByName("GradeName")->RefreshLookupList();
+    EXPECT_EQ(GradeName(staff.get()), "Trainee");
+    staff->Next();
+    EXPECT_EQ(GradeName(staff.get()), "Trainee");
+    link.SetDataSource(nullptr);
+}
+
+// OnCalcFields reads a lookup of the record being calculated (not the active one) and may write over
+// it before reading it; the value written stays.
+TEST(MemoryData, LookupFieldsInCalculationAndFilter) {
+    auto rates = OpenPeople({"Senior", "Junior", "Trainee"});
+    DataSetPtr staff = MakeStaff(rates.get(), true);
+    staff->OnCalcFields = [](TDataSet* dataSet) {
+        TField* gradeName = dataSet->FieldByName("GradeName");
+        if (dataSet->FieldByName("ID")->GetAsInteger() == 3) gradeName->SetAsString("Chief");
+        dataSet->FieldByName("Badge")->SetAsString(gradeName->GetAsString() + "!");
+    };
+    staff->Open();
+    for (int id = 1; id <= 3; ++id)
+        staff->AppendRecord({Variant(id), Variant(4 - id)});
+    std::vector<std::string> rows;
+    for (staff->First(); !staff->GetEof(); staff->Next())
+        rows.push_back(staff->FieldByName("Badge")->GetAsString() + " " + GradeName(staff.get()));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Trainee! Trainee", "Junior! Junior", "Chief! Chief"}));
+
+    // A filter reads the record it is asked about; lookups are not among the values a filter of this
+    // dataset sees, and reading them there leaves the shown records' values alone.
+    staff->First();
+    std::vector<std::string> seen;
+    staff->SetOnFilterRecord([&](TDataSet* dataSet, bool& accept) {
+        seen.push_back(GradeName(dataSet));
+        accept = dataSet->FieldByName("Grade")->GetAsInteger() != 2;
+    });
+    staff->SetFiltered(true);
+    rows.clear();
+    for (staff->First(); !staff->GetEof(); staff->Next())
+        rows.push_back(staff->FieldByName("Badge")->GetAsString() + " " + GradeName(staff.get()));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Trainee! Trainee", "Chief! Chief"}));
+    EXPECT_EQ(seen.front(), "-");
+}
+
 // Cached lookups answer as the dataset's own search does, keyed by a number of another type or by
 // Null, whether the fields share a list (same key and result) or not, and read the lookup dataset
 // again once refreshed, also after it was reopened.

@@ -230,3 +230,22 @@ TEST_F(SideBarSwitchTest, WithoutGroupHeadersTheSwitchIsInstant) {
 }
 
 } // namespace
+
+TEST_F(SideBarSwitchTest, AHeldClickThatFreesTheSideBarEndsTheReplay) {
+    TqmSideBar* bar = ShowingGroup(sbpsFlat, 0);
+    int clicks = 0;
+    bar->OnItemClick = [&](TObject*, TqmSideBarItem*) {
+        ++clicks;
+        bar->Free();
+    };
+    const TRect help = bar->GetGroupRect(2);
+    Input::Click(bar, 100, (help.Top + help.Bottom) / 2);
+    TakeShot(bar);
+    // Help's item, then input that has no side bar left to meet.
+    const TPoint contents = ItemPoint(bar, 0);
+    Input::Click(bar, contents.X, contents.Y);
+    Input::Click(bar, contents.X, contents.Y);
+    Input::Move(bar, 10, 10);
+    FinishSlide();
+    EXPECT_EQ(clicks, 1);
+}

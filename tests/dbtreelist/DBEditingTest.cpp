@@ -2,6 +2,8 @@
 // refusal leaves the dataset browsing), strict dates, the editor's length limit, Escape, naming
 // new columns, a pending edit posted before a regroup, and deleting a selection that partly fails.
 #include "DBGridFixture.h"
+#include "platform/classes/Filer.h"
+#include "platform/rtl/Streams.h"
 #include "platform/stdctrls/Dialogs.h"
 #include "platform/stdctrls/StdCtrls.h"
 
@@ -78,6 +80,47 @@ TEST_F(DBGridTest, AnEmptyDataSetWithoutInsertingMakesTheColumnsReadOnly) {
     data->FieldByName("ID")->SetAsInteger(9);
     data->Post();
     EXPECT_FALSE(Column("Name")->GetReadOnly());
+}
+
+// A layout keeps a column's own ReadOnly, whatever the field and the grid say, and leaves out a
+// value that only repeats the field's.
+TEST_F(DBGridTest, AStoredLayoutKeepsTheColumnsOwnReadOnly) {
+    struct Case {
+        bool gridReadOnly, fieldReadOnly;
+        int own; // -1: not assigned
+    };
+    std::vector<Case> cases;
+    for (const bool gridReadOnly : {false, true})
+        for (const bool fieldReadOnly : {false, true})
+            for (const int own : {-1, 0, 1})
+                cases.push_back({gridReadOnly, fieldReadOnly, own});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gridReadOnly ? "read-only grid" : "grid") +
+                     (c.fieldReadOnly ? ", read-only field" : ", field") + ", own " + std::to_string(c.own));
+        TearDown();
+        SetUp();
+        grid->SetOptions(grid->GetOptions() - egoCanInsert);
+        if (!c.gridReadOnly) Fill(rows);
+        Connect();
+        data->FieldByName("Name")->SetReadOnly(c.fieldReadOnly);
+        if (c.own >= 0) Column("Name")->SetReadOnly(c.own == 1);
+        ASSERT_EQ(grid->GetReadOnly(), c.gridReadOnly);
+        TMemoryStream stream;
+        TWriter writer(&stream);
+        writer.WriteProperties(Column("Name"));
+
+        // Read back into a fresh column of the same field, on a grid that allows changes.
+        Column("Name")->Free();
+        grid->SetOptions(grid->GetOptions() + egoCanInsert);
+        stream.SetPosition(0);
+        TqmDBTreeListColumn* copy = grid->CreateColumnEx(TComponentClass::Of<TqmDBGridColumn>(), form);
+        copy->SetFieldName("Name");
+        TReader reader(&stream);
+        reader.ReadProperties(copy);
+        const bool stored = c.own >= 0 && (c.own == 1) != c.fieldReadOnly;
+        EXPECT_EQ(copy->GetAssigned().Contains(caReadOnly), stored);
+        EXPECT_EQ(copy->GetReadOnly(), c.own >= 0 ? c.own == 1 : c.fieldReadOnly);
+    }
 }
 
 TEST_F(DBGridTest, DatesAreReadStrictlyAndTextsByTheFieldSize) {

@@ -239,6 +239,120 @@ TEST_F(GridExportTest, HtmlPageValidatesAndKeepsMarkupAsText) {
     EXPECT_EQ(text.find("</TABLE>\r\n</TD></TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n"), text.size() - 48);
 }
 
+// The whole page, byte for byte, for a small grid: texts to escape, Null and empty cells, a link
+// that becomes markup and one that stays text, numbers, currency and dates, a column of its own
+// colour and font; flat in plain grid mode, then grouped with group and summary footers.
+TEST_F(GridExportTest, HtmlPageHoldsExactlyTheseBytes) {
+    data->Close();
+    data->GetFieldDefs()->Add("Web", ftString, 40);
+    data->Open();
+    data->DisableControls();
+    AddRow(1, "Tom & \"Jerry\" <b>", "Red", 8, 10.5);
+    AddRow(2, "", nullptr, Null, 9.25);
+    AddRow(3, "Ed", "Blue", 0, 0);
+    const char* webs[] = {"https://x.test/?a=1&b=<2>", nullptr, "plain & text"};
+    data->First();
+    data->Edit();
+    data->FieldByName("Start")->SetAsDateTime(EncodeDate(2026, 3, 2));
+    data->Post();
+    for (const char* web : webs) {
+        data->Edit();
+        if (web) data->FieldByName("Web")->SetAsString(web);
+        data->Post();
+        data->Next();
+    }
+    data->First();
+    data->EnableControls();
+    Connect();
+    grid->CreateColumnEx(TComponentClass::Of<TqmDBGridHyperLinkColumn>(), form)->SetFieldName("Web");
+    ShowOnly({"ID", "Name", "Team", "Hours", "Rate", "Start", "Web"});
+    // Named fonts and set widths, so the page does not follow the machine's default font.
+    for (TFont* font : {grid->GetFont(), grid->GetHeaderFont(), grid->GetBandFont()}) {
+        font->SetName("Sans");
+        font->SetSize(9);
+    }
+    for (const char* field : {"ID", "Name", "Team", "Hours", "Rate", "Start", "Web"})
+        Column(field)->SetWidth(60);
+    Column("Rate")->SetColor(clYellow);
+    Column("Hours")->GetFont()->SetStyle(TFontStyles{fsBold, fsItalic});
+    Column("Hours")->GetFont()->SetColor(clRed);
+    Column("Name")->SetCaption("Name <&>");
+    ASSERT_TRUE(grid->IsPlainGridMode());
+    const std::string page = File("exact.htm");
+    // The page around the table's rows, the same for both.
+    const auto crlf = [](std::string text) {
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+            text.insert(at, 1, '\r');
+        return text;
+    };
+    const std::string head = crlf(R"html(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN">
+<HTML>
+<HEAD>
+<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=utf-8">
+<TITLE>Grid1</TITLE> 
+<STYLE TYPE="text/css">
+<!--
+.Band{font-family: 'Sans'; font-size: 9pt; color: #000000}
+.Header{font-family: 'Sans'; font-size: 9pt; color: #000000}
+.Footer{font-family: 'Sans'; font-size: 9pt; color: #000000}
+.RowFooter{font-family: 'Sans'; font-size: 9pt; color: #000000}
+.Group{font-family: 'Sans'; font-size: 9pt; color: #000000}
+-->
+</STYLE>
+</HEAD> 
+<BODY BGCOLOR="#C0C0C0">
+<TABLE BORDER="1" CELLSPACING="0" CELLPADDING="1" BGCOLOR="#C0C0C0"><TR><TD>
+<TABLE BORDER="1" CELLSPACING="0" CELLPADDING="1" BGCOLOR="#C0C0C0">
+)html");
+    const std::string tail = crlf(R"html(</TABLE>
+</TD></TR></TABLE>
+</BODY>
+</HTML>
+)html");
+    ExportGridToHTML(grid, page, true);
+    EXPECT_EQ(
+        ReadAll(page),
+        head +
+            crlf(
+                R"html(<TR VALIGN="TOP" class="Header" BGCOLOR="#C0C0C0"><TD NOWRAP WIDTH="60" ALIGN="LEFT">ID</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Name &lt;&amp;&gt;</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Team</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Hours</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Rate</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Start</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Web</TD></TR>
+<TR><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">1</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">Tom &amp; &quot;Jerry&quot; &lt;b&gt;</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">Red</FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #FF0000"><B><I>8</I></B></FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFF00"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">$10.50</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">3/2/2026</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000"><a href="https://x.test/?a=1&amp;b=&lt;2&gt;">https://x.test/?a=1&amp;b=&lt;2&gt;</a></FONT></TD></TR>
+<TR><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">2</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">&nbsp;</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">&nbsp;</FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #FF0000"><B><I>&nbsp;</I></B></FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFF00"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">$9.25</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">&nbsp;</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">&nbsp;</FONT></TD></TR>
+<TR><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">3</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">Ed</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">Blue</FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #FF0000"><B><I>0</I></B></FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFF00"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">$0.00</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">&nbsp;</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">plain &amp; text</FONT></TD></TR>
+)html") + tail);
+
+    grid->SetShowBands(true);
+    grid->GetBands()->GetItem(0)->SetCaption("Staff & co");
+    Column("Hours")->SetSummaryFooterType(cstSum);
+    grid->SetShowSummaryFooter(true);
+    grid->SetShowRowFooter(true);
+    TqmDBGridSummaryGroup* group = grid->GetSummaryGroups()->Add();
+    group->SetName("Hours");
+    TqmDBGridSummaryItem* item = group->GetSummaryItems()->Add();
+    item->SetSummaryType(cstSum);
+    item->SetColumnName(Column("Hours")->GetName());
+    Column("Team")->SetSummaryGroupName("Hours");
+    grid->AddGroupColumn(Column("Team"));
+    ExportGridToHTML(grid, page, true);
+    EXPECT_EQ(
+        ReadAll(page),
+        head +
+            crlf(
+                R"html(<TR VALIGN="TOP" class="Band" BGCOLOR="#C0C0C0"><TD NOWRAP WIDTH="10" COLSPAN="1"></TD><TD NOWRAP COLSPAN="6" ALIGN="CENTER" HEIGHT="20">Staff &amp; co</TD></TR>
+<TR VALIGN="TOP" class="Header" BGCOLOR="#C0C0C0"><TD NOWRAP WIDTH="10" COLSPAN="1"></TD><TD NOWRAP WIDTH="76" ALIGN="LEFT">ID</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Name &lt;&amp;&gt;</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Hours</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Rate</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Start</TD><TD NOWRAP WIDTH="60" ALIGN="LEFT">Web</TD></TR>
+<TR class="Group" BGCOLOR="#C0C0C0"><TD NOWRAP ALIGN="LEFT" COLSPAN="7">Team :  </TD></TR>
+<TR><TD NOWRAP BGCOLOR="#C0C0C0" WIDTH="10"></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">2</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">&nbsp;</FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #FF0000"><B><I>&nbsp;</I></B></FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFF00"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">$9.25</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">&nbsp;</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">&nbsp;</FONT></TD></TR>
+<TR class="RowFooter" BGCOLOR="#DFDFDF"><TD NOWRAP BGCOLOR="#C0C0C0" WIDTH="10"></TD><TD NOWRAP ALIGN="RIGHT" COLSPAN="1">&nbsp;</TD><TD NOWRAP ALIGN="LEFT">&nbsp;</TD><TD NOWRAP ALIGN="RIGHT">0.00</TD><TD NOWRAP ALIGN="RIGHT">&nbsp;</TD><TD NOWRAP ALIGN="LEFT">&nbsp;</TD><TD NOWRAP ALIGN="LEFT">&nbsp;</TD></TR>
+<TR class="Group" BGCOLOR="#C0C0C0"><TD NOWRAP ALIGN="LEFT" COLSPAN="7">Team : Blue </TD></TR>
+<TR><TD NOWRAP BGCOLOR="#C0C0C0" WIDTH="10"></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">3</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">Ed</FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #FF0000"><B><I>0</I></B></FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFF00"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">$0.00</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">&nbsp;</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">plain &amp; text</FONT></TD></TR>
+<TR class="RowFooter" BGCOLOR="#DFDFDF"><TD NOWRAP BGCOLOR="#C0C0C0" WIDTH="10"></TD><TD NOWRAP ALIGN="RIGHT" COLSPAN="1">&nbsp;</TD><TD NOWRAP ALIGN="LEFT">&nbsp;</TD><TD NOWRAP ALIGN="RIGHT">0.00</TD><TD NOWRAP ALIGN="RIGHT">&nbsp;</TD><TD NOWRAP ALIGN="LEFT">&nbsp;</TD><TD NOWRAP ALIGN="LEFT">&nbsp;</TD></TR>
+<TR class="Group" BGCOLOR="#C0C0C0"><TD NOWRAP ALIGN="LEFT" COLSPAN="7">Team : Red </TD></TR>
+<TR><TD NOWRAP BGCOLOR="#C0C0C0" WIDTH="10"></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">1</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">Tom &amp; &quot;Jerry&quot; &lt;b&gt;</FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #FF0000"><B><I>8</I></B></FONT></TD><TD NOWRAP ALIGN="RIGHT" BGCOLOR="#FFFF00"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">$10.50</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000">3/2/2026</FONT></TD><TD NOWRAP ALIGN="LEFT" BGCOLOR="#FFFFFF"><FONT STYLE="font-family: 'Sans'; font-size: 9pt; color: #000000"><a href="https://x.test/?a=1&amp;b=&lt;2&gt;">https://x.test/?a=1&amp;b=&lt;2&gt;</a></FONT></TD></TR>
+<TR class="RowFooter" BGCOLOR="#DFDFDF"><TD NOWRAP BGCOLOR="#C0C0C0" WIDTH="10"></TD><TD NOWRAP ALIGN="RIGHT" COLSPAN="1">&nbsp;</TD><TD NOWRAP ALIGN="LEFT">&nbsp;</TD><TD NOWRAP ALIGN="RIGHT">8.00</TD><TD NOWRAP ALIGN="RIGHT">&nbsp;</TD><TD NOWRAP ALIGN="LEFT">&nbsp;</TD><TD NOWRAP ALIGN="LEFT">&nbsp;</TD></TR>
+<TR class="Footer" BGCOLOR="#C0C0C0"><TD NOWRAP WIDTH="10" COLSPAN="1"></TD><TD NOWRAP ALIGN="RIGHT"></TD><TD NOWRAP ALIGN="LEFT"></TD><TD NOWRAP ALIGN="RIGHT"><B><I>8.00</I></B></TD><TD NOWRAP ALIGN="RIGHT"></TD><TD NOWRAP ALIGN="LEFT"></TD><TD NOWRAP ALIGN="LEFT"></TD></TR>
+)html") + tail);
+    EXPECT_EQ(Validate(page), "");
+}
+
 TEST_F(GridExportTest, HtmlTableFollowsTheGridLinesAndTheLook) {
     Fill(staff);
     Connect();
@@ -592,18 +706,23 @@ TEST_F(GridExportTest, BadTargetsAreRefusedNamingTheFile) {
     }
     EXPECT_EQ(ReadAll(File("readonly.txt")), "kept");
 
-    // A full disk.
+    // A full disk: met by the last piece of a small page, and by an early piece of a large one
+    // while later pieces are still being made.
     std::ofstream(File("full.txt")) << "older";
     const std::string target = File("full.txt");
-    std::string outcome = "written";
-    try {
-        const tavrolink::test::FileSizeLimit full(200);
-        ExportGridToHTML(grid, target, true);
-    } catch (const Exception& error) {
-        outcome = error.GetMessage();
+    for (const int rows : {0, 2000}) {
+        SCOPED_TRACE(rows);
+        Fill(NumberedStaff(rows));
+        std::string outcome = "written";
+        try {
+            const tavrolink::test::FileSizeLimit full(rows ? 300000 : 200);
+            ExportGridToHTML(grid, target, true);
+        } catch (const Exception& error) {
+            outcome = error.GetMessage();
+        }
+        EXPECT_EQ(outcome, "Cannot write file " + target + ". File too large");
+        EXPECT_EQ(ReadAll(target), "older");
     }
-    EXPECT_EQ(outcome, "Cannot write file " + target + ". File too large");
-    EXPECT_EQ(ReadAll(target), "older");
 
     // A grid without a dataset makes no file.
     grid->SetDataSource(nullptr);

@@ -316,6 +316,25 @@ TEST_F(OdbcDataSetTest, RefreshReadsTheRowAgain) {
     }
 }
 
+// Gives the query its fields from its definitions and the lookup LABEL: the LABEL of the labels' row
+// whose TID is the query's ID.
+TField* AddLabelLookup(TOdQuery* query, TDataSet* labels) {
+    TFieldDefs* defs = query->GetFieldDefs();
+    defs->Update();
+    for (int i = 0; i < defs->GetCount(); ++i)
+        defs->GetItems(i)->CreateField(query, query);
+    TField* label = FieldClassFactory(ftString)(query);
+    label->SetSize(150);
+    label->SetFieldName("LABEL");
+    label->SetFieldKind(fkLookup);
+    label->SetLookupDataSet(labels);
+    label->SetKeyFields("ID");
+    label->SetLookupKeyFields("TID");
+    label->SetLookupResultField("LABEL");
+    label->SetDataSet(query);
+    return label;
+}
+
 // Calculated and lookup fields are computed for every row read, whether the dataset keeps their area
 // in its cache rows (it may write rows) or not (it writes none), moving either way, searching and
 // reading a row again.
@@ -328,23 +347,11 @@ TEST_F(OdbcDataSetTest, CalculatedAndLookupFieldsAreRightOnEveryRowRead) {
             SCOPED_TRACE(std::string(ModeName(mode)) + (editable ? ", editable" : ", read-only"));
             TOdQuery* query = NewQuery("SELECT ID, NAME FROM T ORDER BY ID", mode);
             query->SetEditable(editable);
-            TFieldDefs* defs = query->GetFieldDefs();
-            defs->Update();
-            for (int i = 0; i < defs->GetCount(); ++i)
-                defs->GetItems(i)->CreateField(query, query);
+            TField* label = AddLabelLookup(query, labels);
             TField* doubled = FieldClassFactory(ftInteger)(query);
             doubled->SetFieldName("DOUBLED");
             doubled->SetFieldKind(fkCalculated);
             doubled->SetDataSet(query);
-            TField* label = FieldClassFactory(ftString)(query);
-            label->SetSize(150);
-            label->SetFieldName("LABEL");
-            label->SetFieldKind(fkLookup);
-            label->SetLookupDataSet(labels);
-            label->SetKeyFields("ID");
-            label->SetLookupKeyFields("TID");
-            label->SetLookupResultField("LABEL");
-            label->SetDataSet(query);
             query->OnCalcFields = [](TDataSet* dataSet) {
                 dataSet->FieldByName("DOUBLED")->SetAsInteger(dataSet->FieldByName("ID")->GetAsInteger() * 2);
             };
@@ -419,6 +426,51 @@ protected:
     const Rows original{{"1", "Alpha"}, {"2", "Beta"}, {"3", "alphabet"}, {"4", "Gamma"}};
     std::vector<std::string> log;
 };
+
+// The writing of cached updates reads the lookups of the row it writes, which carries them from its
+// edit whether they were read before it was posted (row 1) or not (row 3); so does the old value.
+TEST_F(OdbcCachedUpdatesTest, LookupsOfTheRowsWrittenAndFiltered) {
+    TOdQuery* labels = NewQuery("SELECT TID, LABEL FROM D ORDER BY ID", Cached);
+    labels->Open();
+    TOdQuery* query = NewQuery("SELECT ID, NAME FROM T ORDER BY ID", CachedForwardOnly);
+    query->SetCachedUpdates(true);
+    query->SetEditable(true);
+    TField* label = AddLabelLookup(query, labels);
+    label->SetLookupCache(true);
+    const auto seen = [label](TDataSet* dataSet) {
+        return dataSet->FieldByName("ID")->GetAsString() + ":" + label->GetAsString();
+    };
+    query->OnUpdateRecord = [&](TDataSet* dataSet, TUpdateKind, bool&) { log.push_back(seen(dataSet)); };
+    query->Open();
+    // Row 1 posted with its lookup read, row 3 without.
+    EXPECT_EQ(seen(query), "1:a1");
+    query->Edit();
+    query->FieldByName("NAME")->SetAsString("One");
+    query->Post();
+    query->Locate("ID", 3, {});
+    query->Edit();
+    query->FieldByName("NAME")->SetAsString("Three");
+    // The value before the edit, from the record as it was read.
+    EXPECT_EQ(VarToStr(label->GetOldValue()), "c1");
+    query->Post();
+
+    query->ApplyAllUpdates();
+    EXPECT_EQ(log, (std::vector<std::string>{"1:a1", "3:c1"}));
+
+    std::vector<std::string> filtered;
+    query->SetOnFilterRecord([&](TDataSet* dataSet, bool& accept) {
+        filtered.push_back(seen(dataSet));
+        accept = dataSet->FieldByName("ID")->GetAsInteger() != 2;
+    });
+    query->SetFiltered(true);
+    std::vector<std::string> shown;
+    for (query->First(); !query->GetEof(); query->Next())
+        shown.push_back(seen(query));
+    // The filter's record is not calculated: it sees no lookup values, and leaves the shown ones.
+    EXPECT_TRUE(
+        std::all_of(filtered.begin(), filtered.end(), [](const std::string& s) { return s.back() == ':'; }));
+    EXPECT_EQ(shown, (std::vector<std::string>{"1:a1", "3:c1", "4:"}));
+}
 
 TEST_F(OdbcCachedUpdatesTest, KeptUntilApplied) {
     TOdQuery* query = OpenCached();

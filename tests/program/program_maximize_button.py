@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The maximise button of a window's frame, clicked by the user: the main window stays maximised, fills
 the screen with its frame and nothing of it lies below the screen's edge (its status bar shows); the
-restore button brings back the size it had. The same for the print preview of the validation report, a
+restore button brings back the place and size it had. The same for the print preview of the validation report, a
 window of its own over the modal roster editor."""
 import harness
 import sample
@@ -23,8 +23,8 @@ def maximise_and_restore(s, window, name):
     check(x >= 0 and y >= 0 and y + height <= screen_height,
           f"the maximised {name} lies within the {screen_width}x{screen_height} screen: {(x, y, width, height)}")
     s.click_frame_button(window, s.MAXIMIZE_BUTTON)
-    s.wait_until(lambda: not s.maximized(window) and s.geometry(window)[2:] == normal[2:],
-                 f"the restore button gives the {name} its size {normal[2:]} again")
+    s.wait_until(lambda: not s.maximized(window) and s.geometry(window) == normal,
+                 f"the restore button gives the {name} its place and size {normal} again")
 
 
 def journey(s):

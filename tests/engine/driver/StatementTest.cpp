@@ -4,6 +4,7 @@
 #include "tests/engine/driver/OdbcSession.h"
 
 #include <cstring>
+#include <sqlite3.h>
 
 namespace vemra::test {
 namespace {
@@ -243,8 +244,8 @@ TEST_F(StatementTest, OutOfRangeConversionIsAnError) {
 
 // A day outside 0001-01-01 to 9999-12-31 reaching a date or timestamp record is refused as the engine
 // refuses such dates elsewhere, bound or read with SQLGetData, never written wrapped into the record's
-// 16-bit year; the last and the first day come out whole. The engine stores a number put into a date
-// or timestamp column as that many days, so the columns can hold such a day.
+// 16-bit year; the last and the first day come out whole. The engine refuses such a day written into a
+// date or timestamp column, but a file written before that may hold one: put there through SQLite.
 TEST_F(StatementTest, DaysOutsideTheCalendarAreRefusedByDateRecords) {
     struct Case {
         const char* what;
@@ -268,8 +269,18 @@ TEST_F(StatementTest, DaysOutsideTheCalendarAreRefusedByDateRecords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Run("DELETE FROM Slot");
+        const bool dayColumn = std::string(c.column) != "rate";
         Run("INSERT INTO Slot (id, name, " + std::string(c.column) + ") VALUES (1, 'x', " +
-            std::to_string(c.days) + ")");
+            (dayColumn && c.year == 0 ? "NULL" : std::to_string(c.days)) + ")");
+        if (dayColumn && c.year == 0) {
+            sqlite3* file = nullptr;
+            ASSERT_EQ(sqlite3_open(database.c_str(), &file), SQLITE_OK);
+            const std::string update =
+                "UPDATE Slot SET " + std::string(c.column) + " = " + std::to_string(c.days);
+            EXPECT_EQ(sqlite3_exec(file, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(file);
+            sqlite3_close(file);
+        }
         for (bool bound : {false, true}) {
             SCOPED_TRACE(bound ? "bound" : "SQLGetData");
             Statement statement(connection);

@@ -622,6 +622,26 @@ TEST_F(ControlsTest, AnExceptionInAHandlerReachesOnException) {
     EXPECT_EQ(caught, "no way");
 }
 
+TEST_F(ControlsTest, AHandlerMayFreeItsOwnControl) {
+    for (const bool raises : {false, true}) {
+        SCOPED_TRACE(raises ? "then raises" : "and returns");
+        TProbe* doomed = Make("doomed", 0, 160, 100, 50);
+        std::vector<TObject*> senders;
+        Application->OnException = [&](TObject* sender, Exception*) { senders.push_back(sender); };
+        // The handler goes with its control: it reads what it needs first.
+        doomed->OnMouseDown = [doomed, raises](TObject*, TMouseButton, TShiftState, int, int) {
+            const bool raise = raises;
+            doomed->Free();
+            if (raise) throw EConvertError("gone");
+        };
+        Input::Press(doomed, 5, 5);
+        Application->OnException = nullptr;
+        // The error reaches the program without the control it came from.
+        EXPECT_EQ(senders, raises ? std::vector<TObject*>{nullptr} : std::vector<TObject*>{});
+        EXPECT_EQ(form->GetControlCount(), 1);
+    }
+}
+
 TEST_F(ControlsTest, FreeingAWindowTakesItOutOfTabOrderAndFocus) {
     TProbe* second = Make("second", 0, 160, 100, 50);
     probe->SetTabStop(true);

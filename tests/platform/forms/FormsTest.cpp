@@ -318,6 +318,30 @@ TEST(Forms, MessageDialogsOfExceptionsGoToTheResponder) {
     EConvertError error("'x' is not a valid integer value");
     Application->ShowException(&error);
     EXPECT_EQ(shown, std::vector<std::string>{"'x' is not a valid integer value."});
+
+    // A message quoting megabytes shows its first 10,000 bytes, cut between characters.
+    const auto repeated = [](const std::string& letter, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += letter;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string message, text;
+    } cases[] = {
+        {"within the bound with its full stop", repeated("a", 9999), repeated("a", 9999) + "."},
+        {"5,000,000 bytes", repeated("b", 5000000), repeated("b", 10000) + "\u2026"},
+        {"two-byte letters across the cut", "x" + repeated("\u00e9", 6000),
+         "x" + repeated("\u00e9", 4999) + "\u2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        Exception large(c.message);
+        Application->ShowException(&large);
+        EXPECT_EQ(shown, std::vector<std::string>{c.text});
+    }
 }
 
 TEST(Forms, HelpShowsTopicPagesByNameAndByContext) {

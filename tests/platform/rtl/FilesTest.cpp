@@ -150,6 +150,27 @@ TEST_F(RtlFiles, ReplaceFileKeepsTheOldContentsOnFailure) {
     EXPECT_EQ(Read("readonly/kept.ini"), "kept");
 }
 
+// A large replaced file is let go of off the caller's path: the new contents are in place at once,
+// and no descriptor of the old file stays open.
+TEST_F(RtlFiles, ReplacingALargeFileLetsGoOfTheOldOne) {
+    const std::string target = dir + "large.dat";
+    Write("large.dat", std::string(3 << 20, 'o'));
+    const auto heldOpen = [&] {
+        int held = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code unreadable;
+            if (std::filesystem::read_symlink(entry, unreadable).string().starts_with(target)) ++held;
+        }
+        return held;
+    };
+    ReplaceFile(target, "new");
+    EXPECT_EQ(Read("large.dat"), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    for (int wait = 0; wait < 1000 && heldOpen() > 0; ++wait)
+        ::usleep(10000);
+    EXPECT_EQ(heldOpen(), 0);
+}
+
 TEST_F(RtlFiles, ReplaceFileStreamPutsTheFileInPlaceOnlyOnCommit) {
     Write("out.txt", "old");
     const std::string big(200000, 'x');

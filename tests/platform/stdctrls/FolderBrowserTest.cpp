@@ -3,12 +3,15 @@
 // the messages the callback sends back.
 #include "platform/stdctrls/FolderBrowser.h"
 
+#include "platform/forms/Forms.h"
 #include "platform/forms/Input.h"
 #include "platform/stdctrls/StdCtrls.h"
 #include "tests/support/TempFolder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,4 +203,59 @@ TEST_F(FolderBrowserTest, RootsAndTheirItems) {
         }
         EXPECT_EQ(info.DisplayName, shown.front());
     }
+}
+
+TEST_F(FolderBrowserTest, TheDesktopShowsTheHomeFolderOnceWhateverHomeSays) {
+    const std::string folder = temporary.Path().string();
+    struct Case {
+        const char* name;
+        std::optional<std::string> home; // nullopt: unset
+        std::string shown;               // the Home item's path; empty: no Home item
+    };
+    const Case cases[] = {
+        {"a folder", folder, folder},
+        {"with a slash at the end", folder + "/", folder},
+        {"with doubled slashes", "/" + folder + "//", folder},
+        {"the root", "/", ""},
+        {"the root written twice", "//", ""},
+        {"empty", "", ""},
+        {"unset", std::nullopt, ""},
+        {"a folder that does not exist", folder + "/missing", ""},
+        {"a relative path", "beta", ""},
+    };
+    const char* previous = std::getenv("HOME");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    auto* form = new TForm(nullptr);
+    form->SetBounds(0, 0, 300, 400);
+    form->Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.home)
+            setenv("HOME", c.home->c_str(), 1);
+        else
+            unsetenv("HOME");
+        auto* tree = new TFolderTree(form);
+        tree->SetParent(form);
+        tree->SetAlign(alClient);
+        tree->SetRoot(brDesktop);
+        Input::ProcessMessages();
+        // Under the open desktop: Home, if any, then the computer, closed.
+        const TRect desktop = tree->ItemRect("Desktop"), computer = tree->ItemRect("Computer");
+        ASSERT_FALSE(IsRectEmpty(computer));
+        EXPECT_EQ((computer.Top - desktop.Top) / desktop.Height(), c.shown.empty() ? 1 : 2);
+        if (!c.shown.empty()) {
+            // A folder under it is reached through Home, not through the file system.
+            ASSERT_TRUE(tree->Select(c.shown + "/beta/inner"));
+            EXPECT_FALSE(tree->GetExpanded("/"));
+            ASSERT_TRUE(tree->Select(c.shown));
+            EXPECT_EQ(tree->GetSelected()->Image, biHome);
+            EXPECT_EQ(tree->GetSelected()->Path, folder);
+        }
+        tree->Free();
+    }
+    if (saved)
+        setenv("HOME", saved->c_str(), 1);
+    else
+        unsetenv("HOME");
+    form->Free();
 }
