@@ -6,12 +6,16 @@
 
 #include "bench/ShortRun.h"
 #include "bench/engine/OdbcConnection.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Sqlite.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sqlite3.h>
@@ -315,17 +319,39 @@ sqlite3* SqliteFilledDatabase(const std::filesystem::path& file) {
     return SqliteDatabase(file);
 }
 
+// A text column copied into a client's character buffer as the driver copies it: cut to the buffer,
+// terminated.
+template <size_t size> void CopyText(sqlite3_stmt* statement, int column, char (&buffer)[size]) {
+    const auto* text = sqlite3_column_text(statement, column);
+    const auto length =
+        std::min<size_t>(static_cast<size_t>(sqlite3_column_bytes(statement, column)), size - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    benchmark::DoNotOptimize(buffer);
+}
+
+// What an ODBC client's fetch hands it, made with the C API: the same values in the same kinds of
+// buffers (the name copied into its 31 bytes, the date and the time of day as their records, with the
+// engine's own arithmetic for days and milliseconds), and the same sum.
 [[gnu::noinline]] long SqliteFetchAll(sqlite3* db, double& sum) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "SELECT id, name, day, at, rate FROM Bench", -1, &statement, nullptr);
     long rows = 0;
     char name[31];
+    SQL_DATE_STRUCT day{};
+    SQL_TIME_STRUCT at{};
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        const auto id = sqlite3_column_int64(statement, 0);
-        std::snprintf(name, sizeof name, "%s",
-                      reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-        sum += sqlite3_column_double(statement, 4) + static_cast<double>(id) +
-               sqlite3_column_double(statement, 2) + sqlite3_column_double(statement, 3);
+        const auto id = static_cast<SQLINTEGER>(sqlite3_column_int64(statement, 0));
+        CopyText(statement, 1, name);
+        int year = 0, month = 0, dayOfMonth = 0;
+        vemra::DecodeDate(static_cast<double>(sqlite3_column_int64(statement, 2)), year, month, dayOfMonth);
+        day = {static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month),
+               static_cast<SQLUSMALLINT>(dayOfMonth)};
+        const std::uint32_t ms = vemra::MillisecondOfDay(sqlite3_column_double(statement, 3));
+        at = {static_cast<SQLUSMALLINT>(ms / 3'600'000), static_cast<SQLUSMALLINT>(ms / 60'000 % 60),
+              static_cast<SQLUSMALLINT>(ms / 1000 % 60)};
+        const double rate = sqlite3_column_double(statement, 4);
+        sum += rate + id + day.day + at.minute;
         ++rows;
     }
     sqlite3_finalize(statement);
@@ -349,8 +375,7 @@ void SqliteFetch(benchmark::State& state) {
     for (int lookup = 0; lookup < lookupCount; ++lookup) {
         sqlite3_bind_int64(statement, 1, LookupKey(lookup));
         if (sqlite3_step(statement) != SQLITE_ROW) throw std::runtime_error("row not found");
-        std::snprintf(name, sizeof name, "%s",
-                      reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        CopyText(statement, 0, name);
         sum += sqlite3_column_double(statement, 1) + static_cast<double>(name[0]);
         sqlite3_reset(statement);
     }

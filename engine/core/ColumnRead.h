@@ -31,15 +31,12 @@ namespace vemra {
     return RoundOf(days * 86'400'000.0) / 86'400'000.0;
 }
 
-// One column of the current row into `cell`, with its text or bytes borrowed from SQLite (valid until
-// the statement steps or resets). The column's value is taken once and read through the value routines,
-// which cost less than one column routine each (a statement is used by one thread at a time). Only the
-// member of the cell that its kind names is written, and the reading is made part of each caller: a
-// row is read for every fetch.
-[[gnu::always_inline]] inline void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category,
-                                                    Datum& cell) {
-    sqlite3_value* value = sqlite3_column_value(stmt, index);
-    const int type = sqlite3_value_type(value);
+// A column's value as sqlite3_column_value gives it, of SQLite's type `type`, into `cell`, with its text
+// or bytes borrowed from SQLite (valid until the statement steps or resets). Only the member of the cell
+// that its kind names is written, and the reading is made part of each caller: a row is read for every
+// fetch.
+[[gnu::always_inline]] inline void ReadSqliteValue(sqlite3_value* value, int type, Category category,
+                                                   Datum& cell) {
     auto number = [&](Value::Kind kind, double number) {
         cell.kind = kind;
         cell.number = number;
@@ -102,6 +99,15 @@ namespace vemra {
     default:
         return bytes(Value::Text, sqlite3_value_text(value));
     }
+}
+
+// One column of the current row into `cell`. The column's value is taken once and read through the
+// value routines, which cost less than one column routine each (a statement is used by one thread at a
+// time).
+[[gnu::always_inline]] inline void ReadSqliteColumn(sqlite3_stmt* stmt, int index, Category category,
+                                                    Datum& cell) {
+    sqlite3_value* value = sqlite3_column_value(stmt, index);
+    ReadSqliteValue(value, sqlite3_value_type(value), category, cell);
 }
 
 } // namespace vemra

@@ -298,7 +298,9 @@ namespace {
 // steps of its program. A cancel that came before the operation began is forgotten.
 class Operation {
 public:
-    Operation(Connection::Impl& connection, unsigned timeoutSeconds) : connection_(connection) {
+    // Inline: every row a forward-only cursor steps to makes one.
+    [[gnu::always_inline]] Operation(Connection::Impl& connection, unsigned timeoutSeconds)
+        : connection_(connection) {
         connection_.cancelled.store(false, std::memory_order_relaxed);
         connection_.timedOut = false;
         connection_.transactionAtStart = connection_.InTransaction();

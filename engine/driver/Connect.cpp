@@ -92,11 +92,6 @@ SQLRETURN Disconnect(ConnectionHandle& connection) {
     return SQL_SUCCESS;
 }
 
-void SettleCursors(ConnectionHandle& connection) {
-    for (StatementHandle* statement : connection.statements)
-        if (statement->cursor) statement->cursor->ReadRest();
-}
-
 SQLRETURN EndTransaction(ConnectionHandle& connection, SQLSMALLINT completion) {
     if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
         throw DriverError("HY012", "Invalid transaction operation code");

@@ -298,53 +298,50 @@ double OtherTimeFraction(const Datum& value) {
 } // namespace detail
 
 Writer WriterFor(SQLSMALLINT cType, CommonWrite* common) {
-    auto writer = [common](Writer write, CommonWrite way = CommonWrite::none) {
-        if (common) *common = way;
-        return write;
-    };
+    if (common) *common = CommonWriteOf(cType);
     switch (cType) {
     case SQL_C_CHAR:
-        return writer(WriteBytes<1>, CommonWrite::character);
+        return WriteBytes<1>;
     case SQL_C_WCHAR:
-        return writer(WriteWideChar);
+        return WriteWideChar;
     case SQL_C_BINARY:
-        return writer(WriteBytes<0>);
+        return WriteBytes<0>;
     case SQL_C_LONG:
     case SQL_C_SLONG:
-        return writer(WriteWhole<SQLINTEGER>, CommonWrite::slong);
+        return WriteWhole<SQLINTEGER>;
     case SQL_C_ULONG:
-        return writer(WriteWhole<SQLUINTEGER>);
+        return WriteWhole<SQLUINTEGER>;
     case SQL_C_SHORT:
     case SQL_C_SSHORT:
-        return writer(WriteWhole<SQLSMALLINT>);
+        return WriteWhole<SQLSMALLINT>;
     case SQL_C_USHORT:
-        return writer(WriteWhole<SQLUSMALLINT>);
+        return WriteWhole<SQLUSMALLINT>;
     case SQL_C_TINYINT:
     case SQL_C_STINYINT:
-        return writer(WriteWhole<SQLSCHAR>);
+        return WriteWhole<SQLSCHAR>;
     case SQL_C_UTINYINT:
-        return writer(WriteWhole<SQLCHAR>);
+        return WriteWhole<SQLCHAR>;
     case SQL_C_SBIGINT:
-        return writer(WriteWhole<SQLBIGINT>);
+        return WriteWhole<SQLBIGINT>;
     case SQL_C_UBIGINT:
-        return writer(WriteWhole<SQLUBIGINT>);
+        return WriteWhole<SQLUBIGINT>;
     case SQL_C_BIT:
-        return writer(WriteBit);
+        return WriteBit;
     case SQL_C_DOUBLE:
-        return writer(WriteDouble<>, CommonWrite::dbl);
+        return WriteDouble<>;
     case SQL_C_FLOAT:
-        return writer(WriteFloat);
+        return WriteFloat;
     case SQL_C_TYPE_DATE:
     case SQL_C_DATE:
-        return writer(WriteDate<>, CommonWrite::date);
+        return WriteDate<>;
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME:
-        return writer(WriteTime<>, CommonWrite::time);
+        return WriteTime<>;
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
-        return writer(WriteTimestamp);
+        return WriteTimestamp;
     default:
-        return writer(nullptr);
+        return nullptr;
     }
 }
 

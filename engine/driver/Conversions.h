@@ -44,8 +44,28 @@ using Writer = PutOutcome (*)(const Datum& value, SQLPOINTER target, SQLLEN capa
 // The C types most columns are bound as, which the bound columns' fill writes without a call through
 // their writers (Writers.h); none for the others.
 enum class CommonWrite : unsigned char { none, character, slong, dbl, date, time };
+// Which of the common types a C type is; inline, as SQLGetData asks it for every value.
+inline CommonWrite CommonWriteOf(SQLSMALLINT cType) {
+    switch (cType) {
+    case SQL_C_CHAR:
+        return CommonWrite::character;
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        return CommonWrite::slong;
+    case SQL_C_DOUBLE:
+        return CommonWrite::dbl;
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+        return CommonWrite::date;
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME:
+        return CommonWrite::time;
+    default:
+        return CommonWrite::none;
+    }
+}
 // The writer of a C type, null for a type the driver does not know; with `common`, also which of the
-// common types it is.
+// common types it is (CommonWriteOf).
 Writer WriterFor(SQLSMALLINT cType, CommonWrite* common = nullptr);
 
 // Writes a value into an application buffer of C type cType. For character and binary types

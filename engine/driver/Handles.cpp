@@ -3,15 +3,6 @@
 #include "engine/driver/Handles.h"
 
 namespace vemra::driver {
-namespace {
-
-template <class T> T* Check(SQLHANDLE handle, HandleTag tag) {
-    if (!handle) return nullptr;
-    auto* base = static_cast<HandleBase*>(handle);
-    return base->tag == tag ? static_cast<T*>(base) : nullptr;
-}
-
-} // namespace
 
 vemra::Connection& ConnectionHandle::Engine() {
     if (!Connected()) throw DriverError("08003", "Connection not open");
@@ -42,19 +33,6 @@ void StatementHandle::CloseCursor() {
     }
     if (prepared) prepared->CloseCursor();
     ResetGetData();
-}
-
-EnvironmentHandle* AsEnvironment(SQLHANDLE handle) {
-    return Check<EnvironmentHandle>(handle, tagEnvironment);
-}
-ConnectionHandle* AsConnection(SQLHANDLE handle) {
-    return Check<ConnectionHandle>(handle, tagConnection);
-}
-StatementHandle* AsStatement(SQLHANDLE handle) {
-    return Check<StatementHandle>(handle, tagStatement);
-}
-DescriptorHandle* AsDescriptor(SQLHANDLE handle) {
-    return Check<DescriptorHandle>(handle, tagDescriptor);
 }
 
 HandleBase* AsAnyHandle(SQLSMALLINT handleType, SQLHANDLE handle) {

@@ -201,11 +201,24 @@ struct StatementHandle : HandleBase {
     }
 };
 
-// Handle checks: null when the handle is not a live object of the kind.
-EnvironmentHandle* AsEnvironment(SQLHANDLE handle);
-ConnectionHandle* AsConnection(SQLHANDLE handle);
-StatementHandle* AsStatement(SQLHANDLE handle);
-DescriptorHandle* AsDescriptor(SQLHANDLE handle);
+// Handle checks: null when the handle is not a live object of the kind. Inline: every call makes one.
+template <class T> T* CheckHandle(SQLHANDLE handle, HandleTag tag) {
+    if (!handle) return nullptr;
+    auto* base = static_cast<HandleBase*>(handle);
+    return base->tag == tag ? static_cast<T*>(base) : nullptr;
+}
+inline EnvironmentHandle* AsEnvironment(SQLHANDLE handle) {
+    return CheckHandle<EnvironmentHandle>(handle, tagEnvironment);
+}
+inline ConnectionHandle* AsConnection(SQLHANDLE handle) {
+    return CheckHandle<ConnectionHandle>(handle, tagConnection);
+}
+inline StatementHandle* AsStatement(SQLHANDLE handle) {
+    return CheckHandle<StatementHandle>(handle, tagStatement);
+}
+inline DescriptorHandle* AsDescriptor(SQLHANDLE handle) {
+    return CheckHandle<DescriptorHandle>(handle, tagDescriptor);
+}
 HandleBase* AsAnyHandle(SQLSMALLINT handleType, SQLHANDLE handle);
 
 } // namespace vemra::driver

@@ -23,8 +23,12 @@ SQLRETURN DriverConnect(ConnectionHandle& connection, const std::string& text, c
 SQLRETURN Disconnect(ConnectionHandle& connection);
 SQLRETURN EndTransaction(ConnectionHandle& connection, SQLSMALLINT completion);
 // Reads the rest of every open forward-only cursor of the connection into memory, so that a commit or
-// rollback cannot pull rows from under it, and an auto-commit change does not show in its rest.
-void SettleCursors(ConnectionHandle& connection);
+// rollback cannot pull rows from under it, and an auto-commit change does not show in its rest. Inline:
+// every execution outside a transaction makes it.
+inline void SettleCursors(ConnectionHandle& connection) {
+    for (StatementHandle* statement : connection.statements)
+        if (statement->cursor) statement->cursor->ReadRest();
+}
 
 // Attributes (Attributes.cpp)
 SQLRETURN SetEnvAttr(EnvironmentHandle& environment, SQLINTEGER attribute, SQLPOINTER value);

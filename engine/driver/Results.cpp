@@ -27,8 +27,13 @@ const vemra::ColumnInfo& Column(const StatementHandle& statement, SQLUSMALLINT n
     return columns[number - 1];
 }
 
+[[noreturn]] void NoCursor() {
+    throw DriverError("24000", "Invalid cursor state: no cursor is open");
+}
+
+// The refusal is out of line, so that the check, which every fetch and SQLGetData makes, is inlined.
 Cursor& OpenedCursor(StatementHandle& statement) {
-    if (!statement.cursor) throw DriverError("24000", "Invalid cursor state: no cursor is open");
+    if (!statement.cursor) NoCursor();
     return *statement.cursor;
 }
 
@@ -122,11 +127,69 @@ bool FillsMade(StatementHandle& statement) {
     return !statement.fills.empty() || statement.bookmarkFill;
 }
 
-// Fills the bound columns of one row of the rowset from `valueOf(fill)`, the value of a fill's column;
-// the row's status follows from the outcomes.
-template <class ValueOf>
+// Writes a bound column's value, read by the engine or held in a cell, into its buffer.
+template <class Held>
+[[gnu::always_inline]] inline PutOutcome WriteHeld(const StatementHandle::ColumnFill& fill, const Held& value,
+                                                   char* target, SQLLEN* indicator) {
+    // NULL takes the general way, with its indicator checks.
+    return value.kind != vemra::Value::Null
+               ? WriteBound(fill.common, fill.write, value, target, fill.binding.bufferLength, indicator)
+               : PutValue(AsDatum(value), fill.sqlType, fill.binding.cType, target, fill.binding.bufferLength,
+                          indicator, nullptr);
+}
+
+// Writes a bound column of SQLite's current row into its buffer. A common C type bound to a column whose
+// value is of the column's own kind (nearly every value) is stored from SQLite's value as its writer
+// would store the engine's reading of it, with no datum between; the rest is read and written as any
+// value.
+[[gnu::always_inline]] inline PutOutcome WriteEngineColumn(sqlite3_stmt* row,
+                                                           const StatementHandle::ColumnFill& fill,
+                                                           char* target, SQLLEN* indicator) {
+    using vemra::Category;
+    sqlite3_value* value = sqlite3_column_value(row, static_cast<int>(fill.column));
+    const int type = sqlite3_value_type(value);
+    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    switch (fill.common) {
+    case CommonWrite::character:
+        if (fill.category == Category::Text && type != SQLITE_NULL) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            return detail::PutBytes<1>({text, static_cast<size_t>(sqlite3_value_bytes(value))}, target,
+                                       fill.binding.bufferLength, indicator, nullptr);
+        }
+        break;
+    case CommonWrite::slong:
+        if ((fill.category == Category::Integer || fill.category == Category::Boolean) &&
+            type == SQLITE_INTEGER)
+            return detail::StoreWhole<SQLINTEGER>(sqlite3_value_int64(value), false, target, indicator);
+        break;
+    case CommonWrite::dbl:
+        if (fill.category == Category::Double && number)
+            return detail::StoreDouble(sqlite3_value_double(value), target, indicator);
+        break;
+    case CommonWrite::date:
+        if (fill.category == Category::Date && number) {
+            const double days = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(value))
+                                                       : vemra::FloorOf(sqlite3_value_double(value));
+            return detail::StoreDate(days, target, indicator);
+        }
+        break;
+    case CommonWrite::time:
+        if (fill.category == Category::Time && number)
+            return detail::StoreTime(vemra::MillisecondOfDay(sqlite3_value_double(value)), target, indicator);
+        break;
+    case CommonWrite::none:
+        break;
+    }
+    Datum datum;
+    vemra::ReadSqliteValue(value, type, fill.category, datum);
+    return WriteHeld(fill, datum, target, indicator);
+}
+
+// Fills the bound columns of one row of the rowset by `write(fill, target, indicator)`, which writes a
+// fill's column; the row's status follows from the outcomes.
+template <class Write>
 [[gnu::always_inline]] inline SQLUSMALLINT FillColumns(StatementHandle& statement, size_t row,
-                                                       SQLRETURN& result, ValueOf&& valueOf) {
+                                                       SQLRETURN& result, Write&& write) {
     Cursor& cursor = *statement.cursor;
     SQLUSMALLINT status = SQL_ROW_SUCCESS;
     // The first row without a bind offset goes where the buffers were bound.
@@ -162,17 +225,8 @@ template <class ValueOf>
             return PutBookmark(cursor, row, binding.cType, target, binding.bufferLength, indicator, nullptr);
         });
     }
-    for (const auto& column : statement.fills) {
-        fill(column, [&](char* target, SQLLEN* indicator) {
-            const auto& value = valueOf(column); // a datum the engine read, or the cell held
-            // NULL takes the general way, with its indicator checks.
-            return value.kind != vemra::Value::Null
-                       ? WriteBound(column.common, column.write, value, target, column.binding.bufferLength,
-                                    indicator)
-                       : PutValue(AsDatum(value), column.sqlType, column.binding.cType, target,
-                                  column.binding.bufferLength, indicator, nullptr);
-        });
-    }
+    for (const auto& column : statement.fills)
+        fill(column, [&](char* target, SQLLEN* indicator) { return write(column, target, indicator); });
     if (status != SQL_ROW_SUCCESS) result = SQL_SUCCESS_WITH_INFO;
     return status;
 }
@@ -184,16 +238,16 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
     const Cursor& cursor = *statement.cursor;
     if (cursor.InEngine(row)) {
         sqlite3_stmt* engineRow = cursor.EngineRow();
-        return FillColumns(statement, row, result, [engineRow](const StatementHandle::ColumnFill& fill) {
-            Datum value;
-            vemra::ReadSqliteColumn(engineRow, static_cast<int>(fill.column), fill.category, value);
-            return value;
-        });
+        return FillColumns(
+            statement, row, result,
+            [engineRow](const StatementHandle::ColumnFill& fill, char* target, SQLLEN* indicator) {
+                return WriteEngineColumn(engineRow, fill, target, indicator);
+            });
     }
     const Cursor::Cell* cells = cursor.CellsOfRowset(row);
     return FillColumns(statement, row, result,
-                       [cells](const StatementHandle::ColumnFill& fill) -> const Cursor::Cell& {
-                           return cells[fill.column];
+                       [cells](const StatementHandle::ColumnFill& fill, char* target, SQLLEN* indicator) {
+                           return WriteHeld(fill, cells[fill.column], target, indicator);
                        });
 }
 
@@ -206,19 +260,18 @@ Datum GotValue(const Cursor& cursor, size_t row, size_t column) {
     return value;
 }
 
-// SQLGetData's writing of a value from *offset on: the common C types as bound columns write them, a
-// fixed-size value once; the rest as PutValue hands them out.
-PutOutcome PutGotValue(const Datum& value, SQLSMALLINT sqlType, SQLSMALLINT cType, SQLPOINTER target,
-                       SQLLEN capacity, SQLLEN* indicator, size_t& offset) {
+// SQLGetData's writing of a value from *offset on: the common C types (`common`, of the C type with
+// SQL_C_DEFAULT resolved) as bound columns write them, a fixed-size value once; the rest as PutValue
+// hands them out.
+PutOutcome PutGotValue(const Datum& value, CommonWrite common, SQLSMALLINT sqlType, SQLSMALLINT cType,
+                       SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator, size_t& offset) {
     if (value.kind != vemra::Value::Null) {
-        CommonWrite common = CommonWrite::none;
-        const Writer write = WriterFor(cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : cType, &common);
         if (common == CommonWrite::character)
             return detail::WriteBytes<1>(value, target, capacity, indicator, &offset);
         if (common != CommonWrite::none) {
             if (offset > 0) return putNoMoreData;
             offset = 1;
-            return WriteBound(common, write, value, target, capacity, indicator);
+            return WriteBound(common, nullptr, value, target, capacity, indicator); // no writer needed
         }
     }
     return PutValue(value, sqlType, cType, target, capacity, indicator, &offset);
@@ -471,11 +524,16 @@ SQLRETURN GetData(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT c
     if (number == 0 && statement.useBookmarks == SQL_UB_OFF)
         throw DriverError("07009", "Invalid descriptor index: bookmarks are off");
     if (number > cursor.Columns().size()) throw DriverError("07009", "Invalid descriptor index");
-    if (!IsKnownCType(cType) && cType != SQL_C_VARBOOKMARK && cType != SQL_ARD_TYPE)
+    // The common C types are known; only the others are looked up.
+    CommonWrite common = CommonWriteOf(cType);
+    if (common == CommonWrite::none && !IsKnownCType(cType) && cType != SQL_C_VARBOOKMARK &&
+        cType != SQL_ARD_TYPE)
         throw DriverError("HY003", "Program type out of range");
     if (capacity < 0) throw DriverError("HY090", "Invalid string or buffer length");
-    if (cType == SQL_ARD_TYPE)
+    if (cType == SQL_ARD_TYPE) {
         cType = number < statement.columns.size() ? statement.columns[number].cType : SQL_C_DEFAULT;
+        common = CommonWriteOf(cType);
+    }
     if (number != statement.getDataColumn) {
         statement.ResetGetData();
         statement.getDataColumn = number;
@@ -485,8 +543,10 @@ SQLRETURN GetData(StatementHandle& statement, SQLUSMALLINT number, SQLSMALLINT c
     if (number == 0) {
         outcome = PutBookmark(cursor, row, cType, target, capacity, indicator, &statement.getDataOffset);
     } else {
-        outcome = PutGotValue(GotValue(cursor, row, number - 1), ColumnSqlType(cursor.Columns()[number - 1]),
-                              cType, target, capacity, indicator, statement.getDataOffset);
+        const SQLSMALLINT sqlType = ColumnSqlType(cursor.Columns()[number - 1]);
+        if (cType == SQL_C_DEFAULT) common = CommonWriteOf(DefaultCType(sqlType));
+        outcome = PutGotValue(GotValue(cursor, row, number - 1), common, sqlType, cType, target, capacity,
+                              indicator, statement.getDataOffset);
     }
     switch (outcome) {
     case putNoMoreData:

@@ -46,10 +46,15 @@ template <class Held> std::int64_t ToInteger(const Held& value, bool* fraction) 
     return value.integer;
 }
 
-template <class T, class Held>
-[[gnu::always_inline]] inline PutOutcome PutWhole(const Held& value, SQLPOINTER target, SQLLEN* indicator) {
-    bool fraction = false;
-    const std::int64_t whole = ToInteger(value, &fraction);
+inline SQL_DATE_STRUCT DateRecord(int year, int month, int day) {
+    return {static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month), static_cast<SQLUSMALLINT>(day)};
+}
+
+// The stores of the common C types' records, from the number each is made of; shared by the writers
+// and by the fill of bound columns straight from SQLite's values (Results.cpp).
+template <class T>
+[[gnu::always_inline]] inline PutOutcome StoreWhole(std::int64_t whole, bool fraction, SQLPOINTER target,
+                                                    SQLLEN* indicator) {
     if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
         if (whole < 0) OutOfRange();
     } else {
@@ -61,6 +66,41 @@ template <class T, class Held>
     if (target) std::memcpy(target, &result, sizeof result);
     if (indicator) *indicator = sizeof result;
     return fraction ? putFraction : putDone;
+}
+
+[[gnu::always_inline]] inline PutOutcome StoreDouble(SQLDOUBLE number, SQLPOINTER target, SQLLEN* indicator) {
+    if (target) std::memcpy(target, &number, sizeof number);
+    if (indicator) *indicator = sizeof number;
+    return putDone;
+}
+
+// A whole number of days as a date record.
+[[gnu::always_inline]] inline PutOutcome StoreDate(double days, SQLPOINTER target, SQLLEN* indicator) {
+    // A record's year has 16 bits: a day past the calendar would be written wrapped.
+    if (!vemra::InCalendar(days)) DateOutOfRange();
+    int year = 0, month = 0, day = 0; // a DATE has no time to round or lose
+    vemra::DecodeDate(days, year, month, day);
+    const SQL_DATE_STRUCT record = DateRecord(year, month, day);
+    if (target) std::memcpy(target, &record, sizeof record);
+    if (indicator) *indicator = sizeof record;
+    return putDone;
+}
+
+// The milliseconds into a day as a time record.
+[[gnu::always_inline]] inline PutOutcome StoreTime(std::uint32_t ms, SQLPOINTER target, SQLLEN* indicator) {
+    const SQL_TIME_STRUCT record{static_cast<SQLUSMALLINT>(ms / 3'600'000),
+                                 static_cast<SQLUSMALLINT>(ms / 60'000 % 60),
+                                 static_cast<SQLUSMALLINT>(ms / 1000 % 60)};
+    if (target) std::memcpy(target, &record, sizeof record);
+    if (indicator) *indicator = sizeof record;
+    return putDone;
+}
+
+template <class T, class Held>
+[[gnu::always_inline]] inline PutOutcome PutWhole(const Held& value, SQLPOINTER target, SQLLEN* indicator) {
+    bool fraction = false;
+    const std::int64_t whole = ToInteger(value, &fraction);
+    return StoreWhole<T>(whole, fraction, target, indicator);
 }
 
 // Hands out bytes from *offset on, as SQLGetData does with character and binary data. One per
@@ -91,20 +131,6 @@ template <class Held> bool HoldsBytes(const Held& value) {
     return value.kind == vemra::Value::Text || value.kind == vemra::Value::Blob;
 }
 
-// The time record of a number of days: its time of day, rounded to the millisecond.
-inline SQL_TIME_STRUCT TimeRecord(double days) {
-    const std::uint32_t ms = vemra::MillisecondOfDay(days);
-    SQL_TIME_STRUCT record{};
-    record.hour = static_cast<SQLUSMALLINT>(ms / 3'600'000);
-    record.minute = static_cast<SQLUSMALLINT>(ms / 60'000 % 60);
-    record.second = static_cast<SQLUSMALLINT>(ms / 1000 % 60);
-    return record;
-}
-
-inline SQL_DATE_STRUCT DateRecord(int year, int month, int day) {
-    return {static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month), static_cast<SQLUSMALLINT>(day)};
-}
-
 // The writers: each one turns a value of any kind into its type. NULL and the pieces of fixed-size
 // values are PutValue's business. Character (terminated) and binary buffers: text and bytes go from
 // where the value holds them, other values as their text (made out of line, so that the common case
@@ -128,35 +154,23 @@ template <class T, class Held = Datum>
 template <class Held = Datum>
 [[gnu::always_inline]] inline PutOutcome WriteDouble(const Held& value, SQLPOINTER target, SQLLEN,
                                                      SQLLEN* indicator, size_t*) {
-    const SQLDOUBLE number = ToDouble(value);
-    if (target) std::memcpy(target, &number, sizeof number);
-    if (indicator) *indicator = sizeof number;
-    return putDone;
+    return StoreDouble(ToDouble(value), target, indicator);
 }
 
 template <class Held = Datum>
 [[gnu::always_inline]] inline PutOutcome WriteDate(const Held& value, SQLPOINTER target, SQLLEN,
                                                    SQLLEN* indicator, size_t*) {
     if (value.kind != vemra::Value::Date) return WriteOtherDate(AsDatum(value), target, indicator);
-    // A record's year has 16 bits: a day past the calendar would be written wrapped.
-    if (!vemra::InCalendar(value.number)) DateOutOfRange();
-    int year = 0, month = 0, day = 0; // a DATE has no time to round or lose
-    vemra::DecodeDate(value.number, year, month, day);
-    const SQL_DATE_STRUCT record = DateRecord(year, month, day);
-    if (target) std::memcpy(target, &record, sizeof record);
-    if (indicator) *indicator = sizeof record;
-    return putDone;
+    return StoreDate(value.number, target, indicator);
 }
 
 template <class Held = Datum>
 [[gnu::always_inline]] inline PutOutcome WriteTime(const Held& value, SQLPOINTER target, SQLLEN,
                                                    SQLLEN* indicator, size_t*) {
-    // A TIME is kept as the fraction of its day.
-    const SQL_TIME_STRUCT record =
-        TimeRecord(value.kind == vemra::Value::Time ? value.number : OtherTimeFraction(AsDatum(value)));
-    if (target) std::memcpy(target, &record, sizeof record);
-    if (indicator) *indicator = sizeof record;
-    return putDone;
+    // A TIME is kept as the fraction of its day, rounded to the millisecond.
+    return StoreTime(vemra::MillisecondOfDay(
+                         value.kind == vemra::Value::Time ? value.number : OtherTimeFraction(AsDatum(value))),
+                     target, indicator);
 }
 
 } // namespace vemra::driver::detail

@@ -798,6 +798,100 @@ TEST_F(CursorTest, BoundColumnsOfAForwardWalk) {
     EXPECT_EQ(SQLFetch(handle), SQL_NO_DATA);
 }
 
+// The common C types bound to columns of their own kinds are written from SQLite's current row by a
+// forward-only cursor and from the cells a static cursor holds: the same buffers, indicators, warnings
+// and errors either way, NULLs and cut text included.
+TEST_F(CursorTest, BoundColumnsReadTheSameFromEitherCursor) {
+    Run("CREATE TABLE Kinds (id numeric(10) PRIMARY KEY, name varchar(40), day date, at time, rate double)");
+    Run("INSERT INTO Kinds VALUES (1, 'Ops', '2004-03-07', '09:05:30', 2.5)");
+    Run("INSERT INTO Kinds VALUES (2, NULL, NULL, NULL, NULL)");
+    Run("INSERT INTO Kinds VALUES (3, 'a name longer than its buffer', '0001-01-01', '23:59:59', -1e300)");
+    Run("INSERT INTO Kinds VALUES (4, '', '9999-12-31', '00:00:00', 3)");
+    Run("INSERT INTO Kinds VALUES (3000000000, 'too large a key', '2024-02-29', '12:00:00', 0)");
+    struct Row {
+        SQLRETURN result;
+        std::string state; // of the first diagnostic, if any
+        SQLINTEGER id;
+        std::string name;
+        SQL_DATE_STRUCT day;
+        SQL_TIME_STRUCT at;
+        double rate;
+        SQLLEN lengths[5];
+    };
+    auto read = [&](SQLULEN cursorType, std::vector<Row>& rows) {
+        Statement statement(connection);
+        SQLHSTMT handle = statement.Handle();
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLSetStmtAttr(handle, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(cursorType), 0));
+        Row row{};
+        char name[8] = {};
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 1, SQL_C_SLONG, &row.id, 0, &row.lengths[0]));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLBindCol(handle, 2, SQL_C_CHAR, name, sizeof name, &row.lengths[1]));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                SQLBindCol(handle, 3, SQL_C_TYPE_DATE, &row.day, 0, &row.lengths[2]));
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 4, SQL_C_TYPE_TIME, &row.at, 0, &row.lengths[3]));
+        ODBC_OK(SQL_HANDLE_STMT, handle, SQLBindCol(handle, 5, SQL_C_DOUBLE, &row.rate, 0, &row.lengths[4]));
+        ODBC_OK(SQL_HANDLE_STMT, handle,
+                statement.ExecDirect("SELECT id, name, day, at, rate FROM Kinds ORDER BY id"));
+        for (;;) {
+            std::memset(name, 0, sizeof name);
+            row = Row{};
+            row.result = SQLFetch(handle);
+            if (row.result == SQL_NO_DATA) break;
+            if (row.result != SQL_SUCCESS) row.state = statement.Errors().at(0).state;
+            row.name = name;
+            rows.push_back(row);
+            if (rows.size() > 5) break;
+        }
+    };
+    std::vector<Row> forward, held;
+    read(SQL_CURSOR_FORWARD_ONLY, forward);
+    read(SQL_CURSOR_STATIC, held);
+    ASSERT_EQ(forward.size(), 5u);
+    ASSERT_EQ(held.size(), forward.size());
+    for (size_t index = 0; index < forward.size(); ++index) {
+        SCOPED_TRACE(index + 1);
+        const Row &a = forward[index], &b = held[index];
+        EXPECT_EQ(a.result, b.result);
+        EXPECT_EQ(a.state, b.state);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(std::memcmp(&a.day, &b.day, sizeof a.day), 0);
+        EXPECT_EQ(std::memcmp(&a.at, &b.at, sizeof a.at), 0);
+        EXPECT_EQ(a.rate, b.rate);
+        EXPECT_EQ(std::vector<SQLLEN>(a.lengths, a.lengths + 5),
+                  std::vector<SQLLEN>(b.lengths, b.lengths + 5));
+        if (a.result != SQL_ERROR) EXPECT_EQ(a.id, b.id);
+    }
+    const Row& first = forward[0];
+    EXPECT_EQ(first.result, SQL_SUCCESS);
+    EXPECT_EQ(first.id, 1);
+    EXPECT_EQ(first.name, "Ops");
+    EXPECT_EQ(first.day.year, 2004);
+    EXPECT_EQ(first.day.month, 3);
+    EXPECT_EQ(first.day.day, 7);
+    EXPECT_EQ(first.at.hour, 9);
+    EXPECT_EQ(first.at.minute, 5);
+    EXPECT_EQ(first.at.second, 30);
+    EXPECT_EQ(first.rate, 2.5);
+    for (int column = 1; column < 5; ++column)
+        EXPECT_EQ(forward[1].lengths[column], SQL_NULL_DATA);
+    EXPECT_EQ(forward[2].result, SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(forward[2].state, "01004");
+    EXPECT_EQ(forward[2].name, "a name ");
+    EXPECT_EQ(forward[2].lengths[1], 29);
+    EXPECT_EQ(forward[2].day.year, 1);
+    EXPECT_EQ(forward[2].at.hour, 23);
+    EXPECT_EQ(forward[2].at.second, 59);
+    EXPECT_EQ(forward[2].rate, -1e300);
+    EXPECT_EQ(forward[3].name, "");
+    EXPECT_EQ(forward[3].lengths[1], 0);
+    EXPECT_EQ(forward[3].day.year, 9999);
+    EXPECT_EQ(forward[3].rate, 3.0);
+    EXPECT_EQ(forward[4].result, SQL_ERROR);
+    EXPECT_EQ(forward[4].state, "22003");
+}
+
 // Bound buffers may move (a row-wise structure with a bind offset) and change between the fetches of a
 // forward walk; a row another statement made the cursor read keeps its values.
 TEST_F(CursorTest, BoundBuffersMoveAndChangeBetweenFetches) {

@@ -210,6 +210,22 @@ TEST_F(StatementTest, ValuesComeOutInEveryCType) {
     SQL_DATE_STRUCT defaultDay{};
     read(3, SQL_C_DEFAULT, &defaultDay, sizeof defaultDay);
     EXPECT_EQ(defaultDay.day, 7);
+    // SQL_ARD_TYPE takes the C type the column is bound as.
+    {
+        Statement statement(connection);
+        SQL_DATE_STRUCT bound{}, got{};
+        SQLLEN indicator = 0;
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                SQLBindCol(statement.Handle(), 3, SQL_C_TYPE_DATE, &bound, 0, &indicator));
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), statement.ExecDirect("SELECT id, name, day FROM Slot"));
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), SQLFetch(statement.Handle()));
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                SQLGetData(statement.Handle(), 3, SQL_ARD_TYPE, &got, sizeof got, &indicator));
+        EXPECT_EQ(got.year, 2004);
+        EXPECT_EQ(got.month, 3);
+        EXPECT_EQ(got.day, 7);
+        EXPECT_EQ(indicator, static_cast<SQLLEN>(sizeof got));
+    }
     char text[8] = {};
     read(2, SQL_C_BINARY, text, sizeof text);
     EXPECT_EQ(std::string(text, 3), "Ops");
