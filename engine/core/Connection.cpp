@@ -796,6 +796,9 @@ struct Statement::Impl {
     bool RunPrepared(bool query) {
         Connection::Impl& c = connection;
         if (translatedGeneration != c.catalog.Generation() || !c.checkedFileVersion) return false;
+        // A commit since the check (this connection's own, or one an earlier read saw) is known before
+        // the step: a first step that sorts the whole result (a UNION) would be taken for nothing.
+        if (query && !c.CatalogUnchanged()) return false;
         // A change takes this way only inside a transaction: it holds the write lock, or takes it at its
         // first write there (a read snapshot alone would let SQLite commit the change at once).
         if (!query && (!c.InTransaction() || !c.CatalogCurrent())) return false;

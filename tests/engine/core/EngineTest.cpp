@@ -308,6 +308,27 @@ TEST_F(EngineTest, APreparedChangeBesideAnOpenQueryStaysInTheTransaction) {
     EXPECT_EQ(Query(*db, "SELECT count(*) FROM T"), (Rows{{"2"}}));
 }
 
+// A query prepared before a commit of its own connection runs once when executed again: its first
+// step, which sorts the whole result, is not taken and then thrown away over the catalog check.
+TEST_F(EngineTest, AQueryAfterACommitSortsItsRowsOnce) {
+    Execute(*db, "CREATE TABLE T (id integer, name varchar(10))");
+    Execute(*db, "INSERT INTO T VALUES (1, 'b')");
+    Execute(*db, "INSERT INTO T VALUES (2, 'a')");
+    auto select = db->Prepare("SELECT id FROM T UNION SELECT id + 10 FROM T ORDER BY 1 DESC");
+    // SQLite counts each sort of the statement, from its preparation on.
+    const auto sorts = [&] { return sqlite3_stmt_status(select->CurrentRow(), SQLITE_STMTSTATUS_SORT, 0); };
+    select->Execute();
+    ASSERT_TRUE(select->Step());
+    const int first = sorts();
+    ASSERT_GT(first, 0);
+    select->CloseCursor();
+    Execute(*db, "INSERT INTO T VALUES (3, 'c')");
+    select->Execute();
+    ASSERT_TRUE(select->Step());
+    EXPECT_EQ(select->Column(0).AsText(), "13");
+    EXPECT_EQ(sorts(), 2 * first);
+}
+
 TEST_F(EngineTest, SavepointsUndoPartOfAManualCommitTransaction) {
     Execute(*db, "CREATE TABLE T (a integer PRIMARY KEY)");
     db->SetAutoCommit(false);
