@@ -548,6 +548,18 @@ void TCustomOdDataSet::SetUpdateObject(TOdUpdateObject* value) {
 
 void TCustomOdDataSet::InternalInitFieldDefs() {
     ExecSQL();
+    FieldDefsFromColumns();
+}
+
+void TCustomOdDataSet::DescribeFieldDefs() {
+    // The driver describes a prepared statement's columns: a query whose first row needs all of them
+    // (a sort, a UNION) or a static cursor that reads every row is not run only to name its columns.
+    Prepare();
+    FieldDefsFromColumns();
+    GetFieldDefs()->SetUpdated(true);
+}
+
+void TCustomOdDataSet::FieldDefsFromColumns() {
     GetFieldDefs()->Clear();
     const int columns = statement_->NumCols();
     for (int column = 1; column <= columns; ++column) {

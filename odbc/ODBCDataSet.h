@@ -241,6 +241,8 @@ class TCustomOdDataSet : public TDataSet {
     int GetParamCount();
     void Prepare();
     void ExecSQL();
+    // The field definitions of the result columns from the prepared statement, without running it.
+    void DescribeFieldDefs();
     void CreateParams();
     void BindParams();
     std::string StoredProcStatement();
@@ -394,6 +396,7 @@ private:
     // A field's native bytes in the row being written (old: its before-image); false when NULL.
     bool RowFieldData(TField* field, bool old, void* buffer);
     TFieldType ColumnFieldType(int column);
+    void FieldDefsFromColumns();
 
     // Statement values and slots.
     void ToField(int column, int row, TRecordBuffer buffer);

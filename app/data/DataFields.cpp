@@ -41,10 +41,9 @@ TOdUpdateSQL* NewUpdateSQL(TComponent* owner, const char* name, const std::strin
     return update;
 }
 
-void CreateDataFields(TDataSet* dataSet) {
+void CreateDataFields(TCustomOdDataSet* dataSet) {
+    dataSet->DescribeFieldDefs();
     TFieldDefs* defs = dataSet->GetFieldDefs();
-    defs->SetUpdated(false);
-    defs->Update();
     for (int i = 0; i < defs->GetCount(); ++i)
         defs->GetItems(i)->CreateField(dataSet, dataSet);
 }
@@ -78,8 +77,12 @@ TField* AddLookupField(TDataSet* dataSet, const std::string& name, int size, TDa
 }
 
 void CalcDisplayField(TDataSet* dataSet) {
-    const std::string name = dataSet->FieldByName("Name")->GetAsString();
-    dataSet->FieldByName("Display")->SetAsString(Trim(name).empty() ? "(none)" : name);
+    SetDisplayFromName(dataSet->FieldByName("Name"), dataSet->FieldByName("Display"));
+}
+
+void SetDisplayFromName(TField* name, TField* display) {
+    const std::string text = name->GetAsString();
+    display->SetAsString(Trim(text).empty() ? "(none)" : text);
 }
 
 void ConfirmDelete() {

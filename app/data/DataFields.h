@@ -10,6 +10,7 @@
 #include <string>
 
 class TComponent;
+class TCustomOdDataSet;
 class TDataSource;
 class THdbc;
 class TOdQuery;
@@ -25,9 +26,9 @@ TDataSource* NewDataSource(TComponent* owner, const char* name, TDataSet* dataSe
 TOdUpdateSQL* NewUpdateSQL(TComponent* owner, const char* name, const std::string& modifySql,
                            const std::string& insertSql, const std::string& deleteSql);
 
-// Makes a persistent field of every column of the query's statement (the statement is described
-// through the connection), so that calculated and lookup fields can stand beside them.
-void CreateDataFields(TDataSet* dataSet);
+// Makes a persistent field of every column of the query's statement (the statement is prepared and
+// described through the connection, not run), so that calculated and lookup fields can stand beside them.
+void CreateDataFields(TCustomOdDataSet* dataSet);
 TField* AddCalcField(TDataSet* dataSet, const std::string& name, TFieldType type, int size = 0);
 // A lookup field showing resultField of lookupDataSet's row whose lookupKeyFields equal keyFields.
 TField* AddLookupField(TDataSet* dataSet, const std::string& name, int size, TDataSet* lookupDataSet,
@@ -36,6 +37,7 @@ TField* AddLookupField(TDataSet* dataSet, const std::string& name, int size, TDa
 
 // Display of a lookup row: Name, or "(none)" when Name is blank.
 void CalcDisplayField(TDataSet* dataSet);
+void SetDisplayFromName(TField* name, TField* display);
 
 // Asks "Are you sure you want to permanently delete this record ?"; any answer but Yes aborts silently.
 void ConfirmDelete();

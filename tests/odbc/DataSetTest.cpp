@@ -90,6 +90,37 @@ TEST_F(OdbcDataSetTest, FieldsFollowTheResultColumns) {
     EXPECT_TRUE(query->FieldByName("DAY")->IsNull());
 }
 
+// A query's columns are described from its prepared statement, as opening gives them, without running it:
+// a value that fails only as the rows are read fails nothing here.
+TEST_F(OdbcDataSetTest, FieldDefsAreDescribedWithoutRunningTheQuery) {
+    for (Mode mode : allModes) {
+        SCOPED_TRACE(ModeName(mode));
+        TOdQuery* failing = NewQuery("SELECT ID, CONVERT(DATE, NAME) AS N FROM T ORDER BY N", mode);
+        failing->DescribeFieldDefs();
+        ASSERT_EQ(failing->GetFieldDefs()->GetCount(), 2);
+        EXPECT_EQ(failing->GetFieldDefs()->GetItems(1)->GetName(), "N");
+        EXPECT_THROW(failing->Open(), EODBC);
+
+        TOdQuery* described = NewQuery("SELECT ID, NAME, AMOUNT, DAY, NOTE, DATA FROM T ORDER BY ID", mode);
+        described->DescribeFieldDefs();
+        TOdQuery* opened = NewQuery(described->GetSQL()->GetText(), mode);
+        opened->Open();
+        ASSERT_EQ(described->GetFieldDefs()->GetCount(), opened->GetFieldDefs()->GetCount());
+        for (int i = 0; i < opened->GetFieldDefs()->GetCount(); ++i) {
+            const TFieldDef* a = described->GetFieldDefs()->GetItems(i);
+            const TFieldDef* b = opened->GetFieldDefs()->GetItems(i);
+            SCOPED_TRACE(b->GetName());
+            EXPECT_EQ(a->GetName(), b->GetName());
+            EXPECT_EQ(a->GetDataType(), b->GetDataType());
+            EXPECT_EQ(a->GetSize(), b->GetSize());
+            EXPECT_EQ(a->GetFieldNo(), b->GetFieldNo());
+        }
+        // Prepared and described, the query opens as any other.
+        described->Open();
+        EXPECT_EQ(ForwardIds(described), (std::vector<int>{1, 2, 3, 4}));
+    }
+}
+
 TEST_F(OdbcDataSetTest, NavigatesForwardsAndBackwards) {
     for (Mode mode : allModes) {
         SCOPED_TRACE(ModeName(mode));
