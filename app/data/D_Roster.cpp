@@ -98,11 +98,13 @@ std::string ShortDateTimeFormat() {
 }
 
 // Date + time of a row, or nothing when either is NULL.
-std::optional<TDateTime> Moment(TDataSet* dataSet, const char* dateField, const char* timeField) {
-    TField* date = dataSet->FieldByName(dateField);
-    TField* time = dataSet->FieldByName(timeField);
+std::optional<TDateTime> Moment(TField* date, TField* time) {
     if (date->IsNull() || time->IsNull()) return std::nullopt;
     return date->GetAsDateTime() + time->GetAsDateTime();
+}
+
+std::optional<TDateTime> Moment(TDataSet* dataSet, const char* dateField, const char* timeField) {
+    return Moment(dataSet->FieldByName(dateField), dataSet->FieldByName(timeField));
 }
 
 void SetMoment(TDataSet* dataSet, const char* dateField, const char* timeField, TDateTime value) {
@@ -404,6 +406,9 @@ void TDRoster::CreateFields() {
         field->SetDisplayFormat(ShortDateTimeFormat());
     }
     AddCalcField(qrySelect, "Display", ftString, 30);
+    const auto field = [this](const char* name) { return qrySelect->FieldByName(name); };
+    selectFields_ = {field("Name"),    field("Display"), field("DateBegin"), field("TimeBegin"),
+                     field("DateEnd"), field("TimeEnd"), field("DTBegin"),   field("DTEnd")};
     qrySelect->FieldByName("LimitHours")->OnChange = [this](TField* sender) {
         qrySelectLimitHoursChange(sender);
     };
@@ -485,10 +490,11 @@ void TDRoster::CloseQueries() {
 
 // ---- the tree of roster types and rosters --------------------------------------------------
 
-void TDRoster::qrySelectCalcFields(TDataSet* dataSet) {
-    CalcDisplayField(dataSet);
-    SetOptionalTime(dataSet->FieldByName("DTBegin"), Moment(dataSet, "DateBegin", "TimeBegin"));
-    SetOptionalTime(dataSet->FieldByName("DTEnd"), Moment(dataSet, "DateEnd", "TimeEnd"));
+void TDRoster::qrySelectCalcFields(TDataSet*) {
+    const TSelectFields& f = selectFields_;
+    SetDisplayFromName(f.Name, f.Display);
+    SetOptionalTime(f.DTBegin, Moment(f.DateBegin, f.TimeBegin));
+    SetOptionalTime(f.DTEnd, Moment(f.DateEnd, f.TimeEnd));
 }
 
 void TDRoster::qrySelectBeforeInsert(TDataSet* dataSet) {

@@ -176,6 +176,11 @@ private:
     TSlotNulls slotModifyNulls_{};
     // The fields of the optional slot columns, in the modify text's order.
     std::array<TField*, std::tuple_size_v<TSlotNulls>> slotOptionalFields_{};
+    // qrySelect's fields its calculated fields read and write, found once: every row read computes them.
+    struct TSelectFields {
+        TField *Name, *Display, *DateBegin, *TimeBegin, *DateEnd, *TimeEnd, *DTBegin, *DTEnd;
+    };
+    TSelectFields selectFields_{};
     bool constrainResources_ = false;
     TInsertContext insert_;
     // Ids taken for new slot rows and not used yet: the next one and how many remain.
