@@ -9,6 +9,7 @@
 #include "engine/core/Sqlite.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -98,8 +99,12 @@ void ToText(sqlite3_context* context, int, sqlite3_value** argv) {
         sqlite3_result_null(context);
         return;
     }
+    if (type == SQLITE_TEXT) {
+        sqlite3_result_value(context, value); // already text: no copy
+        return;
+    }
     std::string text;
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+    if (type == SQLITE_BLOB) {
         text.assign(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
     } else if (category == Category::Date) {
         text = FormatDate(sqlite3_value_double(value));
@@ -125,9 +130,19 @@ void Str(sqlite3_context* context, int, sqlite3_value** argv) {
     const int length = std::clamp(sqlite3_value_int(argv[1]), 1, 255);
     const int decimals = std::clamp(sqlite3_value_int(argv[2]), 0, 16);
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, sqlite3_value_double(argv[0]));
-    std::string text = buffer;
-    if (text == "-0") text = "0";
+    std::string text;
+    // A whole number a double holds exactly (every key) is written as it is, without printf's rounding.
+    constexpr sqlite3_int64 exact = sqlite3_int64{1} << 53;
+    const bool integer = sqlite3_value_type(argv[0]) == SQLITE_INTEGER;
+    const sqlite3_int64 whole = integer ? sqlite3_value_int64(argv[0]) : 0;
+    if (integer && whole >= -exact && whole <= exact) {
+        text.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, whole).ptr);
+        if (decimals > 0) text.append(".").append(static_cast<std::size_t>(decimals), '0');
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, sqlite3_value_double(argv[0]));
+        text = buffer;
+        if (text == "-0") text = "0";
+    }
     if (static_cast<int>(text.size()) > length)
         text.assign(static_cast<std::size_t>(length), '*');
     else

@@ -114,6 +114,10 @@ TEST_F(DialectTest, QueriesGiveTheExpectedRows) {
         // The functions the application uses.
         {"SELECT 'Roster:' + TRIM(STR(idRoster)) FROM Roster WHERE idRoster = 2", {}, {{"Roster:2"}}},
         {"SELECT STR(idRoster) FROM Roster WHERE idRoster = 2", {}, {{"         2"}}},
+        {"SELECT STR(idRoster - 5, 4), STR(idRoster, 6, 2), STR(idRoster * 100000, 3), "
+         "STR(9007199254740993, 20), STR(2.5, 3), STR(-0.2, 2) FROM Roster WHERE idRoster = 2",
+         {},
+         {{"  -3", "  2.00", "***", "    9007199254740992", "  2", " 0"}}},
         {"SELECT AST.Name + PRS.NameFamily + ', ' + PRS.NameFirstGiven FROM RosterResource RRS, Asset AST, "
          "Person PRS "
          "WHERE AST.idAsset =* RRS.idAsset AND PRS.idPerson =* RRS.idPerson ORDER BY 1",
