@@ -111,6 +111,7 @@ inline double TimeToWrite(double days) {
 // Days since 30 Dec 1899 for the parts; the time is rounded to the millisecond.
 double EncodeDateTime(const DateTimeParts& parts);
 double EncodeDate(int year, int month, int day);
+int DaysInMonth(int year, int month); // month 1 to 12
 double EncodeTime(int hour, int minute, int second, std::uint32_t nanosecond = 0);
 // Parts of a number of days (rounded to the millisecond).
 DateTimeParts DecodeDateTime(double days);
