@@ -4,6 +4,7 @@
 // A transaction that SQLite rolls back at a failed commit is run again from its log, and stays open.
 #include "engine/core/Ast.h"
 #include "engine/core/Catalog.h"
+#include "engine/core/Checkpoints.h"
 #include "engine/core/ColumnRead.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Functions.h"
@@ -115,6 +116,7 @@ std::int64_t CacheKiB(std::string_view start) {
 
 struct Connection::Impl {
     sqlite::Database db;
+    std::unique_ptr<sqlite::Checkpoints> checkpoints; // of a connection that writes; ends before db closes
     Catalog catalog;
     std::string user;
     std::string file;
@@ -1240,6 +1242,7 @@ void Connection::Open(const ConnectOptions& options) {
                     "Unable to start specified database: '" + file + "' is not a regular file");
 
     sqlite::Database db;
+    std::unique_ptr<sqlite::Checkpoints> checkpoints;
     bool readOnly = access(file.c_str(), W_OK) != 0;
     try {
         if (readOnly) {
@@ -1267,6 +1270,7 @@ void Connection::Open(const ConnectOptions& options) {
                         "Unable to start specified database: '" + file +
                             "' is not a database of this engine");
         sqlite::Configure(handle, !readOnly, cacheKiB);
+        if (!readOnly) checkpoints = std::make_unique<sqlite::Checkpoints>(handle);
         RegisterFunctions(handle, &d->statementClock);
         sqlite3_commit_hook(
             handle,
@@ -1298,6 +1302,7 @@ void Connection::Open(const ConnectOptions& options) {
                     "Unable to start specified database: " + std::string(failure.what()));
     }
     d->db = std::move(db);
+    d->checkpoints = std::move(checkpoints);
     d->file = file;
     d->readOnly = readOnly;
     d->utility = false;
@@ -1311,6 +1316,7 @@ void Connection::Close() {
     d->restored = false;
     d->schemaVersion.reset();
     d->dataVersion.reset();
+    d->checkpoints.reset();
     d->db = sqlite::Database();
     d->utility = false;
     d->user.clear();

@@ -2,6 +2,8 @@
 // connection reads what others committed before each statement, and its first write waits for the
 // write lock instead of failing on a stale snapshot. A commit that fails keeps its transaction.
 
+#include "engine/core/Checkpoints.h"
+#include "tests/engine/core/Checkpointing.h"
 #include "tests/engine/core/FileFaults.h"
 #include "tests/engine/driver/OdbcSession.h"
 #include "tests/support/FileSizeLimit.h"
@@ -174,6 +176,36 @@ TEST_F(TransactionTest, ACommitThatCannotKeepItsTransactionSaysItsChangesAreLost
     Execute(writer, "INSERT INTO T VALUES (3)");
     EndTransaction(writer, SQL_COMMIT);
     EXPECT_EQ(Ids(other), (Rows{{"1"}, {"3"}}));
+}
+
+// Commits of both connections pass the log's checkpoint threshold many times: the log stays within the
+// committing calls' bound, the checkpointer the two share ends with the last of them (before unixODBC
+// may unload the driver), and every row is there when the file is opened again.
+TEST_F(TransactionTest, CommitsOfTwoConnectionsKeepTheLogBounded) {
+    Run("CREATE TABLE W (id integer, data long varchar)");
+    const std::string data(100 * 1024, 'x');
+    constexpr std::uintmax_t pagesPerCommit = 100 * 1024 / 4096 + 8;
+    EXPECT_EQ(CheckpointerThreads(1), 1);
+    std::uintmax_t largest = 0;
+    for (int id = 1; id <= 300; ++id) {
+        Execute(id % 2 ? connection : other,
+                "INSERT INTO W VALUES (" + std::to_string(id) + ", '" + data + "')");
+        largest = std::max(largest, LogPages(database));
+    }
+    EXPECT_GT(largest, static_cast<std::uintmax_t>(sqlite::checkpointPages));
+    EXPECT_LE(largest, sqlite::committerCheckpointPages + pagesPerCommit);
+    connection.Close();
+    other.Close();
+    EXPECT_EQ(CheckpointerThreads(0), 0);
+    EXPECT_EQ(LogPages(database), 0u);
+    EXPECT_EQ(IntegrityCheck(database), "ok");
+    Connection again(environment);
+    ODBC_OK(SQL_HANDLE_DBC, again.Handle(), again.Open(ConnectionString(database)));
+    EXPECT_EQ(Ids(again), (Rows{{"1"}}));
+    Statement count(again);
+    ODBC_OK(SQL_HANDLE_STMT, count.Handle(),
+            count.ExecDirect("SELECT COUNT(*), MIN(id), MAX(id) FROM W WHERE data = '" + data + "'"));
+    EXPECT_EQ(count.Rows(), (Rows{{"300", "1", "300"}}));
 }
 
 } // namespace
