@@ -66,12 +66,10 @@ double ToDays(const Datum& value, vemra::SqlType as) {
     }
 }
 
-// The days of a value that becomes a date or timestamp record, refused when its day lies outside the
-// calendar: the day the record gets, its time rounded to the millisecond and the day below it taken, as
-// DecodeDateTime makes it (NaN and the infinities are outside too).
+// The days of a value that becomes a date or timestamp record, refused when the record's day lies
+// outside the calendar (NaN and the infinities are outside too).
 double CalendarDays(double days) {
-    constexpr double perDay = 86'400'000.0;
-    if (!vemra::InCalendar(std::floor(std::round(days * perDay) / perDay))) DateOutOfRange();
+    if (!vemra::InCalendar(days)) DateOutOfRange();
     return days;
 }
 

@@ -148,6 +148,7 @@ TEST_F(DateRangeTest, NumbersOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
         {lastDay, "9999-12-31"},
         {-5, "1899-12-25"},
         {lastDay + 0.5, "9999-12-31"},
+        {lastDay + 0.999999995, nullptr}, // its time rounds into 10000-01-01
         {firstDay - 1, nullptr},
         {lastDay + 1, nullptr},
         {1e300, nullptr},
