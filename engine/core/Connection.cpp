@@ -463,8 +463,14 @@ inline void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Va
         rc = sqlite3_bind_int64(stmt, position, datum.integer);
         break;
     case Value::Date:
-        rc = sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(datum.number));
-        break;
+        // A query's day may be any number (a written one is a calendar day): one no int64 holds (NaN, the
+        // infinities, beyond 9.2e18) is bound as the double it is, which SQLite compares as it should (NaN
+        // as NULL, as a double's).
+        if (datum.number >= -9.2e18 && datum.number <= 9.2e18) {
+            rc = sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(datum.number));
+            break;
+        }
+        [[fallthrough]];
     case Value::Double:
     case Value::Time:
     case Value::Timestamp:

@@ -92,11 +92,19 @@ inline constexpr const char* DateOutOfRangeMessage =
     "Date value out of range: outside 0001-01-01 to 9999-12-31";
 inline constexpr const char* TimeOutOfRangeMessage =
     "Datetime field overflow: a time from a number that is not finite";
-inline bool InCalendar(double day) {
+// The day a date or timestamp record gets from a number of days: its time rounded to the millisecond,
+// then the day at or below it, as DecodeDateTime makes it (NaN for NaN).
+inline double RecordDay(double days) {
+    constexpr double perDay = 86'400'000.0;
+    return std::floor(std::round(days * perDay) / perDay);
+}
+// Whether a number of days reads back as a day of the calendar (NaN and the infinities do not).
+inline bool InCalendar(double days) {
+    const double day = RecordDay(days);
     return day >= FirstCalendarDay && day < EndCalendarDay;
 }
-// The days of a value written into a date or timestamp column, refused outside the calendar (NaN and the
-// infinities too): a stored row must read back.
+// The days of a value written into a date or timestamp column, refused outside the calendar: a stored
+// row must read back.
 [[noreturn]] void RaiseDateOutOfRange();
 inline double CalendarDaysToWrite(double days) {
     if (!InCalendar(days)) RaiseDateOutOfRange();
@@ -111,6 +119,7 @@ inline double TimeToWrite(double days) {
 // Days since 30 Dec 1899 for the parts; the time is rounded to the millisecond.
 double EncodeDateTime(const DateTimeParts& parts);
 double EncodeDate(int year, int month, int day);
+int DaysInMonth(int year, int month); // month 1 to 12
 double EncodeTime(int hour, int minute, int second, std::uint32_t nanosecond = 0);
 // Parts of a number of days (rounded to the millisecond).
 DateTimeParts DecodeDateTime(double days);

@@ -41,10 +41,6 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 bool IsLeap(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
-int DaysInMonth(int y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
 
 // Reads digits at `pos`; at least `minDigits`, at most `maxDigits`.
 bool ReadNumber(std::string_view text, std::size_t& pos, int minDigits, int maxDigits, int& out) {
@@ -111,6 +107,11 @@ std::string_view WithoutSpaces(std::string_view text) {
 }
 
 } // namespace
+
+int DaysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
 
 void FarCivilFromDays(std::int64_t z, int& year, int& month, int& day) {
     z += 719468;

@@ -66,10 +66,10 @@ double ToDays(const Datum& value, vemra::SqlType as) {
     }
 }
 
-// The days of a value that becomes a date or timestamp record, refused when its day lies outside the
-// calendar (the day is the whole part, the time counting forward from it on either side of day 0).
+// The days of a value that becomes a date or timestamp record, refused when the record's day lies
+// outside the calendar (NaN and the infinities are outside too).
 double CalendarDays(double days) {
-    if (!vemra::InCalendar(std::trunc(days))) DateOutOfRange();
+    if (!vemra::InCalendar(days)) DateOutOfRange();
     return days;
 }
 
@@ -80,8 +80,10 @@ std::string_view BytesOf(const Datum& value, std::string& scratch) {
     return scratch;
 }
 
+// A record's date as the calendar has it: the 31st of a shorter month is no day after its last.
 void CheckDate(int year, int month, int day) {
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1 || year > 9999)
+    if (month < 1 || month > 12 || day < 1 || day > vemra::DaysInMonth(year, month) || year < 1 ||
+        year > 9999)
         throw DriverError("22008", "Datetime field overflow");
 }
 

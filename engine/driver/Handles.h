@@ -172,6 +172,9 @@ struct StatementHandle : HandleBase {
         SQLLEN elementSize;
         Writer write; // (none for the bookmark)
         CommonWrite common;
+        // The common type again when the column's category makes values of the type's own kind, which
+        // are stored straight from the value (none otherwise): decided here, not for every row.
+        CommonWrite direct;
         vemra::Category category; // how the engine reads the column's value
         Binding binding;          // the column's, as it was when the fills were made
     };

@@ -87,6 +87,27 @@ PutOutcome RefuseCType(const Datum&, SQLPOINTER, SQLLEN, SQLLEN*, size_t*) {
     throw DriverError("HY003", "Program type out of range");
 }
 
+// The common C type when a column of `category` holds values of that type's own kind: a character
+// buffer for text, SQL_C_SLONG for whole numbers, and so on.
+CommonWrite DirectStore(CommonWrite common, vemra::Category category) {
+    using vemra::Category;
+    switch (common) {
+    case CommonWrite::character:
+        return category == Category::Text ? common : CommonWrite::none;
+    case CommonWrite::slong:
+        return category == Category::Integer || category == Category::Boolean ? common : CommonWrite::none;
+    case CommonWrite::dbl:
+        return category == Category::Double ? common : CommonWrite::none;
+    case CommonWrite::date:
+        return category == Category::Date ? common : CommonWrite::none;
+    case CommonWrite::time:
+        return category == Category::Time ? common : CommonWrite::none;
+    case CommonWrite::none:
+        break;
+    }
+    return CommonWrite::none;
+}
+
 // Works out the fills of the bound columns for the cursor's columns and the bindings of the moment; out
 // of line, so that the fill of every row keeps its registers for the columns. They are what the columns'
 // SQL types and categories and the bindings make them: the executions of a statement share them.
@@ -100,10 +121,14 @@ PutOutcome RefuseCType(const Datum&, SQLPOINTER, SQLLEN, SQLLEN*, size_t*) {
         if (!binding.data && !binding.lengthOrIndicator) continue;
         if (number == 0) {
             // A bookmark's elements are as long as its buffer, whatever its type.
-            statement.bookmarkFill =
-                StatementHandle::ColumnFill{0,       SQL_INTEGER,       binding.bufferLength,
-                                            nullptr, CommonWrite::none, vemra::Category::Unknown,
-                                            binding};
+            statement.bookmarkFill = StatementHandle::ColumnFill{0,
+                                                                 SQL_INTEGER,
+                                                                 binding.bufferLength,
+                                                                 nullptr,
+                                                                 CommonWrite::none,
+                                                                 CommonWrite::none,
+                                                                 vemra::Category::Unknown,
+                                                                 binding};
             continue;
         }
         const size_t column = number - 1;
@@ -111,9 +136,10 @@ PutOutcome RefuseCType(const Datum&, SQLPOINTER, SQLLEN, SQLLEN*, size_t*) {
         const SQLSMALLINT cType = binding.cType == SQL_C_DEFAULT ? DefaultCType(sqlType) : binding.cType;
         CommonWrite common = CommonWrite::none;
         const Writer write = WriterFor(cType, &common);
+        const vemra::Category category = cursor.Categories()[column];
         statement.fills.push_back({column, sqlType, ElementSize(cType, binding.bufferLength),
-                                   write ? write : RefuseCType, common, cursor.Categories()[column],
-                                   binding});
+                                   write ? write : RefuseCType, common, DirectStore(common, category),
+                                   category, binding});
     }
     statement.fillsColumns = cursor.ColumnsSerial();
     statement.fillsBindings = statement.bindingsVersion;
@@ -138,51 +164,79 @@ template <class Held>
                           indicator, nullptr);
 }
 
-// Writes a bound column of SQLite's current row into its buffer. A common C type bound to a column whose
-// value is of the column's own kind (nearly every value) is stored from SQLite's value as its writer
-// would store the engine's reading of it, with no datum between; the rest is read and written as any
-// value.
-[[gnu::always_inline]] inline PutOutcome WriteEngineColumn(sqlite3_stmt* row,
-                                                           const StatementHandle::ColumnFill& fill,
-                                                           char* target, SQLLEN* indicator) {
-    using vemra::Category;
-    sqlite3_value* value = sqlite3_column_value(row, static_cast<int>(fill.column));
-    const int type = sqlite3_value_type(value);
-    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
-    switch (fill.common) {
+// A bound column's value where the fill finds it: in SQLite's current row, or in a cell the cursor
+// holds. Each says whether the value is of the kind its column's category makes (what a direct store
+// takes) and reads it as that kind; `Held` is the value as the general writers take it.
+struct EngineValue {
+    sqlite3_value* value;
+    int type;
+    vemra::Category category;
+
+    bool IsText() const { return type != SQLITE_NULL; } // a text column's value: SQLite's text of it
+    bool IsWhole() const { return type == SQLITE_INTEGER; }
+    bool IsNumber() const { return type == SQLITE_INTEGER || type == SQLITE_FLOAT; }
+    bool IsDate() const { return IsNumber(); } // a day whatever its storage class
+    bool IsTime() const { return IsNumber(); }
+    std::string_view Bytes() const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return {text, static_cast<size_t>(sqlite3_value_bytes(value))};
+    }
+    std::int64_t Whole() const { return sqlite3_value_int64(value); }
+    double Number() const { return sqlite3_value_double(value); }
+    double Days() const { // a date's day, as the engine reads it
+        return type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(value))
+                                      : vemra::FloorOf(sqlite3_value_double(value));
+    }
+    Datum Held() const {
+        Datum datum;
+        vemra::ReadSqliteValue(value, type, category, datum);
+        return datum;
+    }
+};
+
+struct CellValue {
+    const Cursor::Cell& cell;
+
+    bool IsText() const { return cell.kind == vemra::Value::Text; }
+    bool IsWhole() const { return cell.kind == vemra::Value::Integer; }
+    bool IsNumber() const { return cell.kind == vemra::Value::Double; }
+    bool IsDate() const { return cell.kind == vemra::Value::Date; }
+    bool IsTime() const { return cell.kind == vemra::Value::Time; }
+    std::string_view Bytes() const { return HeldBytes(cell); }
+    std::int64_t Whole() const { return cell.integer; }
+    double Number() const { return cell.number; }
+    double Days() const { return cell.number; } // read as the whole day already
+    const Cursor::Cell& Held() const { return cell; }
+};
+
+// Writes a bound column's value into its buffer. A common C type bound to a column whose value is of
+// the column's own kind (nearly every value) is stored from the value as its writer would store the
+// engine's reading of it, with no datum between; the rest, NULL included, is written as any value.
+template <class Source>
+[[gnu::always_inline]] inline PutOutcome StoreColumn(const StatementHandle::ColumnFill& fill,
+                                                     const Source& value, char* target, SQLLEN* indicator) {
+    switch (fill.direct) {
     case CommonWrite::character:
-        if (fill.category == Category::Text && type != SQLITE_NULL) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            return detail::PutBytes<1>({text, static_cast<size_t>(sqlite3_value_bytes(value))}, target,
-                                       fill.binding.bufferLength, indicator, nullptr);
-        }
+        if (value.IsText())
+            return detail::PutBytes<1>(value.Bytes(), target, fill.binding.bufferLength, indicator, nullptr);
         break;
     case CommonWrite::slong:
-        if ((fill.category == Category::Integer || fill.category == Category::Boolean) &&
-            type == SQLITE_INTEGER)
-            return detail::StoreWhole<SQLINTEGER>(sqlite3_value_int64(value), false, target, indicator);
+        if (value.IsWhole()) return detail::StoreWhole<SQLINTEGER>(value.Whole(), false, target, indicator);
         break;
     case CommonWrite::dbl:
-        if (fill.category == Category::Double && number)
-            return detail::StoreDouble(sqlite3_value_double(value), target, indicator);
+        if (value.IsNumber()) return detail::StoreDouble(value.Number(), target, indicator);
         break;
     case CommonWrite::date:
-        if (fill.category == Category::Date && number) {
-            const double days = type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(value))
-                                                       : vemra::FloorOf(sqlite3_value_double(value));
-            return detail::StoreDate(days, target, indicator);
-        }
+        if (value.IsDate()) return detail::StoreDate(value.Days(), target, indicator);
         break;
     case CommonWrite::time:
-        if (fill.category == Category::Time && number)
-            return detail::StoreTime(vemra::MillisecondOfDay(sqlite3_value_double(value)), target, indicator);
+        if (value.IsTime())
+            return detail::StoreTime(vemra::MillisecondOfDay(value.Number()), target, indicator);
         break;
     case CommonWrite::none:
         break;
     }
-    Datum datum;
-    vemra::ReadSqliteValue(value, type, fill.category, datum);
-    return WriteHeld(fill, datum, target, indicator);
+    return WriteHeld(fill, value.Held(), target, indicator);
 }
 
 // Fills the bound columns of one row of the rowset by `write(fill, target, indicator)`, which writes a
@@ -241,13 +295,15 @@ SQLUSMALLINT FillRow(StatementHandle& statement, size_t row, SQLRETURN& result) 
         return FillColumns(
             statement, row, result,
             [engineRow](const StatementHandle::ColumnFill& fill, char* target, SQLLEN* indicator) {
-                return WriteEngineColumn(engineRow, fill, target, indicator);
+                sqlite3_value* value = sqlite3_column_value(engineRow, static_cast<int>(fill.column));
+                return StoreColumn(fill, EngineValue{value, sqlite3_value_type(value), fill.category}, target,
+                                   indicator);
             });
     }
     const Cursor::Cell* cells = cursor.CellsOfRowset(row);
     return FillColumns(statement, row, result,
                        [cells](const StatementHandle::ColumnFill& fill, char* target, SQLLEN* indicator) {
-                           return WriteHeld(fill, cells[fill.column], target, indicator);
+                           return StoreColumn(fill, CellValue{cells[fill.column]}, target, indicator);
                        });
 }
 

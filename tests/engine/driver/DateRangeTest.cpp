@@ -148,6 +148,7 @@ TEST_F(DateRangeTest, NumbersOutsideTheCalendarAreRefusedByEveryWayOfWriting) {
         {lastDay, "9999-12-31"},
         {-5, "1899-12-25"},
         {lastDay + 0.5, "9999-12-31"},
+        {lastDay + 0.999999995, nullptr}, // its time rounds into 10000-01-01
         {firstDay - 1, nullptr},
         {lastDay + 1, nullptr},
         {1e300, nullptr},
@@ -259,6 +260,163 @@ TEST_F(DateRangeTest, TimesKeepTheFractionOfTheirDay) {
         const Rows before = Table();
         const auto errors = Write("UPDATE D SET t = ? WHERE id = 2", number);
         ExpectRefused(errors, before, "Datetime field overflow");
+    }
+}
+
+// A date or timestamp record sent as a parameter names a day of its month; so does a text.
+TEST_F(DateRangeTest, DatesTheirMonthHasNotAreRefused) {
+    struct Case {
+        SQL_TIMESTAMP_STRUCT record; // sent as a date record too, without its time
+        const char* text;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {{2024, 2, 31, 8, 0, 0, 0}, "2024-02-31", false}, {{2023, 2, 29, 8, 0, 0, 0}, "2023-02-29", false},
+        {{2024, 4, 31, 8, 0, 0, 0}, "2024-04-31", false}, {{2024, 2, 29, 8, 0, 0, 0}, "2024-02-29", true},
+        {{2024, 12, 31, 8, 0, 0, 0}, "2024-12-31", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SQL_DATE_STRUCT date{c.record.year, c.record.month, c.record.day};
+        SQL_TIMESTAMP_STRUCT timestamp = c.record;
+        std::string text = c.text;
+        SQLLEN textLength = SQL_NTS;
+        struct Way {
+            std::string what, sql;
+            SQLSMALLINT cType, sqlType;
+            SQLPOINTER buffer;
+            SQLLEN* length;
+        };
+        for (const Way& way : {Way{"date record", "INSERT INTO D (id, d) VALUES (9, ?)", SQL_C_TYPE_DATE,
+                                   SQL_TYPE_DATE, &date, nullptr},
+                               Way{"timestamp record", "INSERT INTO D (id, ts) VALUES (9, ?)",
+                                   SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, &timestamp, nullptr},
+                               Way{"text", "INSERT INTO D (id, d) VALUES (9, ?)", SQL_C_CHAR, SQL_CHAR,
+                                   text.data(), &textLength},
+                               Way{"date record in a query", "SELECT id FROM D WHERE d < ?", SQL_C_TYPE_DATE,
+                                   SQL_TYPE_DATE, &date, nullptr}}) {
+            SCOPED_TRACE(way.what);
+            const Rows before = Table();
+            Statement statement(connection);
+            ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                    SQLBindParameter(statement.Handle(), 1, SQL_PARAM_INPUT, way.cType, way.sqlType, 23, 3,
+                                     way.buffer, 0, way.length));
+            const bool succeeded = SQL_SUCCEEDED(statement.ExecDirect(way.sql));
+            EXPECT_EQ(succeeded, c.stored);
+            if (!succeeded) {
+                const auto errors = statement.Errors();
+                ASSERT_FALSE(errors.empty());
+                // A record's date is checked by the driver, a text's by the engine, each with its state.
+                EXPECT_EQ(errors.front().state, way.cType == SQL_C_CHAR ? "22007" : "22008")
+                    << errors.front().message;
+                EXPECT_EQ(Table(), before);
+            } else if (way.sql.rfind("INSERT", 0) == 0) {
+                const Rows rows = Table();
+                EXPECT_EQ(rows.back()[way.sqlType == SQL_TYPE_TIMESTAMP ? 2 : 1].substr(0, 10), c.text);
+            }
+            RollBack();
+        }
+    }
+}
+
+// A number becomes a date or timestamp record when the day its record gets, its time rounded to the
+// millisecond, lies in the calendar: half a day before the first one does not, nor a time that rounds
+// into the day after the last; through SQLGetData and bound columns of either cursor.
+TEST_F(DateRangeTest, NumbersBecomeRecordsWhenTheirRoundedDayIsInTheCalendar) {
+    ASSERT_NO_FATAL_FAILURE(Run("CREATE TABLE N (id integer PRIMARY KEY, x double)"));
+    struct Case {
+        double number;
+        SQL_TIMESTAMP_STRUCT record; // year 0: refused
+    };
+    const std::vector<Case> cases = {
+        {firstDay - 0.5, {}},
+        {firstDay - 1e-9, {1, 1, 1, 0, 0, 0, 0}}, // rounds to the first day's midnight
+        {firstDay, {1, 1, 1, 0, 0, 0, 0}},
+        {firstDay + 0.5, {1, 1, 1, 12, 0, 0, 0}},
+        {lastDay + 0.999999995, {}}, // 0.43 ms before the end: rounds into year 10000
+        {lastDay + 0.99999998, {9999, 12, 31, 23, 59, 59, 998'000'000}},
+    };
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        Statement insert(connection);
+        double number = cases[at].number;
+        ODBC_OK(SQL_HANDLE_STMT, insert.Handle(),
+                SQLBindParameter(insert.Handle(), 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
+                                 &number, 0, nullptr));
+        ODBC_OK(SQL_HANDLE_STMT, insert.Handle(),
+                insert.ExecDirect("INSERT INTO N VALUES (" + std::to_string(at) + ", ?)"));
+    }
+    enum class Read { getData, boundForwardOnly, boundStatic };
+    for (const Read read : {Read::getData, Read::boundForwardOnly, Read::boundStatic}) {
+        for (const SQLSMALLINT cType : {SQL_C_TYPE_TIMESTAMP, SQL_C_TYPE_DATE}) {
+            for (std::size_t at = 0; at < cases.size(); ++at) {
+                const Case& c = cases[at];
+                SCOPED_TRACE(Number(c.number) + " read " + std::to_string(static_cast<int>(read)) + " as " +
+                             std::to_string(cType));
+                Statement statement(connection);
+                if (read == Read::boundStatic)
+                    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                            SQLSetStmtAttr(statement.Handle(), SQL_ATTR_CURSOR_TYPE,
+                                           reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+                SQL_TIMESTAMP_STRUCT timestamp{};
+                SQL_DATE_STRUCT date{};
+                SQLPOINTER buffer = cType == SQL_C_TYPE_DATE ? static_cast<SQLPOINTER>(&date) : &timestamp;
+                SQLLEN indicator = 0;
+                if (read != Read::getData)
+                    ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                            SQLBindCol(statement.Handle(), 1, cType, buffer, 0, &indicator));
+                ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                        statement.ExecDirect("SELECT x FROM N WHERE id = " + std::to_string(at)));
+                SQLRETURN result = SQLFetch(statement.Handle());
+                if (read == Read::getData && SQL_SUCCEEDED(result))
+                    result = SQLGetData(statement.Handle(), 1, cType, buffer, 0, &indicator);
+                if (c.record.year == 0) {
+                    EXPECT_EQ(result, SQL_ERROR)
+                        << "read as year " << (cType == SQL_C_TYPE_DATE ? date.year : timestamp.year);
+                    const auto errors = statement.Errors();
+                    if (!errors.empty()) {
+                        EXPECT_EQ(errors.front().state, "22008") << errors.front().message;
+                    }
+                    continue;
+                }
+                ASSERT_TRUE(SQL_SUCCEEDED(result))
+                    << DescribeDiagnostics(SQL_HANDLE_STMT, statement.Handle());
+                if (cType == SQL_C_TYPE_DATE) {
+                    EXPECT_EQ(std::tie(date.year, date.month, date.day),
+                              std::tie(c.record.year, c.record.month, c.record.day));
+                } else {
+                    EXPECT_EQ(std::tie(timestamp.year, timestamp.month, timestamp.day, timestamp.hour,
+                                       timestamp.minute, timestamp.second, timestamp.fraction),
+                              std::tie(c.record.year, c.record.month, c.record.day, c.record.hour,
+                                       c.record.minute, c.record.second, c.record.fraction));
+                }
+            }
+        }
+    }
+}
+
+// A query may compare a date with any number of days: one no whole number of 64 bits holds compares as
+// the number it is, NaN as nothing (as a double's NaN does).
+TEST_F(DateRangeTest, DaysBeyondWholeNumbersCompareInAQueryAsTheyAre) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* sql;
+        double number;
+        std::size_t rows;
+    };
+    for (const Case& c :
+         {Case{"SELECT id FROM D WHERE d > ?", std::numeric_limits<double>::quiet_NaN(), 0},
+          Case{"SELECT id FROM D WHERE d < ?", std::numeric_limits<double>::quiet_NaN(), 0},
+          Case{"SELECT id FROM D WHERE d > ?", inf, 0}, Case{"SELECT id FROM D WHERE d < ?", inf, 2},
+          Case{"SELECT id FROM D WHERE d > ?", 1e300, 0}, Case{"SELECT id FROM D WHERE d > ?", -inf, 2},
+          Case{"SELECT id FROM D WHERE d < ?", -1e300, 0}, Case{"SELECT id FROM D WHERE d > ?", 45400, 1}}) {
+        SCOPED_TRACE(std::string(c.sql) + " with " + Number(c.number));
+        Statement statement(connection);
+        double number = c.number;
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(),
+                SQLBindParameter(statement.Handle(), 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
+                                 &number, 0, nullptr));
+        ODBC_OK(SQL_HANDLE_STMT, statement.Handle(), statement.ExecDirect(c.sql));
+        EXPECT_EQ(statement.Rows().size(), c.rows);
     }
 }
 
