@@ -4,11 +4,12 @@
 // A transaction that SQLite rolls back at a failed commit is run again from its log, and stays open.
 #include "engine/core/Ast.h"
 #include "engine/core/Catalog.h"
-#include "engine/core/Checkpoints.h"
 #include "engine/core/ColumnRead.h"
+#include "engine/core/ConnectionState.h"
+#include "engine/core/DatabaseFiles.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Functions.h"
 #include "engine/core/Lexer.h"
+#include "engine/core/ParameterBinding.h"
 #include "engine/core/Schema.h"
 #include "engine/core/Sqlite.h"
 #include "engine/core/SqliteErrors.h"
@@ -18,15 +19,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <charconv>
 #include <chrono>
-#include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sqlite3.h>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace vemra {
@@ -34,265 +30,6 @@ namespace vemra {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* UtilityDatabase = "utility_db";
-
-// File names in engine statements may use '\' as the folder separator, as the application writes them.
-std::string NativePath(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-// Opens a file this process may not change. SQLite reads a WAL file through a -shm file beside it;
-// when the folder cannot take one and no -wal holds changes beyond the file, it is read as it stands.
-// (A -wal without a -shm there cannot be read, and is refused rather than ignored.)
-sqlite::Database OpenReadOnly(const std::string& file) {
-    const fs::path path(file);
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::error_code error;
-    if (access(folder.c_str(), W_OK) == 0 || fs::exists(file + "-wal", error))
-        return sqlite::Database(file, SQLITE_OPEN_READONLY);
-    std::string uri = "file:";
-    for (const char c : file) {
-        if (c == '%' || c == '?' || c == '#') {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
-            uri += escaped;
-        } else {
-            uri += c;
-        }
-    }
-    return sqlite::Database(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-}
-
-// Bytes in a unit of a size on the start line (none, K, M or G, either case); 0 for anything else.
-std::int64_t UnitBytes(std::string_view unit) {
-    if (unit.empty()) return 1;
-    if (unit.size() > 1) return 0;
-    switch (std::toupper(static_cast<unsigned char>(unit[0]))) {
-    case 'K':
-        return std::int64_t{1} << 10;
-    case 'M':
-        return std::int64_t{1} << 20;
-    case 'G':
-        return std::int64_t{1} << 30;
-    default:
-        return 0;
-    }
-}
-
-// The page cache in KiB that the start line gives with the engine's switch -c (`-c 8M`, `-c8m`), else
-// the engine's default; the line's other switches mean nothing here. Up to a terabyte.
-std::int64_t CacheKiB(std::string_view start) {
-    std::vector<std::string_view> words;
-    for (std::size_t at = 0; at < start.size();) {
-        const std::size_t end = std::min(start.find_first_of(" \t", at), start.size());
-        if (end > at) words.push_back(start.substr(at, end - at));
-        at = end + 1;
-    }
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        std::string_view size;
-        if (words[i] == "-c")
-            size = i + 1 < words.size() ? words[i + 1] : std::string_view();
-        else if (words[i].size() > 2 && words[i].starts_with("-c") &&
-                 std::isdigit(static_cast<unsigned char>(words[i][2])))
-            size = words[i].substr(2);
-        else
-            continue;
-        std::int64_t number = 0;
-        const auto [end, failure] = std::from_chars(size.data(), size.data() + size.size(), number);
-        const std::int64_t unit = UnitBytes(size.substr(static_cast<std::size_t>(end - size.data())));
-        if (failure != std::errc() || number < 0 || unit == 0 || number > (std::int64_t{1} << 40) / unit)
-            throw Error("08001", native::General,
-                        "Unable to start specified database: invalid cache size '" + std::string(size) + "'");
-        return std::max<std::int64_t>(number * unit / 1024, 1);
-    }
-    return sqlite::defaultCacheKiB;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------------
-
-struct Connection::Impl {
-    sqlite::Database db;
-    std::unique_ptr<sqlite::Checkpoints> checkpoints; // of a connection that writes; ends before db closes
-    Catalog catalog;
-    std::string user;
-    std::string file;
-    bool utility = false;
-    bool readOnly = false;
-    bool autoCommit = true;
-    int isolation = 2;
-    StatementClock statementClock; // what NOW(*) answers while the current statement runs
-    TransactionLog log;            // of the open transaction, to run it again after a failed commit
-    bool restored = false;         // the open transaction was run again, and stays in memory
-    // The user's savepoints, oldest first. One set before the transaction has begun is its start, kept
-    // here only: going back to it is rolling back. SQLite (in WAL mode) keeps a copy of every page a
-    // savepoint may have to restore in the statement journal, which every later statement then carries
-    // and walks; a savepoint at the start needs none of it.
-    struct SavepointMark {
-        std::string name;
-        bool atStart;
-    };
-    std::vector<SavepointMark> savepoints;
-
-    sqlite3* Handle() const { return db.Handle(); }
-    bool InTransaction() const { return db && !sqlite3_get_autocommit(Handle()); }
-
-    // Something of a transaction that may have ended: its log, savepoints, or its being restored.
-    bool RemembersTransaction() const { return !log.Empty() || !savepoints.empty() || restored; }
-    // The transaction ended (committed, rolled back, or by SQLite after a failure).
-    void ForgetTransaction() {
-        log.Clear();
-        // SQLite's own savepoints ended with the transaction.
-        std::erase_if(savepoints, [](const SavepointMark& mark) { return !mark.atStart; });
-        if (!restored) return;
-        restored = false;
-        // A setting for speed and room only: should it fail, the restored one does no harm.
-        sqlite3_exec(Handle(), "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
-    }
-
-    // Undoes the open transaction and forgets it, with the savepoints from `keptSavepoints` on; the
-    // catalog is read again. What the transaction did is gone even when SQLite's rollback says otherwise.
-    void RollBack(std::size_t keptSavepoints = 0) {
-        const bool open = InTransaction();
-        ForgetTransaction();
-        savepoints.resize(std::min(keptSavepoints, savepoints.size()));
-        InvalidateCatalog();
-        if (open) Exec("ROLLBACK");
-    }
-
-    void RequireOpen() const {
-        if (!db && !utility) throw Error("08003", native::General, "Not connected to a database");
-    }
-
-    // Kept prepared: the versions are read before every statement that could see a changed catalog.
-    std::unique_ptr<sqlite::Stmt> schemaVersion, dataVersion;
-    // The file's change count (this connection's commits and others') when the catalog was last
-    // checked; none after a statement of this connection that may change the catalog itself.
-    std::optional<unsigned> checkedFileVersion;
-
-    unsigned FileVersion() const {
-        unsigned version = 0;
-        sqlite3_file_control(Handle(), nullptr, SQLITE_FCNTL_DATA_VERSION, &version); // main
-        return version;
-    }
-
-    void RefreshCatalog() {
-        if (!schemaVersion) {
-            schemaVersion = std::make_unique<sqlite::Stmt>(Handle(), "PRAGMA schema_version");
-            dataVersion = std::make_unique<sqlite::Stmt>(Handle(), "PRAGMA data_version");
-        }
-        schemaVersion->Step();
-        dataVersion->Step();
-        const long long schema = schemaVersion->Integer(0), data = dataVersion->Integer(0);
-        schemaVersion->Reset();
-        dataVersion->Reset();
-        catalog.Refresh(Handle(), schema, data);
-        checkedFileVersion = FileVersion();
-    }
-
-    // True when the snapshot read last holds the catalog as checked: nothing was committed to the file
-    // since the check, and this connection changed no catalog since.
-    bool CatalogUnchanged() const { return checkedFileVersion && FileVersion() == *checkedFileVersion; }
-
-    // Ends of transactions (commits, rollbacks, SQLite's own after a failure), counted by SQLite's hooks,
-    // and the write transaction, as that count plus one, in which the catalog was last found current:
-    // until it ends no other connection can commit, so the rows of one transaction ask SQLite nothing.
-    std::uint64_t transactionEnds = 0;
-    std::uint64_t currentInWrite = 0;
-
-    // The same before a statement reads: only a snapshot this connection holds cannot show another
-    // connection's commit to the statement.
-    bool CatalogCurrent() {
-        if (checkedFileVersion && currentInWrite == transactionEnds + 1) return true;
-        // The engine keeps nothing in SQLite's temporary schema, so the connection's state is main's;
-        // asked without a name, SQLite compares no schema names.
-        const int state = sqlite3_txn_state(Handle(), nullptr);
-        if (state == SQLITE_TXN_NONE || !CatalogUnchanged()) return false;
-        if (state == SQLITE_TXN_WRITE) currentInWrite = transactionEnds + 1;
-        return true;
-    }
-    void CatalogMayChange() { checkedFileVersion.reset(); }
-    // The catalog is read again whatever the versions say (after a rollback, say).
-    void InvalidateCatalog() {
-        catalog.Invalidate();
-        CatalogMayChange();
-    }
-
-    Principal CurrentPrincipal() {
-        RefreshCatalog();
-        Principal principal;
-        principal.name = user;
-        if (const UserDef* def = catalog.FindUser(user)) {
-            principal.name = def->name;
-            principal.dba = def->dba;
-            principal.resource = def->resource;
-        }
-        return principal;
-    }
-
-    void Exec(const char* sql) {
-        try {
-            db.Exec(sql);
-        } catch (const sqlite::SqliteFailure& failure) {
-            throw Failure(failure);
-        }
-    }
-
-    // The running operation (a prepare, an execution or one step) and what may stop it: a cancel
-    // from any thread, or its query timeout.
-    std::atomic<bool> cancelled{false};
-    unsigned timeoutSeconds = 0; // of the running operation; 0: none
-    std::chrono::steady_clock::time_point deadline;
-    bool timedOut = false;
-
-    bool PastDeadline() {
-        if (timeoutSeconds == 0 || std::chrono::steady_clock::now() < deadline) return false;
-        timedOut = true;
-        return true;
-    }
-    Error TimeoutError() const {
-        return Error("HYT00", -299,
-                     "Timeout expired: the statement ran past its query timeout of " +
-                         std::to_string(timeoutSeconds) + " seconds");
-    }
-    // For the engine's own loops, between the SQLite statements they run.
-    void CheckInterrupt() {
-        if (cancelled.load(std::memory_order_relaxed)) throw CancelError();
-        if (PastDeadline()) throw TimeoutError();
-    }
-    bool transactionAtStart = false; // of the running operation
-
-    // SQLite's failure as the engine's error; an interruption says which kind it was. SQLite rolls
-    // back the whole transaction when it interrupts a write, and the error says so.
-    Error Failure(const sqlite::SqliteFailure& failure) {
-        if (failure.code != SQLITE_INTERRUPT) return MapFailure(failure, catalog);
-        Error error = timedOut ? TimeoutError() : CancelError();
-        if (!transactionAtStart || !sqlite3_get_autocommit(Handle())) return error;
-        InvalidateCatalog();
-        return Error(error.SqlState(), error.NativeCode(),
-                     error.Message() + "; the transaction was rolled back");
-    }
-
-    // Read committed: until its first write a manual-commit transaction holds no snapshot, so each
-    // statement reads what was committed before it began. The first write takes the write lock at
-    // once (waiting up to the busy timeout while another connection holds it), so it never meets a
-    // stale snapshot. True when it opened the transaction.
-    bool BeginWrite() {
-        if (!sqlite3_get_autocommit(Handle())) return false;
-        Exec(readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
-        return true;
-    }
-    // Repeatable read and serializable keep the snapshot of the transaction's first statement; a
-    // write after another connection's commit then fails as a serialization failure.
-    void BeginRead() {
-        if (!autoCommit && isolation >= 4 && sqlite3_get_autocommit(Handle())) Exec("BEGIN");
-    }
-};
-
-namespace {
 
 // One operation of a statement, bounded by its query timeout: SQLite checks the clock every thousand
 // steps of its program. A cancel that came before the operation began is forgotten.
@@ -374,120 +111,6 @@ private:
     bool released_ = false;
 };
 
-// The conversion of a value (not NULL) of another kind than the marker's, or to a marker of no kind. A
-// value `written` into a date, time or timestamp column is refused where it would not read back.
-[[gnu::noinline]] void ConvertToOtherKind(const Datum& value, const ParameterInfo& parameter,
-                                          Category category, bool written, Value& into) {
-    auto dateTime = [&](SqlType type) -> double {
-        if (value.kind == Value::Text) {
-            const auto days = ParseDateTimeText(value.bytes, type);
-            if (!days)
-                throw Error("22007", native::Conversion,
-                            "Cannot convert '" + std::string(value.bytes) + "' to a " + parameter.typeName);
-            return *days;
-        }
-        return value.AsDouble();
-    };
-    switch (category) {
-    case Category::Integer:
-        // A whole number out of an int64's range stays a double rather than wrapping.
-        if (value.kind == Value::Double || value.kind == Value::Text) {
-            const double number = value.AsDouble();
-            return number == std::floor(number) && std::fabs(number) < 9e18
-                       ? into.AssignInteger(static_cast<std::int64_t>(number))
-                       : into.AssignDouble(number);
-        }
-        return into.AssignInteger(value.ToValue().AsInteger());
-    case Category::Double:
-        return into.AssignDouble(value.AsDouble());
-    case Category::Text:
-        return into.AssignText(value.ToValue().AsText());
-    case Category::Date: {
-        const double days = dateTime(SqlType::TypeDate);
-        return into.AssignDate(written ? CalendarDaysToWrite(days) : days);
-    }
-    case Category::Time: {
-        const double days = value.kind == Value::Date ? 0 : dateTime(SqlType::TypeTime);
-        return into.AssignTime(written ? TimeToWrite(days) : days);
-    }
-    case Category::Timestamp: {
-        const double days = dateTime(SqlType::TypeTimestamp);
-        return into.AssignTimestamp(written ? CalendarDaysToWrite(days) : days);
-    }
-    default:
-        return into.Assign(value);
-    }
-}
-
-// A value bound to a marker, converted to the marker's type (of `category`) into the value the statement
-// keeps for it, which keeps the room of its text from one execution to the next. Read as a datum, the
-// caller's text is copied once, into that value.
-inline void ConvertForParameter(const Datum& value, const ParameterInfo& parameter, Category category,
-                                bool written, Value& into) {
-    // A value of the marker's own kind, as a client binds it most often, needs no conversion.
-    switch (value.kind) {
-    case Value::Null:
-        return into.AssignNull();
-    case Value::Integer:
-        if (category == Category::Integer) return into.AssignInteger(value.integer);
-        break;
-    case Value::Double:
-        if (category == Category::Double) return into.AssignDouble(value.number);
-        break;
-    case Value::Text:
-        if (category == Category::Text) return into.AssignText(value.bytes);
-        break;
-    case Value::Date:
-        if (category == Category::Date) return into.AssignDate(value.number);
-        break;
-    case Value::Time:
-        if (category == Category::Time) return into.AssignTime(value.number);
-        break;
-    default:
-        break;
-    }
-    ConvertToOtherKind(value, parameter, category, written, into);
-}
-
-// Text and bytes are copied by SQLite unless `kept`: the value then stays as it is until the statement
-// has run to its end (a data change is stepped to its end before the values can change).
-inline void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Value& value, bool kept) {
-    const Datum datum = Datum::Of(value); // its number read in place
-    const int size = static_cast<int>(datum.bytes.size());
-    int rc = SQLITE_OK;
-    switch (datum.kind) {
-    case Value::Null:
-        rc = sqlite3_bind_null(stmt, position);
-        break;
-    case Value::Integer:
-        rc = sqlite3_bind_int64(stmt, position, datum.integer);
-        break;
-    case Value::Date:
-        // A query's day may be any number (a written one is a calendar day): one no int64 holds (NaN, the
-        // infinities, beyond 9.2e18) is bound as the double it is, which SQLite compares as it should (NaN
-        // as NULL, as a double's).
-        if (datum.number >= -9.2e18 && datum.number <= 9.2e18) {
-            rc = sqlite3_bind_int64(stmt, position, static_cast<sqlite3_int64>(datum.number));
-            break;
-        }
-        [[fallthrough]];
-    case Value::Double:
-    case Value::Time:
-    case Value::Timestamp:
-        rc = sqlite3_bind_double(stmt, position, datum.number);
-        break;
-    case Value::Text:
-        rc = sqlite3_bind_text(stmt, position, datum.bytes.data(), size,
-                               kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
-        break;
-    case Value::Blob:
-        rc = sqlite3_bind_blob(stmt, position, datum.bytes.data(), size,
-                               kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
-        break;
-    }
-    sqlite::Check(db, rc);
-}
-
 // The exception in flight as the engine's error (running out of memory stays as it is), raised while the
 // operation that failed still tells a timeout from a cancel.
 [[noreturn]] void RaiseAsError(Connection::Impl& c) {
@@ -502,30 +125,6 @@ inline void BindToSqlite(sqlite3* db, sqlite3_stmt* stmt, int position, const Va
     } catch (const std::exception& e) {
         throw Error("HY000", native::General, e.what());
     }
-}
-
-bool MatchesPattern(std::string_view text, std::string_view pattern) {
-    if (pattern.empty()) return true;
-    // '%' any run, '_' one character; compared without case.
-    std::size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '_' || upper(pattern[p]) == upper(text[t]))) {
-            ++t;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '%') {
-            starP = p++;
-            starT = t;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '%')
-        ++p;
-    return p == pattern.size();
 }
 
 // Never 0, never given twice in a process.
@@ -898,7 +497,7 @@ struct Statement::Impl {
             if (!principal.dba)
                 throw Error("42000", native::PermissionDenied,
                             "Permission denied: you do not have DBA authority");
-            Backup(NativePath(backup->folder));
+            BackupDatabase(connection.file, NativePath(backup->folder));
             return;
         }
         if (std::holds_alternative<ast::CreateDatabase>(statement.body))
@@ -1025,75 +624,6 @@ struct Statement::Impl {
     }
 
     void AddRows(std::int64_t rows) { rowsAffected = rowsAffected < 0 ? rows : rowsAffected + rows; }
-
-    void CreateDatabaseFile(const std::string& file) {
-        std::error_code error;
-        if (fs::exists(file, error))
-            throw Error("42S01", native::ItemExists, "Item '" + file + "' already exists");
-        // A journal left beside a file that is gone belongs to no database; SQLite would replay it into
-        // the new one.
-        fs::remove(file + "-wal", error);
-        fs::remove(file + "-shm", error);
-        // Built beside its final name and renamed into place, so a failure leaves no half database.
-        const std::string temporary = file + ".creating";
-        fs::remove(temporary, error);
-        try {
-            sqlite::Database created(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-            created.Exec("PRAGMA journal_mode=WAL");
-            created.Exec("BEGIN");
-            Catalog::Initialise(created.Handle());
-            created.Exec("COMMIT");
-        } catch (const sqlite::SqliteFailure& failure) {
-            fs::remove(temporary, error);
-            fs::remove(temporary + "-wal", error);
-            fs::remove(temporary + "-shm", error);
-            throw Error("08001", native::General, "Cannot create database '" + file + "': " + failure.what());
-        }
-        fs::rename(temporary, file, error);
-        if (error) {
-            fs::remove(temporary, error);
-            throw Error("08001", native::General,
-                        "Cannot create database '" + file + "': " + error.message());
-        }
-    }
-
-    // A copy of what is committed, read through a connection of its own so that this connection's
-    // open transaction stays out of it.
-    void Backup(const std::string& folder) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error)
-            throw Error("HY000", native::General,
-                        "Cannot create folder '" + folder + "': " + error.message());
-        const fs::path target = fs::path(folder) / fs::path(connection.file).filename();
-        if (fs::weakly_canonical(target, error) == fs::weakly_canonical(connection.file, error))
-            throw Error("HY000", native::General, "The backup cannot overwrite the database itself");
-        const std::string temporary = target.string() + ".backup";
-        fs::remove(temporary, error);
-        try {
-            sqlite::Database source(connection.file, SQLITE_OPEN_READONLY);
-            sqlite3_busy_timeout(source.Handle(), 5000);
-            {
-                sqlite::Database destination(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-                sqlite3_backup* backup =
-                    sqlite3_backup_init(destination.Handle(), "main", source.Handle(), "main");
-                if (!backup) sqlite::Raise(destination.Handle(), sqlite3_errcode(destination.Handle()));
-                sqlite3_backup_step(backup, -1);
-                const int rc = sqlite3_backup_finish(backup);
-                if (rc != SQLITE_OK) sqlite::Raise(destination.Handle(), rc);
-                // The copy is one self-contained file.
-                destination.Exec("PRAGMA journal_mode=DELETE");
-            }
-        } catch (const sqlite::SqliteFailure& failure) {
-            fs::remove(temporary, error);
-            throw Error("HY000", native::General, "Backup failed: " + std::string(failure.what()));
-        }
-        fs::rename(temporary, target, error);
-        if (error) {
-            fs::remove(temporary, error);
-            throw Error("HY000", native::General, "Backup failed: " + error.message());
-        }
-    }
 };
 
 Statement::Statement(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -1221,97 +751,6 @@ Connection::~Connection() {
     Close();
 }
 
-void Connection::Open(const ConnectOptions& options) {
-    Close();
-    if (options.database.empty()) {
-        if (!EqualsNoCase(options.dbn, UtilityDatabase))
-            throw Error("08001", native::DatabaseNotFound, "Specified database not found");
-        // The utility database has the one login of a new database and no file.
-        if (!EqualsNoCase(options.uid, "DBA") || !EqualsNoCase(options.pwd, "WQZ"))
-            throw Error("28000", native::InvalidLogin, "Invalid user ID or password");
-        d->utility = true;
-        d->user = "DBA";
-        return;
-    }
-    const std::int64_t cacheKiB = CacheKiB(options.start);
-    const std::string file = NativePath(options.database);
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (!fs::exists(status) || fs::is_directory(status))
-        throw Error("08001", native::DatabaseNotFound, "Specified database not found");
-    // A device or a pipe is never opened: SQLite would read, write or wait on it as on a file.
-    if (!fs::is_regular_file(status))
-        throw Error("08001", native::NotADatabase,
-                    "Unable to start specified database: '" + file + "' is not a regular file");
-
-    sqlite::Database db;
-    std::unique_ptr<sqlite::Checkpoints> checkpoints;
-    bool readOnly = access(file.c_str(), W_OK) != 0;
-    try {
-        if (readOnly) {
-            db = OpenReadOnly(file);
-        } else {
-            try {
-                db = sqlite::Database(file, SQLITE_OPEN_READWRITE);
-            } catch (const sqlite::SqliteFailure& failure) {
-                if (failure.code != SQLITE_CANTOPEN && failure.code != SQLITE_READONLY &&
-                    failure.code != SQLITE_PERM)
-                    throw;
-                db = OpenReadOnly(file);
-                readOnly = true;
-            }
-        }
-        sqlite3* handle = db.Handle();
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
-        sqlite3_busy_timeout(handle, 5000);
-        // Reading the schema is the first access to the file: a damaged or foreign file fails here.
-        if (!Catalog::IsEngineDatabase(handle))
-            throw Error("08001", native::NotADatabase,
-                        "Unable to start specified database: '" + file +
-                            "' is not a database of this engine");
-        sqlite::Configure(handle, !readOnly, cacheKiB);
-        if (!readOnly) checkpoints = std::make_unique<sqlite::Checkpoints>(handle);
-        RegisterFunctions(handle, &d->statementClock);
-        sqlite3_commit_hook(
-            handle,
-            [](void* impl) {
-                ++static_cast<Impl*>(impl)->transactionEnds;
-                return 0; // the commit goes on
-            },
-            d.get());
-        sqlite3_rollback_hook(
-            handle, [](void* impl) { ++static_cast<Impl*>(impl)->transactionEnds; }, d.get());
-    } catch (const sqlite::SqliteFailure& failure) {
-        if (failure.code == SQLITE_NOTADB || failure.code == SQLITE_CORRUPT)
-            throw Error("08001", native::NotADatabase,
-                        "Unable to start specified database: '" + file + "' is not a valid database file");
-        throw Error("08001", native::General,
-                    "Unable to start specified database: " + std::string(failure.what()));
-    }
-
-    // The login, read from the file itself so that a login added by another connection is seen.
-    try {
-        sqlite::Stmt query(db.Handle(),
-                           "SELECT name, password FROM vemra_sys_user WHERE name = ?1 COLLATE NOCASE");
-        query.Bind(1, options.uid);
-        if (!query.Step() || query.Text(1) != Catalog::PasswordDigest(options.pwd))
-            throw Error("28000", native::InvalidLogin, "Invalid user ID or password");
-        d->user = query.Text(0);
-    } catch (const sqlite::SqliteFailure& failure) {
-        throw Error("08001", native::General,
-                    "Unable to start specified database: " + std::string(failure.what()));
-    }
-    d->db = std::move(db);
-    d->checkpoints = std::move(checkpoints);
-    d->file = file;
-    d->readOnly = readOnly;
-    d->utility = false;
-    d->InvalidateCatalog();
-}
-
 void Connection::Close() {
     if (d->InTransaction()) sqlite3_exec(d->db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     d->log.Clear();
@@ -1421,98 +860,6 @@ int Connection::GetIsolation() const {
 void Connection::Interrupt() {
     d->cancelled.store(true, std::memory_order_relaxed);
     if (d->db) sqlite3_interrupt(d->db.Handle());
-}
-
-// ---- catalog answers
-
-std::vector<TableEntry> Connection::Tables(std::string_view ownerPattern, std::string_view namePattern,
-                                           bool tables, bool views) const {
-    std::vector<TableEntry> result;
-    if (!d->db) return result;
-    const Principal principal = d->CurrentPrincipal();
-    for (const auto& [key, table] : d->catalog.Tables()) {
-        if (table.kind == TableKind::Table ? !tables : !views) continue;
-        if (!MatchesPattern(table.owner, ownerPattern) || !MatchesPattern(table.name, namePattern)) continue;
-        if (!principal.dba && !EqualsNoCase(table.owner, principal.name)) continue;
-        result.push_back({table.owner, table.name, table.kind});
-    }
-    std::sort(result.begin(), result.end(), [](const TableEntry& a, const TableEntry& b) {
-        if (a.kind != b.kind) return a.kind == TableKind::Table;
-        if (!EqualsNoCase(a.owner, b.owner)) return ToUpper(a.owner) < ToUpper(b.owner);
-        return ToUpper(a.name) < ToUpper(b.name);
-    });
-    return result;
-}
-
-std::vector<ColumnEntry> Connection::Columns(std::string_view ownerPattern, std::string_view tablePattern,
-                                             std::string_view columnPattern) const {
-    std::vector<ColumnEntry> result;
-    for (const TableEntry& entry : Tables(ownerPattern, tablePattern)) {
-        const TableDef* table = d->catalog.FindTable(entry.name);
-        for (const ColumnDef& column : table->columns) {
-            if (!MatchesPattern(column.name, columnPattern)) continue;
-            result.push_back({table->owner, table->name, column.info, column.ordinal, column.defaultText});
-        }
-    }
-    return result;
-}
-
-std::vector<std::string> Connection::PrimaryKey(std::string_view owner, std::string_view table) const {
-    for (const TableEntry& entry : Tables(owner, table, true, false))
-        if (EqualsNoCase(entry.name, table))
-            if (const IndexDef* index = d->catalog.PrimaryKeyOf(entry.name)) return index->columns;
-    return {};
-}
-
-std::vector<IndexEntry> Connection::Indexes(std::string_view owner, std::string_view table,
-                                            bool uniqueOnly) const {
-    std::vector<IndexEntry> result;
-    for (const TableEntry& entry : Tables(owner, table, true, false)) {
-        if (!EqualsNoCase(entry.name, table)) continue;
-        for (const IndexDef* index : d->catalog.IndexesOf(entry.name)) {
-            if (uniqueOnly && !index->unique) continue;
-            result.push_back(
-                {entry.owner, entry.name, index->name, index->unique, index->primary, index->columns});
-        }
-    }
-    return result;
-}
-
-std::vector<ForeignKeyEntry> Connection::ForeignKeys(std::string_view referencedOwner,
-                                                     std::string_view referencedTable, std::string_view owner,
-                                                     std::string_view table) const {
-    std::vector<ForeignKeyEntry> result;
-    if (!d->db) return result;
-    const Principal principal = d->CurrentPrincipal();
-    for (const ForeignKeyDef& key : d->catalog.ForeignKeys()) {
-        const TableDef* child = d->catalog.FindTable(key.table);
-        const TableDef* parent = d->catalog.FindTable(key.referencedTable);
-        if (!child || !parent) continue;
-        if (!referencedTable.empty() && !EqualsNoCase(parent->name, referencedTable)) continue;
-        if (!referencedOwner.empty() && !EqualsNoCase(parent->owner, referencedOwner)) continue;
-        if (!table.empty() && !EqualsNoCase(child->name, table)) continue;
-        if (!owner.empty() && !EqualsNoCase(child->owner, owner)) continue;
-        if (!principal.dba && !EqualsNoCase(child->owner, principal.name)) continue;
-        result.push_back({key.name, child->owner, child->name, key.columns, parent->owner, parent->name,
-                          key.referencedColumns, key.onUpdate, key.onDelete});
-    }
-    return result;
-}
-
-const std::vector<TypeInfoEntry>& Connection::TypeInfo() {
-    static const std::vector<TypeInfoEntry> types = {
-        {"long binary", SqlType::LongVarBinary, 2147483647, "0x", "", "", false, false, 0, 0},
-        {"long varchar", SqlType::LongVarChar, 2147483647, "'", "'", "", false, false, 0, 0},
-        {"char", SqlType::Char, 32767, "'", "'", "max length", false, false, 0, 0},
-        {"numeric", SqlType::Numeric, 127, "", "", "precision,scale", false, false, 0, 127},
-        {"integer", SqlType::Integer, 10, "", "", "", false, false, 0, 0},
-        {"double", SqlType::Double, 15, "", "", "", false, false, 0, 0},
-        {"varchar", SqlType::VarChar, 32767, "'", "'", "max length", false, false, 0, 0},
-        {"date", SqlType::TypeDate, 10, "'", "'", "", false, false, 0, 0},
-        {"time", SqlType::TypeTime, 8, "'", "'", "", false, false, 0, 0},
-        {"timestamp", SqlType::TypeTimestamp, 23, "'", "'", "", false, false, 3, 3},
-    };
-    return types;
 }
 
 } // namespace vemra
