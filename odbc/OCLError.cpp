@@ -130,30 +130,31 @@ void TOdErrorDialog::Button2Click(TObject*) {
 
 // Each walk enables the button that leads back where it came from only when a diagnostic lies that
 // way: with a single diagnostic, Next has nothing to step past and Prev nothing to go back to.
-void TOdErrorDialog::Button4Click(TObject*) {
-    Button4->SetEnabled(true);
-    if (error_) {
-        if (error_->NextError()) {
-            ShowError();
-        } else {
-            error_->PrevError();
-            Button4->SetEnabled(false);
-        }
+void TOdErrorDialog::Walk(bool forward) {
+    TButton* onward = forward ? Button4 : Button3;
+    TButton* back = forward ? Button3 : Button4;
+    if (!error_) {
+        onward->SetEnabled(true);
+        back->SetEnabled(false);
+        return;
     }
-    Button3->SetEnabled(error_ && error_->GetErrorIndex() > 0);
+    const auto step = [this](bool next) { return next ? error_->NextError() : error_->PrevError(); };
+    const bool moved = step(forward);
+    if (moved)
+        ShowError();
+    else
+        step(!forward);
+    onward->SetEnabled(moved);
+    const int index = error_->GetErrorIndex();
+    back->SetEnabled(forward ? index > 0 : index + 1 < static_cast<int>(error_->GetErrors().size()));
+}
+
+void TOdErrorDialog::Button4Click(TObject*) {
+    Walk(true);
 }
 
 void TOdErrorDialog::Button3Click(TObject*) {
-    Button3->SetEnabled(true);
-    if (error_) {
-        if (error_->PrevError()) {
-            ShowError();
-        } else {
-            error_->NextError();
-            Button3->SetEnabled(false);
-        }
-    }
-    Button4->SetEnabled(error_ && error_->GetErrorIndex() + 1 < static_cast<int>(error_->GetErrors().size()));
+    Walk(false);
 }
 
 void ShowODBCError(EODBC* error, const std::string& heading) {

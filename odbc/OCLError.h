@@ -56,6 +56,9 @@ protected:
     void DoShow() override;
 
 private:
+    // A step to the next (forward) or previous diagnostic, for Next and Prev.
+    void Walk(bool forward);
+
     std::string heading_;
     EODBC* error_ = nullptr;
     bool detailsShown_ = false;

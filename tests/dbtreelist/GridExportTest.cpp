@@ -81,6 +81,18 @@ Rows SplitCsv(const std::string& text, char separator) {
 
 class GridExportTest : public DBGridTest {
 protected:
+    // Hours summed in the footer and in each team's group footer.
+    void SumHoursByTeam() {
+        Column("Hours")->SetSummaryFooterType(cstSum);
+        grid->SetShowSummaryFooter(true);
+        grid->SetShowRowFooter(true);
+        TqmDBGridSummaryGroup* group = grid->GetSummaryGroups()->Add();
+        group->SetName("Hours");
+        TqmDBGridSummaryItem* item = group->GetSummaryItems()->Add();
+        item->SetSummaryType(cstSum);
+        item->SetColumnName(Column("Hours")->GetName());
+        Column("Team")->SetSummaryGroupName("Hours");
+    }
     std::string File(const std::string& name) const { return (folder.Path() / name).string(); }
     int FileCount() const {
         return static_cast<int>(std::distance(fs::directory_iterator(folder.Path()), {}));
@@ -209,15 +221,7 @@ TEST_F(GridExportTest, HtmlPageValidatesAndKeepsMarkupAsText) {
     grid->SetShowBands(true);
     grid->GetBands()->GetItem(0)->SetCaption("Staff <all>");
     Column("Name")->SetCaption("Name & \"title\"");
-    Column("Hours")->SetSummaryFooterType(cstSum);
-    grid->SetShowSummaryFooter(true);
-    grid->SetShowRowFooter(true);
-    TqmDBGridSummaryGroup* group = grid->GetSummaryGroups()->Add();
-    group->SetName("Hours");
-    TqmDBGridSummaryItem* item = group->GetSummaryItems()->Add();
-    item->SetSummaryType(cstSum);
-    item->SetColumnName(Column("Hours")->GetName());
-    Column("Team")->SetSummaryGroupName("Hours");
+    SumHoursByTeam();
     grid->BeginGrouping();
     grid->AddGroupColumn(Column("Team"));
     grid->AddGroupColumn(Column("ID"));
@@ -322,15 +326,7 @@ TEST_F(GridExportTest, HtmlPageHoldsExactlyTheseBytes) {
 
     grid->SetShowBands(true);
     grid->GetBands()->GetItem(0)->SetCaption("Staff & co");
-    Column("Hours")->SetSummaryFooterType(cstSum);
-    grid->SetShowSummaryFooter(true);
-    grid->SetShowRowFooter(true);
-    TqmDBGridSummaryGroup* group = grid->GetSummaryGroups()->Add();
-    group->SetName("Hours");
-    TqmDBGridSummaryItem* item = group->GetSummaryItems()->Add();
-    item->SetSummaryType(cstSum);
-    item->SetColumnName(Column("Hours")->GetName());
-    Column("Team")->SetSummaryGroupName("Hours");
+    SumHoursByTeam();
     grid->AddGroupColumn(Column("Team"));
     ExportGridToHTML(grid, page, true);
     EXPECT_EQ(
